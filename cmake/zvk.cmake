@@ -1,0 +1,38 @@
+# Shared build rules: every library and test of the tree goes through these,
+# so flags stay the same everywhere.
+
+# The simulation must give bit-identical results on every x86-64 machine.
+set(ZVK_DETERMINISM_FLAGS -ffp-contract=off -fno-fast-math)
+set(ZVK_WARNING_FLAGS -Wall -Wextra -Werror)
+
+if(ZVK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(zvk_flags target)
+  target_compile_options(${target} PRIVATE ${ZVK_DETERMINISM_FLAGS} ${ZVK_WARNING_FLAGS})
+endfunction()
+
+# zvk_library(name SOURCES a.cpp ... DEPS lib ... [PRIVATE_DEPS lib ...])
+# The include root is the folder above the library, so "zvk_core/result.hpp".
+function(zvk_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  get_filename_component(root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  target_include_directories(${name} PUBLIC "${root}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  zvk_flags(${name})
+endfunction()
+
+# zvk_test(name SOURCES a_test.cpp ... DEPS lib ...): one GoogleTest program,
+# registered with CTest test by test so that ctest -j spreads them.
+function(zvk_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  zvk_flags(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+include(GoogleTest)

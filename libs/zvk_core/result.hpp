@@ -1,0 +1,17 @@
+#pragma once
+// The one result type of the tree: a value or an error value. Nothing is
+// thrown across libraries.
+
+#include <tl/expected.hpp>
+
+namespace zvk_core {
+
+template <class T, class E>
+using Result = tl::expected<T, E>;
+
+template <class E>
+tl::unexpected<std::decay_t<E>> fail(E&& error) {
+    return tl::unexpected<std::decay_t<E>>(std::forward<E>(error));
+}
+
+}  // namespace zvk_core

@@ -1,0 +1,28 @@
+#pragma once
+// Byte-to-text decodings the old files need; results are always valid UTF-8.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zvk_core {
+
+// One character per byte, code point = byte value.
+std::string latin1(std::span<const std::uint8_t> bytes);
+
+// UTF-8 with every invalid sequence replaced by U+FFFD, one per maximal
+// invalid prefix, as the common "lossy" decoders do.
+std::string utf8_lossy(std::span<const std::uint8_t> bytes);
+
+// Appends the UTF-8 form of a code point (which must be a scalar value).
+void append_utf8(std::string& out, char32_t code_point);
+
+// ASCII-only lower-casing, leaving other bytes as they are.
+std::string ascii_lower(std::string_view text);
+
+inline std::span<const std::uint8_t> as_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace zvk_core
