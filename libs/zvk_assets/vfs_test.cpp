@@ -1,0 +1,1 @@
+#include "zvk_assets/vfs.hpp"
