@@ -1,0 +1,201 @@
+#include "zvk_core/rust_fmt.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "zvk_core/text.hpp"
+
+namespace zvk_core {
+
+namespace {
+
+// Shortest round-trip digits of a finite, non-zero magnitude: value is
+// 0.d1d2...dn x 10^(exponent + 1), i.e. d1.d2...dn x 10^exponent.
+struct Digits {
+    std::string digits;
+    int exponent = 0;
+};
+
+template <class F>
+Digits shortest(F magnitude) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t e = text.find('e');
+    Digits out;
+    for (char c : text.substr(0, e))
+        if (c != '.') out.digits.push_back(c);
+    out.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+    return out;
+}
+
+// Plain decimal from digits, with ".0" when `force_fraction` and the value
+// is whole.
+std::string plain(const Digits& d, bool force_fraction) {
+    const int n = static_cast<int>(d.digits.size());
+    std::string out;
+    if (d.exponent < 0) {
+        out = "0.";
+        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+        out += d.digits;
+    } else if (d.exponent >= n - 1) {
+        out = d.digits;
+        out.append(static_cast<std::size_t>(d.exponent - (n - 1)), '0');
+        if (force_fraction) out += ".0";
+    } else {
+        out = d.digits.substr(0, static_cast<std::size_t>(d.exponent + 1));
+        out += '.';
+        out += d.digits.substr(static_cast<std::size_t>(d.exponent + 1));
+    }
+    return out;
+}
+
+std::string scientific(const Digits& d) {
+    std::string out(1, d.digits[0]);
+    if (d.digits.size() > 1) {
+        out += '.';
+        out += d.digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(d.exponent);
+    return out;
+}
+
+template <class F>
+std::string non_finite_or_zero(F value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    return {};
+}
+
+template <class F>
+std::string display_of(F value) {
+    if (!std::isfinite(value)) return non_finite_or_zero(value);
+    const std::string sign = std::signbit(value) ? "-" : "";
+    if (value == 0) return sign + "0";
+    return sign + plain(shortest(std::fabs(value)), false);
+}
+
+template <class F>
+std::string debug_of(F value) {
+    if (!std::isfinite(value)) return non_finite_or_zero(value);
+    const std::string sign = std::signbit(value) ? "-" : "";
+    if (value == 0) return sign + "0.0";
+    const F magnitude = std::fabs(value);
+    const Digits d = shortest(magnitude);
+    if (magnitude < F(1e-4) || magnitude >= F(1e16)) return sign + scientific(d);
+    return sign + plain(d, true);
+}
+
+// Characters that Rust's string Debug writes as \u{..}: control and format
+// characters, separators and the common combining-mark blocks.
+bool needs_unicode_escape(char32_t c) {
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return true;
+    if (c == 0xad || c == 0x34f || c == 0x61c || c == 0x180e || c == 0xfeff) return true;
+    if (c >= 0x300 && c <= 0x36f) return true;
+    if (c >= 0x483 && c <= 0x489) return true;
+    if (c >= 0x1ab0 && c <= 0x1aff) return true;
+    if (c >= 0x1dc0 && c <= 0x1dff) return true;
+    if (c >= 0x200b && c <= 0x200f) return true;
+    if (c >= 0x2028 && c <= 0x202e) return true;
+    if (c >= 0x2060 && c <= 0x206f) return true;
+    if (c >= 0x20d0 && c <= 0x20ff) return true;
+    if (c >= 0xfe00 && c <= 0xfe0f) return true;
+    if (c >= 0xfe20 && c <= 0xfe2f) return true;
+    if (c >= 0xfff9 && c <= 0xfffb) return true;
+    if (c >= 0xe0000 && c <= 0xe01ef) return true;
+    return false;
+}
+
+// Decodes one UTF-8 scalar at `i`, advancing it; invalid input gives U+FFFD
+// and skips one byte.
+char32_t next_scalar(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](std::size_t k) -> int {
+        if (i + k >= s.size()) return -1;
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        return (b & 0xc0) == 0x80 ? (b & 0x3f) : -1;
+    };
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int len = 0;
+    char32_t c = 0, min = 0;
+    if ((b0 & 0xe0) == 0xc0) len = 2, c = b0 & 0x1f, min = 0x80;
+    else if ((b0 & 0xf0) == 0xe0) len = 3, c = b0 & 0x0f, min = 0x800;
+    else if ((b0 & 0xf8) == 0xf0) len = 4, c = b0 & 0x07, min = 0x10000;
+    else {
+        ++i;
+        return 0xfffd;
+    }
+    for (int k = 1; k < len; ++k) {
+        const int v = cont(static_cast<std::size_t>(k));
+        if (v < 0) {
+            ++i;
+            return 0xfffd;
+        }
+        c = (c << 6) | static_cast<char32_t>(v);
+    }
+    if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
+        ++i;
+        return 0xfffd;
+    }
+    i += static_cast<std::size_t>(len);
+    return c;
+}
+
+}  // namespace
+
+std::string display(double value) { return display_of(value); }
+std::string display(float value) { return display_of(value); }
+std::string debug(double value) { return debug_of(value); }
+std::string debug(float value) { return debug_of(value); }
+
+std::string fixed(double value, int precision) {
+    if (!std::isfinite(value)) return non_finite_or_zero(value);
+    if (precision < 0) precision = 0;
+    // The longest exact expansion of a double has 767 significant digits.
+    std::string buf(static_cast<std::size_t>(precision) + 400, '\0');
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                                 std::chars_format::fixed, precision);
+    if (r.ec != std::errc()) return fmt::format("{:.{}f}", value, precision);
+    buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+    return buf;
+}
+
+void append_escaped(std::string& out, std::string_view text, char quote) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char32_t c = next_scalar(text, i);
+        switch (c) {
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\0': out += "\\0"; continue;
+        default: break;
+        }
+        if (c == static_cast<char32_t>(quote)) {
+            out += '\\';
+            out += quote;
+        } else if (needs_unicode_escape(c)) {
+            out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+            append_utf8(out, c);
+        }
+    }
+}
+
+std::string debug_str(std::string_view text) {
+    std::string out = "\"";
+    append_escaped(out, text, '"');
+    out += '"';
+    return out;
+}
+
+}  // namespace zvk_core
