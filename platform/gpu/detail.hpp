@@ -1,0 +1,350 @@
+#pragma once
+// The layer's inside: what every public handle points at. Only the layer's
+// own .cpp files include this.
+//
+// Ownership: every object holds the `DeviceCore` (the VkDevice and its
+// memory), so the device outlives what was made from it. `DeviceState`
+// (queue, error scopes, work in flight) holds submitted work, which holds
+// the objects it uses; objects point back at `DeviceState` only weakly, so
+// nothing forms a cycle.
+//
+// Synchronisation: every texture rests in the GENERAL layout (swapchain
+// images between acquire and present too), and each copy and pass ends with
+// a full memory barrier. That is what WebGPU's implicit synchronisation
+// needs, at the price of some speed on real GPUs.
+
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gpu/allocator.hpp"
+#include "gpu/gpu.hpp"
+#include "gpu/spirv.hpp"
+
+namespace gpu::detail {
+
+struct InstanceState {
+    VkInstance instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+    bool debug_utils = false;  // object names reach the driver
+    bool xlib = false;
+    bool wayland = false;
+    std::function<void(const std::string&)> on_validation_message;
+    std::atomic<std::uint64_t> validation_messages{0};
+
+    ~InstanceState();
+};
+
+struct AdapterState {
+    std::shared_ptr<InstanceState> instance;
+    VkPhysicalDevice physical = VK_NULL_HANDLE;
+    std::uint32_t queue_family = 0;
+    AdapterInfo info;
+    Features features;
+    Limits limits;
+    float max_anisotropy = 1.0f;
+};
+
+struct DeviceCore {
+    std::shared_ptr<InstanceState> instance;
+    VkPhysicalDevice physical = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    std::uint32_t queue_family = 0;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    std::unique_ptr<Allocator> allocator;
+
+    ~DeviceCore();
+    void name(VkObjectType type, std::uint64_t handle, const std::string& label) const;
+};
+
+// A VkBuffer with its memory; also the staging buffers of queue writes.
+struct RawBuffer {
+    std::shared_ptr<DeviceCore> core;
+    VkBuffer buffer = VK_NULL_HANDLE;
+    Allocation memory;
+
+    ~RawBuffer();
+};
+
+Result<std::shared_ptr<RawBuffer>> make_raw_buffer(const std::shared_ptr<DeviceCore>& core,
+                                                   VkDeviceSize size, VkBufferUsageFlags usage,
+                                                   MemoryUse use);
+
+struct DeviceState;
+
+struct BufferState {
+    std::weak_ptr<DeviceState> device;
+    std::shared_ptr<RawBuffer> raw;  // null when invalid
+    std::string label;
+    std::uint64_t size = 0;
+    std::uint32_t usage = 0;
+    bool valid = false;
+    bool destroyed = false;
+    MapState map_state = MapState::Unmapped;
+    MapMode map_mode = MapMode::Read;
+    std::uint64_t map_offset = 0;
+    std::uint64_t map_size = 0;
+    // Mapped at creation without host-visible memory: bytes written on unmap.
+    std::vector<std::uint8_t> shadow;
+    std::uint64_t last_submit = 0;  // serial of the last submission using it
+    bool pending_use = false;       // used by queue writes not yet submitted
+};
+
+struct TextureState {
+    std::weak_ptr<DeviceState> device;
+    std::shared_ptr<DeviceCore> core;
+    VkImage image = VK_NULL_HANDLE;
+    Allocation memory;
+    bool owns_image = true;  // swapchain images belong to the swapchain
+    TextureDescriptor descriptor;
+    bool valid = false;
+    bool destroyed = false;
+    bool presented = false;  // swapchain image given back
+
+    ~TextureState();
+};
+
+struct TextureViewState {
+    std::shared_ptr<TextureState> texture;
+    VkImageView view = VK_NULL_HANDLE;
+    TextureFormat format = TextureFormat::Rgba8Unorm;
+    TextureViewDimension dimension = TextureViewDimension::D2;
+    TextureAspect aspect = TextureAspect::All;
+    std::uint32_t base_mip_level = 0;
+    std::uint32_t mip_level_count = 1;
+    std::uint32_t base_array_layer = 0;
+    std::uint32_t array_layer_count = 1;
+    bool valid = false;
+
+    ~TextureViewState();
+};
+
+struct SamplerState {
+    std::shared_ptr<DeviceCore> core;
+    VkSampler sampler = VK_NULL_HANDLE;
+    bool comparison = false;
+    bool filtering = false;  // some filter is linear
+    bool valid = false;
+
+    ~SamplerState();
+};
+
+struct BindGroupLayoutState {
+    std::shared_ptr<DeviceCore> core;
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    std::string label;
+    std::vector<BindGroupLayoutEntry> entries;  // sorted by binding
+    std::uint32_t dynamic_count = 0;
+    bool valid = false;
+
+    ~BindGroupLayoutState();
+    const BindGroupLayoutEntry* find(std::uint32_t binding) const;
+};
+
+// WebGPU treats layouts made from equal entries as the same layout.
+bool same_layout(const BindGroupLayoutState& a, const BindGroupLayoutState& b);
+
+struct DynamicBinding {
+    std::uint64_t buffer_size = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    bool storage = false;
+};
+
+struct BindGroupState {
+    std::shared_ptr<DeviceCore> core;
+    std::shared_ptr<BindGroupLayoutState> layout;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    std::string label;
+    std::vector<std::shared_ptr<void>> resources;  // kept alive with the group
+    std::vector<std::shared_ptr<BufferState>> buffers;
+    std::vector<DynamicBinding> dynamic;  // in binding order
+    bool valid = false;
+
+    ~BindGroupState();
+};
+
+struct PipelineLayoutState {
+    std::shared_ptr<DeviceCore> core;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    std::string label;
+    std::vector<std::shared_ptr<BindGroupLayoutState>> groups;
+    bool valid = false;
+
+    ~PipelineLayoutState();
+};
+
+struct ShaderEntryState {
+    std::string name;
+    std::uint32_t stage = 0;
+    std::string spirv_name;
+    VkShaderModule module = VK_NULL_HANDLE;
+    SpirvInfo info;
+};
+
+struct ShaderModuleState {
+    std::shared_ptr<DeviceCore> core;
+    std::string label;
+    std::vector<ShaderEntryState> entries;
+    bool valid = false;
+
+    ~ShaderModuleState();
+    const ShaderEntryState* find(const std::string& name, std::uint32_t stage) const;
+};
+
+struct RenderPipelineState {
+    std::shared_ptr<DeviceCore> core;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    std::shared_ptr<PipelineLayoutState> layout;
+    std::string label;
+    std::vector<TextureFormat> color_formats;
+    std::vector<std::uint32_t> write_masks;
+    std::optional<TextureFormat> depth_format;
+    bool depth_write = false;
+    std::vector<VertexBufferLayout> buffers;
+    bool valid = false;
+
+    ~RenderPipelineState();
+};
+
+struct ComputePipelineState {
+    std::shared_ptr<DeviceCore> core;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    std::shared_ptr<PipelineLayoutState> layout;
+    std::string label;
+    bool valid = false;
+
+    ~ComputePipelineState();
+};
+
+struct CommandBufferState {
+    std::shared_ptr<DeviceCore> core;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    std::string label;
+    std::vector<std::shared_ptr<void>> keep;
+    std::vector<std::shared_ptr<BufferState>> buffers;
+    std::vector<std::shared_ptr<TextureState>> textures;
+    bool valid = false;
+    bool submitted = false;
+
+    ~CommandBufferState();
+};
+
+// What an open pass has bound, checked at each draw or dispatch.
+struct BoundGroup {
+    std::shared_ptr<BindGroupState> group;
+    std::vector<std::uint32_t> offsets;
+};
+
+struct BoundVertexBuffer {
+    std::shared_ptr<BufferState> buffer;
+    std::uint64_t size = 0;
+};
+
+struct PassState {
+    bool compute = false;
+    std::string label;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<TextureFormat> color_formats;
+    std::optional<TextureFormat> depth_format;
+    bool depth_read_only = false;
+    std::shared_ptr<RenderPipelineState> render_pipeline;
+    std::shared_ptr<ComputePipelineState> compute_pipeline;
+    std::array<BoundGroup, 8> groups;
+    bool groups_dirty = true;
+    std::array<BoundVertexBuffer, 16> vertex_buffers;
+    std::shared_ptr<BufferState> index_buffer;
+    IndexFormat index_format = IndexFormat::Uint32;
+    std::uint64_t index_size = 0;
+};
+
+struct EncoderState {
+    std::shared_ptr<DeviceState> device;
+    std::shared_ptr<CommandBufferState> recording;  // null once finished
+    std::optional<std::string> error;               // the first recording error
+    std::optional<PassState> pass;
+
+    // Notes an error; later Vulkan commands are skipped, the encoder is spoiled.
+    void invalidate(std::string message);
+    bool ok() const { return !error.has_value(); }
+    void use_buffer(const std::shared_ptr<BufferState>& buffer);
+    void use_texture(const std::shared_ptr<TextureState>& texture);
+    void use(std::shared_ptr<void> object);
+};
+
+struct ErrorScope {
+    ErrorFilter filter;
+    std::optional<Error> error;
+};
+
+struct Submission {
+    std::uint64_t serial = 0;
+    VkFence fence = VK_NULL_HANDLE;
+    std::vector<std::shared_ptr<void>> keep;
+};
+
+struct MapRequest {
+    std::shared_ptr<BufferState> buffer;
+    std::function<void(Result<void>)> done;
+    std::optional<Error> refused;
+};
+
+struct DeviceState {
+    std::shared_ptr<DeviceCore> core;
+    Features features;
+    Limits limits;
+    float max_anisotropy = 1.0f;
+    std::vector<ErrorScope> scopes;
+    std::function<void(const Error&)> uncaught;
+
+    // Queue writes and texture layout set-up, run before the next submission.
+    std::shared_ptr<CommandBufferState> pending;
+    std::uint64_t next_serial = 1;
+    std::uint64_t completed_serial = 0;
+    std::vector<Submission> in_flight;
+    std::vector<MapRequest> maps;
+    bool lost = false;
+
+    ~DeviceState();
+
+    void report(ErrorFilter type, std::string message);
+    VkCommandBuffer pending_commands();
+    void keep_pending(std::shared_ptr<void> object);
+    // Submits the pending work and `extra` as one submission.
+    Result<void> submit(std::vector<std::shared_ptr<CommandBufferState>> extra,
+                        VkSemaphore wait = VK_NULL_HANDLE, VkSemaphore signal = VK_NULL_HANDLE);
+    Result<void> retire(bool wait);
+    void run_maps();
+};
+
+std::shared_ptr<DeviceState> lock(const std::weak_ptr<DeviceState>& device);
+void report(const std::weak_ptr<DeviceState>& device, ErrorFilter type, std::string message);
+
+// A command buffer begun for one-time submission.
+Result<std::shared_ptr<CommandBufferState>> begin_commands(const std::shared_ptr<DeviceCore>& core,
+                                                           const std::string& label);
+// Makes all earlier writes of every kind visible to all later access.
+void full_barrier(VkCommandBuffer commands);
+void image_layout(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect,
+                  VkImageLayout from, VkImageLayout to);
+
+// Vulkan spellings of the layer's values.
+VkFormat vk_format(TextureFormat format);
+VkFormat vk_vertex_format(VertexFormat format);
+VkCompareOp vk_compare(CompareFunction function);
+VkImageAspectFlags vk_aspect(TextureFormat format);
+std::optional<TextureFormat> from_vk_format(VkFormat format);
+
+std::string quoted(const std::string& label);
+
+}  // namespace gpu::detail
