@@ -1,0 +1,104 @@
+#pragma once
+// Typed reading: filling records of the program from a value tree. Each
+// function checks the shape and range and returns an error naming the
+// place and what was expected ("expected struct Display", "expected u32").
+//
+// A record reader is plain code over `Record`:
+//
+//     auto rec = ron::Record::open(v, "Display");
+//     if (!rec) return tl::unexpected(rec.error());
+//     if (auto ok = rec->get("width", out.width); !ok) return tl::unexpected(ok.error());
+//
+// Fields that are absent keep the value `out` already holds (the default);
+// fields the reader never asks for are skipped; a field asked for that is
+// given twice is an error.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ron/error.hpp"
+#include "ron/value.hpp"
+
+namespace ron {
+
+Result<bool> as_bool(const Value& v);
+Result<std::uint8_t> as_u8(const Value& v);
+Result<std::uint16_t> as_u16(const Value& v);
+Result<std::uint32_t> as_u32(const Value& v);
+Result<std::uint64_t> as_u64(const Value& v);
+Result<std::int32_t> as_i32(const Value& v);
+Result<std::int64_t> as_i64(const Value& v);
+// Integers are accepted too; f32 is read from the text itself, not
+// rounded twice through double.
+Result<float> as_f32(const Value& v);
+Result<double> as_f64(const Value& v);
+Result<std::string> as_string(const Value& v);
+Result<char32_t> as_char(const Value& v);
+
+// A unit variant of `enum_name`: the index of its name in `variants`.
+Result<std::size_t> as_variant(const Value& v, std::string_view enum_name,
+                               std::initializer_list<std::string_view> variants);
+
+// `Some(x)`: &x; `None`: nullptr. With `implicit_some` any other value
+// stands for itself as `Some`.
+Result<const Value*> as_option(const Value& v, bool implicit_some = false);
+
+// A list's items; `what` names the expected type in errors ("a list of strings").
+Result<const std::vector<Value>*> as_list(const Value& v, std::string_view what = "a list");
+
+// A tuple of exactly `size` items (a list of that length is accepted too).
+Result<const std::vector<Value>*> as_tuple(const Value& v, std::size_t size, std::string_view what);
+
+Result<const std::vector<MapEntry>*> as_map(const Value& v, std::string_view what = "a map");
+
+// A variant that carries one value, `Name(x)`: its name and &x. With
+// `unwrapped` (the unwrap_variant_newtypes extension), `Name(a: 1)` and
+// `Name(1, 2)` stand for `Name((a: 1))` and `Name((1, 2))`; the returned
+// payload is then `storage`, which the caller provides.
+struct Variant {
+    std::string_view name;
+    const Value* payload = nullptr;  // nullptr for a bare variant
+};
+Result<Variant> as_variant_value(const Value& v, bool unwrapped, Value& storage);
+
+// An error at a value's place.
+Error error_at(const Value& v, std::string message);
+
+class Record {
+public:
+    // `v` must be a record named `name` or unnamed; `()` and `Name()` are
+    // records without fields. Errors say "expected struct {name}".
+    static Result<Record> open(const Value& v, std::string_view name);
+
+    const Value& value() const { return *value_; }
+
+    // The field's value, nullptr when absent; an error when given twice.
+    Result<const Value*> find(std::string_view field) const;
+    // As `find`, but an absent field is an error naming it.
+    Result<const Value*> require(std::string_view field) const;
+
+    // Read a present field into `out`; an absent one leaves `out` alone.
+    Result<void> get(std::string_view field, bool& out) const;
+    Result<void> get(std::string_view field, std::uint8_t& out) const;
+    Result<void> get(std::string_view field, std::uint16_t& out) const;
+    Result<void> get(std::string_view field, std::uint32_t& out) const;
+    Result<void> get(std::string_view field, std::uint64_t& out) const;
+    Result<void> get(std::string_view field, std::int32_t& out) const;
+    Result<void> get(std::string_view field, std::int64_t& out) const;
+    Result<void> get(std::string_view field, float& out) const;
+    Result<void> get(std::string_view field, double& out) const;
+    Result<void> get(std::string_view field, std::string& out) const;
+    Result<void> get(std::string_view field, std::optional<std::string>& out) const;
+    Result<void> get(std::string_view field, std::vector<std::string>& out) const;
+
+private:
+    explicit Record(const Value& v, std::string name) : value_(&v), name_(std::move(name)) {}
+    const Value* value_;
+    std::string name_;
+};
+
+}  // namespace ron
