@@ -1,0 +1,1 @@
+zvk_bench(tamplex_bench SOURCES tamplex.cpp DEPS zvk_formats zvk_testing)

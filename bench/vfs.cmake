@@ -1,0 +1,1 @@
+zvk_bench(vfs_bench SOURCES vfs.cpp DEPS zvk_assets zvk_testing)
