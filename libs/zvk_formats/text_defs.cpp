@@ -286,6 +286,17 @@ std::string normalize_line_ends(std::string text) {
 
 bool py_space(char32_t c) { return regex_space(c) || (c >= 0x1C && c <= 0x1F); }
 
+std::vector<std::string_view> split_words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = skip_while(line, 0, regex_space);
+    while (i < line.size()) {
+        const std::size_t end = skip_while(line, i, [](char32_t c) { return !regex_space(c); });
+        words.push_back(line.substr(i, end - i));
+        i = skip_while(line, end, regex_space);
+    }
+    return words;
+}
+
 std::optional<Kind> kind_of(std::string_view file_name) {
     const std::size_t slash = file_name.find_last_of("/\\");
     if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);

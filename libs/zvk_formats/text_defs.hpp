@@ -64,6 +64,10 @@ using Parsed = std::variant<std::vector<FxBlock>, std::vector<CliLine>, std::vec
 // The white-space set of every trim and of the console-line split.
 bool py_space(char32_t c);
 
+// The words of a line, split at Unicode white space (which, unlike
+// `py_space`, leaves out U+001C..U+001F); no empty words.
+std::vector<std::string_view> split_words(std::string_view line);
+
 // Decodes the bytes one byte to one character, turns CR LF and lone CR into
 // LF, and reads the text in the dialect of `kind`. Only .gro text can fail.
 util::Result<Parsed> parse(Kind kind, std::span<const std::uint8_t> bytes);

@@ -37,6 +37,13 @@ TEST(TextDefs, PySpaceSet) {
     }
 }
 
+TEST(TextDefs, WordsSplitAtUnicodeWhiteSpaceOnly) {
+    const std::string nbsp = zvk_core::latin1(zvk_core::as_bytes("\xA0"));
+    EXPECT_EQ(td::split_words("  tcmod\tscroll" + nbsp + "1\x1F" "2  "),
+              (std::vector<std::string_view>{"tcmod", "scroll", "1\x1F" "2"}));
+    EXPECT_TRUE(td::split_words(" \t ").empty());
+}
+
 TEST(TextDefs, KindFromLastExtension) {
     EXPECT_EQ(td::kind_of("root/FX/Spark.POT"), td::Kind::Pot);
     EXPECT_EQ(td::kind_of("a.gro.cli"), td::Kind::Cli);
