@@ -93,21 +93,20 @@ std::string debug_of(F value) {
 
 // Characters that Rust's string Debug writes as \u{..}: control and format
 // characters, separators and the common combining-mark blocks.
+struct Range {
+    char32_t first, last;
+};
+
+constexpr Range escaped_ranges[] = {
+    {0x00, 0x1f},       {0x7f, 0x9f},     {0xad, 0xad},     {0x300, 0x36f},
+    {0x483, 0x489},     {0x61c, 0x61c},   {0x180e, 0x180e}, {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff},
+    {0x200b, 0x200f},   {0x2028, 0x202e}, {0x2060, 0x206f}, {0x20d0, 0x20ff}, {0xfe00, 0xfe0f},
+    {0xfe20, 0xfe2f},   {0xfeff, 0xfeff}, {0xfff9, 0xfffb}, {0xe0000, 0xe01ef},
+};
+
 bool needs_unicode_escape(char32_t c) {
-    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return true;
-    if (c == 0xad || c == 0x34f || c == 0x61c || c == 0x180e || c == 0xfeff) return true;
-    if (c >= 0x300 && c <= 0x36f) return true;
-    if (c >= 0x483 && c <= 0x489) return true;
-    if (c >= 0x1ab0 && c <= 0x1aff) return true;
-    if (c >= 0x1dc0 && c <= 0x1dff) return true;
-    if (c >= 0x200b && c <= 0x200f) return true;
-    if (c >= 0x2028 && c <= 0x202e) return true;
-    if (c >= 0x2060 && c <= 0x206f) return true;
-    if (c >= 0x20d0 && c <= 0x20ff) return true;
-    if (c >= 0xfe00 && c <= 0xfe0f) return true;
-    if (c >= 0xfe20 && c <= 0xfe2f) return true;
-    if (c >= 0xfff9 && c <= 0xfffb) return true;
-    if (c >= 0xe0000 && c <= 0xe01ef) return true;
+    for (const Range& r : escaped_ranges)
+        if (c >= r.first && c <= r.last) return true;
     return false;
 }
 

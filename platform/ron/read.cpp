@@ -31,6 +31,20 @@ Result<std::uint64_t> unsigned_in(const Value& v, std::string_view what, std::ui
     return v.magnitude;
 }
 
+// The index of a variant's name (`v.text`) among `variants`.
+Result<std::size_t> variant_index(const Value& v, std::string_view what,
+                                  std::initializer_list<std::string_view> variants) {
+    std::size_t index = 0;
+    std::string names;
+    for (std::string_view name : variants) {
+        if (name == v.text) return index;
+        names += fmt::format("{}`{}`", index == 0 ? "" : ", ", name);
+        ++index;
+    }
+    return tl::unexpected(
+        error_at(v, fmt::format("unknown variant `{}` of {}, expected one of {}", v.text, what, names)));
+}
+
 template <class T, class Read>
 Result<void> get_field(const Record& rec, std::string_view field, T& out, Read read) {
     auto found = rec.find(field);
@@ -104,14 +118,7 @@ Result<std::size_t> as_variant(const Value& v, std::string_view enum_name,
                                std::initializer_list<std::string_view> variants) {
     const std::string what = fmt::format("enum {}", enum_name);
     if (v.kind != Kind::Ident) return wrong(v, what);
-    std::size_t index = 0;
-    std::string names;
-    for (std::string_view name : variants) {
-        if (name == v.text) return index;
-        names += fmt::format("{}`{}`", index == 0 ? "" : ", ", name);
-        ++index;
-    }
-    return tl::unexpected(error_at(v, fmt::format("unknown variant `{}` of {}, expected one of {}", v.text, what, names)));
+    return variant_index(v, what, variants);
 }
 
 Result<const Value*> as_option(const Value& v, bool implicit_some) {
@@ -137,22 +144,28 @@ Result<const std::vector<MapEntry>*> as_map(const Value& v, std::string_view wha
     return &v.entries;
 }
 
-Result<Variant> as_variant_value(const Value& v, bool unwrapped, Value& storage) {
-    if (v.kind == Kind::Ident) return Variant{v.text, nullptr};
-    if (v.kind == Kind::Tuple && !v.text.empty()) {
-        if (v.items.size() == 1) return Variant{v.text, &v.items[0]};
-        if (!unwrapped && !v.items.empty()) return wrong(v, "a variant with one value");
+Result<Variant> as_enum(const Value& v, std::string_view enum_name,
+                        std::initializer_list<std::string_view> variants, bool unwrapped, Value& storage) {
+    const std::string what = fmt::format("enum {}", enum_name);
+    const Value* payload = nullptr;
+    if (v.kind == Kind::Ident) {
+        payload = nullptr;
+    } else if (v.kind == Kind::Tuple && !v.text.empty() && v.items.size() == 1) {
+        payload = &v.items[0];
+    } else if (v.kind == Kind::Tuple && !v.text.empty() && unwrapped) {
         storage = Value::tuple(v.items);
         storage.pos = v.pos;
-        return Variant{v.text, &storage};
-    }
-    if (v.kind == Kind::Struct && !v.text.empty()) {
-        if (!unwrapped) return wrong(v, "a variant with one value");
+        payload = &storage;
+    } else if (v.kind == Kind::Struct && !v.text.empty() && unwrapped) {
         storage = Value::record({}, v.fields);
         storage.pos = v.pos;
-        return Variant{v.text, &storage};
+        payload = &storage;
+    } else {
+        return wrong(v, what);
     }
-    return wrong(v, "a variant");
+    auto index = variant_index(v, what, variants);
+    if (!index) return tl::unexpected(index.error());
+    return Variant{*index, payload};
 }
 
 Result<Record> Record::open(const Value& v, std::string_view name) {

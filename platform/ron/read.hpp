@@ -55,15 +55,19 @@ Result<const std::vector<Value>*> as_tuple(const Value& v, std::size_t size, std
 
 Result<const std::vector<MapEntry>*> as_map(const Value& v, std::string_view what = "a map");
 
-// A variant that carries one value, `Name(x)`: its name and &x. With
-// `unwrapped` (the unwrap_variant_newtypes extension), `Name(a: 1)` and
-// `Name(1, 2)` stand for `Name((a: 1))` and `Name((1, 2))`; the returned
-// payload is then `storage`, which the caller provides.
+// A variant of `enum_name`, bare (`Group`) or carrying one value
+// (`Scalar(0.35)`): the index of its name in `variants` and its value,
+// nullptr for a bare one. With `unwrapped` (the unwrap_variant_newtypes
+// extension), `Image(a: 1)` and `Colour(1, 2)` stand for `Image((a: 1))`
+// and `Colour((1, 2))`; their value is then copied into `storage`, which
+// the caller provides. Whether a variant must carry a value is the caller's
+// to check.
 struct Variant {
-    std::string_view name;
-    const Value* payload = nullptr;  // nullptr for a bare variant
+    std::size_t index = 0;
+    const Value* payload = nullptr;
 };
-Result<Variant> as_variant_value(const Value& v, bool unwrapped, Value& storage);
+Result<Variant> as_enum(const Value& v, std::string_view enum_name,
+                        std::initializer_list<std::string_view> variants, bool unwrapped, Value& storage);
 
 // An error at a value's place.
 Error error_at(const Value& v, std::string message);
@@ -71,7 +75,8 @@ Error error_at(const Value& v, std::string message);
 class Record {
 public:
     // `v` must be a record named `name` or unnamed; `()` and `Name()` are
-    // records without fields. Errors say "expected struct {name}".
+    // records without fields. Errors say "expected struct {name}". `v` must
+    // outlive the record reader.
     static Result<Record> open(const Value& v, std::string_view name);
 
     const Value& value() const { return *value_; }

@@ -95,34 +95,48 @@ TEST(RonRead, UnitVariants) {
 }
 
 TEST(RonRead, VariantsWithValues) {
+    const std::initializer_list<std::string_view> kinds = {"Group", "Scalar", "Image", "Colour"};
     ron::Value storage;
     const ron::Value scalar = parsed("Scalar(0.35)");
-    auto s = ron::as_variant_value(scalar, false, storage);
+    auto s = ron::as_enum(scalar, "Value", kinds, false, storage);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->name, "Scalar");
+    EXPECT_EQ(s->index, 1u);
     EXPECT_EQ(ron::as_f32(*s->payload).value(), 0.35f);
 
     const ron::Value image = parsed("Image(texture: \"a.png\")");
-    EXPECT_FALSE(ron::as_variant_value(image, false, storage));
-    auto unwrapped = ron::as_variant_value(image, true, storage);
+    auto wrapped = ron::as_enum(image, "Value", kinds, false, storage);
+    ASSERT_FALSE(wrapped);
+    EXPECT_EQ(wrapped.error().text(), "1:1: expected enum Value, found record `Image`");
+    auto unwrapped = ron::as_enum(image, "Value", kinds, true, storage);
     ASSERT_TRUE(unwrapped);
-    EXPECT_EQ(unwrapped->name, "Image");
+    EXPECT_EQ(unwrapped->index, 2u);
     auto rec = ron::Record::open(*unwrapped->payload, "Image");
     ASSERT_TRUE(rec);
     std::string texture;
     ASSERT_TRUE(rec->get("texture", texture));
     EXPECT_EQ(texture, "a.png");
 
+    const ron::Value wrapped_image = parsed("Image((texture: \"b.png\"))");
+    auto plain = ron::as_enum(wrapped_image, "Value", kinds, false, storage);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->payload->fields.at(0).value.text, "b.png");
+
     const ron::Value colour = parsed("Colour(1.0, 0.5, 0.25, 1.0)");
-    auto c = ron::as_variant_value(colour, true, storage);
+    auto c = ron::as_enum(colour, "Value", kinds, true, storage);
     ASSERT_TRUE(c);
     EXPECT_TRUE(ron::as_tuple(*c->payload, 4, "a colour"));
     EXPECT_FALSE(ron::as_tuple(*c->payload, 3, "a colour"));
 
     const ron::Value bare = parsed("Group");
-    auto g = ron::as_variant_value(bare, true, storage);
+    auto g = ron::as_enum(bare, "Value", kinds, true, storage);
     ASSERT_TRUE(g);
+    EXPECT_EQ(g->index, 0u);
     EXPECT_EQ(g->payload, nullptr);
+
+    auto unknown = ron::as_enum(parsed("Vector(1.0)"), "Value", kinds, true, storage);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().text(),
+              "1:1: unknown variant `Vector` of enum Value, expected one of `Group`, `Scalar`, `Image`, `Colour`");
 }
 
 TEST(RonRead, FloatsReadExactly) {
