@@ -159,3 +159,42 @@ TEST(RonParse, NestingIsLimitedTo128Levels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix and many one-byte changes of a text that uses every form:
+// each either reads, and then writes and reads back the same, or fails
+// with a place inside the text. (Run under the sanitizers, this also
+// catches reads past the end.)
+TEST(RonParse, DamagedTextFailsCleanly) {
+    const std::string text =
+        "#![enable(implicit_some)]\n"
+        "Doc(/* c */ a: [1, -2, 0x1f, 1_0, 1.5e-3, .5, inf, -NaN], b: {\"k\\n\\u{e9}\": 'c', '\\'': r#\"r\"#},\n"
+        "  c: Some((1, Name(x: None), Unit)), // end\n"
+        "  r#d: \"\xc3\xa9\",\n"
+        ")\n";
+    auto check = [](const std::string& t) {
+        auto doc = ron::parse(t);
+        if (!doc) {
+            EXPECT_GE(doc.error().pos.line, 1u);
+            EXPECT_LE(doc.error().pos.line, 6u);
+            return;
+        }
+        auto once = ron::write_compact(doc->value);
+        ASSERT_TRUE(once);
+        auto back = ron::parse(*once);
+        ASSERT_TRUE(back) << *once;
+        EXPECT_EQ(ron::write_compact(back->value).value(), *once);
+    };
+    for (std::size_t n = 0; n <= text.size(); ++n) check(text.substr(0, n));
+    const char replacements[] = {'"', '\\', '(', ')', '[', ',', ':', '/', '*', '\0', '\xff', '\'', 'e', '#'};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        for (char r : replacements) {
+            std::string t = text;
+            t[i] = r;
+            check(t);
+        }
+    }
+}
+
+}  // namespace
