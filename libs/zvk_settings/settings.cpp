@@ -36,50 +36,42 @@ float volume_gain(float volume) { return std::isfinite(volume) ? std::clamp(volu
 
 // Reading, group by group. `rec.get` leaves a field that is absent at the
 // default the record starts with.
-#define ZVK_TRY(expr)                                               \
-    do {                                                            \
-        if (auto ok_ = (expr); !ok_) return tl::unexpected(ok_.error()); \
-    } while (0)
-
 ron::Result<void> read_display(const ron::Value& v, Display& out) {
     auto rec = ron::Record::open(v, "Display");
     if (!rec) return tl::unexpected(rec.error());
-    ZVK_TRY(rec->get("width", out.width));
-    ZVK_TRY(rec->get("height", out.height));
-    auto mode = rec->find("mode");
-    if (!mode) return tl::unexpected(mode.error());
-    if (*mode) {
-        auto index = ron::as_variant(**mode, "WindowMode", {"Windowed", "Borderless", "Fullscreen"});
-        if (!index) return tl::unexpected(index.error());
-        out.mode = static_cast<WindowMode>(*index);
-    }
-    ZVK_TRY(rec->get("vsync", out.vsync));
-    return {};
+    auto mode = static_cast<std::size_t>(out.mode);
+    auto ok = ron::first_error({
+        rec->get("width", out.width),
+        rec->get("height", out.height),
+        rec->get_variant("mode", "WindowMode", {"Windowed", "Borderless", "Fullscreen"}, mode),
+        rec->get("vsync", out.vsync),
+    });
+    out.mode = static_cast<WindowMode>(mode);
+    return ok;
 }
 
 ron::Result<void> read_graphics(const ron::Value& v, Graphics& out) {
     auto rec = ron::Record::open(v, "Graphics");
     if (!rec) return tl::unexpected(rec.error());
-    auto look = rec->find("look");
-    if (!look) return tl::unexpected(look.error());
-    if (*look) {
-        auto index = ron::as_variant(**look, "Look", {"Remastered", "Original"});
-        if (!index) return tl::unexpected(index.error());
-        out.look = static_cast<Look>(*index);
-    }
-    ZVK_TRY(rec->get("remastered_movies", out.remastered_movies));
-    ZVK_TRY(rec->get("compress_textures", out.compress_textures));
-    return {};
+    auto look = static_cast<std::size_t>(out.look);
+    auto ok = ron::first_error({
+        rec->get_variant("look", "Look", {"Remastered", "Original"}, look),
+        rec->get("remastered_movies", out.remastered_movies),
+        rec->get("compress_textures", out.compress_textures),
+    });
+    out.look = static_cast<Look>(look);
+    return ok;
 }
 
 ron::Result<void> read_sound(const ron::Value& v, Sound& out) {
     auto rec = ron::Record::open(v, "Sound");
     if (!rec) return tl::unexpected(rec.error());
-    ZVK_TRY(rec->get("master", out.master));
-    ZVK_TRY(rec->get("music", out.music));
-    ZVK_TRY(rec->get("effects", out.effects));
-    ZVK_TRY(rec->get("speech", out.speech));
-    return {};
+    return ron::first_error({
+        rec->get("master", out.master),
+        rec->get("music", out.music),
+        rec->get("effects", out.effects),
+        rec->get("speech", out.speech),
+    });
 }
 
 ron::Result<void> read_gameplay(const ron::Value& v, Gameplay& out) {
@@ -108,11 +100,14 @@ ron::Result<Settings> read_settings(const ron::Document& doc) {
     Settings s;
     auto rec = ron::Record::open(doc.value, "Settings");
     if (!rec) return tl::unexpected(rec.error());
-    ZVK_TRY(group(*rec, "display", s.display, read_display));
-    ZVK_TRY(group(*rec, "graphics", s.graphics, read_graphics));
-    ZVK_TRY(group(*rec, "sound", s.sound, read_sound));
-    ZVK_TRY(group(*rec, "gameplay", s.gameplay, read_gameplay));
-    ZVK_TRY(group(*rec, "updates", s.updates, read_updates));
+    auto ok = ron::first_error({
+        group(*rec, "display", s.display, read_display),
+        group(*rec, "graphics", s.graphics, read_graphics),
+        group(*rec, "sound", s.sound, read_sound),
+        group(*rec, "gameplay", s.gameplay, read_gameplay),
+        group(*rec, "updates", s.updates, read_updates),
+    });
+    if (!ok) return tl::unexpected(ok.error());
     auto language = rec->find("language");
     if (!language) return tl::unexpected(language.error());
     if (*language) {
@@ -127,31 +122,33 @@ ron::Result<Settings> read_settings(const ron::Document& doc) {
     return s;
 }
 
-#undef ZVK_TRY
-
-ron::Value flag(bool b) { return ron::Value::of_bool(b); }
-ron::Value volume(float f) { return ron::Value::of_f32(f); }
-
 ron::Value to_value(const Settings& s) {
     using ron::Value;
-    return Value::record(
-        "Settings",
-        {
-            {"display", Value::record("Display", {{"width", Value::of_uint(s.display.width), {}},
-                                                  {"height", Value::of_uint(s.display.height), {}},
-                                                  {"mode", Value::of_ident(std::string(name(s.display.mode))), {}},
-                                                  {"vsync", flag(s.display.vsync), {}}}), {}},
-            {"graphics", Value::record("Graphics", {{"look", Value::of_ident(std::string(name(s.graphics.look))), {}},
-                                                    {"remastered_movies", flag(s.graphics.remastered_movies), {}},
-                                                    {"compress_textures", flag(s.graphics.compress_textures), {}}}), {}},
-            {"sound", Value::record("Sound", {{"master", volume(s.sound.master), {}},
-                                              {"music", volume(s.sound.music), {}},
-                                              {"effects", volume(s.sound.effects), {}},
-                                              {"speech", volume(s.sound.speech), {}}}), {}},
-            {"gameplay", Value::record("Gameplay", {{"momentum", flag(s.gameplay.momentum), {}}}), {}},
-            {"updates", Value::record("Updates", {{"check_on_start", flag(s.updates.check_on_start), {}}}), {}},
-            {"language", s.language ? Value::some(Value::of_string(*s.language)) : Value::none(), {}},
-        });
+    const Value display = Value::record("Display", {
+        {"width", Value::of_uint(s.display.width)},
+        {"height", Value::of_uint(s.display.height)},
+        {"mode", Value::of_ident(std::string(name(s.display.mode)))},
+        {"vsync", Value::of_bool(s.display.vsync)},
+    });
+    const Value graphics = Value::record("Graphics", {
+        {"look", Value::of_ident(std::string(name(s.graphics.look)))},
+        {"remastered_movies", Value::of_bool(s.graphics.remastered_movies)},
+        {"compress_textures", Value::of_bool(s.graphics.compress_textures)},
+    });
+    const Value sound = Value::record("Sound", {
+        {"master", Value::of_f32(s.sound.master)},
+        {"music", Value::of_f32(s.sound.music)},
+        {"effects", Value::of_f32(s.sound.effects)},
+        {"speech", Value::of_f32(s.sound.speech)},
+    });
+    return Value::record("Settings", {
+        {"display", display},
+        {"graphics", graphics},
+        {"sound", sound},
+        {"gameplay", Value::record("Gameplay", {{"momentum", Value::of_bool(s.gameplay.momentum)}})},
+        {"updates", Value::record("Updates", {{"check_on_start", Value::of_bool(s.updates.check_on_start)}})},
+        {"language", s.language ? Value::some(Value::of_string(*s.language)) : Value::none()},
+    });
 }
 
 }  // namespace

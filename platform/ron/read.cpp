@@ -60,6 +60,12 @@ Result<void> get_field(const Record& rec, std::string_view field, T& out, Read r
 
 Error error_at(const Value& v, std::string message) { return Error{v.pos, std::move(message)}; }
 
+Result<void> first_error(std::initializer_list<Result<void>> steps) {
+    for (const auto& step : steps)
+        if (!step) return step;
+    return {};
+}
+
 Result<bool> as_bool(const Value& v) {
     if (v.kind != Kind::Bool) return wrong(v, "a boolean");
     return v.boolean;
@@ -226,6 +232,11 @@ Result<void> Record::get(std::string_view field, std::vector<std::string>& out) 
         }
         return strings;
     });
+}
+
+Result<void> Record::get_variant(std::string_view field, std::string_view enum_name,
+                                 std::initializer_list<std::string_view> variants, std::size_t& index) const {
+    return get_field(*this, field, index, [&](const Value& v) { return as_variant(v, enum_name, variants); });
 }
 
 }  // namespace ron

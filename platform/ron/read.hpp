@@ -7,7 +7,7 @@
 //
 //     auto rec = ron::Record::open(v, "Display");
 //     if (!rec) return tl::unexpected(rec.error());
-//     if (auto ok = rec->get("width", out.width); !ok) return tl::unexpected(ok.error());
+//     return ron::first_error({rec->get("width", out.width), rec->get("height", out.height)});
 //
 // Fields that are absent keep the value `out` already holds (the default);
 // fields the reader never asks for are skipped; a field asked for that is
@@ -69,6 +69,11 @@ struct Variant {
 Result<Variant> as_enum(const Value& v, std::string_view enum_name,
                         std::initializer_list<std::string_view> variants, bool unwrapped, Value& storage);
 
+// The first failure among steps already taken, in their order; success
+// when none failed. Lets a reader list its fields in one expression:
+//     return ron::first_error({rec->get("a", out.a), rec->get("b", out.b)});
+Result<void> first_error(std::initializer_list<Result<void>> steps);
+
 // An error at a value's place.
 Error error_at(const Value& v, std::string message);
 
@@ -99,6 +104,9 @@ public:
     Result<void> get(std::string_view field, std::string& out) const;
     Result<void> get(std::string_view field, std::optional<std::string>& out) const;
     Result<void> get(std::string_view field, std::vector<std::string>& out) const;
+    // A unit variant: its index in `variants` into `index`.
+    Result<void> get_variant(std::string_view field, std::string_view enum_name,
+                             std::initializer_list<std::string_view> variants, std::size_t& index) const;
 
 private:
     explicit Record(const Value& v, std::string name) : value_(&v), name_(std::move(name)) {}

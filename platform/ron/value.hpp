@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ron {
@@ -70,6 +71,10 @@ struct Value {
 };
 
 struct Field {
+    Field() = default;
+    Field(std::string name_, Value value_, Pos pos_ = {})
+        : name(std::move(name_)), value(std::move(value_)), pos(pos_) {}
+
     std::string name;
     Value value;
     Pos pos;  // of the field's name

@@ -17,15 +17,15 @@ using ron::Value;
 TEST(RonWrite, PrettyForm) {
     const Value v = Value::record(
         "Outer", {
-                     {"name", Value::of_string("a\"b"), {}},
-                     {"list", Value::list({Value::of_uint(1), Value::of_int(-2)}), {}},
-                     {"empty", Value::list({}), {}},
-                     {"pair", Value::tuple({Value::of_f32(0.5f), Value::of_f64(2.0)}), {}},
-                     {"map", Value::map({MapEntry{Value::of_string("k"), Value::of_bool(true)}}), {}},
-                     {"inner", Value::record("", {{"x", Value::of_ident("Windowed"), {}}}), {}},
-                     {"opt", Value::some(Value::list({Value::of_char('c')})), {}},
-                     {"unit", Value::record("Inner", {}), {}},
-                     {"variant", Value::tuple({Value::of_f64(0.35)}, "Scalar"), {}},
+                     {"name", Value::of_string("a\"b")},
+                     {"list", Value::list({Value::of_uint(1), Value::of_int(-2)})},
+                     {"empty", Value::list({})},
+                     {"pair", Value::tuple({Value::of_f32(0.5f), Value::of_f64(2.0)})},
+                     {"map", Value::map({MapEntry{Value::of_string("k"), Value::of_bool(true)}})},
+                     {"inner", Value::record("", {{"x", Value::of_ident("Windowed")}})},
+                     {"opt", Value::some(Value::list({Value::of_char('c')}))},
+                     {"unit", Value::record("Inner", {})},
+                     {"variant", Value::tuple({Value::of_f64(0.35)}, "Scalar")},
                  });
     const char* expected =
         "Outer(\n"
@@ -83,7 +83,7 @@ TEST(RonWrite, FloatsAlwaysShowAFraction) {
 
 TEST(RonWrite, NamesThatNeedRawForm) {
     EXPECT_EQ(ron::write_compact(Value::of_ident("None")).value(), "r#None");
-    EXPECT_EQ(ron::write_compact(Value::record("", {{"true", Value::of_uint(1), {}}})).value(), "(r#true:1)");
+    EXPECT_EQ(ron::write_compact(Value::record("", {{"true", Value::of_uint(1)}})).value(), "(r#true:1)");
     EXPECT_EQ(ron::write_compact(Value::of_ident("a.b-c")).value(), "r#a.b-c");
     EXPECT_FALSE(ron::write_compact(Value::of_ident("two words")));
     EXPECT_FALSE(ron::write_compact(Value::of_ident("")));
@@ -127,16 +127,16 @@ TEST(RonWrite, RoundTripsTrickyValues) {
         Value::record("Settings", {}),
         Value::some(Value::some(Value::some(Value::none()))),
         Value::some(Value::list({Value::some(Value::map({}))})),
-        Value::tuple({Value::record("", {{"a", Value::list({Value::of_uint(1)}), {}}}), Value::of_ident("B")}),
+        Value::tuple({Value::record("", {{"a", Value::list({Value::of_uint(1)})}}), Value::of_ident("B")}),
         Value::tuple({Value::of_ident("A")}),
         Value::map({MapEntry{Value::tuple({Value::of_uint(1), Value::of_uint(2)}), Value::list({})},
-                    MapEntry{Value::record("K", {{"x", Value::none(), {}}}), Value::of_string("v")}}),
-        Value::record("Image", {{"texture", Value::of_string("a.png"), {}},
-                                {"uv", Value::tuple({Value::of_f32(0.0f), Value::of_f32(1.0f)}), {}}}),
+                    MapEntry{Value::record("K", {{"x", Value::none()}}), Value::of_string("v")}}),
+        Value::record("Image", {{"texture", Value::of_string("a.png")},
+                                {"uv", Value::tuple({Value::of_f32(0.0f), Value::of_f32(1.0f)})}}),
         Value::tuple({Value::of_f64(1.0), Value::of_f64(0.5)}, "Colour"),
         Value::of_ident("Some"),
         Value::of_ident("inf"),
-        Value::record("", {{"NaN", Value::of_ident("true"), {}}}),
+        Value::record("", {{"NaN", Value::of_ident("true")}}),
     };
     for (const Value& v : values) {
         for (bool pretty : {true, false}) {
