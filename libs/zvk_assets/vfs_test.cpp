@@ -266,6 +266,14 @@ TEST(Vfs, ListsFoldersAndExtensionsInKeyOrder) {
     EXPECT_EQ(vfs.with_extension(".fsh"), Names{});
 }
 
+TEST(Vfs, NamesThatAreNotUtf8GetTheReplacementCharacter) {
+    TempDir dir;
+    dir.write("Caf\xE9.TXT", "latin");
+    const Vfs vfs = open_ok(dir.path());
+    ASSERT_EQ(vfs.list_dir(""), std::vector<std::string>{"Caf\xEF\xBF\xBD.TXT"});
+    EXPECT_EQ(contents(vfs.read("caf\xEF\xBF\xBD.txt")), data_of("latin"));
+}
+
 TEST(Vfs, SymbolicLinksAreNotFollowed) {
     TempDir dir, elsewhere;
     dir.write("real/a.txt", "a");
