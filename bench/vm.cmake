@@ -1,0 +1,1 @@
+zvk_bench(vm_bench SOURCES vm.cpp DEPS zvk_vrell zvk_testing)

@@ -1,0 +1,669 @@
+#include "zvk_vrell/vm.hpp"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "zvk_core/cast.hpp"
+#include "zvk_formats/vso.hpp"
+
+namespace zvk_vrell::vm {
+
+namespace {
+
+using memory::Fault;
+using memory::kStackBase;
+using zvk_formats::vso::Op;
+
+constexpr std::uint32_t kDataOffset = 0x400000, kBssOffset = 0x800000, kLitOffset = 0xC00000;
+
+std::optional<std::uint32_t> section_offset(const std::string& name) {
+    if (name == "code") return 0;
+    if (name == "data") return kDataOffset;
+    if (name == "bss") return kBssOffset;
+    if (name == "lit") return kLitOffset;
+    return std::nullopt;
+}
+
+// Operand lengths by opcode byte; bytes that are no opcode take none and do
+// nothing when a jump lands on them.
+constexpr std::array<std::uint8_t, 256> make_lengths() {
+    std::array<std::uint8_t, 256> t{};
+    const auto set = [&](int lo, int hi, std::uint8_t n) {
+        for (int b = lo; b <= hi; ++b) t[static_cast<std::size_t>(b)] = n;
+    };
+    set(0, 0, 4);
+    set(2, 2, 4);
+    set(3, 3, 1), set(4, 4, 2), set(5, 5, 4), set(6, 6, 1), set(7, 7, 2), set(8, 9, 4);
+    set(32, 32, 3);
+    set(34, 49, 1);
+    set(72, 72, 4), set(73, 74, 2);
+    set(103, 120, 4);
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kOperandLen = make_lengths();
+
+inline float as_f(std::uint32_t v) { return std::bit_cast<float>(v); }
+inline std::uint32_t as_u(float f) { return std::bit_cast<std::uint32_t>(f); }
+inline std::int32_t as_i(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+
+inline std::uint32_t load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// A view of one region for quick repeated access.
+struct Window {
+    std::uint8_t* ptr = nullptr;
+    std::uint32_t base = 0;
+    std::uint32_t len = 0;
+
+    std::uint32_t words = 0;  // count of offsets that start a whole word inside
+
+    std::uint8_t* at(std::uint32_t addr, std::uint32_t n) const {
+        const std::uint32_t off = addr - base;
+        return off < len && len - off >= n ? ptr + off : nullptr;
+    }
+    // One compare for the common 4-byte access.
+    std::uint8_t* word(std::uint32_t addr) const {
+        const std::uint32_t off = addr - base;
+        return off < words ? ptr + off : nullptr;
+    }
+    void set(memory::Region* r) {
+        if (r == nullptr) {
+            *this = {};
+        } else {
+            ptr = r->bytes.data();
+            base = r->base;
+            len = static_cast<std::uint32_t>(r->bytes.size());
+            words = len >= 4 ? len - 3 : 0;
+        }
+    }
+};
+
+// Two-operand integer and float group: a (below) op b (top) -> a.
+// Returns false for the division errors.
+inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
+    switch (static_cast<Op>(op)) {
+        case Op::ADDF: a = as_u(as_f(a) + as_f(b)); return true;
+        case Op::ADDI: case Op::ADDP: case Op::ADDU: a += b; return true;
+        case Op::SUBF: a = as_u(as_f(a) - as_f(b)); return true;
+        case Op::SUBI: case Op::SUBP: case Op::SUBU: a -= b; return true;
+        case Op::LSHI: case Op::LSHU: a <<= (b & 31); return true;
+        case Op::MODI:
+            if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu)) return false;
+            a = static_cast<std::uint32_t>(as_i(a) % as_i(b));
+            return true;
+        case Op::MODU:
+            if (b == 0) return false;
+            a %= b;
+            return true;
+        case Op::RSHI: a = static_cast<std::uint32_t>(as_i(a) >> (b & 31)); return true;
+        case Op::RSHU: a >>= (b & 31); return true;
+        case Op::BANDI: case Op::BANDU: a &= b; return true;
+        case Op::BORI: case Op::BORU: a |= b; return true;
+        case Op::BXORI: case Op::BXORU: a ^= b; return true;
+        case Op::DIVF: a = as_u(as_f(a) / as_f(b)); return true;
+        case Op::DIVI:
+            if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu)) return false;
+            a = static_cast<std::uint32_t>(as_i(a) / as_i(b));
+            return true;
+        case Op::DIVU:
+            if (b == 0) return false;
+            a /= b;
+            return true;
+        case Op::MULF: a = as_u(as_f(a) * as_f(b)); return true;
+        case Op::MULI: case Op::MULU: a *= b; return true;
+        default: return true;
+    }
+}
+
+// Whether a comparison branch is taken. Float comparisons other than NEF
+// are false when either side is NaN; +0 and -0 are equal as floats.
+inline bool compare(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
+    switch (static_cast<Op>(op)) {
+        case Op::EQF: return as_f(a) == as_f(b);
+        case Op::EQI: case Op::EQU: return a == b;
+        case Op::GEF: return as_f(a) >= as_f(b);
+        case Op::GEI: return as_i(a) >= as_i(b);
+        case Op::GEU: return a >= b;
+        case Op::GTF: return as_f(a) > as_f(b);
+        case Op::GTI: return as_i(a) > as_i(b);
+        case Op::GTU: return a > b;
+        case Op::LEF: return as_f(a) <= as_f(b);
+        case Op::LEI: return as_i(a) <= as_i(b);
+        case Op::LEU: return a <= b;
+        case Op::LTF: return as_f(a) < as_f(b);
+        case Op::LTI: return as_i(a) < as_i(b);
+        case Op::LTU: return a < b;
+        case Op::NEF: return !(as_f(a) == as_f(b));
+        default: return a != b;  // NEI, NEU
+    }
+}
+
+// The conversion group on the top slot; `width` is the operand byte.
+inline std::uint32_t convert(std::uint8_t op, std::uint8_t width, std::uint32_t b) {
+    switch (static_cast<Op>(op)) {
+        case Op::CVFI: {
+            if (width != 4) return b;
+            const float f = as_f(b);
+            // Out of range and NaN give the "integer indefinite" value.
+            if (!(f >= -2147483648.0f && f < 2147483648.0f)) return 0x80000000u;
+            return static_cast<std::uint32_t>(zvk_core::saturating_cast<std::int32_t>(f));
+        }
+        case Op::CVIF: return width == 4 ? as_u(static_cast<float>(as_i(b))) : b;
+        case Op::CV25: case Op::CV28:
+            if (width != 1) return b;
+            return (b & 0xFFFF0000u) | static_cast<std::uint16_t>(static_cast<std::int8_t>(b & 0xFF));
+        case Op::CV26: case Op::CV29:
+            if (width == 1) return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(b & 0xFF)));
+            if (width == 2) return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(b & 0xFFFF)));
+            return b;
+        case Op::CV2C: case Op::CV2F: return width == 1 ? b & 0xFFFF00FFu : b;
+        case Op::CV2D: case Op::CV30:
+            if (width == 1) return b & 0xFF;
+            if (width == 2) return b & 0xFFFF;
+            return b;
+        default: return b;
+    }
+}
+
+}  // namespace
+
+std::string Error::text() const {
+    switch (kind) {
+        case Kind::Memory: return fault.text();
+        case Kind::BadObject: return "bad .vso: " + message;
+        case Kind::NoSuchExport: return fmt::format("no function with hash {:#010x}", value);
+        case Kind::UnresolvedImport: return "unresolved import " + message;
+        case Kind::NotAFunction: return fmt::format("call to {:#010x}, which is not a function", value);
+        case Kind::Division: return "integer division by zero";
+        case Kind::StepLimit: return "step limit reached";
+        case Kind::Nesting: return "calls nested too deeply";
+        case Kind::Native: return "native: " + message;
+    }
+    return {};
+}
+
+const Export* Script::exported(std::uint32_t hash) const {
+    for (const Export& e : exports) {
+        if (e.hash == hash) return &e;
+    }
+    return nullptr;
+}
+
+Vm::Vm() { memory.map(kArgBlocks, std::vector<std::uint8_t>(kMaxDepth * kArgBlockSize, 0)); }
+
+std::optional<std::uint32_t> Vm::script_at(std::uint32_t addr) const {
+    if (addr < kCodeBase) return std::nullopt;
+    const std::uint32_t i = (addr - kCodeBase) >> 24;
+    if (i >= scripts.size() || addr - scripts[i].code_base >= scripts[i].code_len) return std::nullopt;
+    return i;
+}
+
+Result<std::uint32_t> Vm::load(std::string name, std::span<const std::uint8_t> bytes) {
+    using zvk_core::fail;
+    const auto i = static_cast<std::uint32_t>(scripts.size());
+    if (i >= kMaxScripts) return fail(Error::bad_object(name + ": too many scripts for the address space"));
+    auto parsed = zvk_formats::vso::Vso::parse(bytes);
+    if (!parsed) return fail(Error::bad_object(name + ": " + parsed.error().text()));
+    zvk_formats::vso::Vso& v = *parsed;
+
+    const std::uint64_t base = kCodeBase + (std::uint64_t{i} << 24);
+    const struct {
+        const char* name;
+        std::uint64_t len;
+        std::uint32_t offset;
+    } sections[] = {{"code", v.code.size(), 0}, {"data", v.data.size(), kDataOffset},
+                    {"bss", v.bss_size, kBssOffset}, {"lit", v.lit.size(), kLitOffset}};
+    for (const auto& s : sections) {
+        if (s.len > kSectionRoom) {
+            return fail(Error::bad_object(fmt::format("{}: {} section of {} bytes is larger than its 4 MiB", name, s.name, s.len)));
+        }
+        if (base + s.offset + s.len > (std::uint64_t{1} << 32)) {
+            return fail(Error::bad_object(name + ": too many scripts for the address space"));
+        }
+    }
+
+    std::vector<std::uint8_t> bss(v.bss_size, 0);
+    for (const auto& r : v.relocs) {
+        std::vector<std::uint8_t>* held = r.section == "code" ? &v.code : r.section == "data" ? &v.data
+                                        : r.section == "lit" ? &v.lit : r.section == "bss" ? &bss : nullptr;
+        const auto target = section_offset(r.target);
+        if (held == nullptr || !target) {
+            return fail(Error::bad_object(fmt::format("{}: relocation between {} and {}", name, r.section, r.target)));
+        }
+        if (std::uint64_t{r.offset} + 4 > held->size()) {
+            return fail(Error::bad_object(fmt::format("{}: relocation at {:#x} outside {}", name, r.offset, r.section)));
+        }
+        const std::uint32_t word = static_cast<std::uint32_t>(base) + *target + static_cast<std::uint32_t>(r.addend);
+        store32(held->data() + r.offset, word);
+    }
+
+    Script s;
+    s.name = std::move(name);
+    s.header_word = v.header_word;
+    s.code_base = static_cast<std::uint32_t>(base);
+    s.code_len = static_cast<std::uint32_t>(v.code.size());
+    s.data_base = s.code_base + kDataOffset;
+    s.data_len = static_cast<std::uint32_t>(v.data.size());
+    s.bss_base = s.code_base + kBssOffset;
+    s.bss_len = v.bss_size;
+    s.lit_base = s.code_base + kLitOffset;
+    s.lit_len = static_cast<std::uint32_t>(v.lit.size());
+    for (const auto& sym : v.symbols) {
+        const std::uint32_t off = *section_offset(sym.section);
+        s.exports.push_back(Export{sym.name, sym.hash, s.code_base + off + sym.value,
+                                   (sym.flags & zvk_formats::vso::kFlagCallable) != 0});
+    }
+    for (const auto& imp : v.imports) s.imports.push_back(ScriptImport{imp.name, imp.hash, {Link::Kind::Unresolved, imp.hash}});
+
+    memory.map(s.code_base, std::move(v.code));
+    memory.map(s.data_base, std::move(v.data));
+    memory.map(s.bss_base, std::move(bss));
+    memory.map(s.lit_base, std::move(v.lit));
+    scripts.push_back(std::move(s));
+    return i;
+}
+
+void Vm::link(Host& host) {
+    for (Script& s : scripts) {
+        for (ScriptImport& imp : s.imports) {
+            if (const Export* e = s.exported(imp.hash)) {
+                imp.link = {Link::Kind::Script, e->address};
+            } else if (host.has_native(imp.hash)) {
+                imp.link = {Link::Kind::Native, imp.hash};
+            } else {
+                imp.link = {Link::Kind::Unresolved, imp.hash};
+            }
+        }
+    }
+}
+
+Result<void> Vm::push(std::uint32_t value) {
+    // The operand stack never runs on into the argument blocks behind it.
+    if (sp - kStackBase > memory::kStackSize - 4) return zvk_core::fail(Error::memory({sp, 4}));
+    if (auto w = memory.write_u32(sp, value); !w) return zvk_core::fail(Error::memory(w.error()));
+    sp += 4;
+    return {};
+}
+
+Result<std::uint32_t> Vm::execute(Host& host, std::uint32_t script, std::uint32_t hash,
+                                  std::span<const std::uint32_t> args) {
+    const Export* e = script < scripts.size() ? scripts[script].exported(hash) : nullptr;
+    if (e == nullptr || !e->callable) return zvk_core::fail(Error::no_such_export(hash));
+    return call_addr(host, e->address, args);
+}
+
+Result<std::uint32_t> Vm::call_addr(Host& host, std::uint32_t addr, std::span<const std::uint32_t> args) {
+    using zvk_core::fail;
+    if (depth >= kMaxDepth) return fail(Error::nesting());
+    const auto script = script_at(addr);
+    if (!script) return fail(Error::not_a_function(addr));
+
+    const std::uint32_t block = kArgBlocks + kArgBlockSize * depth;
+    const std::size_t n = std::min<std::size_t>(args.size(), kMaxArgs);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (auto w = memory.write_u32(block + 4 * static_cast<std::uint32_t>(k), args[k]); !w) {
+            if (depth == 0) sp = kStackBase;
+            return fail(Error::memory(w.error()));
+        }
+    }
+    if (depth == 0) steps = 0;
+    ++depth;
+    auto ran = run(host, addr, block, *script);
+    --depth;
+
+    Result<std::uint32_t> out = 0u;
+    if (!ran) {
+        if (std::getenv("ZVK_VM_TRACE") != nullptr) {
+            const Script& s = scripts[*script];
+            const std::string line =
+                fmt::format("vm: {}: function at code+{:#x}: {}\n", s.name, addr - s.code_base, ran.error().text());
+            std::fputs(line.c_str(), stderr);
+        }
+        out = fail(ran.error());
+    } else if (auto v = memory.u32(sp)) {
+        out = *v;
+    } else {
+        out = fail(Error::memory(v.error()));
+    }
+    if (depth == 0) sp = kStackBase;
+    return out;
+}
+
+// The instruction loop. Script-to-script calls keep their frames in a list
+// here rather than on the host's stack, so no script can overflow it.
+Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_args, std::uint32_t entry_script) {
+    struct Frame {
+        std::uint32_t pc, entry_sp, arg_base, locals, out_base, out_ptr, argc, fmask, enter_l, enter_a, script;
+    };
+    const std::uint32_t calls_at_entry = script_calls_;
+    std::vector<Frame> callers;
+    Frame f{entry_pc, sp, entry_args, 0, 0, 0, 0, 0, 0, 0, entry_script};
+    std::uint32_t s = sp;  // the stack pointer register
+    std::uint64_t n = steps;
+    const std::uint64_t limit = step_limit == 0 ? std::numeric_limits<std::uint64_t>::max() : step_limit;
+
+    // Quick views: the stack, the code being run and the last data region
+    // touched. Natives may map memory, so they are renewed after each one.
+    Window stack, code, data;
+    const auto renew = [&] {
+        stack.set(memory.region(kStackBase));
+        code = {};
+        data = {};
+    };
+    renew();
+
+    const auto finish = [&](Result<void> r) -> Result<void> {
+        sp = s;
+        steps = n;
+        script_calls_ = calls_at_entry;
+        return r;
+    };
+    const auto fault = [&](std::uint32_t addr, std::uint32_t len) { return finish(zvk_core::fail(Error::memory({addr, len}))); };
+    const auto error = [&](Error e) { return finish(zvk_core::fail(std::move(e))); };
+    // Any mapped address, the stack and the last data region first.
+    const auto mem = [&](std::uint32_t addr, std::uint32_t len) -> std::uint8_t* {
+        if (len == 4) {
+            if (std::uint8_t* p = stack.word(addr)) return p;
+        } else if (std::uint8_t* p = stack.at(addr, len)) {
+            return p;
+        }
+        if (std::uint8_t* p = data.at(addr, len)) return p;
+        data.set(memory.region(addr));
+        return data.at(addr, len);
+    };
+    const auto resolve = [&](std::uint32_t word) {
+        if ((word & 0xFF) == 0xFF) {
+            const std::uint32_t index = ((word >> 8) - 1) >> 1;
+            const auto& imports = scripts[f.script].imports;
+            if (index < imports.size() && imports[index].link.kind == Link::Kind::Script) return imports[index].link.value;
+        }
+        return word;
+    };
+
+    if (++n > limit) return error(Error::step_limit());
+    for (;;) {
+        // Fetch the opcode and its operand from the code window.
+        // The longest instruction has 5 bytes; near a region's end the
+        // opcode and operand are checked one by one.
+        const std::uint8_t* ip = code.at(f.pc, 5);
+        std::uint8_t op;
+        std::uint32_t len;
+        if (ip != nullptr) {
+            op = ip[0];
+            len = kOperandLen[op];
+        } else {
+            ip = code.at(f.pc, 1);
+            if (ip == nullptr) {
+                code.set(memory.region(f.pc));
+                ip = code.at(f.pc, 1);
+                if (ip == nullptr) return fault(f.pc, 1);
+            }
+            op = ip[0];
+            len = kOperandLen[op];
+            if (len > 0 && code.at(f.pc + 1, len) == nullptr) return fault(f.pc + 1, len);
+        }
+        std::uint32_t next = f.pc + 1 + len;
+
+// The top slot (b) and the one below (a), which must lie on the stack.
+#define ZVK_TOP(ptr)                                      \
+    std::uint8_t* ptr = stack.word(s - 4);                \
+    if (ptr == nullptr) return fault(s - 4, 4)
+#define ZVK_TWO(pa, pb)                                   \
+    std::uint8_t* pa = stack.word(s - 8);                 \
+    if (pa == nullptr) return fault(s - 8, 4);            \
+    std::uint8_t* pb = stack.word(s - 4);                 \
+    if (pb == nullptr) return fault(s - 4, 4)
+#define ZVK_PUSH(value)                                   \
+    do {                                                  \
+        std::uint8_t* slot_ = stack.word(s);              \
+        if (slot_ == nullptr) return fault(s, 4);         \
+        store32(slot_, (value));                          \
+        s += 4;                                           \
+    } while (0)
+
+        switch (static_cast<Op>(op)) {
+            case Op::ENTER: {
+                const std::uint32_t operand = load32(ip + 1);
+                f.enter_l = operand & 0xFFFF;
+                f.enter_a = operand >> 16;
+                const std::uint32_t l = f.enter_l & ~3u, a = f.enter_a & ~3u;
+                // Locals and outgoing words must stay on the stack rather
+                // than spill into the argument blocks behind it.
+                if (std::uint64_t{s} + l + a > std::uint64_t{stack.base} + stack.len) return fault(s, l + a);
+                if (f.enter_l > 0) {
+                    f.locals = s;
+                    s += l;
+                }
+                if (f.enter_a > 0) {
+                    f.out_base = f.out_ptr = s;
+                    s += a;
+                }
+                break;
+            }
+            case Op::END:
+            case Op::RETF: case Op::RETI: case Op::RETU: case Op::RETP:
+            case Op::RETV: {
+                if (op == static_cast<std::uint8_t>(Op::END)) {
+                    s = f.entry_sp;
+                } else if (op == static_cast<std::uint8_t>(Op::RETV)) {
+                    s -= (f.enter_l + f.enter_a) & ~3u;
+                } else {
+                    ZVK_TOP(pb);
+                    const std::uint32_t v = load32(pb);
+                    s -= 4;
+                    s -= (f.enter_l + f.enter_a) & ~3u;
+                    std::uint8_t* slot = stack.at(s, 4);
+                    if (slot == nullptr) return fault(s, 4);
+                    store32(slot, v);
+                }
+                if (++n > limit) return error(Error::step_limit());
+                if (callers.empty()) return finish({});
+                f = callers.back();
+                callers.pop_back();
+                --script_calls_;
+                s += 4;
+                f.argc = 0;
+                f.fmask = 0;
+                f.out_ptr = f.out_base;
+                continue;
+            }
+            case Op::CNSTF4: case Op::CNSTI4: case Op::CNSTU4: case Op::CNSTP4:
+                ZVK_PUSH(load32(ip + 1));
+                break;
+            case Op::CNSTI1: case Op::CNSTU1:
+            case Op::CNSTI2: case Op::CNSTU2: {
+                std::uint8_t* slot = stack.at(s, len);
+                if (slot == nullptr) return fault(s, len);
+                std::memcpy(slot, ip + 1, len);
+                s += 4;
+                break;
+            }
+            case Op::ARGF: case Op::ARGI: case Op::ARGU: case Op::ARGP: {
+                ZVK_TOP(pb);
+                const std::uint32_t v = load32(pb);
+                s -= 4;
+                std::uint8_t* out = mem(f.out_ptr, 4);
+                if (out == nullptr) return fault(f.out_ptr, 4);
+                store32(out, v);
+                f.out_ptr += 4;
+                if (op == static_cast<std::uint8_t>(Op::ARGF)) f.fmask |= 1u << (f.argc % 32);
+                ++f.argc;
+                break;
+            }
+            case Op::ARGB:
+                break;
+            case Op::ASGNF4: case Op::ASGNI4: case Op::ASGNU4: case Op::ASGNP4:
+            case Op::ASGNI1: case Op::ASGNU1: case Op::ASGNI2: case Op::ASGNU2: {
+                ZVK_TWO(pa, pb);
+                const std::uint32_t addr = load32(pa), v = load32(pb);
+                const std::uint32_t width = (op == 16 || op == 19) ? 1 : (op == 17 || op == 20) ? 2 : 4;
+                std::uint8_t* dst = mem(addr, width);
+                if (dst == nullptr) return fault(addr, width);
+                std::memcpy(dst, &v, width);
+                s -= 8;
+                break;
+            }
+            case Op::INDIRF4: case Op::INDIRI4: case Op::INDIRU4: case Op::INDIRP4:
+            case Op::INDIRI1: case Op::INDIRU1: case Op::INDIRI2: case Op::INDIRU2: {
+                ZVK_TOP(pb);
+                const std::uint32_t addr = load32(pb);
+                const std::uint32_t width = (op == 25 || op == 28) ? 1 : (op == 26 || op == 29) ? 2 : 4;
+                const std::uint8_t* src = mem(addr, width);
+                if (src == nullptr) return fault(addr, width);
+                std::memcpy(pb, src, width);  // narrower loads keep the slot's upper bytes
+                break;
+            }
+            case Op::ASGNB: {
+                ZVK_TWO(pa, pb);
+                const std::uint32_t dst = load32(pa), src = load32(pb);
+                const std::uint32_t size = static_cast<std::uint32_t>(ip[2] | (ip[3] << 8));
+                for (std::uint32_t k = 0; k < size / 4; ++k) {
+                    const std::uint8_t* from = mem(src + 4 * k, 4);
+                    if (from == nullptr) return fault(src + 4 * k, 4);
+                    const std::uint32_t w = load32(from);
+                    std::uint8_t* to = mem(dst + 4 * k, 4);
+                    if (to == nullptr) return fault(dst + 4 * k, 4);
+                    store32(to, w);
+                }
+                s -= 8;
+                break;
+            }
+            case Op::CVFI: case Op::CVIF:
+            case Op::CV24: case Op::CV25: case Op::CV26: case Op::CV27: case Op::CV28: case Op::CV29:
+            case Op::CV2A: case Op::CV2B: case Op::CV2C: case Op::CV2D: case Op::CV2E: case Op::CV2F:
+            case Op::CV30: case Op::CV31: {
+                ZVK_TOP(pb);
+                store32(pb, convert(op, ip[1], load32(pb)));
+                break;
+            }
+            case Op::NEGF: {
+                ZVK_TOP(pb);
+                store32(pb, load32(pb) ^ 0x80000000u);
+                break;
+            }
+            case Op::NEGI: {
+                ZVK_TOP(pb);
+                store32(pb, 0u - load32(pb));
+                break;
+            }
+            case Op::BCOMI: case Op::BCOMU: {
+                ZVK_TOP(pb);
+                store32(pb, ~load32(pb));
+                break;
+            }
+            case Op::CALLF: case Op::CALLI: case Op::CALLU: case Op::CALLP: case Op::CALLV: case Op::CALLB: {
+                ZVK_TOP(pb);
+                std::uint32_t target = load32(pb);
+                s -= 4;
+                if ((target & 0xFF) == 0xFF) {
+                    const std::uint32_t index = ((target >> 8) - 1) >> 1;
+                    const auto& imports = scripts[f.script].imports;
+                    if (index < imports.size()) {
+                        const ScriptImport& imp = imports[index];
+                        if (imp.link.kind == Link::Kind::Unresolved) return error(Error::unresolved_import(imp.name));
+                        if (imp.link.kind == Link::Kind::Native) {
+                            if (op != static_cast<std::uint8_t>(Op::CALLB)) {
+                                std::array<std::uint32_t, 16> few;
+                                std::vector<std::uint32_t> many;
+                                std::uint32_t* words = few.data();
+                                if (f.argc > few.size()) {
+                                    many.resize(f.argc);
+                                    words = many.data();
+                                }
+                                for (std::uint32_t k = 0; k < f.argc; ++k) {
+                                    const std::uint8_t* p = mem(f.out_base + 4 * k, 4);
+                                    if (p == nullptr) return fault(f.out_base + 4 * k, 4);
+                                    words[k] = load32(p);
+                                }
+                                const std::uint32_t hash = imp.hash;  // the import list may move during the call
+                                sp = s;
+                                steps = n;
+                                auto result = host.call(*this, hash, std::span(words, f.argc), f.fmask);
+                                n = steps;
+                                // A nested call may have moved the stack pointer; this
+                                // frame's stack goes on where it was.
+                                sp = s;
+                                renew();
+                                if (!result) return error(std::move(result.error()));
+                                if (op != static_cast<std::uint8_t>(Op::CALLV)) ZVK_PUSH(*result);
+                            }
+                            f.argc = 0;
+                            f.fmask = 0;
+                            f.out_ptr = f.out_base;
+                            break;
+                        }
+                        target = imp.link.value;
+                    }
+                }
+                const auto callee = script_at(target);
+                if (!callee) return error(Error::not_a_function(target));
+                if (script_calls_ >= kMaxScriptCalls) return error(Error::nesting());
+                f.pc = next;
+                callers.push_back(f);
+                ++script_calls_;
+                f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee};
+                if (++n > limit) return error(Error::step_limit());  // the call instruction
+                if (++n > limit) return error(Error::step_limit());  // entering the callee
+                continue;
+            }
+            case Op::ADDRG:
+                ZVK_PUSH(resolve(load32(ip + 1)));
+                break;
+            case Op::ADDRF:
+                ZVK_PUSH(f.arg_base + (static_cast<std::uint32_t>(ip[1] | (ip[2] << 8)) & ~3u));
+                break;
+            case Op::ADDRL:
+                ZVK_PUSH(f.locals + static_cast<std::uint32_t>(ip[1] | (ip[2] << 8)));
+                break;
+            case Op::ADDF: case Op::ADDI: case Op::ADDP: case Op::ADDU:
+            case Op::SUBF: case Op::SUBI: case Op::SUBP: case Op::SUBU:
+            case Op::LSHI: case Op::LSHU: case Op::MODI: case Op::MODU: case Op::RSHI: case Op::RSHU:
+            case Op::BANDI: case Op::BANDU: case Op::BORI: case Op::BORU: case Op::BXORI: case Op::BXORU:
+            case Op::DIVF: case Op::DIVI: case Op::DIVU: case Op::MULF: case Op::MULI: case Op::MULU: {
+                ZVK_TWO(pa, pb);
+                std::uint32_t a = load32(pa);
+                if (!arith(op, a, load32(pb))) return error(Error::division());
+                store32(pa, a);
+                s -= 4;
+                break;
+            }
+            case Op::EQF: case Op::EQI: case Op::EQU: case Op::GEF: case Op::GEI: case Op::GEU:
+            case Op::GTF: case Op::GTI: case Op::GTU: case Op::LEF: case Op::LEI: case Op::LEU:
+            case Op::LTF: case Op::LTI: case Op::LTU: case Op::NEF: case Op::NEI: case Op::NEU: {
+                ZVK_TWO(pa, pb);
+                if (compare(op, load32(pa), load32(pb))) next = resolve(load32(ip + 1));
+                s -= 8;
+                break;
+            }
+            case Op::JUMPV: {
+                ZVK_TOP(pb);
+                next = load32(pb);
+                s -= 4;
+                break;
+            }
+            case Op::POP:
+                s -= 4;
+                break;
+            default:
+                break;  // no opcode: one byte, no effect
+        }
+#undef ZVK_TOP
+#undef ZVK_TWO
+#undef ZVK_PUSH
+        f.pc = next;
+        if (++n > limit) return error(Error::step_limit());
+    }
+}
+
+}  // namespace zvk_vrell::vm

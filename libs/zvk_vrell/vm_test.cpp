@@ -1,0 +1,469 @@
+#include "zvk_vrell/vm.hpp"
+
+#include <bit>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "testing/vso_assembler.hpp"
+#include "zvk_formats/name_hash.hpp"
+#include "zvk_vrell/table_host.hpp"
+
+namespace {
+
+using zvk_formats::flow::name_hash;
+using zvk_vrell::vm::Error;
+using zvk_vrell::vm::Result;
+using zvk_vrell::vm::TableHost;
+using zvk_vrell::vm::Vm;
+using Words = std::vector<std::uint32_t>;
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+struct Machine {
+    Vm vm;
+    TableHost host;
+
+    std::uint32_t load(const std::string& source, const std::string& name = "test.vso") {
+        auto obj = zvk_testing::vso::assemble(source);
+        EXPECT_TRUE(obj) << obj.error();
+        if (!obj) return 0;
+        auto index = vm.load(name, obj->bytes);
+        EXPECT_TRUE(index) << index.error().text();
+        return index ? *index : 0;
+    }
+    Result<std::uint32_t> run(std::uint32_t script, std::string_view function, const Words& args = {}) {
+        vm.link(host);
+        return vm.execute(host, script, name_hash(function), args);
+    }
+};
+
+std::string text_of(const Result<std::uint32_t>& r) {
+    return r ? fmt::format("{:#010x}", *r) : r.error().text();
+}
+
+// One instruction case: the body of a function "f" that ends with its value
+// on the stack, its expected result (as a word) or error text.
+struct OpCase {
+    const char* what;
+    std::string body;
+    std::variant<std::uint32_t, const char*> expect;
+    std::string extra = {};  // data and lit the body refers to
+};
+
+TEST(VmInstructions, EachCaseGivesItsResultOrError) {
+    const std::vector<OpCase> cases = {
+        {"CVFI of NaN", "CNSTF4 0x7fc00000\nCVFI 4", 0x80000000u},
+        {"CVFI of 3.9", "CNSTF4 3.9\nCVFI 4", 3u},
+        {"CVFI of -3.9", "CNSTF4 -3.9\nCVFI 4", static_cast<std::uint32_t>(-3)},
+        {"CVFI of 3e9", "CNSTF4 3e9\nCVFI 4", 0x80000000u},
+        {"CVFI of -3e9", "CNSTF4 -3e9\nCVFI 4", 0x80000000u},
+        {"CVFI of -2^31", "CNSTF4 -2147483648\nCVFI 4", 0x80000000u},
+        {"CVFI of infinity", "CNSTF4 0x7f800000\nCVFI 4", 0x80000000u},
+        {"CVFI width 2 leaves the slot", "CNSTF4 3.9\nCVFI 2", bits(3.9f)},
+        {"CVIF of -5", "CNSTI4 -5\nCVIF 4", bits(-5.0f)},
+        {"DIVI of -2^31 by -1", "CNSTI4 -2147483648\nCNSTI4 -1\nDIVI", "integer division by zero"},
+        {"MODI of -2^31 by -1", "CNSTI4 -2147483648\nCNSTI4 -1\nMODI", "integer division by zero"},
+        {"DIVI by 0", "CNSTI4 5\nCNSTI4 0\nDIVI", "integer division by zero"},
+        {"DIVU by 0", "CNSTI4 5\nCNSTI4 0\nDIVU", "integer division by zero"},
+        {"MODU by 0", "CNSTI4 5\nCNSTI4 0\nMODU", "integer division by zero"},
+        {"DIVI truncates toward zero", "CNSTI4 -7\nCNSTI4 2\nDIVI", static_cast<std::uint32_t>(-3)},
+        {"MODI takes the sign of a", "CNSTI4 -7\nCNSTI4 2\nMODI", static_cast<std::uint32_t>(-1)},
+        {"MODU", "CNSTU4 0xfffffff9\nCNSTI4 2\nMODU", 1u},
+        {"DIVU", "CNSTU4 0xfffffff9\nCNSTI4 2\nDIVU", 0x7FFFFFFCu},
+        {"RSHI", "CNSTI4 -8\nCNSTI4 1\nRSHI", static_cast<std::uint32_t>(-4)},
+        {"RSHU", "CNSTU4 0xfffffff8\nCNSTI4 1\nRSHU", 0x7FFFFFFCu},
+        {"LSHI by 33", "CNSTI4 1\nCNSTI4 33\nLSHI", 2u},
+        {"RSHI by 33", "CNSTI4 -8\nCNSTI4 33\nRSHI", static_cast<std::uint32_t>(-4)},
+        {"RSHU by 33", "CNSTU4 0x80000000\nCNSTI4 33\nRSHU", 0x40000000u},
+        {"LSHU by 32", "CNSTI4 5\nCNSTI4 32\nLSHU", 5u},
+        {"ADDI wraps", "CNSTI4 0x7fffffff\nCNSTI4 1\nADDI", 0x80000000u},
+        {"SUBU wraps", "CNSTI4 0\nCNSTI4 1\nSUBU", 0xFFFFFFFFu},
+        {"MULI keeps the low bits", "CNSTI4 0x10001\nCNSTI4 0x10001\nMULI", 0x00020001u},
+        {"NEGI of -2^31", "CNSTI4 -2147483648\nNEGI", 0x80000000u},
+        {"NEGF flips the sign bit", "CNSTF4 0x7fc00000\nNEGF", 0xFFC00000u},
+        {"BCOMU", "CNSTI4 0x0f0f0f0f\nBCOMU", 0xF0F0F0F0u},
+        {"BANDI BORI BXORI", "CNSTI4 0xff00\nCNSTI4 0x0ff0\nBANDI\nCNSTI4 1\nBORI\nCNSTI4 0xf000\nBXORI", 0xFF01u},
+        {"ADDF", "CNSTF4 1.5\nCNSTF4 2.25\nADDF", bits(3.75f)},
+        {"SUBF MULF", "CNSTF4 1\nCNSTF4 0.25\nSUBF\nCNSTF4 4\nMULF", bits(3.0f)},
+        {"DIVF by zero is infinity", "CNSTF4 1\nCNSTF4 0\nDIVF", 0x7F800000u},
+        {"CNSTI1 then CV26 sign-extends", "CNSTI1 255\nCV26 1", 0xFFFFFFFFu},
+        {"CNSTI1 then CV2D zero-extends", "CNSTI4 0x12345678\nPOP\nCNSTI1 255\nCV2D 1", 0xFFu},
+        {"CNSTI1 keeps the slot's upper bytes", "CNSTI4 0x12345678\nPOP\nCNSTI1 255", 0x123456FFu},
+        {"CNSTI2 then CV29 width 2", "CNSTI2 0x8000\nCV29 2", 0xFFFF8000u},
+        {"CV25 extends into the low half only", "CNSTI4 0xaabbcc80\nCV25 1", 0xAABBFF80u},
+        {"CV2C clears bits 8 to 15", "CNSTI4 0xaabbccdd\nCV2C 1", 0xAABB00DDu},
+        {"CV30 width 2", "CNSTI4 0xaabbccdd\nCV30 2", 0xCCDDu},
+        {"CV24 changes nothing", "CNSTI4 0xaabbccdd\nCV24 1", 0xAABBCCDDu},
+        {"EQF of +0 and -0 branches", "CNSTF4 0\nCNSTF4 -0\nEQF yes\nCNSTI4 0\nRETI\nyes: CNSTI4 1", 1u},
+        {"EQI of +0 and -0 bits does not", "CNSTF4 0\nCNSTF4 -0\nEQI yes\nCNSTI4 0\nRETI\nyes: CNSTI4 1", 0u},
+        {"EQF of NaN is false", "CNSTF4 0x7fc00000\nCNSTF4 0x7fc00000\nEQF yes\nCNSTI4 0\nRETI\nyes: CNSTI4 1", 0u},
+        {"NEF of NaN is true", "CNSTF4 0x7fc00000\nCNSTF4 0x7fc00000\nNEF yes\nCNSTI4 0\nRETI\nyes: CNSTI4 1", 1u},
+        {"GEF of NaN is false", "CNSTF4 0x7fc00000\nCNSTF4 1\nGEF yes\nCNSTI4 0\nRETI\nyes: CNSTI4 1", 0u},
+        {"LTI is signed", "CNSTI4 -1\nCNSTI4 1\nLTI yes\nCNSTI4 0\nRETI\nyes: CNSTI4 1", 1u},
+        {"LTU is unsigned", "CNSTI4 -1\nCNSTI4 1\nLTU yes\nCNSTI4 0\nRETI\nyes: CNSTI4 1", 0u},
+        {"ASGNB of an odd size copies whole words",
+         "ADDRG dst\nADDRG src\nASGNB 6\nADDRG dst\nINDIRI4\nADDRG dst\nCNSTI4 4\nADDP\nINDIRI4\nBXORI",
+         0x22222222u, ".data\nsrc: .word 0x11111111, 0x22222222\ndst: .word 0, 0x33333333\n"},
+        {"ASGNI1 stores one byte", "ADDRG cell\nCNSTI4 0x1234\nASGNI1\nADDRG cell\nINDIRI4", 0xAABBCC34u, ".data\ncell: .word 0xaabbcc00\n"},
+        {"INDIRU1 keeps the address's upper bytes", "ADDRG text\nINDIRU1", 0x10D00068u, ".lit\ntext: .string \"hi\"\n"},
+        {"INDIRU1 then CV30", "ADDRG text\nINDIRU1\nCV30 1", static_cast<std::uint32_t>('h'), ".lit\ntext: .string \"hi\"\n"},
+        {"a relocated pointer in data reaches lit", "ADDRG ptr\nINDIRP4\nINDIRU2\nCV30 2",
+         static_cast<std::uint32_t>('i' << 8 | 'h'), ".data\nptr: .word text\n.lit\ntext: .string \"hi\"\n"},
+        {"bss starts zeroed", "ADDRG cell\nINDIRI4", 0u, ".bss\ncell: .space 4\n"},
+        {"ADDRL without locals is its operand", "ADDRL 12", 12u},
+        {"JUMPV into unmapped memory faults", "CNSTU4 0x1000\nJUMPV", "access to unmapped memory at 0x00001000 (1 bytes)"},
+        {"a load from unmapped memory faults", "CNSTU4 0x20\nINDIRI2", "access to unmapped memory at 0x00000020 (2 bytes)"},
+        {"a store into lit's end faults", "ADDRG text+2\nCNSTI4 0\nASGNI4", "access to unmapped memory at 0x10d00002 (4 bytes)",
+         ".lit\ntext: .string \"hi\"\n"},
+    };
+    for (const auto& c : cases) {
+        Machine m;
+        const std::uint32_t s = m.load(".func f\nENTER 0 0\n" + c.body + "\nRETI\nEND\n" + c.extra);
+        const std::string want = std::holds_alternative<std::uint32_t>(c.expect)
+                                     ? fmt::format("{:#010x}", std::get<std::uint32_t>(c.expect))
+                                     : std::get<const char*>(c.expect);
+        EXPECT_EQ(text_of(m.run(s, "f")), want) << c.what;
+    }
+}
+
+constexpr const char* kFactorial = R"(
+.import fact
+.func fact
+    ENTER 0 8
+    ADDRF 0
+    INDIRI4
+    CNSTI4 1
+    GTI recurse
+    CNSTI4 1
+    RETI
+recurse:
+    ADDRF 0
+    INDIRI4
+    CNSTI4 1
+    SUBI
+    ARGI
+    ADDRG @fact         ; its own export through an import
+    CALLI
+    ARGI
+    ADDRF 0
+    INDIRI4
+    ARGI
+    ADDRG @Mul          ; a native
+    CALLI
+    RETI
+    END
+)";
+
+TEST(Vm, FactorialThroughScriptCallsAndANative) {
+    Machine m;
+    m.host.add("Mul", [](Vm&, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
+        return a[0] * a[1];
+    });
+    const std::uint32_t s = m.load(kFactorial);
+    auto r = m.run(s, "fact", {12});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, 479001600u);
+    ASSERT_EQ(m.host.calls.size(), 11u);  // the self-import never reached the host
+    EXPECT_EQ(m.host.calls[0].hash, name_hash("Mul"));
+    EXPECT_EQ(m.host.calls[0].args, (Words{1, 2}));
+    EXPECT_EQ(m.vm.sp, 0x08000000u);
+    EXPECT_EQ(m.vm.depth, 0u);
+}
+
+TEST(Vm, NativesSeeArgumentsFloatMaskAndKeepTheCallersStack) {
+    Machine m;
+    m.host.add("Mix", [](Vm&, std::span<const std::uint32_t>, std::uint32_t) -> Result<std::uint32_t> { return 0; });
+    m.host.add("Twice", [&](Vm& vm, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
+        return vm.execute(m.host, 0, name_hash("double"), Words{a[0]});
+    });
+    const std::uint32_t s = m.load(R"(
+.func f
+    ENTER 0 12
+    CNSTF4 1.5
+    ARGF
+    CNSTI4 2
+    ARGI
+    CNSTF4 2.5
+    ARGF
+    ADDRG @Mix
+    CALLV               ; a void native leaves the stack as it was
+    CNSTI4 100
+    CNSTI4 5
+    ARGI
+    ADDRG @Twice        ; calls back into the script mid-expression
+    CALLI
+    ADDI
+    RETI
+    END
+.func double
+    ENTER 0 0
+    ADDRF 0
+    INDIRI4
+    CNSTI4 1
+    LSHI
+    RETI
+    END
+)");
+    auto r = m.run(s, "f");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, 110u);
+    ASSERT_EQ(m.host.calls.size(), 2u);
+    EXPECT_EQ(m.host.calls[0].args, (Words{bits(1.5f), 2, bits(2.5f)}));
+    EXPECT_EQ(m.host.calls[0].float_mask, 0b101u);
+    EXPECT_EQ(m.host.calls[1].args, Words{5});
+    EXPECT_EQ(m.host.calls[1].float_mask, 0u);
+}
+
+TEST(Vm, CallFailures) {
+    Machine m;
+    m.host.add("Note", [](Vm&, std::span<const std::uint32_t>, std::uint32_t) -> Result<std::uint32_t> { return 0; });
+    m.host.add("Fail", [](Vm&, std::span<const std::uint32_t>, std::uint32_t) -> Result<std::uint32_t> {
+        return zvk_core::fail(Error::native("card not inserted"));
+    });
+    const std::uint32_t s = m.load(R"(
+.func missing
+    ENTER 0 0
+    ADDRG @Note
+    CALLV
+    ADDRG @Missing
+    CALLV
+    RETV
+    END
+.func failing
+    ENTER 0 0
+    ADDRG @Fail
+    CALLI
+    RETI
+    END
+.func skipped
+    ENTER 0 4
+    CNSTI4 9
+    ARGI
+    ADDRG @Fail         ; CALLB never reaches a native
+    CALLB
+    CNSTI4 3
+    RETI
+    END
+.func stray
+    ENTER 0 0
+    CNSTU4 0x10500000
+    CALLI
+    RETI
+    END
+.data
+.global table
+    .word 0
+)");
+    EXPECT_EQ(text_of(m.run(s, "missing")), "unresolved import Missing");
+    EXPECT_EQ(m.host.calls.size(), 1u);
+    EXPECT_EQ(text_of(m.run(s, "failing")), "native: card not inserted");
+    EXPECT_EQ(text_of(m.run(s, "skipped")), "0x00000003");
+    EXPECT_EQ(m.host.calls.size(), 2u);
+    EXPECT_EQ(text_of(m.run(s, "stray")), "call to 0x10500000, which is not a function");
+    EXPECT_EQ(text_of(m.run(s, "table")), fmt::format("no function with hash {:#010x}", name_hash("table")));
+    EXPECT_EQ(text_of(m.vm.call_addr(m.host, 0x1234, {})), "call to 0x00001234, which is not a function");
+    EXPECT_EQ(m.vm.sp, 0x08000000u);
+}
+
+TEST(Vm, HostCallsNestSixteenDeep) {
+    Machine m;
+    m.host.add("Reenter", [&](Vm& vm, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
+        if (a[0] == 0) return vm.depth;
+        auto r = vm.execute(m.host, 0, name_hash("deep"), Words{a[0] - 1});
+        if (!r) return r;
+        return *r;
+    });
+    const std::uint32_t s = m.load(R"(
+.func deep
+    ENTER 0 4
+    ADDRF 0
+    INDIRI4
+    ARGI
+    ADDRG @Reenter
+    CALLI
+    RETI
+    END
+)");
+    EXPECT_EQ(text_of(m.run(s, "deep", {15})), "0x00000010");  // the innermost call ran at depth 16
+    EXPECT_EQ(text_of(m.run(s, "deep", {16})), "calls nested too deeply");
+    EXPECT_EQ(m.vm.depth, 0u);
+    EXPECT_EQ(m.vm.sp, 0x08000000u);
+}
+
+TEST(Vm, DeepScriptRecursionEndsWithAnError) {
+    Machine m;
+    m.vm.step_limit = 0;  // let the depth, not the step count, stop it
+    const std::uint32_t s = m.load(R"(
+.func bare              ; no frame at all: only the nesting limit stops it
+    ENTER 0 0
+    ADDRG bare
+    CALLV
+    RETV
+    END
+.func counted           ; passes n - 1 on: the stack runs out first
+    ENTER 0 4
+    ADDRF 0
+    INDIRI4
+    CNSTI4 0
+    EQI stop
+    ADDRF 0
+    INDIRI4
+    CNSTI4 1
+    SUBI
+    ARGI
+    ADDRG counted
+    CALLI
+    RETI
+stop:
+    CNSTI4 0
+    RETI
+    END
+)");
+    EXPECT_EQ(text_of(m.run(s, "bare")), "calls nested too deeply");
+    EXPECT_EQ(text_of(m.run(s, "counted", {1000000})), "access to unmapped memory at 0x08040000 (4 bytes)");
+    EXPECT_EQ(text_of(m.run(s, "counted", {1000})), "0x00000000");
+}
+
+TEST(Vm, StackOverflowFaultsAtTheStackEnd) {
+    Machine m;
+    const std::uint32_t s = m.load(R"(
+.func grow
+    ENTER 0 0
+loop:
+    CNSTI4 1
+    ADDRG loop
+    JUMPV
+    END
+)");
+    EXPECT_EQ(text_of(m.run(s, "grow")), "access to unmapped memory at 0x08040000 (4 bytes)");
+    for (std::uint32_t a = 0x08040000; a < 0x08041000; a += 4) ASSERT_EQ(*m.vm.memory.u32(a), 0u) << a;
+}
+
+TEST(Vm, StepLimitStopsEndlessLoopsAndResetsPerCall) {
+    Machine m;
+    const std::uint32_t s = m.load(R"(
+.func spin
+    ENTER 0 0
+loop:
+    CNSTI4 0
+    CNSTI4 0
+    EQI loop
+    RETV
+    END
+.func quick
+    ENTER 0 0
+    CNSTI4 7
+    RETI
+    END
+)");
+    EXPECT_EQ(text_of(m.run(s, "spin")), "step limit reached");
+    EXPECT_EQ(m.vm.steps, 5'000'001u);
+    EXPECT_EQ(text_of(m.run(s, "quick")), "0x00000007");
+    EXPECT_EQ(m.vm.steps, 4u);  // entering, then three instructions
+}
+
+TEST(Vm, OnlySixtyFourArgumentsReachTheBlock) {
+    Machine m;
+    const std::uint32_t s = m.load(".func last\nENTER 0 0\nADDRF 252\nINDIRI4\nRETI\nEND\n");
+    Words args(65);
+    for (std::uint32_t k = 0; k < 65; ++k) args[k] = 100 + k;
+    EXPECT_EQ(text_of(m.run(s, "last", args)), "0x000000a3");
+    EXPECT_EQ(*m.vm.memory.u32(0x08040100), 0u);  // the next depth's block is untouched
+}
+
+TEST(Vm, TraceLineOfAFailingCall) {
+    Machine m;
+    const std::uint32_t s = m.load(R"(
+.func ok
+    ENTER 0 0
+    CNSTI4 1
+    RETI
+    END
+.func bad
+    ENTER 0 0
+    CNSTI4 1
+    CNSTI4 0
+    DIVI
+    RETI
+    END
+)", "menu.vso");
+    ::setenv("ZVK_VM_TRACE", "1", 1);
+    testing::internal::CaptureStderr();
+    (void)m.run(s, "ok");
+    (void)m.run(s, "bad");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ::unsetenv("ZVK_VM_TRACE");
+    EXPECT_EQ(printed, "vm: menu.vso: function at code+0xc: integer division by zero\n");
+    testing::internal::CaptureStderr();
+    (void)m.run(s, "bad");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Vm, LoadingChecksTheObjectAndTheAddressMap) {
+    Vm vm;
+    const std::size_t regions = vm.memory.regions().size();
+    const std::vector<std::uint8_t> junk{'J', 'U', 'N', 'K'};
+    EXPECT_EQ(vm.load("junk.vso", junk).error().text(), "bad .vso: junk.vso: not a JBOF/.vso file");
+    zvk_testing::vso::Assembler big;
+    big.section(zvk_testing::vso::Section::Bss).space(0x400001);
+    EXPECT_EQ(vm.load("big.vso", big.bytes()).error().text(),
+              "bad .vso: big.vso: bss section of 4194305 bytes is larger than its 4 MiB");
+    EXPECT_TRUE(vm.scripts.empty());
+    EXPECT_EQ(vm.memory.regions().size(), regions);
+
+    const auto empty = zvk_testing::vso::Assembler().bytes();
+    for (int k = 0; k < 240; ++k) ASSERT_TRUE(vm.load(fmt::format("s{}", k), empty)) << k;
+    EXPECT_EQ(vm.load("one too many", empty).error().text(), "bad .vso: one too many: too many scripts for the address space");
+    EXPECT_EQ(vm.scripts[239].code_base, 0xFF100000u);
+    EXPECT_EQ(vm.scripts[239].lit_base, 0xFFD00000u);
+}
+
+TEST(Vm, LoadRelocatesAndExportsEverySymbol) {
+    Machine m;
+    m.load(".func a\nENTER 0 0\nRETV\nEND\n");
+    const std::uint32_t s = m.load(R"(
+.func main
+    ENTER 0 0
+    ADDRG @helper
+    CALLI
+    RETI
+    END
+.global helper          ; not callable from the host, but linked to by the import
+    ENTER 0 0
+    ADDRG table
+    RETI
+    END
+.data
+.global table
+    .word main, text+1, bss
+.lit
+text: .string "xy"
+.bss
+    .space 8
+)");
+    ASSERT_EQ(s, 1u);
+    const auto& script = m.vm.scripts[1];
+    EXPECT_EQ(script.code_base, 0x11100000u);
+    EXPECT_EQ(script.data_base, 0x11500000u);
+    EXPECT_EQ(script.bss_base, 0x11900000u);
+    EXPECT_EQ(script.lit_base, 0x11D00000u);
+    ASSERT_EQ(script.exports.size(), 3u);
+    EXPECT_TRUE(script.exports[0].callable);
+    EXPECT_FALSE(script.exports[1].callable);
+    EXPECT_EQ(script.exports[2].address, 0x11500000u);
+    EXPECT_EQ(script.exported(name_hash("helper"))->address, 0x1110000Du);
+    EXPECT_EQ(text_of(m.run(s, "main")), "0x11500000");
+    EXPECT_EQ(text_of(m.run(s, "helper")), fmt::format("no function with hash {:#010x}", name_hash("helper")));
+    EXPECT_EQ(*m.vm.memory.u32(0x11500000), 0x11100000u);
+    EXPECT_EQ(*m.vm.memory.u32(0x11500004), 0x11D00001u);
+    EXPECT_EQ(*m.vm.memory.u32(0x11500008), 0x11900000u);
+    EXPECT_EQ(m.vm.scripts[1].imports[0].link.kind, zvk_vrell::vm::Link::Kind::Script);
+}
+
+}  // namespace
