@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -464,6 +465,37 @@ text: .string "xy"
     EXPECT_EQ(*m.vm.memory.u32(0x11500004), 0x11D00001u);
     EXPECT_EQ(*m.vm.memory.u32(0x11500008), 0x11900000u);
     EXPECT_EQ(m.vm.scripts[1].imports[0].link.kind, zvk_vrell::vm::Link::Kind::Script);
+}
+
+// Code reached by a jump into data is never checked by the reader: random
+// bytes there must end in a value or an error, never a crash (the sanitizers
+// watch).
+TEST(Vm, RandomBytesRunSafely) {
+    std::mt19937 rng(99);
+    for (int n = 0; n < 1000; ++n) {
+        zvk_testing::vso::Assembler a;
+        a.func("f").enter(8, 8).op(zvk_testing::vso::Op::ADDRG, "junk").op(zvk_testing::vso::Op::JUMPV).end();
+        a.func("g").enter(0, 0).op(zvk_testing::vso::Op::RETV).end();
+        a.section(zvk_testing::vso::Section::Data).label("junk");
+        for (int k = 0; k < 48; ++k) {
+            // Mostly real opcodes, with operands that sometimes point at code.
+            const std::uint32_t pick = rng() % 8;
+            if (pick == 0) {
+                a.word(0x10100000u + rng() % 32);
+            } else {
+                a.byte(static_cast<std::uint8_t>(pick < 6 ? rng() % 125 : rng()));
+            }
+        }
+        Vm vm;
+        TableHost host;
+        host.add("N", [](Vm&, std::span<const std::uint32_t>, std::uint32_t) -> Result<std::uint32_t> { return 1; });
+        ASSERT_TRUE(vm.load("junk.vso", a.bytes()));
+        vm.link(host);
+        vm.step_limit = 20000;
+        (void)vm.execute(host, 0, name_hash("f"), Words{1, 2, 3});
+        EXPECT_EQ(vm.depth, 0u);
+        EXPECT_EQ(vm.sp, 0x08000000u);
+    }
 }
 
 }  // namespace
