@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,11 @@ struct ByteBuffer {
     void cstr(std::string_view s) {
         text(s);
         u8(0);
+    }
+    // A presence byte, then the string when there is one.
+    void opt_str(const std::optional<std::string>& s) {
+        u8(s ? 1 : 0);
+        if (s) cstr(*s);
     }
     void align4() {
         while (bytes.size() % 4 != 0) u8(0);

@@ -4,37 +4,18 @@
 
 #include <fmt/format.h>
 
+#include "zvk_formats/read_at.hpp"
+
 namespace zvk_formats::fpm {
 
 using util::Error;
 using util::fail;
+using util::f32_at;
+using util::u16_at;
+using util::u32_at;
+using util::u8_at;
 
 namespace {
-
-// Offsets are computed in 64 bits, so a file offset near 4 GiB plus a field
-// position never wraps.
-bool has(std::span<const std::uint8_t> d, std::uint64_t at, std::uint64_t n) {
-    return at <= d.size() && d.size() - at >= n;
-}
-
-Result<std::uint32_t> u32_at(std::span<const std::uint8_t> d, std::uint64_t at) {
-    if (!has(d, at, 4)) return fail(Error::truncated(at, 4));
-    return util::le32(d.data() + at);
-}
-
-Result<std::uint16_t> u16_at(std::span<const std::uint8_t> d, std::uint64_t at) {
-    if (!has(d, at, 2)) return fail(Error::truncated(at, 2));
-    return util::le16(d.data() + at);
-}
-
-Result<std::uint8_t> u8_at(std::span<const std::uint8_t> d, std::uint64_t at) {
-    if (!has(d, at, 1)) return fail(Error::truncated(at, 1));
-    return d[at];
-}
-
-Result<float> f32_at(std::span<const std::uint8_t> d, std::uint64_t at) {
-    return u32_at(d, at).map(util::f32_from_bits);
-}
 
 Result<Draw> read_draw(std::span<const std::uint8_t> d, std::uint64_t at) {
     Draw draw;
@@ -201,7 +182,7 @@ Result<Geom> Fpm::geom(std::span<const std::uint8_t> bytes, std::size_t offset) 
     if (!byte21) return fail(byte21.error());
     auto vertex_count = u16_at(bytes, at + 22);
     if (!vertex_count) return fail(vertex_count.error());
-    if (!has(bytes, at + 24, 24)) return fail(Error::truncated(at + 24, 24));
+    if (!util::has_bytes(bytes, at + 24, 24)) return fail(Error::truncated(at + 24, 24));
     g.stride = *stride;
     g.byte21 = *byte21;
     g.vertex_count = *vertex_count;
@@ -212,14 +193,14 @@ Result<Geom> Fpm::geom(std::span<const std::uint8_t> bytes, std::size_t offset) 
 Result<std::span<const std::uint8_t>> Fpm::vertex_bytes(const Draw& draw) const {
     const std::uint64_t at = std::uint64_t{data_base} + draw.geom.vertex_offset + 16;
     const std::uint64_t n = std::uint64_t{draw.geom.vertex_count} * draw.geom.stride;
-    if (!has(data, at, n)) return fail(Error::truncated(at, n));
+    if (!util::has_bytes(data, at, n)) return fail(Error::truncated(at, n));
     return data.subspan(at, n);
 }
 
 Result<std::vector<std::uint16_t>> Fpm::indices(const Draw& draw) const {
     const std::uint64_t at = std::uint64_t{data_base} + draw.geom.index_offset;
     const std::uint64_t n = std::uint64_t{draw.geom.index_count} * 2;
-    if (!has(data, at, n)) return fail(Error::truncated(at, n));
+    if (!util::has_bytes(data, at, n)) return fail(Error::truncated(at, n));
     std::vector<std::uint16_t> out(draw.geom.index_count);
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = util::le16(data.data() + at + 2 * i);
     return out;
@@ -230,7 +211,7 @@ Result<std::optional<std::vector<std::uint8_t>>> Fpm::palette(const Draw& draw) 
     const std::uint64_t at = draw.palette_offset;
     if (at >= data.size()) return fail(Error::truncated(at, 1));
     const std::uint8_t n = data[at];
-    if (!has(data, at + 1, n)) return fail(Error::truncated(at + 1, n));
+    if (!util::has_bytes(data, at + 1, n)) return fail(Error::truncated(at + 1, n));
     const auto begin = data.begin() + static_cast<std::ptrdiff_t>(at + 1);
     return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(begin, begin + n));
 }

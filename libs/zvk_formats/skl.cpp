@@ -4,19 +4,17 @@
 
 #include <fmt/format.h>
 
+#include "zvk_formats/read_at.hpp"
+
 namespace zvk_formats::skl {
 
 using util::Error;
 using util::fail;
+using util::u32_at;
 
 namespace {
 
 constexpr std::uint64_t kBoneSize = 88;
-
-Result<std::uint32_t> u32_at(std::span<const std::uint8_t> d, std::uint64_t at) {
-    if (at > d.size() || d.size() - at < 4) return fail(Error::truncated(at, 4));
-    return util::le32(d.data() + at);
-}
 
 // A link is 0 for none, else the file offset of a record of the table.
 Result<std::optional<std::size_t>> read_link(std::span<const std::uint8_t> d, std::uint64_t at, std::uint64_t table,
