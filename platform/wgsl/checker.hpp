@@ -1,0 +1,114 @@
+#pragma once
+// Internal to the validator: the checking state shared by validator.cpp
+// (declarations, statements, expressions) and builtins.cpp (built-in
+// functions). Not for callers of the library.
+
+#include "wgsl/ast.hpp"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace wgsl::detail {
+
+struct Failure {
+    Error error;
+};
+
+[[noreturn]] inline void fail(Span span, std::string message, std::string label = {}) {
+    Error e;
+    e.kind = ErrorKind::Validation;
+    e.span = span;
+    e.message = std::move(message);
+    e.label = std::move(label);
+    throw Failure{std::move(e)};
+}
+
+// A value known while validating (array counts, attributes, constant indices).
+struct ConstValue {
+    enum class Kind { Int, Float, Bool } kind = Kind::Int;
+    std::int64_t i = 0;
+    double f = 0.0;
+    bool b = false;
+};
+
+// What a function needs of its stage, with the place that needs it.
+struct StageUse {
+    Span span;
+    std::string what;
+};
+
+class Checker {
+public:
+    explicit Checker(Module& module) : m_(module), t_(module.types) {}
+    void run();
+
+    // Expressions (validator.cpp).
+    TypeId check(Expr& e);
+    TypeId check_value(Expr& e);  // as check(), but the result must not be a pointer/void/type
+    TypeId guard_value(const Expr& e);  // the checks of check_value on a checked expression
+    void convert(Expr& e, TypeId target, const std::string& what);
+    bool convertible(TypeId from, TypeId to) const;
+    std::optional<TypeId> unify(TypeId a, TypeId b);
+    void retype(Expr& e, TypeId target);
+    void concretize(Expr& e);
+    std::optional<ConstValue> eval(const Expr& e);
+    std::string tname(TypeId id) const { return t_.name(id); }
+
+    struct View {
+        TypeId type;
+        bool is_ref;
+        AddressSpace space;
+        Access access;
+    };
+    View through_pointer(const Expr& obj) const;
+
+    // Built-in functions (builtins.cpp). Returns false when the name is not a built-in.
+    bool check_builtin(Expr& e);
+
+    Module& m_;
+    TypeTable& t_;
+
+    std::unordered_map<std::string, GlobalDecl*> globals_;
+    std::vector<std::unordered_map<std::string, VarDecl*>> scopes_;
+    GlobalDecl* fn_ = nullptr;
+    int loops_ = 0;
+    int switches_ = 0;
+    bool in_continuing_ = false;
+    bool const_context_ = false;  // only const declarations and literals may be named
+    std::set<const GlobalDecl*> resolving_;
+    std::set<const GlobalDecl*> resolved_;
+    std::set<const GlobalDecl*> checking_consts_;
+    std::map<const GlobalDecl*, StageUse> fragment_only_;
+    std::map<const GlobalDecl*, StageUse> compute_only_;
+    std::map<const GlobalDecl*, std::vector<std::pair<const GlobalDecl*, Span>>> call_sites_;
+
+    // Declarations (validator.cpp).
+    TypeId resolve_type(const TypeRef& ref);
+    void resolve_global(GlobalDecl& d);
+    void check_function_body(GlobalDecl& d);
+    void check_entry_point(GlobalDecl& d);
+    std::uint32_t attr_uint(const Attribute& a, std::size_t index = 0);
+    IoAttrs read_io(const std::vector<Attribute>& attrs);
+    void check_stmts(std::vector<StmtPtr>& body);
+    void check_stmt(Stmt& s);
+    void declare_local(VarDecl& v);
+    VarDecl* find_local(const std::string& name);
+
+    TypeId f32() { return t_.scalar(Scalar::F32); }
+    TypeId i32() { return t_.scalar(Scalar::I32); }
+    TypeId u32() { return t_.scalar(Scalar::U32); }
+    TypeId boolean() { return t_.scalar(Scalar::Bool); }
+    const Type& ty(TypeId id) const { return t_.at(id); }
+    bool is_kind(TypeId id, Type::Kind k) const { return id != kNoType && ty(id).kind == k; }
+    bool is_float_like(TypeId id) const;    // f32, AbstractFloat or vectors of them
+    bool is_integer_like(TypeId id) const;  // i32, u32, AbstractInt or vectors of them
+    bool is_numeric_like(TypeId id) const;  // scalar or vector, not bool
+};
+
+}  // namespace wgsl::detail

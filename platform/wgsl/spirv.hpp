@@ -1,0 +1,17 @@
+#pragma once
+// GLSL 4.50 (Vulkan flavour) to SPIR-V words through shaderc.
+
+#include "wgsl/ast.hpp"
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace wgsl {
+
+// Safe to call from several threads at once: each call makes its own compiler.
+tl::expected<std::vector<std::uint32_t>, Error> glsl_to_spirv(std::string_view glsl, Stage stage, std::string_view label);
+
+}  // namespace wgsl
