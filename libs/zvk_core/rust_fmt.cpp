@@ -98,10 +98,9 @@ struct Range {
 };
 
 constexpr Range escaped_ranges[] = {
-    {0x00, 0x1f},       {0x7f, 0x9f},     {0xad, 0xad},     {0x300, 0x36f},
-    {0x483, 0x489},     {0x61c, 0x61c},   {0x180e, 0x180e}, {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff},
-    {0x200b, 0x200f},   {0x2028, 0x202e}, {0x2060, 0x206f}, {0x20d0, 0x20ff}, {0xfe00, 0xfe0f},
-    {0xfe20, 0xfe2f},   {0xfeff, 0xfeff}, {0xfff9, 0xfffb}, {0xe0000, 0xe01ef},
+    {0x00, 0x1f},     {0x7f, 0x9f},     {0xad, 0xad},     {0x300, 0x36f},   {0x483, 0x489},   {0x61c, 0x61c},
+    {0x180e, 0x180e}, {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff}, {0x200b, 0x200f}, {0x2028, 0x202e}, {0x2060, 0x206f},
+    {0x20d0, 0x20ff}, {0xfe00, 0xfe0f}, {0xfe20, 0xfe2f}, {0xfeff, 0xfeff}, {0xfff9, 0xfffb}, {0xe0000, 0xe01ef},
 };
 
 bool needs_unicode_escape(char32_t c) {
@@ -125,9 +124,12 @@ char32_t next_scalar(std::string_view s, std::size_t& i) {
     }
     int len = 0;
     char32_t c = 0, min = 0;
-    if ((b0 & 0xe0) == 0xc0) len = 2, c = b0 & 0x1f, min = 0x80;
-    else if ((b0 & 0xf0) == 0xe0) len = 3, c = b0 & 0x0f, min = 0x800;
-    else if ((b0 & 0xf8) == 0xf0) len = 4, c = b0 & 0x07, min = 0x10000;
+    if ((b0 & 0xe0) == 0xc0)
+        len = 2, c = b0 & 0x1f, min = 0x80;
+    else if ((b0 & 0xf0) == 0xe0)
+        len = 3, c = b0 & 0x0f, min = 0x800;
+    else if ((b0 & 0xf8) == 0xf0)
+        len = 4, c = b0 & 0x07, min = 0x10000;
     else {
         ++i;
         return 0xfffd;
@@ -160,8 +162,7 @@ std::string fixed(double value, int precision) {
     if (precision < 0) precision = 0;
     // The longest exact expansion of a double has 767 significant digits.
     std::string buf(static_cast<std::size_t>(precision) + 400, '\0');
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                 std::chars_format::fixed, precision);
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, precision);
     if (r.ec != std::errc()) return fmt::format("{:.{}f}", value, precision);
     buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
     return buf;

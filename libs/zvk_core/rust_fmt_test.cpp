@@ -79,8 +79,7 @@ TEST(RustFmt, FixedRoundsTheExactValueTiesToEven) {
 }
 
 TEST(RustFmt, DebugStrQuotesAndEscapes) {
-    EXPECT_EQ(zvk_core::debug_str("a\"b\\c\n\t\r\x01\x7f\xc3\xa9'"),
-              "\"a\\\"b\\\\c\\n\\t\\r\\u{1}\\u{7f}\xc3\xa9'\"");
+    EXPECT_EQ(zvk_core::debug_str("a\"b\\c\n\t\r\x01\x7f\xc3\xa9'"), "\"a\\\"b\\\\c\\n\\t\\r\\u{1}\\u{7f}\xc3\xa9'\"");
     EXPECT_EQ(zvk_core::debug_str(std::string_view("\0", 1)), "\"\\0\"");
     EXPECT_EQ(zvk_core::debug_str("e\xcc\x81"), "\"e\\u{301}\"");  // combining acute
     EXPECT_EQ(zvk_core::debug_str("\xff"), "\"\xef\xbf\xbd\"");

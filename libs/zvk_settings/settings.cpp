@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 std::string shown(const fs::path& p) { return zvk_core::utf8_lossy(zvk_core::as_bytes(p.native())); }
 
-Error path_error(const fs::path& p, const std::string& reason) { return Error{fmt::format("{}: {}", shown(p), reason)}; }
+Error path_error(const fs::path& p, const std::string& reason) {
+    return Error{fmt::format("{}: {}", shown(p), reason)};
+}
 
 // An environment variable that is set and not empty.
 std::optional<std::string> env(const char* name) {
@@ -125,30 +127,33 @@ ron::Result<Settings> read_settings(const ron::Document& doc) {
 ron::Value to_value(const Settings& s) {
     using ron::Value;
     const Value display = Value::record("Display", {
-        {"width", Value::of_uint(s.display.width)},
-        {"height", Value::of_uint(s.display.height)},
-        {"mode", Value::of_ident(std::string(name(s.display.mode)))},
-        {"vsync", Value::of_bool(s.display.vsync)},
-    });
-    const Value graphics = Value::record("Graphics", {
-        {"look", Value::of_ident(std::string(name(s.graphics.look)))},
-        {"remastered_movies", Value::of_bool(s.graphics.remastered_movies)},
-        {"compress_textures", Value::of_bool(s.graphics.compress_textures)},
-    });
+                                                       {"width", Value::of_uint(s.display.width)},
+                                                       {"height", Value::of_uint(s.display.height)},
+                                                       {"mode", Value::of_ident(std::string(name(s.display.mode)))},
+                                                       {"vsync", Value::of_bool(s.display.vsync)},
+                                                   });
+    const Value graphics =
+        Value::record("Graphics", {
+                                      {"look", Value::of_ident(std::string(name(s.graphics.look)))},
+                                      {"remastered_movies", Value::of_bool(s.graphics.remastered_movies)},
+                                      {"compress_textures", Value::of_bool(s.graphics.compress_textures)},
+                                  });
     const Value sound = Value::record("Sound", {
-        {"master", Value::of_f32(s.sound.master)},
-        {"music", Value::of_f32(s.sound.music)},
-        {"effects", Value::of_f32(s.sound.effects)},
-        {"speech", Value::of_f32(s.sound.speech)},
-    });
-    return Value::record("Settings", {
-        {"display", display},
-        {"graphics", graphics},
-        {"sound", sound},
-        {"gameplay", Value::record("Gameplay", {{"momentum", Value::of_bool(s.gameplay.momentum)}})},
-        {"updates", Value::record("Updates", {{"check_on_start", Value::of_bool(s.updates.check_on_start)}})},
-        {"language", s.language ? Value::some(Value::of_string(*s.language)) : Value::none()},
-    });
+                                                   {"master", Value::of_f32(s.sound.master)},
+                                                   {"music", Value::of_f32(s.sound.music)},
+                                                   {"effects", Value::of_f32(s.sound.effects)},
+                                                   {"speech", Value::of_f32(s.sound.speech)},
+                                               });
+    return Value::record(
+        "Settings",
+        {
+            {"display", display},
+            {"graphics", graphics},
+            {"sound", sound},
+            {"gameplay", Value::record("Gameplay", {{"momentum", Value::of_bool(s.gameplay.momentum)}})},
+            {"updates", Value::record("Updates", {{"check_on_start", Value::of_bool(s.updates.check_on_start)}})},
+            {"language", s.language ? Value::some(Value::of_string(*s.language)) : Value::none()},
+        });
 }
 
 }  // namespace
@@ -172,9 +177,12 @@ Gains Sound::gains() const {
 std::optional<fs::path> path() {
     if (const char* own = std::getenv("ZVK_SETTINGS")) return fs::path(own);
     fs::path base;
-    if (auto xdg = env("XDG_CONFIG_HOME")) base = *xdg;
-    else if (auto home = env("HOME")) base = fs::path(*home) / ".config";
-    else return std::nullopt;
+    if (auto xdg = env("XDG_CONFIG_HOME"))
+        base = *xdg;
+    else if (auto home = env("HOME"))
+        base = fs::path(*home) / ".config";
+    else
+        return std::nullopt;
     return base / "zvk-remastered" / "settings.ron";
 }
 
@@ -194,7 +202,8 @@ Result<Settings> Settings::read(const fs::path& path) {
         return zvk_core::fail(path_error(path, bytes.error().text()));
     }
     const std::string text(bytes->begin(), bytes->end());
-    if (zvk_core::utf8_lossy(*bytes) != text) return zvk_core::fail(path_error(path, "stream did not contain valid UTF-8"));
+    if (zvk_core::utf8_lossy(*bytes) != text)
+        return zvk_core::fail(path_error(path, "stream did not contain valid UTF-8"));
     auto settings = parse(text);
     if (!settings) return zvk_core::fail(path_error(path, settings.error().text()));
     return settings;

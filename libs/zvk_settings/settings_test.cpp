@@ -58,13 +58,16 @@ public:
         set("HOME", home);
     }
     ~Env() {
-        for (std::size_t k = 0; k < 3; ++k) set(names_[k], saved_[k] ? saved_[k]->c_str() : nullptr);
+        for (std::size_t k = 0; k < 3; ++k)
+            set(names_[k], saved_[k] ? saved_[k]->c_str() : nullptr);
     }
 
 private:
     static void set(const char* name, const char* value) {
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     const char* names_[3] = {"ZVK_SETTINGS", "XDG_CONFIG_HOME", "HOME"};
     std::vector<std::optional<std::string>> saved_;
@@ -116,7 +119,9 @@ TEST(Settings, EveryFieldReadsBack) {
     s.sound = {0.35f, 0.1f, 0.0f, 16777216.0f};
     s.gameplay.momentum = false;
     s.updates.check_on_start = false;
-    s.language = "Fran\xc3\xa7" "ais \"Canada\"";
+    s.language =
+        "Fran\xc3\xa7"
+        "ais \"Canada\"";
     auto back = Settings::parse(s.to_text());
     ASSERT_TRUE(back) << back.error().text();
     EXPECT_TRUE(*back == s);
@@ -127,9 +132,11 @@ TEST(Settings, EveryFieldReadsBack) {
 
 TEST(Settings, BadTextFailsWithPlace) {
     std::string deep = "Settings(language: ";
-    for (int k = 0; k < 128; ++k) deep += "Some(";
+    for (int k = 0; k < 128; ++k)
+        deep += "Some(";
     deep += "\"x\"";
-    for (int k = 0; k < 128; ++k) deep += ")";
+    for (int k = 0; k < 128; ++k)
+        deep += ")";
     deep += ")";
     struct Case {
         std::string text;
@@ -140,7 +147,8 @@ TEST(Settings, BadTextFailsWithPlace) {
         {"Settings(display: Screen(width: 1))", "1:19: expected struct Display, found `Screen`"},
         {"Settings(\n    sound: Sound(music: 0.5, music: 0.25),\n)", "2:30: duplicate field `music` in struct Sound"},
         {"Settings(display: Display(mode: Maximized))",
-         "1:33: unknown variant `Maximized` of enum WindowMode, expected one of `Windowed`, `Borderless`, `Fullscreen`"},
+         "1:33: unknown variant `Maximized` of enum WindowMode, expected one of `Windowed`, `Borderless`, "
+         "`Fullscreen`"},
         {"(graphics: (look: \"Original\"))", "1:19: expected enum Look, found string \"Original\""},
         {"(display: 5)", "1:11: expected struct Display, found integer `5`"},
         {"(display: (width: -1))", "1:19: expected u32, found integer `-1`"},

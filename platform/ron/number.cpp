@@ -51,8 +51,8 @@ F convert(std::string_view token) {
     } else if (token == "NaN") {
         magnitude = std::numeric_limits<F>::quiet_NaN();
     } else {
-        const auto r = std::from_chars(token.data(), token.data() + token.size(), magnitude,
-                                       std::chars_format::general);
+        const auto r =
+            std::from_chars(token.data(), token.data() + token.size(), magnitude, std::chars_format::general);
         if (r.ec == std::errc::result_out_of_range)
             magnitude = overflows(token) ? std::numeric_limits<F>::infinity() : F(0);
     }

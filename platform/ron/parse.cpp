@@ -32,10 +32,14 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
     if (b0 < 0x80) return 1;
     std::size_t len = 0;
     std::uint32_t c = 0, min = 0;
-    if ((b0 & 0xe0) == 0xc0) len = 2, c = b0 & 0x1f, min = 0x80;
-    else if ((b0 & 0xf0) == 0xe0) len = 3, c = b0 & 0x0f, min = 0x800;
-    else if ((b0 & 0xf8) == 0xf0) len = 4, c = b0 & 0x07, min = 0x10000;
-    else return 0;
+    if ((b0 & 0xe0) == 0xc0)
+        len = 2, c = b0 & 0x1f, min = 0x80;
+    else if ((b0 & 0xf0) == 0xe0)
+        len = 3, c = b0 & 0x0f, min = 0x800;
+    else if ((b0 & 0xf8) == 0xf0)
+        len = 4, c = b0 & 0x07, min = 0x10000;
+    else
+        return 0;
     if (i + len > s.size()) return 0;
     for (std::size_t k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
@@ -50,7 +54,8 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (len == 1) return b0;
     std::uint32_t c = b0 & (len == 2 ? 0x1f : len == 3 ? 0x0f : 0x07);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    for (std::size_t k = 1; k < len; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
     return c;
 }
 
@@ -135,7 +140,8 @@ private:
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
                 advance();
             } else if (c == '/' && peek(1) == '/') {
-                while (!eof() && peek() != '\n') advance();
+                while (!eof() && peek() != '\n')
+                    advance();
             } else if (c == '/' && peek(1) == '*') {
                 const Pos start = here();
                 advance(2);
@@ -191,10 +197,14 @@ private:
                 const Pos at = here();
                 const std::string_view name = ident_here();
                 if (name.empty()) return expected("an extension name");
-                if (name == "unwrap_newtypes") ext.unwrap_newtypes = true;
-                else if (name == "implicit_some") ext.implicit_some = true;
-                else if (name == "unwrap_variant_newtypes") ext.unwrap_variant_newtypes = true;
-                else return error_at(at, fmt::format("unknown extension `{}`", name));
+                if (name == "unwrap_newtypes")
+                    ext.unwrap_newtypes = true;
+                else if (name == "implicit_some")
+                    ext.implicit_some = true;
+                else if (name == "unwrap_variant_newtypes")
+                    ext.unwrap_variant_newtypes = true;
+                else
+                    return error_at(at, fmt::format("unknown extension `{}`", name));
                 advance(name.size());
                 auto comma = eat(',');
                 if (!comma) return tl::unexpected(comma.error());
@@ -211,7 +221,8 @@ private:
     std::string_view ident_here() const {
         if (!is_ident_start(peek()) || eof()) return {};
         std::size_t n = 1;
-        while (i_ + n < s_.size() && is_ident_char(s_[i_ + n])) ++n;
+        while (i_ + n < s_.size() && is_ident_char(s_[i_ + n]))
+            ++n;
         return s_.substr(i_, n);
     }
 
@@ -220,7 +231,8 @@ private:
         if (peek() == 'r' && peek(1) == '#' && is_raw_ident_char(peek(2))) {
             advance(2);
             std::size_t n = 0;
-            while (i_ + n < s_.size() && is_raw_ident_char(s_[i_ + n])) ++n;
+            while (i_ + n < s_.size() && is_raw_ident_char(s_[i_ + n]))
+                ++n;
             std::string name(s_.substr(i_, n));
             advance(n);
             return name;
@@ -231,8 +243,7 @@ private:
     }
 
     Result<void> enter(int depth, Pos at) const {
-        if (depth > max_depth)
-            return error_at(at, fmt::format("nesting deeper than {} levels", max_depth));
+        if (depth > max_depth) return error_at(at, fmt::format("nesting deeper than {} levels", max_depth));
         return {};
     }
 
@@ -242,15 +253,24 @@ private:
         const char c = peek();
         if (eof()) return expected("a value");
         Result<Value> out = tl::unexpected(Error{});
-        if (c == '[') out = list(depth + 1);
-        else if (c == '{') out = map(depth + 1);
-        else if (c == '(') out = parens(depth + 1, {}, at);
-        else if (c == '"') out = string();
-        else if (c == '\'') out = character();
-        else if (c == 'r' && (peek(1) == '"' || (peek(1) == '#' && !is_raw_ident_char(peek(2))))) out = raw_string();
-        else if (c == '+' || c == '-' || is_digit(c) || (c == '.' && is_digit(peek(1)))) out = number();
-        else if (is_ident_start(c)) out = named(depth, at);
-        else return expected("a value");
+        if (c == '[')
+            out = list(depth + 1);
+        else if (c == '{')
+            out = map(depth + 1);
+        else if (c == '(')
+            out = parens(depth + 1, {}, at);
+        else if (c == '"')
+            out = string();
+        else if (c == '\'')
+            out = character();
+        else if (c == 'r' && (peek(1) == '"' || (peek(1) == '#' && !is_raw_ident_char(peek(2)))))
+            out = raw_string();
+        else if (c == '+' || c == '-' || is_digit(c) || (c == '.' && is_digit(peek(1))))
+            out = number();
+        else if (is_ident_start(c))
+            out = named(depth, at);
+        else
+            return expected("a value");
         if (out) out->pos = at;
         return out;
     }
@@ -515,7 +535,8 @@ private:
                     ++count;
                     advance();
                 }
-                if (count == 0 || peek() != '}') return error_at(at, "invalid escape: `\\u{` takes 1 to 6 hex digits and `}`");
+                if (count == 0 || peek() != '}')
+                    return error_at(at, "invalid escape: `\\u{` takes 1 to 6 hex digits and `}`");
                 advance();
             } else {
                 for (; count < 4; ++count) {
@@ -529,8 +550,7 @@ private:
             zvk_core::append_utf8(out, code);
             return {};
         }
-        default:
-            return error_at(at, fmt::format("invalid escape: {} after a backslash", quoted_char(s_, start)));
+        default: return error_at(at, fmt::format("invalid escape: {} after a backslash", quoted_char(s_, start)));
         }
     }
 
@@ -587,7 +607,8 @@ private:
             text = std::string(s_.substr(i_, len));
             advance(len);
         }
-        if (text.empty() || peek() != '\'' || eof()) return error_at(at, "expected one character between single quotes");
+        if (text.empty() || peek() != '\'' || eof())
+            return error_at(at, "expected one character between single quotes");
         advance();
         return Value::of_char(decode_at(text, 0, utf8_length(text, 0)));
     }

@@ -39,7 +39,8 @@ TEST(RonParse, ValueForms) {
         {"'a'", "'a'"},
         {"'\\''", "'\\''"},
         {"'\\u{e9}'", "'\xc3\xa9'"},
-        {"\"tab\\there \\\"q\\\" \\\\ \\/ \\x41 \\u00e9 \\u{1F600}\"", "\"tab\\there \\\"q\\\" \\\\ / A \xc3\xa9 \xf0\x9f\x98\x80\""},
+        {"\"tab\\there \\\"q\\\" \\\\ \\/ \\x41 \\u00e9 \\u{1F600}\"",
+         "\"tab\\there \\\"q\\\" \\\\ / A \xc3\xa9 \xf0\x9f\x98\x80\""},
         {"r\"raw \\n\"", "\"raw \\\\n\""},
         {"r#\"has \"quotes\"\"#", "\"has \\\"quotes\\\"\""},
         {"\"two\nlines\"", "\"two\\nlines\""},
@@ -74,7 +75,8 @@ TEST(RonParse, ValueForms) {
 }
 
 TEST(RonParse, ExtensionsAndPositions) {
-    auto doc = ron::parse("#![enable(implicit_some, unwrap_variant_newtypes)]\n#![enable(unwrap_newtypes)]\n\n  (\n  a: [1,\n   x],\n)");
+    auto doc = ron::parse(
+        "#![enable(implicit_some, unwrap_variant_newtypes)]\n#![enable(unwrap_newtypes)]\n\n  (\n  a: [1,\n   x],\n)");
     ASSERT_TRUE(doc) << doc.error().text();
     EXPECT_TRUE(doc->extensions.implicit_some);
     EXPECT_TRUE(doc->extensions.unwrap_variant_newtypes);
@@ -140,9 +142,11 @@ TEST(RonParse, ErrorsNameLineAndColumn) {
 TEST(RonParse, NestingIsLimitedTo128Levels) {
     auto nested = [](int depth, const char* open, const char* close) {
         std::string text;
-        for (int k = 0; k < depth; ++k) text += open;
+        for (int k = 0; k < depth; ++k)
+            text += open;
         text += "1";
-        for (int k = 0; k < depth; ++k) text += close;
+        for (int k = 0; k < depth; ++k)
+            text += close;
         return text;
     };
     for (auto [open, close] : {std::pair{"[", "]"}, {"(", ")"}, {"Some(", ")"}, {"(a: ", ")"}, {"{1: ", "}"}}) {
@@ -186,7 +190,8 @@ TEST(RonParse, DamagedTextFailsCleanly) {
         ASSERT_TRUE(back) << *once;
         EXPECT_EQ(ron::write_compact(back->value).value(), *once);
     };
-    for (std::size_t n = 0; n <= text.size(); ++n) check(text.substr(0, n));
+    for (std::size_t n = 0; n <= text.size(); ++n)
+        check(text.substr(0, n));
     const char replacements[] = {'"', '\\', '(', ')', '[', ',', ':', '/', '*', '\0', '\xff', '\'', 'e', '#'};
     for (std::size_t i = 0; i < text.size(); ++i) {
         for (char r : replacements) {

@@ -1,5 +1,6 @@
 #include "ron/read.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
@@ -98,6 +99,13 @@ Result<float> as_f32(const Value& v) {
     }
     if (v.kind != Kind::Float) return wrong(v, "f32");
     if (!v.text.empty()) return token_to_f32(v.text);
+    // Rounded as IEEE rounds, without a cast out of f32's range: from half
+    // an f32 step above the largest f32 on, the result is infinite.
+    constexpr float largest = std::numeric_limits<float>::max();
+    const double magnitude = std::fabs(v.number);
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (magnitude >= 0x1.ffffffp127) return v.number > 0 ? infinity : -infinity;
+    if (magnitude > largest) return v.number > 0 ? largest : -largest;
     return static_cast<float>(v.number);
 }
 
@@ -150,8 +158,8 @@ Result<const std::vector<MapEntry>*> as_map(const Value& v, std::string_view wha
     return &v.entries;
 }
 
-Result<Variant> as_enum(const Value& v, std::string_view enum_name,
-                        std::initializer_list<std::string_view> variants, bool unwrapped, Value& storage) {
+Result<Variant> as_enum(const Value& v, std::string_view enum_name, std::initializer_list<std::string_view> variants,
+                        bool unwrapped, Value& storage) {
     const std::string what = fmt::format("enum {}", enum_name);
     const Value* payload = nullptr;
     if (v.kind == Kind::Ident) {
@@ -201,15 +209,29 @@ Result<const Value*> Record::require(std::string_view field) const {
 }
 
 Result<void> Record::get(std::string_view field, bool& out) const { return get_field(*this, field, out, as_bool); }
-Result<void> Record::get(std::string_view field, std::uint8_t& out) const { return get_field(*this, field, out, as_u8); }
-Result<void> Record::get(std::string_view field, std::uint16_t& out) const { return get_field(*this, field, out, as_u16); }
-Result<void> Record::get(std::string_view field, std::uint32_t& out) const { return get_field(*this, field, out, as_u32); }
-Result<void> Record::get(std::string_view field, std::uint64_t& out) const { return get_field(*this, field, out, as_u64); }
-Result<void> Record::get(std::string_view field, std::int32_t& out) const { return get_field(*this, field, out, as_i32); }
-Result<void> Record::get(std::string_view field, std::int64_t& out) const { return get_field(*this, field, out, as_i64); }
+Result<void> Record::get(std::string_view field, std::uint8_t& out) const {
+    return get_field(*this, field, out, as_u8);
+}
+Result<void> Record::get(std::string_view field, std::uint16_t& out) const {
+    return get_field(*this, field, out, as_u16);
+}
+Result<void> Record::get(std::string_view field, std::uint32_t& out) const {
+    return get_field(*this, field, out, as_u32);
+}
+Result<void> Record::get(std::string_view field, std::uint64_t& out) const {
+    return get_field(*this, field, out, as_u64);
+}
+Result<void> Record::get(std::string_view field, std::int32_t& out) const {
+    return get_field(*this, field, out, as_i32);
+}
+Result<void> Record::get(std::string_view field, std::int64_t& out) const {
+    return get_field(*this, field, out, as_i64);
+}
 Result<void> Record::get(std::string_view field, float& out) const { return get_field(*this, field, out, as_f32); }
 Result<void> Record::get(std::string_view field, double& out) const { return get_field(*this, field, out, as_f64); }
-Result<void> Record::get(std::string_view field, std::string& out) const { return get_field(*this, field, out, as_string); }
+Result<void> Record::get(std::string_view field, std::string& out) const {
+    return get_field(*this, field, out, as_string);
+}
 
 Result<void> Record::get(std::string_view field, std::optional<std::string>& out) const {
     return get_field(*this, field, out, [](const Value& v) -> Result<std::optional<std::string>> {

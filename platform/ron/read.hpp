@@ -66,8 +66,8 @@ struct Variant {
     std::size_t index = 0;
     const Value* payload = nullptr;
 };
-Result<Variant> as_enum(const Value& v, std::string_view enum_name,
-                        std::initializer_list<std::string_view> variants, bool unwrapped, Value& storage);
+Result<Variant> as_enum(const Value& v, std::string_view enum_name, std::initializer_list<std::string_view> variants,
+                        bool unwrapped, Value& storage);
 
 // The first failure among steps already taken, in their order; success
 // when none failed. Lets a reader list its fields in one expression:

@@ -87,8 +87,9 @@ TEST(RonRead, UnitVariants) {
     EXPECT_EQ(*mode, 1u);
     auto unknown = ron::as_variant(parsed("\n  Maximized"), "WindowMode", {"Windowed", "Borderless", "Fullscreen"});
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error().text(),
-              "2:3: unknown variant `Maximized` of enum WindowMode, expected one of `Windowed`, `Borderless`, `Fullscreen`");
+    EXPECT_EQ(
+        unknown.error().text(),
+        "2:3: unknown variant `Maximized` of enum WindowMode, expected one of `Windowed`, `Borderless`, `Fullscreen`");
     auto wrong = ron::as_variant(parsed("\"Windowed\""), "WindowMode", {"Windowed"});
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().text(), "1:1: expected enum WindowMode, found string \"Windowed\"");
@@ -145,6 +146,9 @@ TEST(RonRead, FloatsReadExactly) {
     auto v = parsed("1.00000005960464477539062500001");
     EXPECT_EQ(ron::as_f32(v).value(), 1.00000012f);
     EXPECT_EQ(ron::as_f32(parsed("-inf")).value(), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ron::as_f32(ron::Value::of_f64(1e300)).value(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ron::as_f32(ron::Value::of_f64(-1e39)).value(), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ron::as_f32(ron::Value::of_f64(0.1)).value(), 0.1f);
     EXPECT_EQ(ron::as_f64(parsed("-3")).value(), -3.0);
     EXPECT_EQ(ron::as_i64(parsed("-9223372036854775808")).value(), INT64_MIN);
     EXPECT_FALSE(ron::as_i32(parsed("2147483648")));

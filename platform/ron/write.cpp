@@ -1,6 +1,7 @@
 #include "ron/write.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -25,8 +26,8 @@ bool is_plain_ident(std::string_view name) {
 bool is_raw_ident(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-              c == '.' || c == '+' || c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+              c == '+' || c == '-'))
             return false;
     }
     return true;
@@ -34,8 +35,7 @@ bool is_raw_ident(std::string_view name) {
 
 // Names that would read back as something else are written raw.
 bool is_keyword(std::string_view name) {
-    return name == "true" || name == "false" || name == "None" || name == "Some" || name == "inf" ||
-           name == "NaN";
+    return name == "true" || name == "false" || name == "None" || name == "Some" || name == "inf" || name == "NaN";
 }
 
 class Writer {
@@ -63,7 +63,8 @@ private:
             out_ += "r#";
             out_ += n;
         } else {
-            return tl::unexpected(Error{{}, fmt::format("{} is not a name the notation can hold", zvk_core::debug_str(n))});
+            return tl::unexpected(
+                Error{{}, fmt::format("{} is not a name the notation can hold", zvk_core::debug_str(n))});
         }
         return {};
     }
@@ -75,7 +76,9 @@ private:
     }
 
     void number(const Value& v) {
-        std::string text = v.single ? zvk_core::display(static_cast<float>(v.number)) : zvk_core::display(v.number);
+        // A "single" value out of f32's range was never an f32: print it whole.
+        const bool as_f32 = v.single && !(std::fabs(v.number) > std::numeric_limits<float>::max());
+        std::string text = as_f32 ? zvk_core::display(static_cast<float>(v.number)) : zvk_core::display(v.number);
         if (std::isfinite(v.number) && text.find('.') == std::string::npos) text += ".0";
         out_ += text;
     }
@@ -84,8 +87,10 @@ private:
     template <class Each>
     Result<void> block(std::size_t count, int level, Each&& each) {
         for (std::size_t k = 0; k < count; ++k) {
-            if (pretty_) newline(level + 1);
-            else if (k > 0) out_ += ',';
+            if (pretty_)
+                newline(level + 1);
+            else if (k > 0)
+                out_ += ',';
             if (auto ok = each(k); !ok) return ok;
             if (pretty_) out_ += ',';
         }
@@ -105,7 +110,8 @@ private:
             out_ += '\'';
             std::string utf8;
             if (v.character > 0x10ffff || (v.character >= 0xd800 && v.character <= 0xdfff))
-                return tl::unexpected(Error{{}, fmt::format("{:#x} is not a character", static_cast<std::uint32_t>(v.character))});
+                return tl::unexpected(
+                    Error{{}, fmt::format("{:#x} is not a character", static_cast<std::uint32_t>(v.character))});
             zvk_core::append_utf8(utf8, v.character);
             zvk_core::append_escaped(out_, utf8, '\'');
             out_ += '\'';
@@ -130,7 +136,8 @@ private:
         case Kind::List: {
             if (auto ok = enter(depth + 1); !ok) return ok;
             out_ += '[';
-            auto ok = block(v.items.size(), level, [&](std::size_t k) { return value(v.items[k], level + 1, depth + 1); });
+            auto ok =
+                block(v.items.size(), level, [&](std::size_t k) { return value(v.items[k], level + 1, depth + 1); });
             if (!ok) return ok;
             out_ += ']';
             return {};

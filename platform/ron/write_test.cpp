@@ -15,18 +15,18 @@ using ron::MapEntry;
 using ron::Value;
 
 TEST(RonWrite, PrettyForm) {
-    const Value v = Value::record(
-        "Outer", {
-                     {"name", Value::of_string("a\"b")},
-                     {"list", Value::list({Value::of_uint(1), Value::of_int(-2)})},
-                     {"empty", Value::list({})},
-                     {"pair", Value::tuple({Value::of_f32(0.5f), Value::of_f64(2.0)})},
-                     {"map", Value::map({MapEntry{Value::of_string("k"), Value::of_bool(true)}})},
-                     {"inner", Value::record("", {{"x", Value::of_ident("Windowed")}})},
-                     {"opt", Value::some(Value::list({Value::of_char('c')}))},
-                     {"unit", Value::record("Inner", {})},
-                     {"variant", Value::tuple({Value::of_f64(0.35)}, "Scalar")},
-                 });
+    const Value v =
+        Value::record("Outer", {
+                                   {"name", Value::of_string("a\"b")},
+                                   {"list", Value::list({Value::of_uint(1), Value::of_int(-2)})},
+                                   {"empty", Value::list({})},
+                                   {"pair", Value::tuple({Value::of_f32(0.5f), Value::of_f64(2.0)})},
+                                   {"map", Value::map({MapEntry{Value::of_string("k"), Value::of_bool(true)}})},
+                                   {"inner", Value::record("", {{"x", Value::of_ident("Windowed")}})},
+                                   {"opt", Value::some(Value::list({Value::of_char('c')}))},
+                                   {"unit", Value::record("Inner", {})},
+                                   {"variant", Value::tuple({Value::of_f64(0.35)}, "Scalar")},
+                               });
     const char* expected =
         "Outer(\n"
         "    name: \"a\\\"b\",\n"
@@ -92,7 +92,8 @@ TEST(RonWrite, NamesThatNeedRawForm) {
 
 TEST(RonWrite, NestingIsLimitedLikeTheReader) {
     Value v = Value::of_uint(1);
-    for (int k = 0; k < 128; ++k) v = Value::list({v});
+    for (int k = 0; k < 128; ++k)
+        v = Value::list({v});
     EXPECT_TRUE(ron::write_pretty(v));
     v = Value::some(v);
     auto deep = ron::write_pretty(v);
@@ -104,8 +105,8 @@ TEST(RonWrite, NestingIsLimitedLikeTheReader) {
 // same text again.
 TEST(RonWrite, RoundTripsTrickyValues) {
     const Value values[] = {
-        Value::of_string("quote \" backslash \\ newline \n tab \t return \r nul "
-                         + std::string(1, '\0') + " \x01 \x7f \xc3\xa9 ' e\xcc\x81 \xf0\x9f\x98\x80"),
+        Value::of_string("quote \" backslash \\ newline \n tab \t return \r nul " + std::string(1, '\0') +
+                         " \x01 \x7f \xc3\xa9 ' e\xcc\x81 \xf0\x9f\x98\x80"),
         Value::of_string(""),
         Value::of_char('\''),
         Value::of_char('"'),

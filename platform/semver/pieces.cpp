@@ -18,9 +18,12 @@ std::string_view place_name(Place place) {
 std::string first_char(std::string_view text) {
     std::size_t len = 1;
     const auto b = static_cast<unsigned char>(text[0]);
-    if (b >= 0xf0) len = 4;
-    else if (b >= 0xe0) len = 3;
-    else if (b >= 0xc0) len = 2;
+    if (b >= 0xf0)
+        len = 4;
+    else if (b >= 0xe0)
+        len = 3;
+    else if (b >= 0xc0)
+        len = 2;
     return fmt::format("'{}'", text.substr(0, std::min(len, text.size())));
 }
 
@@ -44,7 +47,8 @@ Result<std::uint64_t> take_number(std::string_view& text, Place place) {
             return tl::unexpected(Error{fmt::format("invalid leading zero in {}", place_name(place))});
         const auto digit = static_cast<std::uint64_t>(text[len] - '0');
         if (value > (UINT64_MAX - digit) / 10)
-            return tl::unexpected(Error{fmt::format("value of {} exceeds the largest 64-bit number", place_name(place))});
+            return tl::unexpected(
+                Error{fmt::format("value of {} exceeds the largest 64-bit number", place_name(place))});
         value = value * 10 + digit;
         ++len;
     }
@@ -60,8 +64,10 @@ Result<std::string> take_identifiers(std::string_view& text, Place place) {
         bool word = false;
         while (done + len < text.size()) {
             const char c = text[done + len];
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-') word = true;
-            else if (!(c >= '0' && c <= '9')) break;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-')
+                word = true;
+            else if (!(c >= '0' && c <= '9'))
+                break;
             ++len;
         }
         const bool dot = done + len < text.size() && text[done + len] == '.';

@@ -11,7 +11,8 @@ namespace {
 constexpr std::size_t max_comparators = 32;
 
 void skip_blanks(std::string_view& text) {
-    while (!text.empty() && text[0] == ' ') text.remove_prefix(1);
+    while (!text.empty() && text[0] == ' ')
+        text.remove_prefix(1);
 }
 
 bool is_wildcard(char c) { return c == '*' || c == 'x' || c == 'X'; }
@@ -194,7 +195,8 @@ Result<Requirement> Requirement::parse(std::string_view text) {
         req.comparators.push_back(std::move(*c));
         if (text.empty()) return req;
         if (text[0] != ',')
-            return tl::unexpected(Error{fmt::format("expected comma after {}, found {}", place_name(place), first_char(text))});
+            return tl::unexpected(
+                Error{fmt::format("expected comma after {}, found {}", place_name(place), first_char(text))});
         text.remove_prefix(1);
         skip_blanks(text);
         if (req.comparators.size() == max_comparators)

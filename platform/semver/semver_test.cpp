@@ -60,9 +60,9 @@ TEST(Semver, BadVersionsSayWhy) {
 TEST(Semver, PrecedenceOrder) {
     // The order Semantic Versioning 2.0.0 gives, then build metadata.
     const std::vector<std::string> ordered = {
-        "0.9.99",        "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-        "1.0.0-beta.2",  "1.0.0-beta.11", "1.0.0-rc.1",   "1.0.0",            "1.0.0+build.1",
-        "1.0.0+build.2", "1.0.0+build.10", "1.0.1",       "1.1.0",            "2.0.0",
+        "0.9.99",        "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",    "1.0.0-beta.2",
+        "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",         "1.0.0+build.1",    "1.0.0+build.2", "1.0.0+build.10",
+        "1.0.1",         "1.1.0",       "2.0.0",
     };
     for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
         SCOPED_TRACE(ordered[i]);
@@ -197,7 +197,8 @@ TEST(Semver, BadRequirementsSayWhy) {
         EXPECT_EQ(req.error().text(), c.error);
     }
     std::string many = "1";
-    for (int k = 0; k < 32; ++k) many += ", 1";
+    for (int k = 0; k < 32; ++k)
+        many += ", 1";
     EXPECT_EQ(Requirement::parse(many).error().text(), "excessive number of version comparators");
 }
 

@@ -18,7 +18,8 @@ bool all_digits(std::string_view s) {
 // the longer spelling last).
 std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
     const auto strip = [](std::string_view s) {
-        while (s.size() > 1 && s[0] == '0') s.remove_prefix(1);
+        while (s.size() > 1 && s[0] == '0')
+            s.remove_prefix(1);
         return s;
     };
     const std::string_view x = strip(a), y = strip(b);
@@ -35,9 +36,12 @@ std::strong_ordering compare_identifiers(std::string_view a, std::string_view b)
         const std::string_view x = a.substr(0, da), y = b.substr(0, db);
         const bool nx = all_digits(x), ny = all_digits(y);
         std::strong_ordering c = std::strong_ordering::equal;
-        if (nx && ny) c = compare_numeric(x, y);
-        else if (nx != ny) c = nx ? std::strong_ordering::less : std::strong_ordering::greater;
-        else c = x.compare(y) <=> 0;
+        if (nx && ny)
+            c = compare_numeric(x, y);
+        else if (nx != ny)
+            c = nx ? std::strong_ordering::less : std::strong_ordering::greater;
+        else
+            c = x.compare(y) <=> 0;
         if (c != 0) return c;
         a = da == std::string_view::npos ? std::string_view() : a.substr(da + 1);
         b = db == std::string_view::npos ? std::string_view() : b.substr(db + 1);
@@ -54,9 +58,10 @@ Result<void> dot(std::string_view& text, Place place) {
 }  // namespace
 
 std::strong_ordering compare_pre(std::string_view a, std::string_view b) {
-    if (a.empty() || b.empty()) return a.empty() == b.empty() ? std::strong_ordering::equal
-                                       : a.empty()           ? std::strong_ordering::greater
-                                                             : std::strong_ordering::less;
+    if (a.empty() || b.empty())
+        return a.empty() == b.empty() ? std::strong_ordering::equal
+               : a.empty()            ? std::strong_ordering::greater
+                                      : std::strong_ordering::less;
     return compare_identifiers(a, b);
 }
 
