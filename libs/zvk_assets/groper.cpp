@@ -14,11 +14,13 @@ namespace {
 
 using Words = std::vector<std::string_view>;
 
+// Position k + 1 is the blend name's number.
 constexpr std::array<std::string_view, 20> kBlendNames{
-    "COPYRGB",       "SRCALPHA",          "SRCALPHA_KEEP",      "COPYALPHA",    "DESTALPHA",
-    "DESTALPHA_KEEP", "SRCALPHA_ADD",     "DESTALPHA_ADD",      "SRCALPHA_SUB", "DESTALPHA_SUB",
-    "SRCDEST_5050",  "SRCALPHA_ADD_KEEP", "DESTALPHA_ADD_KEEP", "COPYRGB_KEEP", "SRCINVALPHA",
-    "SRCINVALPHA_KEEP", "DESTINVALPHA",   "DESTINVALPHA_KEEP",  "SRCALPHA_LIGHTMAP", "SRCALPHA_LIGHTMAP_KEEP",
+    "COPYRGB",          "SRCALPHA",          "SRCALPHA_KEEP",      "COPYALPHA",
+    "DESTALPHA",        "DESTALPHA_KEEP",    "SRCALPHA_ADD",       "DESTALPHA_ADD",
+    "SRCALPHA_SUB",     "DESTALPHA_SUB",     "SRCDEST_5050",       "SRCALPHA_ADD_KEEP",
+    "DESTALPHA_ADD_KEEP", "COPYRGB_KEEP",    "SRCINVALPHA",        "SRCINVALPHA_KEEP",
+    "DESTINVALPHA",     "DESTINVALPHA_KEEP", "SRCALPHA_LIGHTMAP",  "SRCALPHA_LIGHTMAP_KEEP",
 };
 
 bool same_ascii_nocase(std::string_view a, std::string_view b) {
@@ -52,9 +54,11 @@ std::optional<float> parse_float(std::string_view word) {
             wide = tiny ? 0.0 : HUGE_VAL;
             if (word[0] == '-') wide = -wide;
         }
-        value = std::fabs(wide) <= std::numeric_limits<float>::max() ? static_cast<float>(wide)
-                : wide > 0                                             ? INFINITY
-                                                                       : -INFINITY;
+        if (std::fabs(wide) <= std::numeric_limits<float>::max()) {
+            value = static_cast<float>(wide);
+        } else {
+            value = wide > 0 ? INFINITY : -INFINITY;
+        }
     } else if (r.ec != std::errc()) {
         return std::nullopt;
     }

@@ -64,6 +64,10 @@ TEST(Groper, OperationsFromTcmodLines) {
         {"tcmod turb 0 0.1 0 1", std::nullopt},
         {"tcmod turb", std::nullopt},
         {"tcmod scroll x 1e2", gp::Scroll{0, 100}},
+        {"tcmod scroll +.5 -2.5E1", gp::Scroll{0.5f, -25}},
+        {"tcmod scroll 1e50 -1e400", gp::Scroll{INFINITY, -INFINITY}},
+        {"tcmod scroll 1e-40 1e-400", gp::Scroll{1e-40f, 0}},
+        {"tcmod scroll +-1 1e", gp::Scroll{0, 0}},
         {"tcmod wobble 1", std::nullopt},
     };
     for (const Case& c : cases) {
