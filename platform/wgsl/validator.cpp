@@ -96,21 +96,21 @@ bool returns(const Stmt& s) {
 
 bool Checker::is_float_like(TypeId id) const {
     if (id == kNoType) return false;
-    const Type& t = ty(id);
+    const Type t = ty(id);
     return (t.kind == Type::Kind::Scalar || t.kind == Type::Kind::Vector) &&
            (t.scalar == Scalar::F32 || t.scalar == Scalar::AbstractFloat);
 }
 
 bool Checker::is_integer_like(TypeId id) const {
     if (id == kNoType) return false;
-    const Type& t = ty(id);
+    const Type t = ty(id);
     return (t.kind == Type::Kind::Scalar || t.kind == Type::Kind::Vector) &&
            (t.scalar == Scalar::I32 || t.scalar == Scalar::U32 || t.scalar == Scalar::AbstractInt);
 }
 
 bool Checker::is_numeric_like(TypeId id) const {
     if (id == kNoType) return false;
-    const Type& t = ty(id);
+    const Type t = ty(id);
     return (t.kind == Type::Kind::Scalar || t.kind == Type::Kind::Vector) && t.scalar != Scalar::Bool;
 }
 
@@ -119,8 +119,8 @@ bool Checker::is_numeric_like(TypeId id) const {
 bool Checker::convertible(TypeId from, TypeId to) const {
     if (from == to) return true;
     if (from == kNoType || to == kNoType) return false;
-    const Type& a = ty(from);
-    const Type& b = ty(to);
+    const Type a = ty(from);
+    const Type b = ty(to);
     if (a.kind != b.kind) return false;
     if (a.kind == Type::Kind::Array) return a.count == b.count && convertible(a.elem, b.elem);
     if (a.kind != Type::Kind::Scalar && a.kind != Type::Kind::Vector && a.kind != Type::Kind::Matrix) return false;
@@ -535,7 +535,7 @@ IoAttrs Checker::read_io(const std::vector<Attribute>& attrs) {
     if (const Attribute* a = find_attr(attrs, "location")) io.location = static_cast<int>(attr_uint(*a));
     if (const Attribute* a = find_attr(attrs, "builtin")) {
         io.builtin = attr_word(*a);
-        if (!kBuiltinValues.count(io.builtin)) fail(a->span, fmt::format("unknown built-in value `{}`", io.builtin));
+        if (!kBuiltinValues.count(io.builtin)) fail(a->args[0]->span, fmt::format("unknown built-in value `{}`", io.builtin));
     }
     if (io.location >= 0 && !io.builtin.empty()) fail(attrs.front().span, "`@location` and `@builtin` cannot be used together");
     if (const Attribute* a = find_attr(attrs, "interpolate")) {
@@ -597,7 +597,7 @@ void Checker::resolve_global(GlobalDecl& d) {
             f.size = t_.size_of(f.type);
             if (const Attribute* a = find_attr(m.attrs, "align")) {
                 const std::uint32_t v = attr_uint(*a);
-                if (v == 0 || (v & (v - 1)) != 0) fail(a->span, fmt::format("`@align` must be a power of two, found {}", v));
+                if (v == 0 || (v & (v - 1)) != 0) fail(a->args[0]->span, fmt::format("`@align` must be a power of two, found {}", v));
                 if (v % f.align != 0) fail(a->span, fmt::format("`@align({})` is smaller than the alignment {} of `{}`", v, f.align, tname(f.type)));
                 f.align = v;
             }
@@ -734,7 +734,7 @@ void Checker::resolve_global(GlobalDecl& d) {
         if (v.space == AddressSpace::Uniform) {
             // WGSL's uniform layout rules: strides and nested structs on 16 bytes.
             std::function<void(TypeId, Span)> check_uniform = [&](TypeId id, Span span) {
-                const Type& t = ty(id);
+                const Type t = ty(id);
                 if (t.kind == Type::Kind::Array) {
                     if (t_.stride_of(id) % 16 != 0)
                         fail(span, fmt::format("uniform buffer layout: `{}` has a stride of {} bytes, which is not a multiple of 16",
@@ -745,7 +745,7 @@ void Checker::resolve_global(GlobalDecl& d) {
                 } else if (t.kind == Type::Kind::Struct) {
                     for (std::size_t i = 0; i < t.fields.size(); ++i) {
                         const StructField& f = t.fields[i];
-                        const Type& ft = ty(f.type);
+                        const Type ft = ty(f.type);
                         if ((ft.kind == Type::Kind::Struct || ft.kind == Type::Kind::Array) && f.offset % 16 != 0)
                             fail(span, fmt::format("uniform buffer layout: member `{}` of `{}` is at offset {}, which is not a multiple of 16",
                                                    f.name, t.name, f.offset));
@@ -789,7 +789,7 @@ void Checker::resolve_global(GlobalDecl& d) {
             p.var.io = read_io(p.var.attrs);
             if (d.stage == Stage::None && !p.var.attrs.empty())
                 fail(p.var.attrs.front().span, fmt::format("IO attributes are only allowed on entry point parameters, not on `{}`", d.name));
-            const Type& pt = ty(p.var.type);
+            const Type pt = ty(p.var.type);
             if (pt.kind == Type::Kind::Pointer) {
                 if (pt.space != AddressSpace::Function && pt.space != AddressSpace::Private)
                     fail(p.var.span, fmt::format("pointer parameters must point into `function` or `private` memory, found `{}`", tname(p.var.type)));
@@ -866,15 +866,15 @@ void Checker::check_stmt(Stmt& s) {
             if (l.kind == Expr::Kind::Ident) {
                 what = fmt::format("`{}`", l.name);
                 if (l.local && l.local->kind != VarKind::Var)
-                    fail(l.span, fmt::format("cannot assign to {}: it is a `{}`, not a `var`", what,
+                    fail(s.span, fmt::format("cannot assign to {}: it is a `{}`, not a `var`", what,
                                              l.local->kind == VarKind::Let ? "let" : l.local->kind == VarKind::Const ? "const" : "parameter"));
                 if (l.global && l.global->kind != GlobalDecl::Kind::Var)
-                    fail(l.span, fmt::format("cannot assign to {}: it is not a `var`", what));
+                    fail(s.span, fmt::format("cannot assign to {}: it is not a `var`", what));
             }
-            fail(l.span, fmt::format("cannot assign to {}: it is not a variable", what));
+            fail(s.span, fmt::format("cannot assign to {}: it is not a variable", what));
         }
         if (l.space == AddressSpace::Uniform || l.space == AddressSpace::Handle || l.access == Access::Read)
-            fail(l.span, "cannot assign to read-only memory");
+            fail(s.span, "cannot assign to read-only memory");
         if (s.op == "=") {
             convert(*s.rhs, l.type, "assigned value");
             return;
@@ -899,7 +899,7 @@ void Checker::check_stmt(Stmt& s) {
             if (!is_integer_like(lt)) fail(s.span, fmt::format("`{}` needs integers, found `{}`", s.op, tname(lt)));
             convert(r, t_.with_scalar(lt, Scalar::U32), fmt::format("shift amount of `{}`", s.op));
         } else {
-            const Type& L = ty(lt);
+            const Type L = ty(lt);
             if (L.kind == Type::Kind::Matrix && bin.name == "*") {
                 convert(r, lt, "right operand of `*=`");
             } else if (r.type != kNoType && t_.is_scalar(r.type) && L.kind == Type::Kind::Vector && bin.name != "&" && bin.name != "|" && bin.name != "^") {
@@ -1122,7 +1122,7 @@ void Checker::check_entry_point(GlobalDecl& d) {
         }
         if (io.location < 0) fail(io.span, fmt::format("entry point {} `{}` needs `@location` or `@builtin`", input ? "input" : "output", io.name));
         if (stage == Stage::Compute) fail(io.span, "compute entry points have no `@location` inputs or outputs");
-        const Type& t = ty(io.type);
+        const Type t = ty(io.type);
         if ((t.kind != Type::Kind::Scalar && t.kind != Type::Kind::Vector) || t.scalar == Scalar::Bool)
             fail(io.span, fmt::format("`@location` values must be numeric scalars or vectors, found `{}`", tname(io.type)));
         const bool integer = t.scalar == Scalar::I32 || t.scalar == Scalar::U32;
@@ -1255,7 +1255,7 @@ void Checker::run() {
 // Member and index expressions see through a pointer to the memory it names.
 Checker::View Checker::through_pointer(const Expr& obj) const {
     if (ty(obj.type).kind == Type::Kind::Pointer) {
-        const Type& p = ty(obj.type);
+        const Type p = ty(obj.type);
         return View{p.elem, true, p.space, p.access};
     }
     return View{obj.type, obj.is_ref, obj.space, obj.access};
@@ -1357,7 +1357,7 @@ TypeId Checker::check(Expr& e) {
         const bool is_ref = view.is_ref;
         const AddressSpace space = view.space;
         e.access = view.access;
-        const Type& t = ty(ot);
+        const Type t = ty(ot);
         if (t.kind == Type::Kind::Struct) {
             for (const StructField& f : t.fields) {
                 if (f.name == e.name) {
@@ -1400,7 +1400,7 @@ TypeId Checker::check(Expr& e) {
         e.access = view.access;
         if (!is_integer_like(ix.type) || !t_.is_scalar(ix.type)) fail(ix.span, fmt::format("index must be `i32` or `u32`, found `{}`", tname(ix.type)));
         concretize(ix);
-        const Type& t = ty(ot);
+        const Type t = ty(ot);
         std::uint32_t count = 0;
         switch (t.kind) {
         case Type::Kind::Array: e.type = t.elem; count = t.count; break;
@@ -1481,7 +1481,7 @@ TypeId Checker::check(Expr& e) {
         if (compare) {
             auto u = unify(a.type, b.type);
             if (!u) mismatch();
-            const Type& t = ty(*u);
+            const Type t = ty(*u);
             if (t.kind != Type::Kind::Scalar && t.kind != Type::Kind::Vector) mismatch();
             if (t.scalar == Scalar::Bool && op != "==" && op != "!=") mismatch();
             TypeId target = t_.is_abstract(*u) ? t_.concrete(*u) : *u;
@@ -1500,8 +1500,8 @@ TypeId Checker::check(Expr& e) {
             return e.type = *u;
         }
         // Arithmetic: + - * / %
-        const Type& A = ty(a.type);
-        const Type& B = ty(b.type);
+        const Type A = ty(a.type);
+        const Type B = ty(b.type);
         const bool mat_a = A.kind == Type::Kind::Matrix, mat_b = B.kind == Type::Kind::Matrix;
         if (mat_a || mat_b) {
             if (op == "+" || op == "-") {
@@ -1620,8 +1620,8 @@ TypeId Checker::check(Expr& e) {
             if (e.args.size() != 1) fail(e.span, fmt::format("`bitcast` expects 1 argument, found {}", e.args.size()));
             Expr& a = *e.args[0];
             concretize(a);
-            const Type& from = ty(a.type);
-            const Type& to = ty(target);
+            const Type from = ty(a.type);
+            const Type to = ty(target);
             const auto width = [](const Type& t) { return t.kind == Type::Kind::Vector ? t.n : 1u; };
             if (!is_numeric_like(a.type) || !is_numeric_like(target) || width(from) != width(to))
                 fail(e.span, fmt::format("cannot bitcast `{}` to `{}`", tname(a.type), tname(target)));
@@ -1649,7 +1649,7 @@ TypeId Checker::check(Expr& e) {
             for (ExprPtr& a : e.args) {
                 TypeId s = a->type;
                 if (n != "array") {
-                    const Type& at = ty(s);
+                    const Type at = ty(s);
                     if (at.kind != Type::Kind::Scalar && at.kind != Type::Kind::Vector && at.kind != Type::Kind::Matrix)
                         fail(a->span, fmt::format("`{}` cannot take `{}`", n, tname(s)));
                     s = t_.scalar(at.scalar);
@@ -1714,7 +1714,7 @@ TypeId Checker::check(Expr& e) {
         }
         std::uint32_t comps = 0;
         for (ExprPtr& a : e.args) {
-            const Type& at = ty(a->type);
+            const Type at = ty(a->type);
             if (at.kind == Type::Kind::Scalar) {
                 convert(*a, t_.scalar(T.scalar), fmt::format("component of `{}`", tn));
                 comps += 1;
