@@ -137,9 +137,11 @@ vfs::Result<std::vector<SkinnedDraw>> skinned_draws(const fpm::Fpm& f, std::stri
     return out;
 }
 
-Material material_of(const fpm::TextureName& t) {
+Material material_of(const fpm::TextureName& t, const texture::TextureIndex& textures, std::string_view path) {
     Material m;
     m.name = t.name;
+    m.texture = textures.find(t.name, path);
+    m.render = textures.render(t.name, path);
     m.flag16 = (t.flags >> 16) & 1;
     m.flag17 = (t.flags >> 17) & 1;
     m.flag18 = (t.flags >> 18) & 1;
@@ -345,7 +347,7 @@ vfs::Result<std::optional<Mesh>> build_mesh(const fpm::Fpm& f, const fpm::Draw& 
     return std::optional<Mesh>(std::move(mesh));
 }
 
-vfs::Result<Model> load(const vfs::Vfs& vfs, std::string_view path) {
+vfs::Result<Model> load(const vfs::Vfs& vfs, const texture::TextureIndex& textures, std::string_view path) {
     auto bytes = vfs.read(path);
     if (!bytes) return fail(bytes.error());
     auto parsed = fpm::Fpm::parse(*bytes);
@@ -368,7 +370,7 @@ vfs::Result<Model> load(const vfs::Vfs& vfs, std::string_view path) {
         model.skeleton = std::move(*chosen);
     }
 
-    for (const fpm::TextureName& t : f.textures) model.materials.push_back(material_of(t));
+    for (const fpm::TextureName& t : f.textures) model.materials.push_back(material_of(t, textures, path));
 
     const Skeleton* skeleton = model.skeleton ? &model.skeleton->skeleton : nullptr;
     for (const fpm::Group& g : f.groups) {

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "zvk_assets/groper.hpp"
+#include "zvk_assets/texture.hpp"
 #include "zvk_assets/vfs.hpp"
 #include "zvk_formats/fpm.hpp"
 #include "zvk_formats/skl.hpp"
@@ -29,12 +31,15 @@ using Skeleton = zvk_formats::skl::Skeleton;
 
 struct Material {
     std::string name;  // texture name from the file
+    std::optional<std::string> texture;  // its bank, through the texture index
+    std::shared_ptr<const texture::Texture> image;  // embedded; never for old models
     // bits of the texture entry's flags word, copied for the renderer
     bool flag16 = false;
     bool flag17 = false;
     bool flag18 = false;
     bool flag19_clear = true;
     std::uint16_t mode = 0;
+    std::optional<groper::Render> render;
 };
 
 struct MorphDelta {
@@ -85,7 +90,8 @@ struct SkinnedDraw {
     std::vector<std::array<std::uint16_t, 3>> triangles;  // corners name existing vertices
 };
 
-vfs::Result<Model> load(const vfs::Vfs& vfs, std::string_view path);
+// Textures are looked up with the model's path as context.
+vfs::Result<Model> load(const vfs::Vfs& vfs, const texture::TextureIndex& textures, std::string_view path);
 
 // The skeletons to choose from for a model whose highest bone index is
 // `highest_bone`, in the order they are tried.

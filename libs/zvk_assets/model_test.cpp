@@ -17,6 +17,7 @@ namespace wf = zvk_testing::fpm;
 namespace ws = zvk_testing::skl;
 
 constexpr std::uint32_t kSkinned = 0x10000112;
+const zvk_assets::texture::TextureIndex kNoTextures;
 
 struct Data {
     zvk_testing::TempDir dir;
@@ -83,7 +84,7 @@ TEST(Model, PlainMeshesFromEveryFormat) {
     data.put("Stadium/Seats.FPM", wf::write(m));
 
     const auto vfs = data.open();
-    auto loaded = model::load(vfs, "stadium\\seats.fpm");
+    auto loaded = model::load(vfs, kNoTextures, "stadium\\seats.fpm");
     ASSERT_TRUE(loaded) << loaded.error().text();
     EXPECT_EQ(loaded->name, "stadium\\seats.fpm");
     EXPECT_EQ(loaded->transform[12], 100.0f);
@@ -122,6 +123,33 @@ TEST(Model, PlainMeshesFromEveryFormat) {
     EXPECT_EQ(b->second, (model::Vec3{102, 2, 3}));
 }
 
+TEST(Model, MaterialsLookUpTheirTexturesWithTheModelAsContext) {
+    Data data;
+    wf::Model m = model_of({{draw_of(0x102, {at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)}, {0, 1, 2})}});
+    m.textures = {{"Wood", 0, 0}, {"grass", 0, 0}, {"none", 0, 0}};
+    data.put("stadium/seats.fpm", wf::write(m));
+    const auto vfs = data.open();
+
+    zvk_assets::texture::TextureIndex index;
+    index.banks["wood"] = {"a/tex/wood.fsh", "stadium/tex/Wood.FSH"};
+    index.banks["grasstex"] = {"pitch/grasstex.fsh"};
+    index.materials["grass"] = {{"stadium/stadium.gro", "grasstex", std::nullopt}};
+    zvk_assets::groper::Render render;
+    render.alpha_test = true;
+    render.blend = 3;
+    index.renders["grass"] = {render};
+
+    auto loaded = model::load(vfs, index, "stadium/seats.fpm");
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    ASSERT_EQ(loaded->materials.size(), 3u);
+    EXPECT_EQ(loaded->materials[0].texture, "stadium/tex/Wood.FSH");  // the bank nearest the model
+    EXPECT_EQ(loaded->materials[0].render, std::nullopt);
+    EXPECT_EQ(loaded->materials[1].texture, "pitch/grasstex.fsh");
+    EXPECT_EQ(loaded->materials[1].render, render);
+    EXPECT_EQ(loaded->materials[2].texture, std::nullopt);
+    for (const auto& material : loaded->materials) EXPECT_EQ(material.image, nullptr);
+}
+
 TEST(Model, ReaderErrorsCarryTheModelPath) {
     Data data;
     wf::Draw odd = draw_of(0x999, {}, {});  // no triangle, yet the code is examined first
@@ -133,10 +161,10 @@ TEST(Model, ReaderErrorsCarryTheModelPath) {
     data.put("bad.fpm", std::vector<std::uint8_t>{'F', 'P', 'M', '2'});
     const auto vfs = data.open();
 
-    EXPECT_EQ(model::load(vfs, "M.fpm").error().text(), "M.fpm: unknown vertex format 0x999");
-    EXPECT_EQ(model::load(vfs, "run.fpm").error().text(), "run.fpm: morph run 0x04000031 not aligned to stride 20");
-    EXPECT_EQ(model::load(vfs, "bad.fpm").error().text(), "bad.fpm: not FPM1");
-    EXPECT_EQ(model::load(vfs, "gone.fpm").error().text(), "gone.fpm: not found in the game data");
+    EXPECT_EQ(model::load(vfs, kNoTextures, "M.fpm").error().text(), "M.fpm: unknown vertex format 0x999");
+    EXPECT_EQ(model::load(vfs, kNoTextures, "run.fpm").error().text(), "run.fpm: morph run 0x04000031 not aligned to stride 20");
+    EXPECT_EQ(model::load(vfs, kNoTextures, "bad.fpm").error().text(), "bad.fpm: not FPM1");
+    EXPECT_EQ(model::load(vfs, kNoTextures, "gone.fpm").error().text(), "gone.fpm: not found in the game data");
 }
 
 TEST(Model, MorphDeltasPerChannelAndMesh) {
@@ -159,7 +187,7 @@ TEST(Model, MorphDeltasPerChannelAndMesh) {
     m.groups.push_back({{wf::Child{{other}, 0}}});
     data.put("face.fpm", wf::write(m));
     const auto vfs = data.open();
-    auto loaded = *model::load(vfs, "face.fpm");
+    auto loaded = *model::load(vfs, kNoTextures, "face.fpm");
 
     const model::Mesh& mesh = loaded.meshes[1];
     ASSERT_EQ(mesh.morphs.size(), 2u);
@@ -189,7 +217,7 @@ TEST(Model, IndicesAndMorphVerticesPastTheVertexListAreDropped) {
     data.put("x.fpm", wf::write(model_of({{d, skinned}})));
     data.put("x.skl", two_bones(ws::kIdentity));
     const auto vfs = data.open();
-    auto loaded = model::load(vfs, "x.fpm");
+    auto loaded = model::load(vfs, kNoTextures, "x.fpm");
     ASSERT_TRUE(loaded) << loaded.error().text();
     // Two vertices remain: no triangle fits, the mesh stays without one.
     ASSERT_EQ(loaded->meshes.size(), 2u);
@@ -210,7 +238,7 @@ TEST(Model, SkinnedVerticesMoveIntoModelSpace) {
     scaled[0] = 2;  // bone 1 doubles x
     data.put("chars/hero.skl", two_bones(scaled));
     const auto vfs = data.open();
-    auto loaded = model::load(vfs, "chars/hero.fpm");
+    auto loaded = model::load(vfs, kNoTextures, "chars/hero.fpm");
     ASSERT_TRUE(loaded) << loaded.error().text();
     ASSERT_TRUE(loaded->skeleton);
     EXPECT_EQ(loaded->skeleton->path, "chars/hero.skl");
@@ -243,7 +271,7 @@ TEST(Model, TheSkeletonThatDoesNotFoldTheNormalsIsChosen) {
     EXPECT_EQ(model::fold_score(draws, candidates[1].skeleton), 0u);
     EXPECT_NEAR(model::seam_score(draws, candidates[1].skeleton), 1.0, 1e-12);
 
-    auto loaded = model::load(vfs, "chars/hero.fpm");
+    auto loaded = model::load(vfs, kNoTextures, "chars/hero.fpm");
     ASSERT_TRUE(loaded) << loaded.error().text();
     EXPECT_EQ(loaded->skeleton->path, "chars/b_flat.skl");
 }
@@ -255,7 +283,7 @@ TEST(Model, EqualFoldsAreDecidedByTheSeamThenByOrder) {
     data.put("chars/b_near.skl", two_bones(ws::kIdentity));
     data.put("chars/c_near.skl", two_bones(ws::kIdentity));
     const auto vfs = data.open();
-    EXPECT_EQ(model::load(vfs, "chars/hero.fpm")->skeleton->path, "chars/b_near.skl");
+    EXPECT_EQ(model::load(vfs, kNoTextures, "chars/hero.fpm")->skeleton->path, "chars/b_near.skl");
 }
 
 TEST(Model, CandidateListsAndTheCommonSkeletons) {
@@ -307,10 +335,10 @@ TEST(Model, TooFewBonesOrABadPaletteSlot) {
     data.put("chars/none.fpm", wf::write(model_of({{without}})));
     const auto vfs = data.open();
 
-    EXPECT_EQ(model::load(vfs, "chars/hero.fpm").error().text(),
+    EXPECT_EQ(model::load(vfs, kNoTextures, "chars/hero.fpm").error().text(),
               "chars/hero.fpm: no skeleton with more than 5 bones: not found in the game data");
-    EXPECT_EQ(model::load(vfs, "chars/past.fpm").error().text(), "chars/past.fpm: palette entry: not found in the game data");
-    EXPECT_EQ(model::load(vfs, "chars/none.fpm").error().text(), "chars/none.fpm: palette entry: not found in the game data");
+    EXPECT_EQ(model::load(vfs, kNoTextures, "chars/past.fpm").error().text(), "chars/past.fpm: palette entry: not found in the game data");
+    EXPECT_EQ(model::load(vfs, kNoTextures, "chars/none.fpm").error().text(), "chars/none.fpm: palette entry: not found in the game data");
 }
 
 TEST(Model, NoSkinnedVertexReadsNoSkeleton) {
@@ -322,14 +350,14 @@ TEST(Model, NoSkinnedVertexReadsNoSkeleton) {
     data.put("chars/broken.skl", std::vector<std::uint8_t>{'s', 'k', 'l', '1'});
     const auto vfs = data.open();
     for (const char* path : {"chars/ghost.fpm", "chars/plain.fpm"}) {
-        auto loaded = model::load(vfs, path);
+        auto loaded = model::load(vfs, kNoTextures, path);
         ASSERT_TRUE(loaded) << loaded.error().text();
         EXPECT_FALSE(loaded->skeleton);
     }
     // With a skinned vertex the broken skeleton of the folder stops the load.
     data.put("chars/hero.fpm", wf::write(model_of({{skinned_triangle()}})));
     const auto again = data.open();
-    EXPECT_EQ(model::load(again, "chars/hero.fpm").error().text(),
+    EXPECT_EQ(model::load(again, kNoTextures, "chars/hero.fpm").error().text(),
               "chars/broken.skl: read of 4 bytes at 0x4 past end of data");
 }
 
