@@ -1,0 +1,97 @@
+#include "zvk_render/custom.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <locale.h>
+#include <wctype.h>
+
+#include "zvk_core/utf8_decode.hpp"
+
+namespace zvk_render::custom {
+
+namespace {
+
+// The C.UTF-8 character classes give each code point its Unicode lower
+// case without touching the process's own locale.
+locale_t utf8_ctype() {
+    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+void append_lower(std::u32string& out, char32_t c) {
+    if (c == 0x130) {  // capital I with dot: the one mapping to two characters
+        out.push_back(U'i');
+        out.push_back(0x307);
+        return;
+    }
+    if (c < 0x80) {
+        out.push_back(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+        return;
+    }
+    const locale_t loc = utf8_ctype();
+    out.push_back(loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c);
+}
+
+std::u32string lowered(std::string_view text) {
+    std::u32string out;
+    std::size_t pos = 0;
+    while (pos < text.size())
+        append_lower(out, zvk_core::decode_utf8(text, pos));
+    return out;
+}
+
+bool any_matches(const std::vector<std::string>& patterns, std::string_view text) {
+    for (const std::string& p : patterns)
+        if (glob(p, text)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool glob(std::string_view pattern_text, std::string_view text_text) {
+    const std::u32string pattern = lowered(pattern_text);
+    const std::u32string text = lowered(text_text);
+    std::size_t p = 0;
+    std::size_t t = 0;
+    // Only the last "*" met is remembered; backtracking to it is enough
+    // for patterns of "*" and "?".
+    std::size_t star = std::u32string::npos;
+    std::size_t star_text = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == U'*') {
+            star = p;
+            star_text = t;
+            ++p;
+        } else if (star != std::u32string::npos) {
+            p = star + 1;
+            t = ++star_text;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::uint16_t Shaders::material_for(std::string_view material, std::optional<std::string_view> texture) const {
+    std::string path;
+    if (texture) {
+        path.assign(*texture);
+        for (char& c : path)
+            if (c == '\\') c = '/';
+    }
+    const std::size_t count = std::min<std::size_t>(materials.size(), std::numeric_limits<std::uint16_t>::max());
+    for (std::size_t k = 0; k < count; ++k) {
+        const MaterialShader& shader = materials[k];
+        if (any_matches(shader.materials, material) || (texture && any_matches(shader.textures, path)))
+            return static_cast<std::uint16_t>(k + 1);
+    }
+    return 0;
+}
+
+}  // namespace zvk_render::custom
