@@ -1,0 +1,48 @@
+#pragma once
+// Positions and velocities of the simulation: three f64 (x along the pitch,
+// y up, z across), with the few operations every Part uses. Squared
+// lengths sum x, then y, then z.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace zvk_sim {
+
+using Vec3 = std::array<double, 3>;
+using Index = std::uint64_t;  // numbers players, teams and hoops
+
+inline Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Vec3 scale(const Vec3& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
+inline double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double len2(const Vec3& a) { return dot(a, a); }
+inline double len(const Vec3& a) { return std::sqrt(len2(a)); }
+// v / |v| when |v|^2 > 0, else v unchanged.
+inline Vec3 unit(const Vec3& a) {
+    const double l2 = len2(a);
+    return l2 > 0 ? scale(a, 1.0 / std::sqrt(l2)) : a;
+}
+
+// Bounds may cross or be NaN when they come from tuning values: then the
+// upper bound wins and a NaN bound is ignored, never an abort. A NaN value
+// stays NaN; -0.0 inside the range stays -0.0.
+inline double clamp(double v, double lo, double hi) {
+    if (v < lo) v = lo;
+    if (v > hi) v = hi;
+    return v;
+}
+
+// max and min that return the other argument when one is NaN.
+inline double fmax(double a, double b) {
+    if (a != a) return b;
+    if (b != b) return a;
+    return a < b ? b : a;
+}
+inline double fmin(double a, double b) {
+    if (a != a) return b;
+    if (b != b) return a;
+    return b < a ? b : a;
+}
+
+}  // namespace zvk_sim
