@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "zvk_core/text.hpp"
+#include "zvk_core/utf8_decode.hpp"
 
 namespace zvk_core {
 
@@ -109,47 +110,6 @@ bool needs_unicode_escape(char32_t c) {
     return false;
 }
 
-// Decodes one UTF-8 scalar at `i`, advancing it; invalid input gives U+FFFD
-// and skips one byte.
-char32_t next_scalar(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) -> int {
-        if (i + k >= s.size()) return -1;
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        return (b & 0xc0) == 0x80 ? (b & 0x3f) : -1;
-    };
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t c = 0, min = 0;
-    if ((b0 & 0xe0) == 0xc0)
-        len = 2, c = b0 & 0x1f, min = 0x80;
-    else if ((b0 & 0xf0) == 0xe0)
-        len = 3, c = b0 & 0x0f, min = 0x800;
-    else if ((b0 & 0xf8) == 0xf0)
-        len = 4, c = b0 & 0x07, min = 0x10000;
-    else {
-        ++i;
-        return 0xfffd;
-    }
-    for (int k = 1; k < len; ++k) {
-        const int v = cont(static_cast<std::size_t>(k));
-        if (v < 0) {
-            ++i;
-            return 0xfffd;
-        }
-        c = (c << 6) | static_cast<char32_t>(v);
-    }
-    if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
-        ++i;
-        return 0xfffd;
-    }
-    i += static_cast<std::size_t>(len);
-    return c;
-}
-
 }  // namespace
 
 std::string display(double value) { return display_of(value); }
@@ -171,7 +131,7 @@ std::string fixed(double value, int precision) {
 void append_escaped(std::string& out, std::string_view text, char quote) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const char32_t c = next_scalar(text, i);
+        const char32_t c = decode_utf8(text, i);
         switch (c) {
         case '\n': out += "\\n"; continue;
         case '\r': out += "\\r"; continue;

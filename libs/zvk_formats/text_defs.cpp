@@ -4,6 +4,7 @@
 
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_core/text.hpp"
+#include "zvk_core/utf8_decode.hpp"
 
 // The three dialects were first described as fixed regular expressions; they
 // are read here by small scanners that accept exactly what those expressions
@@ -18,32 +19,11 @@ struct CodePoint {
     std::size_t len;
 };
 
-// The code point at byte `i` of UTF-8 text; a broken sequence counts as one
-// U+FFFD byte so that scanning always moves on.
+// The code point at byte `i` of UTF-8 text and its length in bytes.
 CodePoint code_point_at(std::string_view t, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(t[i]);
-    if (b0 < 0x80) return {b0, 1};
-    std::size_t len = 0;
-    char32_t c = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        c = b0 & 0x07;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (i + len > t.size()) return {0xFFFD, 1};
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(t[i + k]);
-        if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
-        c = (c << 6) | (b & 0x3F);
-    }
-    return {c, len};
+    std::size_t next = i;
+    const char32_t c = zvk_core::decode_utf8(t, next);
+    return {c, next - i};
 }
 
 // Unicode White_Space: the `\s` class of the original expressions. Unlike
