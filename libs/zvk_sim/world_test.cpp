@@ -101,6 +101,20 @@ TEST(Match, TeamSideTuning) {
     EXPECT_EQ(m.teams[1].keeper_speed, 7.0);
 }
 
+TEST(Match, TeamLastReadsSkipTexts) {
+    console::Console c;
+    // No script can put a text into a Float row; a registry filled by other
+    // means can, and the read still finds the number before it.
+    const std::size_t row = *c.index("Keeper.Speed");
+    c.values[row][1] = {console::Value::number(7), console::Value::word("fast")};
+    c.values[row][0] = {console::Value::word("slow")};
+    const Match m(c, 0);
+    EXPECT_EQ(m.teams[1].keeper_speed, 7.0);
+    EXPECT_EQ(m.teams[0].keeper_speed, 5.0);
+    EXPECT_EQ(m.attack_sign(0), -1.0);
+    EXPECT_EQ(m.attack_sign(1), 1.0);
+}
+
 TEST(Match, PlaceTeamAndSpline) {
     const console::Console c;
     Match m(c, 0);
