@@ -1,6 +1,6 @@
 #pragma once
 // Positions and velocities of the simulation: three f64 (x along the pitch,
-// y up, z across), with the few operations every Part uses. Squared
+// y up, z across), with the few operations every module uses. Squared
 // lengths sum x, then y, then z.
 
 #include <array>
