@@ -1,0 +1,62 @@
+#include "testing/pack_writer.hpp"
+
+#include <fstream>
+
+#include "zvk_core/rust_fmt.hpp"
+
+namespace zvk_testing {
+
+namespace {
+
+std::string quoted(const std::string& text) { return zvk_core::debug_str(text); }
+
+std::string list(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const auto& item : items)
+        out += quoted(item) + ", ";
+    return out + "]";
+}
+
+std::string option(const std::optional<std::string>& text) { return text ? "Some(" + quoted(*text) + ")" : "None"; }
+
+}  // namespace
+
+std::string pack_ron(const PackSpec& spec) {
+    return "Pack(\n"
+           "    id: " + quoted(spec.id) + ",\n" +
+           "    name: " + quoted(spec.name) + ",\n" +
+           "    version: " + quoted(spec.version) + ",\n" +
+           "    kind: " + spec.kind + ",\n" +
+           "    engine: " + quoted(spec.engine) + ",\n" +
+           "    requires: " + list(spec.requires_) + ",\n" +
+           "    conflicts: " + list(spec.conflicts) + ",\n" +
+           ")\n";
+}
+
+std::filesystem::path write_pack(const std::filesystem::path& dir, const PackSpec& spec) {
+    write_file(dir, "pack.ron", pack_ron(spec));
+    return dir;
+}
+
+std::filesystem::path write_file(const std::filesystem::path& dir, const std::string& relative,
+                                 const std::string& text) {
+    const std::filesystem::path file = dir / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    return file;
+}
+
+std::string profile_ron(const ProfileSpec& spec) {
+    std::string packs;
+    for (const auto& [id, enabled] : spec.packs)
+        packs += "        Entry(id: " + quoted(id) + ", enabled: " + (enabled ? "true" : "false") + "),\n";
+    return "Profile(\n"
+           "    data: " + option(spec.data) + ",\n" +
+           "    exe: None,\n"
+           "    packs_dir: " + option(spec.packs_dir) + ",\n" +
+           "    packs: [\n" + packs + "    ],\n" +
+           ")\n";
+}
+
+}  // namespace zvk_testing

@@ -1,0 +1,43 @@
+#pragma once
+// Pack folders and profiles for tests, written as the pack library's text
+// forms say: "pack.ron" with a `Pack(...)` record and "profile.ron" with a
+// `Profile(...)` record.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zvk_testing {
+
+struct PackSpec {
+    std::string id{};
+    std::string name = "Test pack";
+    std::string version = "1.0.0";
+    std::string kind = "Visual";  // or "Gameplay"
+    std::string engine{};
+    std::vector<std::string> requires_{};
+    std::vector<std::string> conflicts{};
+};
+
+// The "pack.ron" text of `spec`.
+std::string pack_ron(const PackSpec& spec);
+
+// Makes `dir` and writes its "pack.ron"; returns `dir`.
+std::filesystem::path write_pack(const std::filesystem::path& dir, const PackSpec& spec);
+
+// Writes `text` at `relative` under `dir`, making the folders; returns the file.
+std::filesystem::path write_file(const std::filesystem::path& dir, const std::string& relative,
+                                 const std::string& text = "x");
+
+struct ProfileSpec {
+    std::optional<std::string> data{};
+    std::optional<std::string> packs_dir{};
+    std::vector<std::pair<std::string, bool>> packs{};  // id, enabled; top first
+};
+
+// The "profile.ron" text of `spec`.
+std::string profile_ron(const ProfileSpec& spec);
+
+}  // namespace zvk_testing
