@@ -88,6 +88,29 @@ TEST(Keeper, GuardPoint) {
     EXPECT_EQ(keeper::guard_point({}, in).hoop, 0u);
 }
 
+TEST(Keeper, GuardHeightFollowsAShot) {
+    const std::vector<std::pair<Index, Vec3>> hoops = {{1, {97.5, 27.5, 0}}};
+    keeper::GuardInput in;
+    in.keeper_mode = 1;
+    in.sign_own = 1;
+    in.sign_other = 1;
+    in.line = 97.5;
+    in.ball_pos = {80, 20, 0};
+    in.ball_vel = {10, 14, 0};
+    // Crossing 5 units in front of the hoop after 1.25 s at 20 + 17.5 - 9.375.
+    EXPECT_EQ(keeper::guard_point(hoops, in).point[1], 28.125);
+    // Too far off the hoop's height, too slow (k >= 5) or held: the line from the ball.
+    const Vec3 e = unit(Vec3{17.5, 7.5, 0});
+    const double line_y = 27.5 - 5 * e[1];
+    in.ball_vel = {10, 5, 0};
+    EXPECT_EQ(keeper::guard_point(hoops, in).point[1], line_y);
+    in.ball_vel = {2, 14, 0};
+    EXPECT_EQ(keeper::guard_point(hoops, in).point[1], line_y);
+    in.ball_vel = {10, 14, 0};
+    in.held = true;
+    EXPECT_EQ(keeper::guard_point(hoops, in).point[1], line_y);
+}
+
 TEST(Approach, TableFromTheLog) {
     console::Console c;
     EXPECT_EQ(approach::Table::from_console(c).select, (std::array<double, 3>{0.35, 0.65, 0.0}));
