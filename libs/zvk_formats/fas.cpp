@@ -1,5 +1,6 @@
 #include "zvk_formats/fas.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -395,6 +396,16 @@ std::optional<float> MorphTrack::sample(float t) const {
         }
     }
     return value(n - 1);
+}
+
+std::uint32_t widest_mask(const Fas& set) {
+    std::uint32_t widest = 0;
+    for (const Anim& a : set.anims) {
+        for (const auto& m : a.masks) {
+            if (m) widest = std::max(widest, m->bits);
+        }
+    }
+    return widest;
 }
 
 Result<Sfa> Sfa::parse(std::span<const std::uint8_t> bytes) {

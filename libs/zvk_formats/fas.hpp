@@ -115,4 +115,7 @@ struct Fas {
     Result<std::vector<VisTrack>> vis_tracks(const Anim& anim) const;
 };
 
+// The largest `bits` of any present mask of any anim; 0 without masks.
+std::uint32_t widest_mask(const Fas& set);
+
 }  // namespace zvk_formats::fas

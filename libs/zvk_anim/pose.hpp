@@ -1,0 +1,62 @@
+#pragma once
+// A skeleton's animation state per bone rather than as matrices: optional
+// rotations (Euler angles), translations, scales, visibility, face-morph
+// weights and the extent of what plays; and the two steps that combine one
+// clip into a pose, `bones` for bone channels and `morphs` for morph tracks.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zvk_anim/clip.hpp"
+
+namespace zvk_anim::pose {
+
+using F3 = std::array<float, 3>;
+
+// Blend kinds: each a single bit, read by `bones` and `morphs`.
+inline constexpr std::uint32_t kReplace = 1;  // morphs: set
+inline constexpr std::uint32_t kBlend = 2;
+inline constexpr std::uint32_t kAdd = 4;
+inline constexpr std::uint32_t kPerBone = 8;  // bones only
+
+struct Pose {
+    std::vector<std::optional<F3>> rotations;  // absent: the rig's bind rotation
+    std::vector<F3> translations;              // its length is the bone count
+    std::vector<F3> scales;
+    std::vector<bool> visible;
+    std::vector<std::vector<float>> morphs;  // group g belongs to bone g
+    std::vector<std::optional<F3>> base_rotations;
+    std::optional<std::array<float, 6>> bounds;
+    F3 unit{1, 1, 1};
+
+    Pose() = default;
+    // One weight group per count, each of that many zeros.
+    Pose(std::vector<F3> translations, std::vector<F3> scales, std::span<const std::size_t> morph_counts);
+
+    // Between `other` (w = 0) and this pose (w = 1); angles take the shorter arc.
+    Pose blend(const Pose& other, float w) const;
+    // Moves every morph weight towards 0 by `amount`.
+    void decay_morphs(float amount);
+};
+
+// Scratch of the playback, sized to the bone count in all four lists.
+struct Buffers {
+    std::vector<F3> rotations;
+    std::vector<F3> translations;
+    std::vector<F3> scales;
+    std::vector<bool> written;
+};
+
+// Writes the clip's bone channels sampled at frame `t` into the buffers:
+// a bone's first write stores, later ones combine by `kind` with `weight`
+// (or, for kPerBone, the bone's entry of `per_bone` when it has one).
+void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
+           float t);
+
+// Combines the clip's morph tracks sampled at frame `t` into the pose's weights.
+void morphs(const Clip& clip, std::uint32_t kind, Pose& pose, float t, float w);
+
+}  // namespace zvk_anim::pose
