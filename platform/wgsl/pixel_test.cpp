@@ -7,20 +7,11 @@
 #include <gtest/gtest.h>
 #include <vulkan/vulkan.h>
 
-#include <dlfcn.h>
-
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
-
-extern "C" const char* __lsan_default_suppressions() {
-    // The software driver's compiler keeps caches for the life of the process.
-    return "leak:libvulkan_lvp\nleak:libLLVM\nleak:libvulkan.so\n";
-}
 
 namespace {
 
@@ -84,8 +75,6 @@ public:
     std::string error;
 
     bool open() {
-        // Kept loaded past the loader's unload, so that leak reports can name it.
-        ::dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
         auto app = info<VkApplicationInfo>(VK_STRUCTURE_TYPE_APPLICATION_INFO);
         app.apiVersion = VK_API_VERSION_1_1;
         auto ici = info<VkInstanceCreateInfo>(VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO);

@@ -1,5 +1,7 @@
 #include "wgsl/test_files.hpp"
 
+#include <dlfcn.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +9,22 @@
 #include <sstream>
 #include <unistd.h>
 
+extern "C" const char* __lsan_default_suppressions() {
+    // The software Vulkan driver's compiler keeps caches for the life of the process.
+    return "leak:libvulkan_lvp\nleak:libLLVM\nleak:libvulkan.so\n";
+}
+
+namespace {
+
+// The driver stays loaded past the loader's unload, so that leak reports can
+// name it (and the suppressions above match).
+const bool kDriverPinned = ::dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
+
+}  // namespace
+
 namespace wgsl_test {
+
+bool driver_pinned() { return kDriverPinned; }
 
 std::string read_testdata(const std::string& relative) {
     std::ifstream in(std::filesystem::path(WGSL_TESTDATA) / relative, std::ios::binary);

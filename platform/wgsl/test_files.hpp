@@ -13,4 +13,7 @@ std::string read_testdata(const std::string& relative);
 // spirv-val's complaints about the words for Vulkan 1.1, "" when it accepts them.
 std::string spirv_val(const std::vector<std::uint32_t>& words);
 
+// Whether the software Vulkan driver was found and kept loaded.
+bool driver_pinned();
+
 }  // namespace wgsl_test
