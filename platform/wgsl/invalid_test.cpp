@@ -180,3 +180,29 @@ TEST(Invalid, ErrorsAfterAnInterfaceKeepTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Messages, WebGpuStyleMessagesCountUtf16Units) {
+    // "é" is one UTF-16 unit, the emoji two.
+    const std::string text = "// é \xF0\x9F\x98\x80\nfn f() -> f32 { return missing; }\n";
+    auto shader = wgsl::load(text);
+    ASSERT_FALSE(shader);
+    const auto messages = wgsl::compilation_messages(text, shader.error());
+    ASSERT_EQ(messages.size(), 1u);
+    const wgsl::CompilationMessage& m = messages[0];
+    EXPECT_EQ(m.type, wgsl::MessageType::Error);
+    EXPECT_EQ(m.message, "unknown name `missing`");
+    EXPECT_EQ(m.line_num, 2u);
+    EXPECT_EQ(m.line_pos, 24u);
+    EXPECT_EQ(m.offset, 8u + 23u);  // "// é " is 5 units, the emoji 2, the line feed 1
+    EXPECT_EQ(m.length, 7u);
+    // A message without a place keeps only its text.
+    wgsl::Error no_place;
+    no_place.message = "no entry point `fs_main`";
+    const auto bare = wgsl::compilation_messages(text, no_place);
+    EXPECT_EQ(bare[0].line_num, 0u);
+    EXPECT_EQ(bare[0].message, "no entry point `fs_main`");
+}
+
+}  // namespace

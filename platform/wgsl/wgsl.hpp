@@ -11,6 +11,7 @@
 
 #include "wgsl/error.hpp"
 #include "wgsl/glsl.hpp"
+#include "wgsl/messages.hpp"
 #include "wgsl/parser.hpp"
 #include "wgsl/reflect.hpp"
 #include "wgsl/validator.hpp"
