@@ -1,0 +1,430 @@
+#include "zvk_assets/bc7_encode.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace zvk_assets::bc7 {
+namespace {
+
+// The alpha-fast settings.
+constexpr int refine_iterations[8] = {2, 1, 2, 1, 2, 2, 2, 2};
+constexpr int refine_iterations_channel = 2;
+// Partitions fully tried after the quick estimate, for modes 1, 3 and 7.
+int fast_skip_threshold(int mode) { return mode == 7 ? 8 : 4; }
+// Modes 4 and 5 give each channel from this one to alpha its own index
+// set in turn; 3 is alpha itself, so no rotation is tried.
+constexpr int mode45_channel0 = 3;
+
+// Endpoints of one subset, in the mode's precision.
+struct Quant {
+    int color_bits = 0;  // channels 0 .. 2
+    int alpha_bits = 0;  // channel 3
+    int pbits = 0;       // 0 none, 1 one per endpoint, 2 one shared by the pair
+};
+
+// The pixels of one subset, `channels` values each.
+struct Points {
+    int count = 0;
+    int value[16][4] = {};
+    int pixel[16] = {};
+};
+
+struct Fit {
+    int code[2][4] = {};  // endpoint values without their p-bit
+    int pbit[2] = {};
+    std::uint8_t index[16] = {};  // by point
+    std::int64_t error = 0;
+};
+
+using Vec = std::array<float, 4>;
+
+struct BitWriter {
+    Block block{};
+    int position = 0;
+
+    void put(int value, int count) {
+        for (int i = 0; i < count; ++i, ++position) {
+            if ((value >> i) & 1) block[position >> 3] |= static_cast<std::uint8_t>(1 << (position & 7));
+        }
+    }
+};
+
+int channel_bits(const Quant& q, int c) { return c < 3 ? q.color_bits : q.alpha_bits; }
+
+int decoded(int code, int bits, int pbit) {
+    return pbit < 0 ? expand(code, bits) : expand((code << 1) | pbit, bits + 1);
+}
+
+// The code whose widened value lies nearest `value`.
+int quantize(float value, int bits, int pbit) {
+    const int total = bits + (pbit < 0 ? 0 : 1);
+    const float scaled = value / 255.0f * static_cast<float>((1 << total) - 1);
+    const int guess = static_cast<int>(std::lround(pbit < 0 ? scaled : (scaled - static_cast<float>(pbit)) / 2.0f));
+    const int top = (1 << bits) - 1;
+    int best = std::clamp(guess, 0, top);
+    float best_error = std::abs(static_cast<float>(decoded(best, bits, pbit)) - value);
+    for (int q = std::max(0, guess - 1); q <= std::min(top, guess + 1); ++q) {
+        const float error = std::abs(static_cast<float>(decoded(q, bits, pbit)) - value);
+        if (error < best_error) {
+            best = q;
+            best_error = error;
+        }
+    }
+    return best;
+}
+
+// Indices of least error for given endpoint codes; fills index and error.
+void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit& fit) {
+    int end[2][4];
+    for (int e = 0; e < 2; ++e) {
+        for (int c = 0; c < channels; ++c) {
+            end[e][c] = decoded(fit.code[e][c], channel_bits(q, c), q.pbits ? fit.pbit[e] : -1);
+        }
+    }
+    const auto w = weights(index_bits);
+    const int entries = 1 << index_bits;
+    int palette[16][4];
+    for (int k = 0; k < entries; ++k) {
+        for (int c = 0; c < channels; ++c) palette[k][c] = interpolate(end[0][c], end[1][c], w[k]);
+    }
+    fit.error = 0;
+    for (int i = 0; i < pts.count; ++i) {
+        int best = 0;
+        int best_error = INT32_MAX;
+        for (int k = 0; k < entries; ++k) {
+            int error = 0;
+            for (int c = 0; c < channels; ++c) {
+                const int d = pts.value[i][c] - palette[k][c];
+                error += d * d;
+            }
+            if (error < best_error) {
+                best = k;
+                best_error = error;
+            }
+        }
+        fit.index[i] = static_cast<std::uint8_t>(best);
+        fit.error += best_error;
+    }
+}
+
+// Quantises two float endpoints under every p-bit choice of the mode and
+// keeps the one of least error.
+Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi) {
+    static constexpr int none[1][2] = {{-1, -1}};
+    static constexpr int each[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    static constexpr int shared[2][2] = {{0, 0}, {1, 1}};
+    const int (*choices)[2] = q.pbits == 1 ? each : q.pbits == 2 ? shared : none;
+    const int count = q.pbits == 1 ? 4 : q.pbits == 2 ? 2 : 1;
+    Fit best;
+    best.error = INT64_MAX;
+    for (int choice = 0; choice < count; ++choice) {
+        Fit fit;
+        for (int e = 0; e < 2; ++e) {
+            const int pbit = choices[choice][e];
+            fit.pbit[e] = std::max(pbit, 0);
+            const Vec& end = e == 0 ? lo : hi;
+            for (int c = 0; c < channels; ++c) fit.code[e][c] = quantize(end[c], channel_bits(q, c), pbit);
+        }
+        assign(pts, channels, q, index_bits, fit);
+        if (fit.error < best.error) best = fit;
+    }
+    return best;
+}
+
+Vec mean_of(const Points& pts, int channels) {
+    Vec mean{};
+    for (int i = 0; i < pts.count; ++i) {
+        for (int c = 0; c < channels; ++c) mean[c] += static_cast<float>(pts.value[i][c]);
+    }
+    for (int c = 0; c < channels; ++c) mean[c] /= static_cast<float>(pts.count);
+    return mean;
+}
+
+// The direction of greatest spread and the total squared spread about the
+// mean, by power iteration on the scatter matrix.
+struct Spread {
+    Vec mean{};
+    Vec axis{};
+    float total = 0;    // sum of squared distances from the mean
+    float largest = 0;  // the part of it along the axis
+};
+
+Spread spread_of(const Points& pts, int channels) {
+    Spread s;
+    s.mean = mean_of(pts, channels);
+    float scatter[4][4] = {};
+    for (int i = 0; i < pts.count; ++i) {
+        float d[4];
+        for (int c = 0; c < channels; ++c) d[c] = static_cast<float>(pts.value[i][c]) - s.mean[c];
+        for (int a = 0; a < channels; ++a) {
+            for (int b = 0; b < channels; ++b) scatter[a][b] += d[a] * d[b];
+        }
+    }
+    int widest = 0;
+    for (int c = 0; c < channels; ++c) {
+        s.total += scatter[c][c];
+        if (scatter[c][c] > scatter[widest][widest]) widest = c;
+    }
+    if (scatter[widest][widest] <= 0.0f) return s;
+    Vec v{};
+    for (int c = 0; c < channels; ++c) v[c] = scatter[c][widest];
+    for (int round = 0; round < 8; ++round) {
+        Vec next{};
+        for (int a = 0; a < channels; ++a) {
+            for (int b = 0; b < channels; ++b) next[a] += scatter[a][b] * v[b];
+        }
+        float norm = 0;
+        for (int c = 0; c < channels; ++c) norm += next[c] * next[c];
+        norm = std::sqrt(norm);
+        if (norm <= 0.0f) break;
+        for (int c = 0; c < channels; ++c) v[c] = next[c] / norm;
+    }
+    float length = 0;
+    for (int c = 0; c < channels; ++c) length += v[c] * v[c];
+    length = std::sqrt(length);
+    for (int c = 0; c < channels; ++c) v[c] /= length;
+    s.axis = v;
+    for (int a = 0; a < channels; ++a) {
+        for (int b = 0; b < channels; ++b) s.largest += v[a] * scatter[a][b] * v[b];
+    }
+    return s;
+}
+
+// Endpoints at the extremes of the points along their axis of spread.
+std::pair<Vec, Vec> initial_endpoints(const Points& pts, int channels) {
+    const Spread s = spread_of(pts, channels);
+    float lo_t = 0, hi_t = 0;
+    for (int i = 0; i < pts.count; ++i) {
+        float t = 0;
+        for (int c = 0; c < channels; ++c) t += (static_cast<float>(pts.value[i][c]) - s.mean[c]) * s.axis[c];
+        lo_t = std::min(lo_t, t);
+        hi_t = std::max(hi_t, t);
+    }
+    Vec lo{}, hi{};
+    for (int c = 0; c < channels; ++c) {
+        lo[c] = std::clamp(s.mean[c] + s.axis[c] * lo_t, 0.0f, 255.0f);
+        hi[c] = std::clamp(s.mean[c] + s.axis[c] * hi_t, 0.0f, 255.0f);
+    }
+    return {lo, hi};
+}
+
+// Endpoints of least squared error for fixed indices; false when the
+// indices do not determine them (all equal).
+bool least_squares(const Points& pts, int channels, int index_bits, const Fit& fit, Vec& lo, Vec& hi) {
+    const auto w = weights(index_bits);
+    float aa = 0, ab = 0, bb = 0;
+    Vec ax{}, bx{};
+    for (int i = 0; i < pts.count; ++i) {
+        const float b = static_cast<float>(w[fit.index[i]]) / 64.0f;
+        const float a = 1.0f - b;
+        aa += a * a;
+        ab += a * b;
+        bb += b * b;
+        for (int c = 0; c < channels; ++c) {
+            ax[c] += a * static_cast<float>(pts.value[i][c]);
+            bx[c] += b * static_cast<float>(pts.value[i][c]);
+        }
+    }
+    const float det = aa * bb - ab * ab;
+    if (std::abs(det) < 1e-6f) return false;
+    for (int c = 0; c < channels; ++c) {
+        lo[c] = std::clamp((bb * ax[c] - ab * bx[c]) / det, 0.0f, 255.0f);
+        hi[c] = std::clamp((aa * bx[c] - ab * ax[c]) / det, 0.0f, 255.0f);
+    }
+    return true;
+}
+
+Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations) {
+    auto [lo, hi] = initial_endpoints(pts, channels);
+    Fit best = quantize_fit(pts, channels, q, index_bits, lo, hi);
+    Fit current = best;
+    for (int round = 0; round < iterations && best.error > 0; ++round) {
+        if (!least_squares(pts, channels, index_bits, current, lo, hi)) break;
+        current = quantize_fit(pts, channels, q, index_bits, lo, hi);
+        if (current.error < best.error) best = current;
+    }
+    return best;
+}
+
+Points subset_points(const Pixels& px, int subsets, int partition, int subset) {
+    Points pts;
+    for (int i = 0; i < 16; ++i) {
+        if (subset_of(subsets, partition, i) != subset) continue;
+        for (int c = 0; c < 4; ++c) pts.value[pts.count][c] = px[4 * i + c];
+        pts.pixel[pts.count] = i;
+        ++pts.count;
+    }
+    return pts;
+}
+
+// Flips a subset's endpoints and indices when its anchor index has its top
+// bit set, since the format implies that bit zero.
+void fix_anchor(Fit& fit, const Points& pts, int anchor, int index_bits) {
+    const int top = (1 << index_bits) - 1;
+    for (int i = 0; i < pts.count; ++i) {
+        if (pts.pixel[i] != anchor) continue;
+        if (fit.index[i] < (1 << (index_bits - 1))) return;
+    }
+    std::swap(fit.code[0], fit.code[1]);
+    std::swap(fit.pbit[0], fit.pbit[1]);
+    for (int i = 0; i < pts.count; ++i) fit.index[i] = static_cast<std::uint8_t>(top - fit.index[i]);
+}
+
+struct Candidate {
+    Block block{};
+    std::int64_t error = INT64_MAX;
+};
+
+// Modes 1, 3, 6 and 7: every channel on one index set.
+Candidate encode_joint(const Pixels& px, int mode) {
+    const ModeInfo& info = modes[mode];
+    const int channels = info.alpha_bits > 0 ? 4 : 3;
+    const Quant q{info.color_bits, info.alpha_bits, info.endpoint_pbits ? 1 : info.shared_pbits ? 2 : 0};
+    std::int64_t alpha_error = 0;
+    if (channels == 3) {
+        for (int i = 0; i < 16; ++i) alpha_error += (255 - px[4 * i + 3]) * (255 - px[4 * i + 3]);
+    }
+
+    int tried[64] = {0};
+    int tries = 1;
+    if (info.subsets > 1) {
+        std::pair<float, int> ranked[64];
+        for (int p = 0; p < 64; ++p) {
+            float estimate = 0;
+            for (int s = 0; s < info.subsets; ++s) {
+                const Spread spread = spread_of(subset_points(px, info.subsets, p, s), channels);
+                estimate += spread.total - spread.largest;
+            }
+            ranked[p] = {estimate, p};
+        }
+        tries = fast_skip_threshold(mode);
+        std::partial_sort(ranked, ranked + tries, ranked + 64);
+        for (int t = 0; t < tries; ++t) tried[t] = ranked[t].second;
+    }
+
+    Candidate best;
+    int best_partition = 0;
+    Fit best_fits[2];
+    for (int t = 0; t < tries; ++t) {
+        const int partition = tried[t];
+        Fit fits[2];
+        std::int64_t error = alpha_error;
+        for (int s = 0; s < info.subsets; ++s) {
+            fits[s] = fit_points(subset_points(px, info.subsets, partition, s), channels, q, info.index_bits,
+                                 refine_iterations[mode]);
+            error += fits[s].error;
+        }
+        if (error < best.error) {
+            best.error = error;
+            best_partition = partition;
+            std::copy(fits, fits + 2, best_fits);
+        }
+    }
+
+    Points pts[2];
+    std::uint8_t index[16] = {};
+    for (int s = 0; s < info.subsets; ++s) {
+        pts[s] = subset_points(px, info.subsets, best_partition, s);
+        fix_anchor(best_fits[s], pts[s], anchor_of(info.subsets, best_partition, s), info.index_bits);
+        for (int i = 0; i < pts[s].count; ++i) index[pts[s].pixel[i]] = best_fits[s].index[i];
+    }
+
+    BitWriter out;
+    out.put(1 << mode, mode + 1);
+    out.put(best_partition, info.partition_bits);
+    for (int c = 0; c < channels; ++c) {
+        const int bits = c < 3 ? info.color_bits : info.alpha_bits;
+        for (int s = 0; s < info.subsets; ++s) {
+            out.put(best_fits[s].code[0][c], bits);
+            out.put(best_fits[s].code[1][c], bits);
+        }
+    }
+    for (int s = 0; s < info.subsets; ++s) {
+        if (info.endpoint_pbits) {
+            out.put(best_fits[s].pbit[0], 1);
+            out.put(best_fits[s].pbit[1], 1);
+        } else if (info.shared_pbits) {
+            out.put(best_fits[s].pbit[0], 1);
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        bool anchor = false;
+        for (int s = 0; s < info.subsets; ++s) anchor |= anchor_of(info.subsets, best_partition, s) == i;
+        out.put(index[i], info.index_bits - (anchor ? 1 : 0));
+    }
+    best.block = out.block;
+    return best;
+}
+
+// Modes 4 and 5: colour and one scalar channel on separate index sets.
+Candidate encode_separate(const Pixels& px, int mode) {
+    const ModeInfo& info = modes[mode];
+    Candidate best;
+    for (int channel = mode45_channel0; channel < 4; ++channel) {
+        const int rotation = channel == 3 ? 0 : channel + 1;
+        Points color;
+        Points scalar;
+        color.count = scalar.count = 16;
+        for (int i = 0; i < 16; ++i) {
+            int v[4] = {px[4 * i], px[4 * i + 1], px[4 * i + 2], px[4 * i + 3]};
+            std::swap(v[channel], v[3]);
+            for (int c = 0; c < 3; ++c) color.value[i][c] = v[c];
+            scalar.value[i][0] = v[3];
+            color.pixel[i] = scalar.pixel[i] = i;
+        }
+        const int selections = info.index_selection_bits ? 2 : 1;
+        for (int selection = 0; selection < selections; ++selection) {
+            const int color_index_bits = selection ? info.index2_bits : info.index_bits;
+            const int scalar_index_bits = selection ? info.index_bits : info.index2_bits;
+            Fit cf = fit_points(color, 3, Quant{info.color_bits, 0, 0}, color_index_bits, refine_iterations[mode]);
+            Fit af = fit_points(scalar, 1, Quant{info.alpha_bits, 0, 0}, scalar_index_bits,
+                                refine_iterations_channel);
+            const std::int64_t error = cf.error + af.error;
+            if (error >= best.error) continue;
+            best.error = error;
+            fix_anchor(cf, color, 0, color_index_bits);
+            fix_anchor(af, scalar, 0, scalar_index_bits);
+            const Fit& first = selection ? af : cf;
+            const Fit& second = selection ? cf : af;
+
+            BitWriter out;
+            out.put(1 << mode, mode + 1);
+            out.put(rotation, info.rotation_bits);
+            out.put(selection, info.index_selection_bits);
+            for (int c = 0; c < 3; ++c) {
+                out.put(cf.code[0][c], info.color_bits);
+                out.put(cf.code[1][c], info.color_bits);
+            }
+            out.put(af.code[0][0], info.alpha_bits);
+            out.put(af.code[1][0], info.alpha_bits);
+            for (int i = 0; i < 16; ++i) out.put(first.index[i], info.index_bits - (i == 0 ? 1 : 0));
+            for (int i = 0; i < 16; ++i) out.put(second.index[i], info.index2_bits - (i == 0 ? 1 : 0));
+            best.block = out.block;
+        }
+    }
+    return best;
+}
+
+Candidate encode_mode(const Pixels& px, int mode) {
+    return mode == 4 || mode == 5 ? encode_separate(px, mode) : encode_joint(px, mode);
+}
+
+}  // namespace
+
+Block encode_block(const Pixels& pixels) {
+    Candidate best;
+    for (int mode : {1, 3, 4, 5, 6, 7}) {
+        Candidate c = encode_mode(pixels, mode);
+        if (c.error < best.error) best = c;
+        if (best.error == 0) break;
+    }
+    return best.block;
+}
+
+Block encode_block_in_mode(const Pixels& pixels, int mode) {
+    return encode_mode(pixels, mode).block;
+}
+
+}  // namespace zvk_assets::bc7
