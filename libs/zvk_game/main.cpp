@@ -1,0 +1,79 @@
+#include "zvk_game/main.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "zvk_assets/vfs.hpp"
+#include "zvk_game/args.hpp"
+#include "zvk_game/fail.hpp"
+#include "zvk_game/game_data.hpp"
+#include "zvk_game/list.hpp"
+#include "zvk_game/pack_start.hpp"
+#include "zvk_game/usage.hpp"
+
+namespace zvk_game {
+
+namespace {
+
+using zvk_assets::vfs::Vfs;
+
+// A command gets the record and the game data; the ones that run for the
+// rest of the process keep using both, which `main` holds until exit.
+using Run = void (*)(const Args& args, Vfs& vfs);
+
+struct Command {
+    std::string_view word;
+    Run run;  // none: the command is not in this build yet
+};
+
+// Command words are matched exactly, letter case included. "challenge" and
+// "pads" are not in the usage text but are accepted.
+const Command commands[] = {
+    {"view", nullptr},
+    {"shot", nullptr},
+    {"list", [](const Args& args, Vfs& vfs) { list(args, vfs); }},
+    {"export", nullptr},
+    {"sound", nullptr},
+    {"music", nullptr},
+    {"commentary", nullptr},
+    {"sim", nullptr},
+    {"challenge", nullptr},
+    {"play", nullptr},
+    {"online", nullptr},
+    {"textures", nullptr},
+    {"fe", nullptr},
+    {"screen", nullptr},
+    {"frontend", nullptr},
+    {"cutscene", nullptr},
+    {"movie", nullptr},
+    {"pads", nullptr},
+};
+
+[[noreturn]] void not_built(std::string_view word) { fail(fmt::format("{}: not in this build yet", word)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const Args args = parse_args(arguments);
+
+    // The pack tool works on the library alone, without any game data.
+    if (args.command == "pack") not_built(args.command);
+
+    // The data folder opens before the word is looked at, so a bad folder
+    // is reported even with a word that names no command.
+    Vfs vfs = open_game_data(args, pack_disc_overlays());
+
+    for (const Command& command : commands) {
+        if (command.word != args.command) continue;
+        if (!command.run) not_built(command.word);
+        command.run(args, vfs);
+        return 0;
+    }
+    usage();
+}
+
+}  // namespace zvk_game
