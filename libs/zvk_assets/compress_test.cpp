@@ -3,39 +3,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "testing/gl_bptc.hpp"
+#include "testing/picture.hpp"
 #include "zvk_assets/bc7_decode.hpp"
 #include "zvk_assets/compress.hpp"
 
 namespace zvk_assets::compress {
 namespace {
 
-std::vector<std::uint8_t> gradient_and_noise(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-    for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const int light = int(random() % 9) - 4;
-            const int base[4] = {int(x * 255 / w), int(y * 255 / h), int((x + y) * 127 / (w + h)) + 64,
-                                 255 - int(x * 200 / w)};
-            for (int c = 0; c < 4; ++c) {
-                const int v = base[c] + light + int(random() % 3) - 1;
-                rgba[(std::size_t(y) * w + x) * 4 + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-            }
-        }
-    }
-    return rgba;
-}
-
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - double(b[i])) * (double(a[i]) - double(b[i]));
-    const double mse = sum / double(a.size());
-    return 10.0 * std::log10(255.0 * 255.0 / mse);
-}
+using zvk_testing::gradient_and_noise;
+using zvk_testing::psnr;
 
 TEST(Bc7Level, SplitsBlockRowsAmongThreads) {
     struct Case {

@@ -1,0 +1,273 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/png_writer.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_assets/remaster.hpp"
+
+namespace zvk_assets::remaster {
+namespace {
+
+namespace fs = std::filesystem;
+using zvk_testing::PngPicture;
+using zvk_testing::TempDir;
+
+std::string str(const fs::path& p) { return p.string(); }
+
+TEST(RemasterList, MapsNormalisedNamesToPngsBesideTheList) {
+    TempDir dir;
+    const fs::path list = dir.write("pack/textures/textures.txt",
+                                    "# replacements\r\n"
+                                    "wood.png = root/Tex/Wood.fsh root\\tex\\bark.fsh\r\n"
+                                    "\n"
+                                    "   sky/sky.png\t=\t./ROOT//sky.fsh   # the sky\n"
+                                    "wood.png = root/tex/leaf.fsh");
+    const auto r = Remastered::read(list);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    const fs::path base = dir.path() / "pack/textures";
+    EXPECT_EQ(r->png("root/tex/wood.fsh"), base / "wood.png");
+    EXPECT_EQ(r->png("ROOT\\TEX\\BARK.FSH"), base / "wood.png");
+    EXPECT_EQ(r->png("root/sky.fsh"), base / "sky/sky.png");
+    EXPECT_EQ(r->png("root/tex/leaf.fsh"), base / "wood.png");
+    EXPECT_EQ(r->png("root/tex/other.fsh"), std::nullopt);
+    EXPECT_EQ(r->textures().size(), 4u);
+    EXPECT_EQ(r->pngs(), (std::vector<fs::path>{base / "wood.png", base / "sky/sky.png"}));
+}
+
+TEST(RemasterList, IncludedListsAreReadAfterTheWholeList) {
+    TempDir dir;
+    dir.write("t/more.txt", "b.png = b.fsh\ninclude deeper/most.txt\n");
+    dir.write("t/deeper/most.txt", "c.png = c.fsh\n");
+    dir.write("t/other.txt", "d.png = d.fsh\n");
+    const fs::path list = dir.write("t/textures.txt", "include more.txt # more\na.png = a.fsh\ninclude other.txt\n");
+    const auto r = Remastered::read(list);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    const fs::path t = dir.path() / "t";
+    EXPECT_EQ(r->pngs(), (std::vector<fs::path>{t / "a.png", t / "b.png", t / "deeper/c.png", t / "d.png"}));
+    EXPECT_EQ(r->png("c.fsh"), t / "deeper/c.png");
+}
+
+TEST(RemasterList, IncludesStopAtDepthEight) {
+    TempDir dir;
+    // Lists 0 .. 8 read; a ninth include is one too deep.
+    for (int depth = 0; depth < 9; ++depth) {
+        dir.write(fmt::format("l{}.txt", depth), fmt::format("p{}.png = n{}\ninclude l{}.txt\n", depth, depth, depth + 1));
+    }
+    dir.write("l9.txt", "p9.png = n9\n");
+    const auto deep = Remastered::read(dir.path() / "l0.txt");
+    ASSERT_FALSE(deep.has_value());
+    EXPECT_EQ(deep.error().text(), str(dir.path() / "l9.txt") + ": lists included too deep");
+
+    dir.write("l8.txt", "p8.png = n8\n");
+    const auto fits = Remastered::read(dir.path() / "l0.txt");
+    ASSERT_TRUE(fits.has_value()) << fits.error().text();
+    EXPECT_EQ(fits->textures().size(), 9u);
+
+    const fs::path self = dir.write("self.txt", "include self.txt\n");
+    const auto looped = Remastered::read(self);
+    ASSERT_FALSE(looped.has_value());
+    EXPECT_EQ(looped.error().text(), str(self) + ": lists included too deep");
+}
+
+TEST(RemasterList, ReportsTheFirstProblemWithItsLine) {
+    struct Case {
+        const char* text;
+        std::string message;
+    };
+    TempDir dir;
+    const std::string png3 = str(dir.path() / "three.png");
+    const Case cases[] = {
+        {"a.png = a.fsh\njust words\n", "line 2: no `=`"},
+        {"a.png =   # nothing\n", "line 1: no textures after `=`"},
+        {"include\n", "line 1: no `=`"},
+        {"\n\nthree.png = root/x.fsh\n\n\n\nseven.png = y.fsh Root/X.fsh\n",
+         "line 7: Root/X.fsh is replaced by " + png3 + " already"},
+        {"a.png = a.fsh a.fsh\n", "line 1: a.fsh is replaced by " + str(dir.path() / "a.png") + " already"},
+        {"a.png = a\xff.fsh\n", "stream did not contain valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const fs::path list = dir.write("list.txt", c.text);
+        const auto r = Remastered::read(list);
+        ASSERT_FALSE(r.has_value()) << c.text;
+        EXPECT_EQ(r.error().text(), str(list) + ": " + c.message);
+    }
+
+    // A name mapped by the including list is a repeat in the included one.
+    dir.write("inner.txt", "b.png = shared.fsh\n");
+    const fs::path outer = dir.write("outer.txt", "include inner.txt\na.png = shared.fsh\n");
+    const auto r = Remastered::read(outer);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text(),
+              str(dir.path() / "inner.txt") + ": line 1: shared.fsh is replaced by " + str(dir.path() / "a.png") +
+                  " already");
+
+    const auto missing = Remastered::read(dir.path() / "none.txt");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().text(), str(dir.path() / "none.txt") + ": No such file or directory");
+}
+
+TEST(RemasterList, LaterLayersWin) {
+    TempDir dir;
+    const fs::path low = dir.write("low/textures.txt", "a.png = shared.fsh low.fsh\nb.png = b.fsh\n");
+    const fs::path high = dir.write("high/textures.txt", "a.png = shared.fsh\n");
+    const std::vector<fs::path> paths = {low, high};
+    const auto r = Remastered::read_layers(paths);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(r->png("shared.fsh"), dir.path() / "high/a.png");
+    EXPECT_EQ(r->png("low.fsh"), dir.path() / "low/a.png");
+    EXPECT_EQ(r->pngs(), (std::vector<fs::path>{dir.path() / "low/a.png", dir.path() / "low/b.png",
+                                                dir.path() / "high/a.png"}));
+
+    const std::vector<fs::path> broken = {low, dir.path() / "gone.txt", dir.write("bad.txt", "x\n")};
+    const auto failed = Remastered::read_layers(broken);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().text(), str(dir.path() / "gone.txt") + ": No such file or directory");
+}
+
+TEST(RemasterList, ProblemsNameMissingPngsThenMissingTextures) {
+    TempDir dir;
+    dir.write("data/root/tex/wood.fsh", "x");
+    dir.write("pack/present.png", "x");
+    const fs::path list = dir.write("pack/textures.txt",
+                                    "zz.png = root/tex/wood.fsh root/zeta.fsh\n"
+                                    "present.png = Root/Alpha.fsh\n"
+                                    "aa.png = root/tex/WOOD.fsh2\n");
+    auto vfs = vfs::Vfs::open(dir.path() / "data");
+    ASSERT_TRUE(vfs.has_value());
+    const auto r = Remastered::read(list);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    const fs::path p = dir.path() / "pack";
+    EXPECT_EQ(r->problems(*vfs), (std::vector<std::string>{
+                                     str(p / "zz.png") + ": no such PNG",
+                                     str(p / "aa.png") + ": no such PNG",
+                                     "root/alpha.fsh: no such texture on the disc",
+                                     "root/tex/wood.fsh2: no such texture on the disc",
+                                     "root/zeta.fsh: no such texture on the disc",
+                                 }));
+}
+
+std::vector<std::uint8_t> pixel(int r, int g, int b, int a) {
+    return {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)};
+}
+
+std::vector<std::uint8_t> concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(RemasterPng, DecodesEveryKindToRgba) {
+    struct Case {
+        const char* what;
+        PngPicture picture;
+        std::vector<std::uint8_t> rgba;
+    };
+    const Case cases[] = {
+        {"16-bit RGB", {2, 1, 2, 16, {0x1234, 0xabcd, 0xff00, 0x00ff, 0x8080, 0x7fff}, {}, {}},
+         concat({pixel(0x12, 0xab, 0xff, 255), pixel(0x00, 0x80, 0x7f, 255)})},
+        {"4-bit palette with transparency",
+         {3, 1, 3, 4, {0, 1, 2}, {{{10, 20, 30}}, {{40, 50, 60}}, {{70, 80, 90}}}, {0, 128}},
+         concat({pixel(10, 20, 30, 0), pixel(40, 50, 60, 128), pixel(70, 80, 90, 255)})},
+        {"grey with alpha", {2, 1, 4, 8, {7, 200, 99, 0}, {}, {}}, concat({pixel(7, 7, 7, 200), pixel(99, 99, 99, 0)})},
+        {"2-bit grey", {4, 1, 0, 2, {0, 1, 2, 3}, {}, {}},
+         concat({pixel(0, 0, 0, 255), pixel(85, 85, 85, 255), pixel(170, 170, 170, 255), pixel(255, 255, 255, 255)})},
+        {"grey with a transparent key", {2, 1, 0, 8, {5, 6}, {}, {6}}, concat({pixel(5, 5, 5, 255), pixel(6, 6, 6, 0)})},
+        {"interlaced RGBA", {3, 1, 6, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, {}, true},
+         concat({pixel(1, 2, 3, 4), pixel(5, 6, 7, 8), pixel(9, 10, 11, 12)})},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const fs::path path = dir.write("p.png", zvk_testing::write_png(c.picture));
+        const auto t = load_png(path);
+        ASSERT_TRUE(t.has_value()) << c.what << ": " << t.error().text();
+        EXPECT_EQ(t->width, c.picture.width) << c.what;
+        EXPECT_EQ(t->height, c.picture.height) << c.what;
+        EXPECT_EQ(t->name, str(path));
+        ASSERT_FALSE(t->levels.empty());
+        EXPECT_EQ(t->levels[0], c.rgba) << c.what;
+    }
+}
+
+TEST(RemasterPng, FiveByThreeGivesThreeLevels) {
+    PngPicture p{5, 3, 6, 8, std::vector<std::uint16_t>(5 * 3 * 4, 200), {}, {}};
+    TempDir dir;
+    const auto t = load_png(dir.write("p.png", zvk_testing::write_png(p)));
+    ASSERT_TRUE(t.has_value()) << t.error().text();
+    ASSERT_EQ(t->levels.size(), 3u);
+    EXPECT_EQ(t->levels[0].size(), 5u * 3 * 4);
+    EXPECT_EQ(t->levels[1].size(), 2u * 1 * 4);
+    EXPECT_EQ(t->levels[2].size(), 1u * 1 * 4);
+}
+
+TEST(RemasterPng, HugeDeclaredSizeIsRefusedBeforeDecoding) {
+    auto ihdr = [](std::uint32_t side) {
+        std::vector<std::uint8_t> d;
+        for (int i = 0; i < 2; ++i) {
+            for (int shift = 24; shift >= 0; shift -= 8) d.push_back(std::uint8_t(side >> shift));
+        }
+        d.insert(d.end(), {8, 6, 0, 0, 0});
+        return d;
+    };
+    // Image data that is not even zlib: decoding it at all would fail otherwise.
+    const std::vector<std::uint8_t> junk(32, 0x55);
+    TempDir dir;
+    const fs::path huge = dir.write("huge.png", zvk_testing::png_from_chunks({{"IHDR", ihdr(10000)}, {"IDAT", junk}, {"IEND", {}}}));
+    const auto refused = load_png(huge);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text(),
+              str(huge) + ": 10000 x 10000 pixels need 400000000 bytes, more than the decoding limit of 67108864");
+
+    const fs::path small = dir.write("small.png", zvk_testing::png_from_chunks({{"IHDR", ihdr(4)}, {"IDAT", junk}, {"IEND", {}}}));
+    const auto broken = load_png(small);
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_EQ(broken.error().text().rfind(str(small) + ": ", 0), 0u);
+    EXPECT_EQ(broken.error().text().find("limit"), std::string::npos) << broken.error().text();
+}
+
+TEST(RemasterPng, DamagedFilesGiveErrors) {
+    TempDir dir;
+    const auto good = zvk_testing::write_png({4, 4, 2, 8, std::vector<std::uint16_t>(48, 9), {}, {}});
+    for (std::size_t cut : {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{40}, good.size() - 13}) {
+        const fs::path path = dir.write("cut.png", std::span(good).first(cut));
+        const auto t = load_png(path);
+        ASSERT_FALSE(t.has_value()) << cut;
+        EXPECT_EQ(t.error().text().rfind(str(path) + ": ", 0), 0u) << t.error().text();
+    }
+    const auto missing = load_png(dir.path() / "none.png");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().text(), str(dir.path() / "none.png") + ": No such file or directory");
+}
+
+TEST(MipChain, TransparentPixelsLendNoColour) {
+    // One opaque red pixel among three fully transparent green ones.
+    const auto red = mip_chain(2, 2, concat({pixel(255, 0, 0, 255), pixel(0, 255, 0, 0), pixel(0, 255, 0, 0),
+                                             pixel(0, 255, 0, 0)}));
+    ASSERT_EQ(red.size(), 2u);
+    EXPECT_EQ(red[1], pixel(255, 0, 0, 64));
+
+    // All transparent: the plain rounded average.
+    const auto clear = mip_chain(2, 2, concat({pixel(10, 0, 0, 0), pixel(11, 0, 0, 0), pixel(0, 3, 0, 0),
+                                               pixel(0, 0, 200, 0)}));
+    EXPECT_EQ(clear[1], pixel(5, 1, 50, 0));
+
+    // Odd widths repeat the last column: 3 x 1 -> 1 x 1 from columns 0 and 1,
+    // row 0 twice. Weighted: (100*255*2 + 200*51*2 + A/2) / A with A = 612.
+    const auto odd = mip_chain(3, 1, concat({pixel(100, 0, 0, 255), pixel(200, 0, 0, 51), pixel(9, 9, 9, 9)}));
+    ASSERT_EQ(odd.size(), 2u);
+    EXPECT_EQ(odd[1], pixel((100 * 255 * 2 + 200 * 51 * 2 + 306) / 612, 0, 0, (612 + 2) / 4));
+}
+
+TEST(MipChain, SizesHalveDownToOnePixel) {
+    const auto levels = mip_chain(8, 2, std::vector<std::uint8_t>(8 * 2 * 4, 77));
+    std::vector<std::size_t> sizes;
+    for (const auto& l : levels) sizes.push_back(l.size() / 4);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{16, 4, 2, 1}));
+    for (const auto& l : levels) EXPECT_EQ(l, std::vector<std::uint8_t>(l.size(), 77));
+}
+
+}  // namespace
+}  // namespace zvk_assets::remaster
