@@ -41,6 +41,7 @@ const Case kCases[] = {
     {"blit", nullptr, "pack/fullscreen_blit.wgsl", {"vs_main", "fs_main"}},
     {"histogram", nullptr, "pack/compute_histogram.wgsl", {"main"}},
     {"triplanar", nullptr, "pack/material_triplanar.wgsl", {"vs_main", "fs_main"}},
+    {"language features", nullptr, "pack/features.wgsl", {"fs_main", "cs_main"}},
 };
 
 class Corpus : public testing::TestWithParam<Case> {};

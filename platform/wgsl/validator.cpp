@@ -147,6 +147,8 @@ void Checker::retype(Expr& e, TypeId target) {
         if (child.type == kNoType || !t_.is_abstract(child.type)) continue;
         if (e.kind == Expr::Kind::Binary && (e.name == "<<" || e.name == ">>") && k == 1) {
             retype(child, t_.with_scalar(child.type, Scalar::U32));
+        } else if (e.kind == Expr::Kind::Call && e.call == Expr::CallKind::Builtin && e.name == "ldexp" && k == 1) {
+            retype(child, t_.with_scalar(child.type, Scalar::I32));
         } else if (e.kind == Expr::Kind::Binary && (e.name == "==" || e.name == "!=" || e.name == "<" ||
                                                     e.name == "<=" || e.name == ">" || e.name == ">=")) {
             concretize(child);
@@ -386,7 +388,9 @@ TypeId Checker::resolve_type(const TypeRef& ref) {
         }
         if (!v || v->kind != ConstValue::Kind::Int) fail(count.span, "array count must be a constant integer");
         if (v->i <= 0) fail(count.span, fmt::format("array count must be greater than 0, found {}", v->i));
-        if (v->i > (1 << 24)) fail(count.span, fmt::format("array count {} is too large", v->i));
+        const std::uint64_t stride = round_up(t_.align_of(e), t_.size_of(e));
+        if (v->i > (1 << 24) || static_cast<std::uint64_t>(v->i) * stride > 0xffffffffu)
+            fail(count.span, fmt::format("array count {} is too large", v->i));
         return t_.array(e, static_cast<std::uint32_t>(v->i));
     }
     if (n == "ptr") {
@@ -612,6 +616,8 @@ void Checker::resolve_global(GlobalDecl& d) {
             f.interpolate = io.interpolate;
             f.sampling = io.sampling;
             f.invariant = io.invariant;
+            if (static_cast<std::uint64_t>(round_up(f.align, offset)) + f.size > 0xffffffffu)
+                fail(m.span, fmt::format("struct `{}` is too large", d.name));
             offset = round_up(f.align, offset);
             f.offset = offset;
             offset += f.size;

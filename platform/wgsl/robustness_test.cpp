@@ -1,0 +1,58 @@
+// Damaged shader text never crashes or hangs the front end: every prefix of a
+// real shader and one-byte changes of it give a module or an error.
+#include "wgsl/wgsl.hpp"
+
+#include "wgsl/test_files.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string sample() {
+    return wgsl_test::read_testdata("system/remaster.wgsl") + "\n" + wgsl_test::read_testdata("pack/material_water.wgsl");
+}
+
+// Loads, and when that works, translates every entry point (no SPIR-V: the
+// translation is what could go wrong with odd but valid input).
+void survive(const std::string& text) {
+    auto shader = wgsl::load(text);
+    if (!shader) {
+        EXPECT_FALSE(shader.error().message.empty());
+        return;
+    }
+    for (const wgsl::EntryPoint& ep : shader->reflection.entry_points) {
+        auto glsl = wgsl::to_glsl(*shader->module, ep.name);
+        EXPECT_TRUE(glsl || !glsl.error().message.empty());
+    }
+}
+
+TEST(Robustness, EveryPrefix) {
+    const std::string text = sample();
+    ASSERT_FALSE(text.empty());
+    for (std::size_t n = 0; n <= text.size(); n += 4) survive(text.substr(0, n));
+}
+
+TEST(Robustness, OneByteChanges) {
+    const std::string text = sample();
+    const char replacements[] = {'\0', '}', '{', '(', ';', '<', '>', '@', '0', 'x', '.', '\xff'};
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 1500; ++round) {
+        state = state * 1664525u + 1013904223u;
+        std::string changed = text;
+        changed[(state >> 8) % changed.size()] = replacements[(state >> 3) % sizeof replacements];
+        survive(changed);
+    }
+}
+
+TEST(Robustness, DeepNestingAndHugeSizesAreErrors) {
+    EXPECT_FALSE(wgsl::load("fn f() -> f32 { return " + std::string(5000, '(') + "1.0" + std::string(5000, ')') + "; }"));
+    EXPECT_FALSE(wgsl::load("fn f() " + std::string(5000, '{') + std::string(5000, '}')));
+    EXPECT_FALSE(wgsl::load("fn f() { let a = " + std::string(5000, '-') + "1; }"));
+    EXPECT_FALSE(wgsl::load("var<private> a: array<array<vec4f, 16000000>, 16000000>;"));
+    EXPECT_FALSE(wgsl::load("struct S { s: S }"));
+    EXPECT_FALSE(wgsl::load("alias A = B;\nalias B = A;"));
+    EXPECT_FALSE(wgsl::load("const A = B;\nconst B = A;"));
+    EXPECT_FALSE(wgsl::load("const A = 9223372036854775807 * 4;\nvar<private> x: array<f32, A>;"));
+}
+
+}  // namespace
