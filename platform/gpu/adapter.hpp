@@ -16,12 +16,12 @@ struct AdapterState;
 enum class DeviceType { Other, IntegratedGpu, DiscreteGpu, VirtualGpu, Cpu };
 
 struct AdapterInfo {
-    std::string name;
+    std::string name{};
     std::uint32_t vendor = 0;
     std::uint32_t device = 0;
     DeviceType device_type = DeviceType::Other;
-    std::string driver;
-    std::string driver_info;
+    std::string driver{};
+    std::string driver_info{};
 };
 
 class Adapter {
@@ -39,7 +39,7 @@ public:
     const std::shared_ptr<detail::AdapterState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::AdapterState> state_;
+    std::shared_ptr<detail::AdapterState> state_{};
 };
 
 }  // namespace gpu

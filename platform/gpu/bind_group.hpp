@@ -24,11 +24,15 @@ struct BufferBindingLayout {
     BufferBindingType type = BufferBindingType::Uniform;
     bool has_dynamic_offset = false;
     std::uint64_t min_binding_size = 0;  // 0: not checked
+
+    bool operator==(const BufferBindingLayout&) const = default;
 };
 
 enum class SamplerBindingType { Filtering, NonFiltering, Comparison };
 struct SamplerBindingLayout {
     SamplerBindingType type = SamplerBindingType::Filtering;
+
+    bool operator==(const SamplerBindingLayout&) const = default;
 };
 
 enum class TextureSampleType { Float, UnfilterableFloat, Depth, Sint, Uint };
@@ -36,19 +40,21 @@ struct TextureBindingLayout {
     TextureSampleType sample_type = TextureSampleType::Float;
     TextureViewDimension view_dimension = TextureViewDimension::D2;
     bool multisampled = false;
+
+    bool operator==(const TextureBindingLayout&) const = default;
 };
 
 struct BindGroupLayoutEntry {
     std::uint32_t binding = 0;
     std::uint32_t visibility = 0;  // ShaderStage bits
-    std::variant<BufferBindingLayout, SamplerBindingLayout, TextureBindingLayout> type;
+    std::variant<BufferBindingLayout, SamplerBindingLayout, TextureBindingLayout> type{};
 
     bool operator==(const BindGroupLayoutEntry&) const = default;
 };
 
 struct BindGroupLayoutDescriptor {
-    std::string label;
-    std::vector<BindGroupLayoutEntry> entries;
+    std::string label{};
+    std::vector<BindGroupLayoutEntry> entries{};
 };
 
 class BindGroupLayout {
@@ -61,25 +67,25 @@ public:
     const std::shared_ptr<detail::BindGroupLayoutState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::BindGroupLayoutState> state_;
+    std::shared_ptr<detail::BindGroupLayoutState> state_{};
 };
 
 // A range of a buffer; `size` whole_size means to the end of the buffer.
 struct BufferBinding {
-    Buffer buffer;
+    Buffer buffer{};
     std::uint64_t offset = 0;
     std::uint64_t size = whole_size;
 };
 
 struct BindGroupEntry {
     std::uint32_t binding = 0;
-    std::variant<BufferBinding, Sampler, TextureView> resource;
+    std::variant<BufferBinding, Sampler, TextureView> resource{};
 };
 
 struct BindGroupDescriptor {
-    std::string label;
-    BindGroupLayout layout;
-    std::vector<BindGroupEntry> entries;
+    std::string label{};
+    BindGroupLayout layout{};
+    std::vector<BindGroupEntry> entries{};
 };
 
 class BindGroup {
@@ -91,7 +97,7 @@ public:
     const std::shared_ptr<detail::BindGroupState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::BindGroupState> state_;
+    std::shared_ptr<detail::BindGroupState> state_{};
 };
 
 }  // namespace gpu

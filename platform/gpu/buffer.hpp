@@ -17,7 +17,7 @@ struct BufferState;
 }
 
 struct BufferDescriptor {
-    std::string label;
+    std::string label{};
     std::uint64_t size = 0;
     std::uint32_t usage = 0;  // BufferUsage bits
     // The buffer starts mapped for writing; `unmap` hands it to the GPU.
@@ -52,7 +52,7 @@ public:
     const std::shared_ptr<detail::BufferState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::BufferState> state_;
+    std::shared_ptr<detail::BufferState> state_{};
 };
 
 }  // namespace gpu

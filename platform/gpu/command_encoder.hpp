@@ -27,14 +27,14 @@ enum class LoadOp { Clear, Load };
 enum class StoreOp { Store, Discard };
 
 struct RenderPassColorAttachment {
-    TextureView view;
+    TextureView view{};
     LoadOp load_op = LoadOp::Clear;
     StoreOp store_op = StoreOp::Store;
-    Color clear_value;  // linear values; sRGB targets store them encoded
+    Color clear_value{};  // linear values; sRGB targets store them encoded
 };
 
 struct RenderPassDepthStencilAttachment {
-    TextureView view;
+    TextureView view{};
     LoadOp depth_load_op = LoadOp::Clear;
     StoreOp depth_store_op = StoreOp::Store;
     float depth_clear_value = 1.0f;
@@ -42,27 +42,27 @@ struct RenderPassDepthStencilAttachment {
 };
 
 struct RenderPassDescriptor {
-    std::string label;
-    std::vector<RenderPassColorAttachment> color_attachments;
-    std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment;
+    std::string label{};
+    std::vector<RenderPassColorAttachment> color_attachments{};
+    std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment{};
 };
 
 // Where bytes sit in a buffer for a copy. Rows are rows of texel blocks.
 struct TexelCopyBufferLayout {
     std::uint64_t offset = 0;
-    std::optional<std::uint32_t> bytes_per_row;
-    std::optional<std::uint32_t> rows_per_image;
+    std::optional<std::uint32_t> bytes_per_row{};
+    std::optional<std::uint32_t> rows_per_image{};
 };
 
 struct TexelCopyBufferInfo {
-    Buffer buffer;
-    TexelCopyBufferLayout layout;
+    Buffer buffer{};
+    TexelCopyBufferLayout layout{};
 };
 
 struct TexelCopyTextureInfo {
-    Texture texture;
+    Texture texture{};
     std::uint32_t mip_level = 0;
-    Origin3d origin;
+    Origin3d origin{};
     TextureAspect aspect = TextureAspect::All;
 };
 
@@ -76,7 +76,7 @@ public:
     const std::shared_ptr<detail::CommandBufferState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::CommandBufferState> state_;
+    std::shared_ptr<detail::CommandBufferState> state_{};
 };
 
 // A render pass; `end` (or destruction) closes it. Move only.
@@ -112,7 +112,7 @@ public:
     explicit RenderPass(std::shared_ptr<detail::EncoderState> encoder);
 
 private:
-    std::shared_ptr<detail::EncoderState> encoder_;
+    std::shared_ptr<detail::EncoderState> encoder_{};
 };
 
 // A compute pass; `end` (or destruction) closes it. Move only.
@@ -134,7 +134,7 @@ public:
     explicit ComputePass(std::shared_ptr<detail::EncoderState> encoder);
 
 private:
-    std::shared_ptr<detail::EncoderState> encoder_;
+    std::shared_ptr<detail::EncoderState> encoder_{};
 };
 
 class CommandEncoder {
@@ -158,7 +158,7 @@ public:
     explicit CommandEncoder(std::shared_ptr<detail::EncoderState> state) : state_(std::move(state)) {}
 
 private:
-    std::shared_ptr<detail::EncoderState> state_;
+    std::shared_ptr<detail::EncoderState> state_{};
 };
 
 }  // namespace gpu

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct DeviceCore {
     std::uint32_t queue_family = 0;
     VkCommandPool pool = VK_NULL_HANDLE;
     std::unique_ptr<Allocator> allocator;
+    PFN_vkSetDebugUtilsObjectNameEXT set_name = nullptr;  // when labels reach the driver
 
     ~DeviceCore();
     void name(VkObjectType type, std::uint64_t handle, const std::string& label) const;
@@ -79,6 +81,11 @@ Result<std::shared_ptr<RawBuffer>> make_raw_buffer(const std::shared_ptr<DeviceC
                                                    MemoryUse use);
 
 struct DeviceState;
+struct BufferState;
+
+// Queues a copy of `data` into the buffer before the next submission.
+void write_buffer(DeviceState& device, const std::shared_ptr<BufferState>& buffer,
+                  std::uint64_t offset, std::span<const std::uint8_t> data);
 
 struct BufferState {
     std::weak_ptr<DeviceState> device;
@@ -252,6 +259,8 @@ struct BoundVertexBuffer {
 
 struct PassState {
     bool compute = false;
+    bool began = false;  // Vulkan rendering was begun (the pass was sound)
+    bool empty_viewport = false;  // draws are skipped
     std::string label;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -267,6 +276,31 @@ struct PassState {
     IndexFormat index_format = IndexFormat::Uint32;
     std::uint64_t index_size = 0;
 };
+
+struct EncoderState;
+
+// The rule a draw or dispatch breaks in its bound groups, if any; binds
+// them when they are sound and changed.
+std::optional<std::string> flush_groups(PassState& pass, const PipelineLayoutState& layout,
+                                        VkCommandBuffer commands, VkPipelineBindPoint point,
+                                        const Limits& limits);
+// Checks and records `set_bind_group` of either kind of pass.
+void set_group(EncoderState& encoder, std::uint32_t index, const BindGroup& group,
+               std::span<const std::uint32_t> offsets);
+
+// How a buffer's bytes line up with a texture region, after the checks.
+struct CopyLayout {
+    std::uint32_t bytes_per_row = 0;
+    std::uint32_t rows_per_image = 0;
+    std::uint64_t required = 0;  // bytes from the layout's offset to the last one used
+};
+
+std::optional<std::string> texture_copy_rule(const TexelCopyTextureInfo& texture, const Extent3d& size,
+                                             std::uint32_t usage, bool from_buffer);
+Result<CopyLayout> copy_layout(const TexelCopyBufferLayout& layout, TextureFormat format,
+                               const Extent3d& size, std::uint64_t available, bool aligned_rows);
+VkBufferImageCopy copy_region(const TexelCopyTextureInfo& texture, const CopyLayout& layout,
+                              std::uint64_t buffer_offset, const Extent3d& size);
 
 struct EncoderState {
     std::shared_ptr<DeviceState> device;
@@ -325,6 +359,25 @@ struct DeviceState {
                         VkSemaphore wait = VK_NULL_HANDLE, VkSemaphore signal = VK_NULL_HANDLE);
     Result<void> retire(bool wait);
     void run_maps();
+};
+
+struct SurfaceState {
+    std::shared_ptr<InstanceState> instance;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    std::shared_ptr<DeviceState> device;  // set by configure
+    SurfaceConfiguration configuration;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    std::vector<std::shared_ptr<TextureState>> images;
+    // Per acquire: the semaphore the acquire signals, and the serial of the
+    // submission that waited for it (after which it can be used again).
+    std::vector<VkSemaphore> acquired;
+    std::vector<std::uint64_t> acquire_serials;
+    std::size_t next_acquire = 0;
+    std::vector<VkSemaphore> rendered;  // per swapchain image
+    bool needs_rebuild = false;
+
+    ~SurfaceState();
+    void release_swapchain();
 };
 
 std::shared_ptr<DeviceState> lock(const std::weak_ptr<DeviceState>& device);

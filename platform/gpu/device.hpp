@@ -35,8 +35,8 @@ struct DeviceState;
 }
 
 struct DeviceDescriptor {
-    std::string label;
-    Features required_features;
+    std::string label{};
+    Features required_features{};
     Limits required_limits = Limits::baseline();
 };
 
@@ -79,7 +79,7 @@ public:
     const std::shared_ptr<detail::DeviceState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::DeviceState> state_;
+    std::shared_ptr<detail::DeviceState> state_{};
 };
 
 }  // namespace gpu

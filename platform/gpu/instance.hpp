@@ -74,7 +74,7 @@ public:
     explicit Instance(std::shared_ptr<detail::InstanceState> state) : state_(std::move(state)) {}
 
 private:
-    std::shared_ptr<detail::InstanceState> state_;
+    std::shared_ptr<detail::InstanceState> state_{};
 };
 
 }  // namespace gpu

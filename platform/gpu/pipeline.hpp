@@ -20,8 +20,8 @@ struct ComputePipelineState;
 }
 
 struct PipelineLayoutDescriptor {
-    std::string label;
-    std::vector<BindGroupLayout> bind_group_layouts;
+    std::string label{};
+    std::vector<BindGroupLayout> bind_group_layouts{};
 };
 
 class PipelineLayout {
@@ -34,7 +34,7 @@ public:
     const std::shared_ptr<detail::PipelineLayoutState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::PipelineLayoutState> state_;
+    std::shared_ptr<detail::PipelineLayoutState> state_{};
 };
 
 enum class VertexStepMode { Vertex, Instance };
@@ -48,13 +48,13 @@ struct VertexAttribute {
 struct VertexBufferLayout {
     std::uint64_t array_stride = 0;
     VertexStepMode step_mode = VertexStepMode::Vertex;
-    std::vector<VertexAttribute> attributes;
+    std::vector<VertexAttribute> attributes{};
 };
 
 struct VertexState {
-    ShaderModule module;
+    ShaderModule module{};
     std::string entry_point = "vs_main";
-    std::vector<VertexBufferLayout> buffers;  // may be empty
+    std::vector<VertexBufferLayout> buffers{};  // may be empty
 };
 
 enum class BlendFactor {
@@ -70,20 +70,20 @@ struct BlendComponent {
 };
 
 struct BlendState {
-    BlendComponent color;
-    BlendComponent alpha;
+    BlendComponent color{};
+    BlendComponent alpha{};
 };
 
 struct ColorTargetState {
     TextureFormat format = TextureFormat::Rgba8Unorm;
-    std::optional<BlendState> blend;       // none: written as is
+    std::optional<BlendState> blend{};       // none: written as is
     std::uint32_t write_mask = ColorWrite::All;
 };
 
 struct FragmentState {
-    ShaderModule module;
+    ShaderModule module{};
     std::string entry_point = "fs_main";
-    std::vector<ColorTargetState> targets;
+    std::vector<ColorTargetState> targets{};
 };
 
 enum class PrimitiveTopology { PointList, LineList, LineStrip, TriangleList, TriangleStrip };
@@ -92,7 +92,7 @@ enum class CullMode { None, Front, Back };
 
 struct PrimitiveState {
     PrimitiveTopology topology = PrimitiveTopology::TriangleList;
-    std::optional<IndexFormat> strip_index_format;
+    std::optional<IndexFormat> strip_index_format{};
     FrontFace front_face = FrontFace::Ccw;
     CullMode cull_mode = CullMode::None;
 };
@@ -113,13 +113,13 @@ struct MultisampleState {
 };
 
 struct RenderPipelineDescriptor {
-    std::string label;
-    PipelineLayout layout;
-    VertexState vertex;
-    PrimitiveState primitive;
-    std::optional<DepthStencilState> depth_stencil;
-    MultisampleState multisample;
-    std::optional<FragmentState> fragment;
+    std::string label{};
+    PipelineLayout layout{};
+    VertexState vertex{};
+    PrimitiveState primitive{};
+    std::optional<DepthStencilState> depth_stencil{};
+    MultisampleState multisample{};
+    std::optional<FragmentState> fragment{};
 };
 
 class RenderPipeline {
@@ -132,13 +132,13 @@ public:
     const std::shared_ptr<detail::RenderPipelineState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::RenderPipelineState> state_;
+    std::shared_ptr<detail::RenderPipelineState> state_{};
 };
 
 struct ComputePipelineDescriptor {
-    std::string label;
-    PipelineLayout layout;
-    ShaderModule module;
+    std::string label{};
+    PipelineLayout layout{};
+    ShaderModule module{};
     std::string entry_point = "main";
 };
 
@@ -152,7 +152,7 @@ public:
     const std::shared_ptr<detail::ComputePipelineState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::ComputePipelineState> state_;
+    std::shared_ptr<detail::ComputePipelineState> state_{};
 };
 
 }  // namespace gpu

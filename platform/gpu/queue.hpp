@@ -33,7 +33,7 @@ public:
     explicit Queue(std::shared_ptr<detail::DeviceState> device) : device_(std::move(device)) {}
 
 private:
-    std::shared_ptr<detail::DeviceState> device_;
+    std::shared_ptr<detail::DeviceState> device_{};
 };
 
 }  // namespace gpu

@@ -17,7 +17,7 @@ enum class AddressMode { ClampToEdge, Repeat, MirrorRepeat };
 enum class FilterMode { Nearest, Linear };
 
 struct SamplerDescriptor {
-    std::string label;
+    std::string label{};
     AddressMode address_mode_u = AddressMode::ClampToEdge;
     AddressMode address_mode_v = AddressMode::ClampToEdge;
     AddressMode address_mode_w = AddressMode::ClampToEdge;
@@ -26,7 +26,7 @@ struct SamplerDescriptor {
     FilterMode mipmap_filter = FilterMode::Nearest;
     float lod_min_clamp = 0.0f;
     float lod_max_clamp = 32.0f;
-    std::optional<CompareFunction> compare;  // set: a comparison sampler
+    std::optional<CompareFunction> compare{};  // set: a comparison sampler
     // Above 1 needs all three filters linear; clamped to what the adapter offers.
     std::uint16_t max_anisotropy = 1;
 };
@@ -40,7 +40,7 @@ public:
     const std::shared_ptr<detail::SamplerState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::SamplerState> state_;
+    std::shared_ptr<detail::SamplerState> state_{};
 };
 
 }  // namespace gpu

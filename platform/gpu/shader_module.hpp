@@ -19,13 +19,13 @@ struct ShaderModuleState;
 struct ShaderEntryPoint {
     std::string name;                  // what pipelines ask for ("vs_main")
     std::uint32_t stage = 0;           // one ShaderStage bit
-    std::vector<std::uint32_t> spirv;  // a whole SPIR-V module
+    std::vector<std::uint32_t> spirv{};  // a whole SPIR-V module
     std::string spirv_name = "main";   // the entry point's name inside the SPIR-V
 };
 
 struct ShaderModuleDescriptor {
-    std::string label;
-    std::vector<ShaderEntryPoint> entry_points;
+    std::string label{};
+    std::vector<ShaderEntryPoint> entry_points{};
 };
 
 class ShaderModule {
@@ -38,7 +38,7 @@ public:
     const std::shared_ptr<detail::ShaderModuleState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::ShaderModuleState> state_;
+    std::shared_ptr<detail::ShaderModuleState> state_{};
 };
 
 }  // namespace gpu

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "gpu/texture.hpp"
 #include "gpu/types.hpp"
 
@@ -36,9 +38,9 @@ enum class PresentMode { Fifo, FifoRelaxed, Immediate, Mailbox };
 enum class CompositeAlphaMode { Auto, Opaque, PreMultiplied, PostMultiplied, Inherit };
 
 struct SurfaceCapabilities {
-    std::vector<TextureFormat> formats;  // preferred first
-    std::vector<PresentMode> present_modes;
-    std::vector<CompositeAlphaMode> alpha_modes;
+    std::vector<TextureFormat> formats{};  // preferred first
+    std::vector<PresentMode> present_modes{};
+    std::vector<CompositeAlphaMode> alpha_modes{};
     std::uint32_t usages = 0;  // TextureUsage bits
 };
 
@@ -55,7 +57,7 @@ enum class SurfaceStatus { Timeout, Outdated, Lost, OutOfMemory, NotConfigured }
 
 struct SurfaceError {
     SurfaceStatus status = SurfaceStatus::Lost;
-    std::string message;
+    std::string message{};
 
     std::string text() const;
 };
@@ -63,12 +65,12 @@ struct SurfaceError {
 // One swapchain image to draw into; `present` shows it. Presenting twice
 // or drawing after presenting is an error.
 struct SurfaceTexture {
-    Texture texture;
+    Texture texture{};
     bool suboptimal = false;
 
     void present();
 
-    std::shared_ptr<detail::SurfaceState> surface;
+    std::shared_ptr<detail::SurfaceState> surface{};
     std::uint32_t image_index = 0;
 };
 
@@ -88,7 +90,7 @@ public:
     const std::shared_ptr<detail::SurfaceState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::SurfaceState> state_;
+    std::shared_ptr<detail::SurfaceState> state_{};
 };
 
 }  // namespace gpu

@@ -21,8 +21,8 @@ enum class TextureViewDimension { D2, D2Array, Cube };
 enum class TextureAspect { All, DepthOnly };
 
 struct TextureDescriptor {
-    std::string label;
-    Extent3d size;
+    std::string label{};
+    Extent3d size{};
     std::uint32_t mip_level_count = 1;
     std::uint32_t sample_count = 1;
     TextureDimension dimension = TextureDimension::D2;
@@ -31,12 +31,12 @@ struct TextureDescriptor {
 };
 
 struct TextureViewDescriptor {
-    std::string label;
-    std::optional<TextureFormat> format;             // default: the texture's
-    std::optional<TextureViewDimension> dimension;   // default: D2, or D2Array for several layers
+    std::string label{};
+    std::optional<TextureFormat> format{};             // default: the texture's
+    std::optional<TextureViewDimension> dimension{};   // default: D2, or D2Array for several layers
     TextureAspect aspect = TextureAspect::All;
     std::uint32_t base_mip_level = 0;
-    std::optional<std::uint32_t> mip_level_count;    // default: the rest
+    std::optional<std::uint32_t> mip_level_count{};    // default: the rest
     std::uint32_t base_array_layer = 0;
     std::optional<std::uint32_t> array_layer_count;  // default: the rest (1 for D2)
 };
@@ -64,7 +64,7 @@ public:
     const std::shared_ptr<detail::TextureState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::TextureState> state_;
+    std::shared_ptr<detail::TextureState> state_{};
 };
 
 class TextureView {
@@ -78,7 +78,7 @@ public:
     const std::shared_ptr<detail::TextureViewState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<detail::TextureViewState> state_;
+    std::shared_ptr<detail::TextureViewState> state_{};
 };
 
 }  // namespace gpu

@@ -20,7 +20,7 @@ enum class ErrorFilter { Validation, OutOfMemory, Internal };
 // One error of the layer, as error scopes and the uncaught-error handler see it.
 struct Error {
     ErrorFilter type = ErrorFilter::Validation;
-    std::string message;
+    std::string message{};
 
     std::string text() const;
 };
