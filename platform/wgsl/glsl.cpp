@@ -53,8 +53,19 @@ std::string prelude() {
     return out;
 }
 
-std::string ident(const std::string& name) { return "w_" + name; }
-std::string fn_ident(const std::string& name) { return "f_" + name; }
+// GLSL names are ASCII; WGSL's may hold any letters. Other bytes are spelled out.
+std::string ascii(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) out += c;
+        else out += fmt::format("_x{:02x}", b);
+    }
+    return out;
+}
+
+std::string ident(const std::string& name) { return "w_" + ascii(name); }
+std::string fn_ident(const std::string& name) { return "f_" + ascii(name); }
 
 std::string float_text(double v) {
     std::string s = fmt::format("{}", static_cast<float>(v));
@@ -136,7 +147,7 @@ private:
         case Type::Kind::Matrix: return fmt::format("mat{}x{}", t.n, t.rows);
         case Type::Kind::Array:
         case Type::Kind::RuntimeArray: return base_type(t.elem);
-        case Type::Kind::Struct: return "S_" + t.name;
+        case Type::Kind::Struct: return "S_" + ascii(t.name);
         case Type::Kind::Pointer: return base_type(t.elem);
         case Type::Kind::Sampler: return "sampler";
         case Type::Kind::ComparisonSampler: return "samplerShadow";
@@ -923,17 +934,17 @@ std::string Writer::run() {
         const std::string name = ident(d->name);
         switch (v.space) {
         case AddressSpace::Uniform:
-            head += fmt::format("layout(set = {}, binding = {}, std140) uniform B_{} {{ {} v{}; }} {};\n", d->group, d->binding, d->name,
+            head += fmt::format("layout(set = {}, binding = {}, std140) uniform B_{} {{ {} v{}; }} {};\n", d->group, d->binding, ascii(d->name),
                                 base_type(v.type), dims(v.type), name);
             break;
         case AddressSpace::Storage: {
             const char* ro = v.access == Access::Read ? "readonly " : "";
             if (runtime_struct(t_, v.type)) {
-                head += fmt::format("layout(set = {}, binding = {}, std430) {}buffer B_{} {{\n{}}} {};\n", d->group, d->binding, ro, d->name,
+                head += fmt::format("layout(set = {}, binding = {}, std430) {}buffer B_{} {{\n{}}} {};\n", d->group, d->binding, ro, ascii(d->name),
                                     struct_members(v.type), name);
             } else {
                 head += fmt::format("layout(set = {}, binding = {}, std430) {}buffer B_{} {{ {} v{}; }} {};\n", d->group, d->binding, ro,
-                                    d->name, base_type(v.type), dims(v.type), name);
+                                    ascii(d->name), base_type(v.type), dims(v.type), name);
             }
             break;
         }

@@ -15,9 +15,10 @@
 namespace wgsl {
 
 struct GlslOptions {
-    // WebGPU's clip space has y up, Vulkan's y down: negate the vertex
-    // position's y so that pictures come out the WebGPU way round.
-    bool flip_vertex_y = true;
+    // WebGPU's clip space has y up, Vulkan's y down. The GPU layer turns its
+    // viewports upside down to make up for it; set this instead when drawing
+    // with plain Vulkan viewports, to negate the vertex position's y.
+    bool flip_vertex_y = false;
 };
 
 tl::expected<std::string, Error> to_glsl(const Module& validated, std::string_view entry_point,

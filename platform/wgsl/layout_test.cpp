@@ -133,3 +133,31 @@ TEST(Reflection, OverridesAndWorkgroupSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Translation, FlipsYOnlyWhenAsked) {
+    auto shader = wgsl::load("@vertex fn v() -> @builtin(position) vec4f { return vec4f(0.0, 0.5, 0.0, 1.0); }");
+    ASSERT_TRUE(shader);
+    auto plain = wgsl::to_glsl(*shader->module, "v");
+    wgsl::GlslOptions flip;
+    flip.flip_vertex_y = true;
+    auto flipped = wgsl::to_glsl(*shader->module, "v", flip);
+    ASSERT_TRUE(plain && flipped);
+    EXPECT_EQ(plain->find("gl_Position.y = -gl_Position.y"), std::string::npos);
+    EXPECT_NE(flipped->find("gl_Position.y = -gl_Position.y"), std::string::npos);
+}
+
+TEST(Translation, UnicodeNamesReachValidSpirv) {
+    auto shader = wgsl::load(
+        "struct Größe { wert: f32 }\n@group(0) @binding(0) var<uniform> größe: Größe;\n"
+        "fn übel(x: f32) -> f32 { return x * 2.0; }\n"
+        "@fragment fn fs_main() -> @location(0) vec4f { return vec4f(übel(größe.wert)); }\n");
+    ASSERT_TRUE(shader) << shader.error().text();
+    auto compiled = wgsl::compile(*shader, "fs_main");
+    ASSERT_TRUE(compiled) << compiled.error().text();
+    EXPECT_EQ(wgsl_test::spirv_val(compiled->spirv), "");
+    EXPECT_EQ(shader->reflection.bindings[0].name, "größe");
+}
+
+}  // namespace
