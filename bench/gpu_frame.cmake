@@ -1,0 +1,1 @@
+zvk_bench(gpu_frame_bench SOURCES gpu_frame.cpp DEPS gpu gpu_test_support)
