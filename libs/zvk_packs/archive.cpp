@@ -1,0 +1,397 @@
+#include "zvk_packs/archive.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <fmt/format.h>
+
+#include "zvk_core/files.hpp"
+#include "zvk_core/text.hpp"
+#include "zvk_packs/checks.hpp"
+#include "zvk_packs/texts.hpp"
+
+namespace zvk_packs::archive {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 1980-01-01 00:00:00 as MS-DOS date and time: no file's own time may
+// reach the archive.
+constexpr zip_uint16_t entry_date = 0x0021;
+constexpr zip_uint16_t entry_time = 0;
+// Recorded as a plain readable file, whatever the folder's modes are.
+constexpr zip_uint32_t entry_attributes = 0100644u << 16;
+// zlib's default level; libzip's own default would be the slowest one.
+constexpr zip_uint32_t deflate_level = 6;
+
+constexpr std::array<std::string_view, 10> stored_extensions = {
+    "png", "jpg", "mp4", "ogg", "zip", "glb", "jpeg", "ktx2", "woff2", "zvkpack",
+};
+
+Error at(const fs::path& path, std::string_view reason) {
+    return Error{fmt::format("{}: {}", detail::shown(path), reason)};
+}
+
+std::string errno_text(int code) { return zvk_core::io_error_from_errno(code).text(); }
+
+std::string zip_code_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+bool is_stored(const fs::path& file) {
+    const std::string ext = file.extension().native();
+    if (ext.empty()) return false;
+    const std::string lower = zvk_core::ascii_lower(std::string_view(ext).substr(1));
+    return std::find(stored_extensions.begin(), stored_extensions.end(), lower) != stored_extensions.end();
+}
+
+struct File {
+    fs::path path;
+    fs::path relative;
+};
+
+bool same_file(const fs::path& a, const fs::path& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// The regular files under the pack folder, links followed, leaving out
+// hidden names and the archive being written. A folder reached twice
+// through links is walked once, so a link loop ends.
+Result<std::vector<File>> collect(const fs::path& dir, const fs::path& archive, const fs::path& temp) {
+    std::vector<File> files;
+    std::vector<File> folders = {{dir, {}}};
+    std::set<fs::path> walked;
+    while (!folders.empty()) {
+        const File folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code ec;
+        const fs::path real = fs::canonical(folder.path, ec);
+        if (!ec && !walked.insert(real).second) continue;
+        fs::directory_iterator it(folder.path, ec);
+        if (ec) return zvk_core::fail(at(folder.path, ec.message()));
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            const fs::path& path = it->path();
+            const fs::path name = path.filename();
+            if (name.native().starts_with(".")) continue;
+            if (same_file(path, temp) || same_file(path, archive)) continue;
+            std::error_code kind;
+            const fs::file_status status = fs::status(path, kind);
+            if (kind) continue;
+            if (fs::is_directory(status)) {
+                folders.push_back({path, folder.relative / name});
+            } else if (fs::is_regular_file(status)) {
+                files.push_back({path, folder.relative / name});
+            }
+        }
+    }
+    // Part by part, so everything in a folder "a" comes before "a.txt".
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.relative < b.relative; });
+    return files;
+}
+
+std::string entry_name(const fs::path& relative) {
+    std::string name = detail::shown(relative.generic_string());
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+// Opens the file once before the writer does, so that a file that cannot
+// be read is reported under its own name.
+Result<void> readable(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return zvk_core::fail(at(path, errno_text(errno)));
+    ::close(fd);
+    return {};
+}
+
+Result<void> add_entry(zip* z, const File& file, const fs::path& archive) {
+    if (auto ok = readable(file.path); !ok) return ok;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(file.path.c_str(), 0, -1, &error);
+    if (!source) {
+        Error e = at(file.path, zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return zvk_core::fail(e);
+    }
+    zip_error_fini(&error);
+    const zip_int64_t index = zip_file_add(z, entry_name(file.relative).c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return zvk_core::fail(at(archive, zip_strerror(z)));
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    // libzip marks an entry for 64-bit sizes by itself once the file's
+    // size, known from the file system before writing, needs it.
+    if (zip_set_file_compression(z, i, is_stored(file.path) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, deflate_level) != 0 ||
+        zip_file_set_dostime(z, i, entry_time, entry_date, 0) != 0 ||
+        zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, entry_attributes) != 0)
+        return zvk_core::fail(at(archive, zip_strerror(z)));
+    return {};
+}
+
+Result<void> write_archive(const std::vector<File>& files, const fs::path& temp, const fs::path& archive) {
+    int code = 0;
+    zip* z = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) return zvk_core::fail(at(archive, zip_code_text(code)));
+    for (const File& file : files) {
+        if (auto ok = add_entry(z, file, archive); !ok) {
+            zip_discard(z);
+            return ok;
+        }
+    }
+    if (zip_close(z) != 0) {
+        Error e = at(archive, zip_strerror(z));
+        zip_discard(z);
+        return zvk_core::fail(e);
+    }
+    return {};
+}
+
+Result<std::string> read_entry(zip* z, zip_uint64_t index, const fs::path& archive_path) {
+    zip_file_t* f = zip_fopen_index(z, index, 0);
+    if (!f) return zvk_core::fail(at(archive_path, zip_strerror(z)));
+    std::string text;
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            Error e = at(archive_path, zip_file_strerror(f));
+            zip_fclose(f);
+            return zvk_core::fail(e);
+        }
+        if (n == 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    zip_fclose(f);
+    return text;
+}
+
+bool is_link(zip* z, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0) return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Streams one entry into a new file; the zip reader tests the checksum.
+Result<void> unpack_file(zip* z, zip_uint64_t index, const fs::path& dest, const fs::path& archive_path) {
+    std::error_code ec;
+    const fs::path parent = dest.parent_path();
+    fs::create_directories(parent, ec);
+    if (ec) return zvk_core::fail(at(parent, ec.message()));
+    zip_file_t* f = zip_fopen_index(z, index, 0);
+    if (!f) return zvk_core::fail(at(archive_path, zip_strerror(z)));
+    // No O_NOFOLLOW is needed: nothing in the fresh folder is a link.
+    const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        zip_fclose(f);
+        return zvk_core::fail(at(dest, errno_text(errno)));
+    }
+    std::array<char, 1 << 16> buffer;
+    Result<void> result;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            result = zvk_core::fail(at(dest, zip_file_strerror(f)));
+            break;
+        }
+        if (n == 0) break;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(n)) {
+            const ssize_t w = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n) - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                result = zvk_core::fail(at(dest, errno_text(errno)));
+                break;
+            }
+            done += static_cast<std::size_t>(w);
+        }
+        if (!result) break;
+    }
+    zip_fclose(f);
+    if (::close(fd) != 0 && result) result = zvk_core::fail(at(dest, errno_text(errno)));
+    return result;
+}
+
+Result<void> unpack(zip* z, const fs::path& temp, const fs::path& archive_path) {
+    std::error_code ec;
+    fs::create_directories(temp, ec);
+    if (ec) return zvk_core::fail(at(temp, ec.message()));
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    std::set<fs::path> written;
+    for (zip_int64_t k = 0; k < count; ++k) {
+        const auto index = static_cast<zip_uint64_t>(k);
+        const char* stored = zip_get_name(z, index, ZIP_FL_ENC_GUESS);
+        const std::string name = stored ? stored : "";
+        const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
+        const auto safe = stored ? safe_path(name) : std::nullopt;
+        if (!safe || (!folder && safe->empty()))
+            return zvk_core::fail(at(archive_path, fmt::format("{} points outside the pack", name)));
+        if (is_link(z, index))
+            return zvk_core::fail(at(archive_path, fmt::format("{} is a link, which a pack cannot hold", name)));
+        const fs::path dest = temp / *safe;
+        if (folder) {
+            fs::create_directories(dest, ec);
+            if (ec) return zvk_core::fail(at(dest, ec.message()));
+            continue;
+        }
+        // A second entry for a path must not replace the first, least of
+        // all the "pack.ron" that was checked.
+        if (!written.insert(*safe).second)
+            return zvk_core::fail(at(archive_path, fmt::format("{} is in the archive twice", name)));
+        if (auto ok = unpack_file(z, index, dest, archive_path); !ok) return ok;
+    }
+    return {};
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+// Puts the unpacked folder in place of the installed one without ever
+// leaving the pack lost: the old folder is moved aside, and back when the
+// new one cannot take its place.
+Result<void> replace_folder(const fs::path& temp, const fs::path& target, const fs::path& aside) {
+    std::error_code ec;
+    const bool had_old = fs::exists(fs::symlink_status(target, ec));
+    if (had_old) {
+        remove_quietly(aside);
+        fs::rename(target, aside, ec);
+        if (ec) return zvk_core::fail(at(target, ec.message()));
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        Error e = at(target, ec.message());
+        if (had_old) {
+            std::error_code back;
+            fs::rename(aside, target, back);
+        }
+        return zvk_core::fail(e);
+    }
+    if (had_old) remove_quietly(aside);
+    return {};
+}
+
+}  // namespace
+
+void Zip::Close::operator()(zip* z) const { zip_discard(z); }
+
+Result<Zip> Zip::open(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return zvk_core::fail(at(path, errno_text(errno)));
+    ::close(fd);
+    int code = 0;
+    zip* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!z) return zvk_core::fail(at(path, zip_code_text(code)));
+    Zip out;
+    out.zip_.reset(z);
+    return out;
+}
+
+std::string default_name(const Manifest& manifest) { return fmt::format("{}-{}.zvkpack", manifest.id, manifest.version); }
+
+std::optional<fs::path> safe_path(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':') return std::nullopt;  // a drive, as in C:
+    fs::path out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") out /= std::string(part);
+        start = end + 1;
+    }
+    return out;
+}
+
+Result<Built> build(const fs::path& pack_dir, const fs::path& output) {
+    auto pack = Pack::open(pack_dir);
+    if (!pack) return zvk_core::fail(pack.error());
+    Built built;
+    std::string errors;
+    for (const Finding& f : check(*pack)) {
+        if (f.severity == Severity::Error) {
+            if (!errors.empty()) errors += '\n';
+            errors += f.text;
+        } else {
+            built.warnings.push_back(f.text);
+        }
+    }
+    if (!errors.empty()) return zvk_core::fail(Error{errors});
+
+    std::error_code ec;
+    built.archive = fs::is_directory(output, ec) ? output / default_name(pack->manifest) : output;
+    const fs::path temp = zvk_core::with_extension(built.archive, ".zvkpack.part");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return zvk_core::fail(at(built.archive, errno_text(errno)));
+    ::close(fd);
+
+    auto files = collect(pack_dir, built.archive, temp);
+    if (!files) return zvk_core::fail(files.error());
+    if (auto ok = write_archive(*files, temp, built.archive); !ok) return zvk_core::fail(ok.error());
+    fs::rename(temp, built.archive, ec);
+    if (ec) return zvk_core::fail(at(built.archive, ec.message()));
+    return built;
+}
+
+Result<Manifest> read(const Zip& archive, const fs::path& archive_path) {
+    zip* z = archive.handle();
+    const zip_int64_t index = zip_name_locate(z, "pack.ron", 0);
+    if (index < 0) return zvk_core::fail(at(archive_path, "no pack.ron at the top"));
+    auto text = read_entry(z, static_cast<zip_uint64_t>(index), archive_path);
+    if (!text) return zvk_core::fail(text.error());
+    if (zvk_core::utf8_lossy(zvk_core::as_bytes(*text)) != *text)
+        return zvk_core::fail(at(archive_path, "stream did not contain valid UTF-8"));
+    auto manifest = Manifest::parse(*text);
+    if (!manifest) return zvk_core::fail(at(archive_path, manifest.error().text()));
+    return std::move(*manifest);
+}
+
+Result<Pack> install(const fs::path& archive_path, const fs::path& packs_dir) {
+    auto archive = Zip::open(archive_path);
+    if (!archive) return zvk_core::fail(archive.error());
+    auto manifest = read(*archive, archive_path);
+    if (!manifest) return zvk_core::fail(manifest.error());
+
+    std::error_code ec;
+    fs::create_directories(packs_dir, ec);
+    if (ec) return zvk_core::fail(at(packs_dir, ec.message()));
+    const fs::path target = packs_dir / manifest->id;
+    const fs::path temp = packs_dir / fmt::format(".{}.installing", manifest->id);
+    const fs::path aside = packs_dir / fmt::format(".{}.replaced", manifest->id);
+    remove_quietly(temp);
+
+    if (auto ok = unpack(archive->handle(), temp, archive_path); !ok) {
+        remove_quietly(temp);
+        return zvk_core::fail(ok.error());
+    }
+    if (auto ok = replace_folder(temp, target, aside); !ok) {
+        remove_quietly(temp);
+        return zvk_core::fail(ok.error());
+    }
+    return Pack::open(target);
+}
+
+}  // namespace zvk_packs::archive

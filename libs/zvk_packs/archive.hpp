@@ -1,0 +1,67 @@
+#pragma once
+// The pack archive, ".zvkpack": a zip archive of a pack folder's files
+// with "pack.ron" at the top. Building is reproducible (fixed entry times,
+// sorted entries), so the same folder always gives the same bytes.
+//
+// Every operation runs on the caller's thread, takes no locks and reports
+// failures as ready-to-show "{path}: {reason}" texts.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zvk_packs/error.hpp"
+#include "zvk_packs/manifest.hpp"
+#include "zvk_packs/pack.hpp"
+
+struct zip;  // libzip's archive handle
+
+namespace zvk_packs::archive {
+
+// A zip archive opened for reading.
+class Zip {
+public:
+    static Result<Zip> open(const std::filesystem::path& path);
+
+    zip* handle() const { return zip_.get(); }
+
+private:
+    struct Close {
+        void operator()(zip* z) const;
+    };
+    std::unique_ptr<zip, Close> zip_;
+};
+
+struct Built {
+    std::filesystem::path archive;
+    std::vector<std::string> warnings;  // the texts of the pack's warning findings
+};
+
+// "{id}-{version}.zvkpack".
+std::string default_name(const Manifest& manifest);
+
+// Builds the archive of the pack folder. `output` is a folder, which gets
+// the archive under its default name, or the archive's own path. A pack
+// with error findings is refused with their texts, one per line, and
+// nothing is written. The archive is written as "{name}.zvkpack.part" and
+// renamed into place, so an old archive is replaced only by a whole one.
+Result<Built> build(const std::filesystem::path& pack_dir, const std::filesystem::path& output);
+
+// The manifest of the archive's top-level "pack.ron", checksum tested and
+// validated; `archive_path` is only for messages.
+Result<Manifest> read(const Zip& zip, const std::filesystem::path& archive_path);
+
+// Unpacks the archive into "{packs_dir}/.{id}.installing", then puts it in
+// place of "{packs_dir}/{id}": the installed version is moved aside first
+// and deleted only once the new one is in (put back when that fails).
+// Entries that would leave the pack, links and a second entry for one path
+// refuse the whole archive. Files get the process's default permissions.
+Result<Pack> install(const std::filesystem::path& archive_path, const std::filesystem::path& packs_dir);
+
+// The path inside the pack that an entry name stands for: parts split at
+// "/" and "\", "." and empty parts dropped. Nothing for a name that holds a
+// NUL, starts with a root or a drive, or holds a ".." part.
+std::optional<std::filesystem::path> safe_path(std::string_view name);
+
+}  // namespace zvk_packs::archive

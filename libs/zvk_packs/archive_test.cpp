@@ -1,0 +1,337 @@
+#include "zvk_packs/archive.hpp"
+
+#include <cstdio>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/pack_writer.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_core/files.hpp"
+#include "zvk_core/rust_fmt.hpp"
+
+namespace zvk_packs::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using zvk_testing::TempDir;
+using zvk_testing::write_file;
+
+struct Command {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command (arguments already quoted) and gathers its output.
+Command run(const std::string& command) {
+    Command r;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.output.append(buffer, n);
+    r.status = ::pclose(pipe);
+    return r;
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::vector<std::uint8_t> bytes_of(const fs::path& p) { return zvk_core::read_file(p).value(); }
+
+std::string text_of(const fs::path& p) {
+    const auto b = bytes_of(p);
+    return std::string(b.begin(), b.end());
+}
+
+// A small pack of every kind of file the build treats differently.
+fs::path demo_pack(const TempDir& dir, const std::string& version = "1.0.0") {
+    const fs::path pack = zvk_testing::write_pack(dir.path() / "demo", {.id = "demo.pack", .version = version});
+    write_file(pack, "Icon.PNG", std::string(300, 'p'));
+    write_file(pack, "notes.txt", std::string(300, 'n'));
+    write_file(pack, "LICENSE", std::string(300, 'l'));
+    write_file(pack, "a/x.txt", "inside a");
+    write_file(pack, "a.txt", "beside a");
+    write_file(pack, "movies/intro.mp4", "movie");
+    write_file(pack, ".DS_Store", "hidden");
+    write_file(pack, ".git/config", "hidden");
+    write_file(pack, "textures/textures.txt", "# none\n");
+    return pack;
+}
+
+std::vector<std::string> zipinfo_lines(const fs::path& archive) {
+    const Command r = run("zipinfo " + quoted(archive));
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < r.output.size()) {
+        std::size_t end = r.output.find('\n', start);
+        if (end == std::string::npos) end = r.output.size();
+        const std::string line = r.output.substr(start, end - start);
+        if (line.starts_with("-")) lines.push_back(line);  // one per entry
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(Archive, BuildIsReproducibleAndTestsClean) {
+    TempDir dir;
+    const fs::path pack = demo_pack(dir);
+    auto first = build(pack, dir.path() / "one.zvkpack");
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_EQ(first->archive, dir.path() / "one.zvkpack");
+    EXPECT_EQ(first->warnings, (std::vector<std::string>{"a: not a part the remaster reads (it is left alone)",
+                                                         "a.txt: not a part the remaster reads (it is left alone)",
+                                                         "notes.txt: not a part the remaster reads (it is left alone)"}));
+    EXPECT_FALSE(fs::exists(dir.path() / "one.zvkpack.part"));
+
+    // New modification times must not reach the archive.
+    for (const char* f : {"Icon.PNG", "notes.txt", "pack.ron"})
+        fs::last_write_time(pack / f, fs::file_time_type::clock::now() - std::chrono::hours(1000));
+    auto second = build(pack, dir.path() / "two.zvkpack");
+    ASSERT_TRUE(second) << second.error().text();
+    EXPECT_EQ(bytes_of(first->archive), bytes_of(second->archive));
+
+    const Command test = run("unzip -t " + quoted(first->archive));
+    EXPECT_EQ(test.status, 0) << test.output;
+    EXPECT_THAT(test.output, HasSubstr("No errors detected"));
+}
+
+TEST(Archive, EntriesAreSortedStoredOrDeflatedAndDatedNineteenEighty) {
+    TempDir dir;
+    const fs::path pack = demo_pack(dir);
+    auto built = build(pack, dir.path() / "demo.zvkpack");
+    ASSERT_TRUE(built) << built.error().text();
+
+    std::vector<std::string> names;
+    for (const std::string& line : zipinfo_lines(built->archive)) {
+        const std::string name = line.substr(line.rfind(' ') + 1);
+        names.push_back(name);
+        EXPECT_THAT(line, HasSubstr(" 80-Jan-01 00:00 ")) << line;
+        const bool stored = name == "Icon.PNG" || name == "movies/intro.mp4";
+        EXPECT_THAT(line, HasSubstr(stored ? " stor " : " defN ")) << line;
+    }
+    // Part by part: the folder a's files before a.txt; hidden names left out.
+    EXPECT_EQ(names, (std::vector<std::string>{"Icon.PNG", "LICENSE", "a/x.txt", "a.txt", "movies/intro.mp4",
+                                               "notes.txt", "pack.ron", "textures/textures.txt"}));
+}
+
+TEST(Archive, BuildIntoThePackFolderLeavesItsOwnArchiveOut) {
+    TempDir dir;
+    const fs::path pack = demo_pack(dir);
+    write_file(pack, "old.zvkpack", "another archive is packed like any file");
+    auto first = build(pack, pack);
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_EQ(first->archive, pack / "demo.pack-1.0.0.zvkpack");
+    auto second = build(pack, pack);
+    ASSERT_TRUE(second) << second.error().text();
+    std::string listing;
+    for (const std::string& line : zipinfo_lines(second->archive))
+        listing += line.substr(line.rfind(' ') + 1) + "\n";
+    EXPECT_THAT(listing, HasSubstr("old.zvkpack\n"));
+    EXPECT_THAT(listing, ::testing::Not(HasSubstr("demo.pack-1.0.0")));
+    EXPECT_EQ(bytes_of(first->archive), bytes_of(second->archive));
+}
+
+TEST(Archive, ErrorFindingsRefuseTheBuild) {
+    TempDir dir;
+    const fs::path pack = zvk_testing::write_pack(dir.path() / "bad", {.id = "bad.pack"});
+    write_file(pack, "textures/a.png", "p");
+    write_file(pack, "scripts/x.lua", "x");
+    auto built = build(pack, dir.path());
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().text(),
+              "scripts/ is reserved for scripted mechanics, which this version cannot run\n"
+              "textures/ without textures.txt (the list of what each PNG replaces)");
+    EXPECT_FALSE(fs::exists(dir.path() / "bad.pack-1.0.0.zvkpack"));
+    EXPECT_FALSE(fs::exists(dir.path() / "bad.pack-1.0.0.zvkpack.part"));
+
+    auto no_pack = build(dir.path() / "nothing", dir.path());
+    ASSERT_FALSE(no_pack);
+    EXPECT_EQ(no_pack.error().text().rfind((dir.path() / "nothing/pack.ron").string() + ": ", 0), 0u);
+}
+
+// Writes archives with Python's zipfile, one per (name, body); each body is
+// lines of Python that use `z`, the open archive. One interpreter for all.
+std::vector<fs::path> python_zips(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& zips) {
+    std::string script = "import sys, zipfile, warnings\nwarnings.simplefilter('ignore')\n";
+    std::vector<fs::path> out;
+    for (const auto& [name, body] : zips) {
+        out.push_back(dir.path() / name);
+        script += "z = zipfile.ZipFile(" + zvk_core::debug_str(out.back().string()) + ", 'w')\n" + body + "z.close()\n";
+    }
+    const fs::path file = write_file(dir.path(), "make_zips.py", script);
+    const Command r = run("python3 " + quoted(file));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return out;
+}
+
+fs::path python_zip(const TempDir& dir, const std::string& name, const std::string& body) {
+    return python_zips(dir, {{name, body}}).front();
+}
+
+const std::string good_manifest = "z.writestr('pack.ron', 'Pack(id: \"demo.pack\", name: \"Demo\", version: \"2.0.0\")')\n";
+
+TEST(Archive, HostileArchivesAreRefusedAndLeaveNothingBehind) {
+    TempDir dir;
+    const fs::path packs = dir.path() / "packs";
+    // An installed version that a refused archive must leave untouched.
+    zvk_testing::write_pack(packs / "demo.pack", {.id = "demo.pack"});
+    write_file(packs / "demo.pack", "keep.txt", "old");
+
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string reason;  // after "{archive}: "
+    };
+    const Case cases[] = {
+        {"up.zip", good_manifest + "z.writestr('../evil.txt', 'x')\n", "../evil.txt points outside the pack"},
+        {"deep.zip", good_manifest + "z.writestr('a/../../evil.txt', 'x')\n", "a/../../evil.txt points outside the pack"},
+        {"absolute.zip", good_manifest + "z.writestr('/tmp/evil.txt', 'x')\n", "/tmp/evil.txt points outside the pack"},
+        {"drive.zip", good_manifest + "z.writestr('C:/evil.txt', 'x')\n", "C:/evil.txt points outside the pack"},
+        {"back.zip", good_manifest + "z.writestr('x/../pack.ron', 'Pack(id: \"x.y\", name: \"X\", version: \"1.0.0\")')\n",
+         "x/../pack.ron points outside the pack"},
+        {"link.zip",
+         good_manifest + "i = zipfile.ZipInfo('textures/a.png')\n"
+                         "i.create_system = 3\n"
+                         "i.external_attr = (0o120777 << 16)\n"
+                         "z.writestr(i, '/etc/passwd')\n",
+         "textures/a.png is a link, which a pack cannot hold"},
+        {"twice.zip",
+         good_manifest + "z.writestr('pack.ron', 'Pack(id: \"demo.pack\", name: \"Swapped\", version: \"9.0.0\")')\n",
+         "pack.ron is in the archive twice"},
+        {"dotted.zip", good_manifest + "z.writestr('./pack.ron', 'Pack(id: \"x.y\", name: \"X\", version: \"1.0.0\")')\n",
+         "./pack.ron is in the archive twice"},
+    };
+    std::vector<std::pair<std::string, std::string>> zips;
+    for (const Case& c : cases)
+        zips.emplace_back(c.name, c.body);
+    const std::vector<fs::path> archives = python_zips(dir, zips);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const fs::path& archive = archives[k];
+        auto installed = install(archive, packs);
+        ASSERT_FALSE(installed) << c.name;
+        EXPECT_EQ(installed.error().text(), archive.string() + ": " + c.reason) << c.name;
+        EXPECT_FALSE(fs::exists(packs / ".demo.pack.installing")) << c.name;
+        EXPECT_EQ(text_of(packs / "demo.pack/keep.txt"), "old") << c.name;
+        EXPECT_FALSE(fs::exists(dir.path() / "evil.txt")) << c.name;
+        EXPECT_FALSE(fs::exists("/tmp/evil.txt")) << c.name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(packs), fs::directory_iterator()), 1);
+}
+
+TEST(Archive, ModesOfEntriesAreNotRestored) {
+    TempDir dir;
+    const fs::path archive = python_zip(dir, "modes.zip",
+                                        good_manifest + "i = zipfile.ZipInfo('disc/run.sh')\n"
+                                                        "i.create_system = 3\n"
+                                                        "i.external_attr = (0o106777 << 16)\n"
+                                                        "z.writestr(i, 'echo')\n");
+    auto installed = install(archive, dir.path() / "packs");
+    ASSERT_TRUE(installed) << installed.error().text();
+    const auto perms = fs::status(dir.path() / "packs/demo.pack/disc/run.sh").permissions();
+    using P = fs::perms;
+    EXPECT_EQ(perms & (P::owner_exec | P::group_exec | P::others_exec | P::set_uid | P::set_gid), P::none);
+    EXPECT_EQ(installed->manifest.version, "2.0.0");
+}
+
+TEST(Archive, InstallOfANewerVersionReplacesTheFolderWhole) {
+    TempDir dir;
+    const fs::path packs = dir.path() / "library/packs";
+    const fs::path pack = demo_pack(dir);
+    auto v1 = build(pack, dir.path());
+    ASSERT_TRUE(v1) << v1.error().text();
+    auto first = install(v1->archive, packs);
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_EQ(first->dir, packs / "demo.pack");
+    EXPECT_EQ(text_of(packs / "demo.pack/a/x.txt"), "inside a");
+    EXPECT_FALSE(fs::exists(packs / "demo.pack/.DS_Store"));
+
+    fs::remove_all(pack);
+    const fs::path newer = zvk_testing::write_pack(dir.path() / "demo", {.id = "demo.pack", .version = "1.1.0"});
+    write_file(newer, "LICENSE", "new");
+    auto v2 = build(newer, dir.path());
+    ASSERT_TRUE(v2) << v2.error().text();
+    EXPECT_EQ(v2->archive.filename(), "demo.pack-1.1.0.zvkpack");
+    // A leftover of an interrupted install is cleared first.
+    write_file(packs, ".demo.pack.installing/stale.txt", "x");
+    auto second = install(v2->archive, packs);
+    ASSERT_TRUE(second) << second.error().text();
+    EXPECT_EQ(second->manifest.version, "1.1.0");
+    EXPECT_EQ(text_of(packs / "demo.pack/LICENSE"), "new");
+    EXPECT_FALSE(fs::exists(packs / "demo.pack/a"));
+    EXPECT_FALSE(fs::exists(packs / "demo.pack/notes.txt"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(packs))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"demo.pack"});
+}
+
+TEST(Archive, ReadNeedsAValidManifestAtTheTop) {
+    TempDir dir;
+    const auto archives = python_zips(
+        dir, {{"nested.zip", "z.writestr('demo/pack.ron', 'Pack()')\n"},
+              {"nodot.zip", "z.writestr('pack.ron', 'Pack(id: \"nodot\", name: \"N\", version: \"1.0.0\")')\n"
+                            "z.writestr('a.txt', 'x')\n"}});
+    const fs::path& nested = archives[0];
+    auto zip = Zip::open(nested);
+    ASSERT_TRUE(zip) << zip.error().text();
+    auto manifest = read(*zip, nested);
+    ASSERT_FALSE(manifest);
+    EXPECT_EQ(manifest.error().text(), nested.string() + ": no pack.ron at the top");
+
+    const fs::path& no_dot = archives[1];
+    auto installed = install(no_dot, dir.path() / "packs");
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().text().rfind(no_dot.string() + ": id \"nodot\"", 0), 0u) << installed.error().text();
+    EXPECT_FALSE(fs::exists(dir.path() / "packs"));  // nothing unpacked, not even the folder
+
+    auto missing = Zip::open(dir.path() / "missing.zvkpack");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), (dir.path() / "missing.zvkpack").string() + ": No such file or directory");
+    const fs::path junk = write_file(dir.path(), "junk.zvkpack", "not a zip archive at all");
+    auto not_zip = install(junk, dir.path() / "packs");
+    ASSERT_FALSE(not_zip);
+    EXPECT_EQ(not_zip.error().text().rfind(junk.string() + ": ", 0), 0u);
+}
+
+TEST(Archive, DamagedDataFailsItsChecksum) {
+    TempDir dir;
+    const fs::path pack = demo_pack(dir);
+    auto built = build(pack, dir.path());
+    ASSERT_TRUE(built) << built.error().text();
+    // The movie is stored, so its bytes lie in the archive as they are.
+    std::string bytes = text_of(built->archive);
+    const std::size_t at = bytes.find("movie", bytes.find("movies/intro.mp4") + 16);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'M';
+    std::ofstream(built->archive, std::ios::binary) << bytes;
+    auto installed = install(built->archive, dir.path() / "packs");
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().text().rfind((dir.path() / "packs/.demo.pack.installing/movies/intro.mp4").string() + ": ", 0),
+              0u)
+        << installed.error().text();
+    EXPECT_FALSE(fs::exists(dir.path() / "packs/.demo.pack.installing"));
+    EXPECT_FALSE(fs::exists(dir.path() / "packs/demo.pack"));
+}
+
+TEST(Archive, SafePaths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"pack.ron", "pack.ron"},       {"a\\b/c.png", "a/b/c.png"}, {"./a//b", "a/b"},
+        {"textures/", "textures"},      {"", ""},
+    };
+    for (const auto& [name, path] : cases) {
+        const auto safe = safe_path(name);
+        ASSERT_TRUE(safe) << name;
+        EXPECT_EQ(safe->generic_string(), path) << name;
+    }
+    for (const char* name : {"..", "../a", "a/../b", "/a", "\\a", "C:a", "a/..\\.."})
+        EXPECT_FALSE(safe_path(name)) << name;
+    EXPECT_FALSE(safe_path(std::string_view("a\0b", 3)));
+}
+
+}  // namespace
+}  // namespace zvk_packs::archive
