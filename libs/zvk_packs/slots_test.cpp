@@ -1,0 +1,71 @@
+#include "zvk_packs/slots.hpp"
+
+#include <gtest/gtest.h>
+
+#include "testing/pack_writer.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace zvk_packs {
+namespace {
+
+namespace fs = std::filesystem;
+using zvk_testing::TempDir;
+using zvk_testing::write_file;
+
+TEST(Slots, EveryKindSortedWithoutDuplicates) {
+    TempDir dir;
+    const fs::path p = zvk_testing::write_pack(dir.path() / "demo", {.id = "demo.pack"});
+    write_file(p, "textures/textures.txt", "grass.png = Stadium\\Grass.fsh root/sky.fsh\n");
+    for (const char* f : {"movies/Intro.mp4", "movies/intro.MP4", "movies/notes.txt", "screens/crops.ron",
+                          "screens/Crops.RON", "screens/Main.ron", "hud/Score.ron", "looks/brackmoor.ron",
+                          "stadiums/arena.stadium.ron", "stadiums/Arena/scenery.glb", "fonts.txt",
+                          "players/CARWOR/Keeper.GLB", "props/lobbet.glb", "models/fe/x.b.glb", "tuning/Fast.CLI",
+                          "tuning/readme.txt", "tuning/teams/CarWor/Keeper.cli", "tuning/teams/CarWor/x.txt",
+                          "disc/Root\\Tex/Wood.FSH", "disc/a/b/c.dat", "disc/top"})
+        write_file(p, f);
+    write_file(p, "shaders/shaders.ron",
+               "Shaders(materials: [(file: \"a/Glow.wgsl\"), (file: \"Glow.wgsl\")],"
+               " post: [(file: \"bloom.wgsl.wgsl\")])");
+    // A link back up is not walked again.
+    fs::create_directory_symlink(p / "disc", p / "disc/a/loop");
+
+    const std::vector<std::string> expected = {
+        "disc/a/b/c.dat",
+        "disc/root/tex/wood.fsh",  // a "\" in a name counts as a "/"
+        "disc/top",
+        "fonts",
+        "hud/score",
+        "look/brackmoor",
+        "model/fe/x.b",
+        "movie/intro",
+        "player/carwor/keeper",
+        "prop/lobbet",
+        "screen/main",
+        "shader/material/glow",
+        "shader/post/demo.pack/bloom",
+        "stadium/arena",
+        "texture/root/sky.fsh",
+        "texture/stadium/grass.fsh",
+        "tuning/fast",
+        "tuning/teams/carwor/keeper",
+    };
+    auto pack = Pack::open(p);
+    ASSERT_TRUE(pack) << pack.error().text();
+    EXPECT_EQ(slots(*pack), expected);
+}
+
+TEST(Slots, BrokenListsAndBarePacksGiveNothing) {
+    TempDir dir;
+    const fs::path p = zvk_testing::write_pack(dir.path() / "bare", {.id = "bare.pack"});
+    auto pack = Pack::open(p);
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(slots(*pack), std::vector<std::string>{});
+
+    write_file(p, "textures/textures.txt", "no equals sign\n");
+    write_file(p, "shaders/shaders.ron", "Shaders(materials: 5)");
+    write_file(p, "Movies/intro.mp4");  // only "movies" is looked at
+    EXPECT_EQ(slots(*pack), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zvk_packs
