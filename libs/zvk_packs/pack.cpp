@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_packs/any_case.hpp"
+#include "zvk_packs/read_text.hpp"
 #include "zvk_packs/replace_file.hpp"
 #include "zvk_packs/texts.hpp"
 
@@ -17,10 +17,6 @@ namespace zvk_packs {
 namespace fs = std::filesystem;
 
 namespace {
-
-Error at(const fs::path& path, const std::string& reason) {
-    return Error{fmt::format("{}: {}", detail::shown(path), reason)};
-}
 
 // A folder's identity, to tell when a link leads back up the walk.
 struct FolderId {
@@ -56,12 +52,10 @@ std::vector<std::string> split(std::string_view text, char sep) {
 
 Result<Pack> Pack::open(const fs::path& dir) {
     const fs::path file = dir / "pack.ron";
-    auto bytes = zvk_core::read_file(file);
-    if (!bytes) return zvk_core::fail(at(file, bytes.error().text()));
-    const std::string text(bytes->begin(), bytes->end());
-    if (zvk_core::utf8_lossy(*bytes) != text) return zvk_core::fail(at(file, "stream did not contain valid UTF-8"));
-    auto manifest = Manifest::parse(text);
-    if (!manifest) return zvk_core::fail(at(file, manifest.error().text()));
+    auto text = detail::read_text(file);
+    if (!text) return zvk_core::fail(text.error());
+    auto manifest = Manifest::parse(*text);
+    if (!manifest) return zvk_core::fail(detail::path_error(file, manifest.error().text()));
     return Pack{dir, std::move(*manifest)};
 }
 
@@ -72,11 +66,11 @@ Result<Pack> Pack::create(const fs::path& dir, Manifest manifest) {
     if (auto ok = manifest.validate(); !ok) return zvk_core::fail(ok.error());
     if (!dir.empty()) {
         fs::create_directories(dir, ec);
-        if (ec) return zvk_core::fail(at(dir, ec.message()));
+        if (ec) return zvk_core::fail(detail::path_error(dir, ec.message()));
     }
     Pack pack{dir, std::move(manifest)};
     if (auto ok = detail::replace_file(dir / "pack.ron", pack.manifest.to_text()); !ok)
-        return zvk_core::fail(at(dir, ok.error().text()));
+        return zvk_core::fail(detail::path_error(dir, ok.error().text()));
     return pack;
 }
 
@@ -84,7 +78,7 @@ Result<void> Pack::save() const {
     if (auto ok = manifest.validate(); !ok) return zvk_core::fail(ok.error());
     const fs::path file = dir / "pack.ron";
     if (auto ok = detail::replace_file(file, manifest.to_text()); !ok)
-        return zvk_core::fail(at(file, ok.error().text()));
+        return zvk_core::fail(detail::path_error(file, ok.error().text()));
     return {};
 }
 

@@ -8,9 +8,9 @@
 #include "ron/parse.hpp"
 #include "ron/read.hpp"
 #include "ron/write.hpp"
-#include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_packs/library.hpp"
+#include "zvk_packs/read_text.hpp"
 #include "zvk_packs/replace_file.hpp"
 #include "zvk_packs/ron_fields.hpp"
 #include "zvk_packs/texts.hpp"
@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using ron::Value;
-
-Error at(const fs::path& path, const std::string& reason) {
-    return Error{fmt::format("{}: {}", detail::shown(path), reason)};
-}
 
 ron::Result<Entry> read_entry(const Value& v) {
     auto rec = ron::Record::open(v, "Entry");
@@ -129,14 +125,12 @@ std::optional<fs::path> Profile::packs_folder() const {
 }
 
 Result<Profile> Profile::read(const fs::path& path) {
-    auto bytes = zvk_core::read_file(path);
-    if (!bytes) return zvk_core::fail(at(path, bytes.error().text()));
-    const std::string text(bytes->begin(), bytes->end());
-    if (zvk_core::utf8_lossy(*bytes) != text) return zvk_core::fail(at(path, "stream did not contain valid UTF-8"));
-    auto doc = ron::parse(text);
-    if (!doc) return zvk_core::fail(at(path, doc.error().text()));
+    auto text = detail::read_text(path);
+    if (!text) return zvk_core::fail(text.error());
+    auto doc = ron::parse(*text);
+    if (!doc) return zvk_core::fail(detail::path_error(path, doc.error().text()));
     auto profile = read_profile(*doc);
-    if (!profile) return zvk_core::fail(at(path, profile.error().text()));
+    if (!profile) return zvk_core::fail(detail::path_error(path, profile.error().text()));
     const fs::path folder = path.parent_path();
     make_usable(profile->data, folder);
     make_usable(profile->exe, folder);
@@ -173,9 +167,9 @@ Result<void> Profile::write(const fs::path& path) const {
     if (!folder.empty()) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) return zvk_core::fail(at(folder, ec.message()));
+        if (ec) return zvk_core::fail(detail::path_error(folder, ec.message()));
     }
-    if (auto ok = detail::replace_file(path, *text); !ok) return zvk_core::fail(at(path, ok.error().text()));
+    if (auto ok = detail::replace_file(path, *text); !ok) return zvk_core::fail(detail::path_error(path, ok.error().text()));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "zvk_packs/texts.hpp"
 
+#include <fmt/format.h>
+
 #include "zvk_core/text.hpp"
 #include "zvk_core/utf8_decode.hpp"
 
@@ -21,6 +23,10 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 std::string shown(const std::filesystem::path& path) {
     return zvk_core::utf8_lossy(zvk_core::as_bytes(path.native()));
+}
+
+Error path_error(const std::filesystem::path& path, const std::string& reason) {
+    return Error{fmt::format("{}: {}", shown(path), reason)};
 }
 
 bool is_blank(std::string_view text) {

@@ -5,10 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "zvk_packs/error.hpp"
+
 namespace zvk_packs::detail {
 
 // A path as messages show it: its bytes as UTF-8, invalid ones replaced.
 std::string shown(const std::filesystem::path& path);
+
+// "{path}: {reason}".
+Error path_error(const std::filesystem::path& path, const std::string& reason);
 
 // True when the text is empty or only Unicode white space.
 bool is_blank(std::string_view text);
