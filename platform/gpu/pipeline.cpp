@@ -234,6 +234,13 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
         if (auto rule = target_rule(*d.fragment, state_->limits)) return refuse(*rule);
     }
     if (auto rule = vertex_rule(d.vertex.buffers, state_->limits)) return refuse(*rule);
+    for (std::uint32_t location : vertex->info.input_locations) {
+        bool given = false;
+        for (const auto& buffer : d.vertex.buffers) {
+            for (const auto& attribute : buffer.attributes) given = given || attribute.shader_location == location;
+        }
+        if (!given) return refuse(fmt::format("the vertex shader reads location {}, which no vertex buffer gives", location));
+    }
     if (auto rule = bindings_rule(*vertex, *state->layout)) return refuse(*rule);
     if (fragment) {
         if (auto rule = bindings_rule(*fragment, *state->layout)) return refuse(*rule);

@@ -261,6 +261,16 @@ void main() { colour = u.c; })";
     ASSERT_TRUE(missing_binding);
     EXPECT_THAT(missing_binding->message, HasSubstr("@group(0) @binding(0)"));
 
+    auto no_attribute = caught([&] {
+        RenderPipelineDescriptor d;
+        d.layout = device.create_pipeline_layout({"empty", {}});
+        VertexBufferLayout positions_only{16, VertexStepMode::Vertex, {{VertexFormat::Float32x3, 0, 0}}};
+        d.vertex = {module, "vs_main", {positions_only}};
+        device.create_render_pipeline(d);
+    });
+    ASSERT_TRUE(no_attribute);
+    EXPECT_THAT(no_attribute->message, HasSubstr("location 1"));
+
     auto no_entry = caught([&] {
         RenderPipelineDescriptor d;
         d.layout = device.create_pipeline_layout({"empty", {}});

@@ -23,8 +23,8 @@ enum Op : std::uint32_t {
     OpDecorate = 71,
 };
 
-enum Decoration : std::uint32_t { Block = 2, BufferBlock = 3, Binding = 33, DescriptorSet = 34 };
-enum StorageClass : std::uint32_t { UniformConstant = 0, Uniform = 2, StorageBuffer = 12 };
+enum Decoration : std::uint32_t { Block = 2, BufferBlock = 3, Location = 30, Binding = 33, DescriptorSet = 34 };
+enum StorageClass : std::uint32_t { UniformConstant = 0, Input = 1, Uniform = 2, StorageBuffer = 12 };
 
 struct TypeInfo {
     std::uint32_t op = 0;
@@ -56,7 +56,7 @@ Result<SpirvInfo> reflect_spirv(std::span<const std::uint32_t> words) {
     }
     SpirvInfo info;
     std::unordered_map<std::uint32_t, TypeInfo> types;
-    std::unordered_map<std::uint32_t, std::uint32_t> sets, bindings;
+    std::unordered_map<std::uint32_t, std::uint32_t> sets, bindings, locations;
     std::unordered_map<std::uint32_t, bool> buffer_blocks;  // struct id -> BufferBlock
     std::vector<std::pair<std::uint32_t, std::uint32_t>> variables;  // id, pointer type
 
@@ -103,6 +103,7 @@ Result<SpirvInfo> reflect_spirv(std::span<const std::uint32_t> words) {
             if (operands.size() >= 2) {
                 if (operands[1] == DescriptorSet && operands.size() >= 3) sets[operands[0]] = operands[2];
                 if (operands[1] == Binding && operands.size() >= 3) bindings[operands[0]] = operands[2];
+                if (operands[1] == Location && operands.size() >= 3) locations[operands[0]] = operands[2];
                 if (operands[1] == BufferBlock) buffer_blocks[operands[0]] = true;
                 if (operands[1] == Block) buffer_blocks.try_emplace(operands[0], false);
             }
@@ -112,6 +113,14 @@ Result<SpirvInfo> reflect_spirv(std::span<const std::uint32_t> words) {
         at += count;
     }
 
+    for (auto [id, pointer_type] : variables) {
+        auto pointer = types.find(pointer_type);
+        auto location = locations.find(id);
+        if (pointer != types.end() && pointer->second.op == OpTypePointer && pointer->second.storage == Input &&
+            location != locations.end()) {
+            info.input_locations.push_back(location->second);
+        }
+    }
     for (auto [id, pointer_type] : variables) {
         auto set = sets.find(id);
         auto binding = bindings.find(id);

@@ -30,6 +30,7 @@ struct SpirvEntry {
 struct SpirvInfo {
     std::vector<SpirvEntry> entry_points;
     std::vector<SpirvBinding> bindings;
+    std::vector<std::uint32_t> input_locations;  // user inputs, not built-ins
 };
 
 // Fails on words that are not a well-formed SPIR-V program.

@@ -307,6 +307,16 @@ tl::expected<SurfaceTexture, SurfaceError> Surface::get_current_texture() {
     SurfaceState& s = *state_;
     detail::DeviceState& device = *s.device;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // Not every driver reports a resized window as out of date (Mesa's
+        // software path draws on, clipped), so the size is compared too.
+        VkSurfaceCapabilitiesKHR caps;
+        if (!s.images.empty() &&
+            vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device.core->physical, s.surface, &caps) == VK_SUCCESS &&
+            caps.currentExtent.width != 0xFFFFFFFFu &&
+            (caps.currentExtent.width != s.images[0]->descriptor.size.width ||
+             caps.currentExtent.height != s.images[0]->descriptor.size.height)) {
+            s.needs_rebuild = true;
+        }
         if (s.needs_rebuild || s.swapchain == VK_NULL_HANDLE) {
             if (auto error = rebuild(s)) return refuse(SurfaceStatus::Outdated, *error);
         }

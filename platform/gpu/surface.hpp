@@ -81,9 +81,9 @@ public:
     SurfaceCapabilities get_capabilities(const Adapter& adapter) const;
     // (Re)builds the swapchain; errors go to the device's error handling.
     void configure(const Device& device, const SurfaceConfiguration& configuration);
-    // The next image. An out-of-date swapchain is rebuilt once with the
-    // last configuration (the window's new size when it reports one) before
-    // this gives Outdated.
+    // The next image. A swapchain that is out of date, or no longer the
+    // window's size, is rebuilt once with the last configuration at the
+    // window's size before this gives Outdated.
     tl::expected<SurfaceTexture, SurfaceError> get_current_texture();
 
     explicit Surface(std::shared_ptr<detail::SurfaceState> state) : state_(std::move(state)) {}

@@ -97,6 +97,23 @@ TEST_F(Window, PresentsAClearedFrameThatAScreenshotShows) {
         config.present_mode = PresentMode::Mailbox;  // taken when offered, else Fifo
         surface->configure(*device, config);
         present_and_check(*surface, *device, {0.0, 0.0, 1.0, 1.0}, {0, 0, 255});
+        // Resized again without a new configuration: the out-of-date
+        // swapchain is rebuilt for the window's size on its own.
+        SDL_SetWindowSize(window_, 112, 72);
+        SDL_PumpEvents();
+        std::uint32_t width = 0;
+        for (int frame = 0; frame < 10 && width != 112; ++frame) {
+            auto next = surface->get_current_texture();
+            ASSERT_TRUE(next) << next.error().text();
+            width = next->texture.width();
+            CommandEncoder encoder = device->create_command_encoder("resized");
+            encoder.begin_render_pass({"resized", {{next->texture.create_view(), LoadOp::Clear, StoreOp::Store, {1, 0, 0, 1}}}, {}})
+                .end();
+            device->queue().submit(encoder.finish());
+            next->present();
+            ASSERT_TRUE(device->poll(PollType::Wait));
+        }
+        EXPECT_EQ(width, 112u);
         auto error = device->pop_error_scope();
         EXPECT_FALSE(error) << error->text();
     }
