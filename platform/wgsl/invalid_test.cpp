@@ -206,3 +206,17 @@ TEST(Messages, WebGpuStyleMessagesCountUtf16Units) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Invalid, LineBreaksOfEveryKindCountOnce) {
+    for (const char* br : {"\n", "\r\n", "\r", "\v", "\f"}) {
+        const std::string text = std::string("// one") + br + "fn f() {" + br + "  return nope;" + br + "}";
+        auto shader = wgsl::load(text);
+        ASSERT_FALSE(shader);
+        EXPECT_EQ(shader.error().span.line, 3u) << shader.error().text();
+        EXPECT_EQ(shader.error().span.column, 10u) << shader.error().text();
+    }
+}
+
+}  // namespace

@@ -35,11 +35,19 @@ tl::expected<std::vector<Token>, Error> tokenize(std::string_view src) {
     std::vector<Token> out;
     std::size_t i = 0;
     std::uint32_t line = 1, col = 1;
+    // WGSL's line breaks: LF, VT, FF, CR and CR LF (counted once).
+    auto line_break = [&](std::size_t at) {
+        const char c = src[at];
+        if (c == '\r') return at + 1 >= src.size() || src[at + 1] != '\n';
+        return c == '\n' || c == '\v' || c == '\f';
+    };
     auto advance = [&](std::size_t n) {
         for (std::size_t k = 0; k < n && i < src.size(); ++k, ++i) {
-            if (src[i] == '\n') {
+            if (line_break(i)) {
                 ++line;
                 col = 1;
+            } else if (src[i] == '\r') {
+                // the CR of a CR LF: the LF counts the line
             } else if ((static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) {
                 ++col;  // columns count characters, not bytes
             }
@@ -53,7 +61,7 @@ tl::expected<std::vector<Token>, Error> tokenize(std::string_view src) {
         }
         const Span here{line, col};
         if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
-            while (i < src.size() && src[i] != '\n') advance(1);
+            while (i < src.size() && !line_break(i) && src[i] != '\r') advance(1);
             continue;
         }
         if (c == '/' && i + 1 < src.size() && src[i + 1] == '*') {
