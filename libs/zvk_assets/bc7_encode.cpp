@@ -89,11 +89,23 @@ void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit
     for (int k = 0; k < entries; ++k) {
         for (int c = 0; c < channels; ++c) palette[k][c] = interpolate(end[0][c], end[1][c], w[k]);
     }
+    // The nearest entry lies next to the point's projection onto the line
+    // between the endpoints: only the three entries around it are tried.
+    float dir[4];
+    float length2 = 0;
+    for (int c = 0; c < channels; ++c) {
+        dir[c] = static_cast<float>(end[1][c] - end[0][c]);
+        length2 += dir[c] * dir[c];
+    }
+    const float scale = length2 > 0 ? static_cast<float>(entries - 1) / length2 : 0.0f;
     fit.error = 0;
     for (int i = 0; i < pts.count; ++i) {
+        float t = 0;
+        for (int c = 0; c < channels; ++c) t += static_cast<float>(pts.value[i][c] - end[0][c]) * dir[c];
+        const int guess = std::clamp(static_cast<int>(t * scale + 0.5f), 0, entries - 1);
         int best = 0;
         int best_error = INT32_MAX;
-        for (int k = 0; k < entries; ++k) {
+        for (int k = std::max(0, guess - 1); k <= std::min(entries - 1, guess + 1); ++k) {
             int error = 0;
             for (int c = 0; c < channels; ++c) {
                 const int d = pts.value[i][c] - palette[k][c];
@@ -142,35 +154,18 @@ Vec mean_of(const Points& pts, int channels) {
     return mean;
 }
 
-// The direction of greatest spread and the total squared spread about the
-// mean, by power iteration on the scatter matrix.
-struct Spread {
-    Vec mean{};
-    Vec axis{};
-    float total = 0;    // sum of squared distances from the mean
-    float largest = 0;  // the part of it along the axis
-};
-
-Spread spread_of(const Points& pts, int channels) {
-    Spread s;
-    s.mean = mean_of(pts, channels);
-    float scatter[4][4] = {};
-    for (int i = 0; i < pts.count; ++i) {
-        float d[4];
-        for (int c = 0; c < channels; ++c) d[c] = static_cast<float>(pts.value[i][c]) - s.mean[c];
-        for (int a = 0; a < channels; ++a) {
-            for (int b = 0; b < channels; ++b) scatter[a][b] += d[a] * d[b];
-        }
-    }
+// The direction of greatest spread of a scatter matrix, by power iteration,
+// and the spread along it; zero when there is no spread.
+float principal_axis(const float (&scatter)[4][4], int channels, int rounds, Vec& axis) {
+    axis = Vec{};
     int widest = 0;
     for (int c = 0; c < channels; ++c) {
-        s.total += scatter[c][c];
         if (scatter[c][c] > scatter[widest][widest]) widest = c;
     }
-    if (scatter[widest][widest] <= 0.0f) return s;
+    if (scatter[widest][widest] <= 0.0f) return 0.0f;
     Vec v{};
     for (int c = 0; c < channels; ++c) v[c] = scatter[c][widest];
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         Vec next{};
         for (int a = 0; a < channels; ++a) {
             for (int b = 0; b < channels; ++b) next[a] += scatter[a][b] * v[b];
@@ -185,10 +180,89 @@ Spread spread_of(const Points& pts, int channels) {
     for (int c = 0; c < channels; ++c) length += v[c] * v[c];
     length = std::sqrt(length);
     for (int c = 0; c < channels; ++c) v[c] /= length;
-    s.axis = v;
+    float along = 0;
     for (int a = 0; a < channels; ++a) {
-        for (int b = 0; b < channels; ++b) s.largest += v[a] * scatter[a][b] * v[b];
+        for (int b = 0; b < channels; ++b) along += v[a] * scatter[a][b] * v[b];
     }
+    axis = v;
+    return along;
+}
+
+// Sums of values and of products of values of a set of pixels, from which
+// the scatter about their mean follows without another pass.
+struct Moments {
+    int count = 0;
+    int sum[4] = {};
+    int product[4][4] = {};
+
+    void add(const std::uint8_t* px, int sign) {
+        count += sign;
+        for (int a = 0; a < 4; ++a) {
+            sum[a] += sign * px[a];
+            for (int b = 0; b < 4; ++b) product[a][b] += sign * px[a] * px[b];
+        }
+    }
+};
+
+// Squared distance of the pixels from the best line through them: the
+// quick estimate by which partitions are ranked.
+float line_residual(const Moments& m, int channels) {
+    if (m.count == 0) return 0.0f;
+    float scatter[4][4] = {};
+    float total = 0;
+    for (int a = 0; a < channels; ++a) {
+        for (int b = 0; b < channels; ++b) {
+            scatter[a][b] = static_cast<float>(m.product[a][b]) -
+                            static_cast<float>(m.sum[a]) * static_cast<float>(m.sum[b]) / static_cast<float>(m.count);
+        }
+        total += scatter[a][a];
+    }
+    Vec axis;
+    return total - principal_axis(scatter, channels, 4, axis);  // a rough ranking is enough
+}
+
+// Estimates of every two-subset partition, in RGB and in RGBA.
+struct Ranking {
+    float rgb[64] = {};
+    float rgba[64] = {};
+};
+
+Ranking rank_partitions(const Pixels& px) {
+    Moments all;
+    for (int i = 0; i < 16; ++i) all.add(&px[4 * i], 1);
+    Ranking r;
+    for (int p = 0; p < 64; ++p) {
+        Moments second = all;
+        Moments first;
+        for (int i = 0; i < 16; ++i) {
+            if (subset_of(2, p, i) == 0) {
+                first.add(&px[4 * i], 1);
+                second.add(&px[4 * i], -1);
+            }
+        }
+        r.rgb[p] = line_residual(first, 3) + line_residual(second, 3);
+        r.rgba[p] = line_residual(first, 4) + line_residual(second, 4);
+    }
+    return r;
+}
+
+struct Spread {
+    Vec mean{};
+    Vec axis{};
+};
+
+Spread spread_of(const Points& pts, int channels) {
+    Spread s;
+    s.mean = mean_of(pts, channels);
+    float scatter[4][4] = {};
+    for (int i = 0; i < pts.count; ++i) {
+        float d[4];
+        for (int c = 0; c < channels; ++c) d[c] = static_cast<float>(pts.value[i][c]) - s.mean[c];
+        for (int a = 0; a < channels; ++a) {
+            for (int b = 0; b < channels; ++b) scatter[a][b] += d[a] * d[b];
+        }
+    }
+    principal_axis(scatter, channels, 8, s.axis);
     return s;
 }
 
@@ -278,7 +352,7 @@ struct Candidate {
 };
 
 // Modes 1, 3, 6 and 7: every channel on one index set.
-Candidate encode_joint(const Pixels& px, int mode) {
+Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
     const ModeInfo& info = modes[mode];
     const int channels = info.alpha_bits > 0 ? 4 : 3;
     const Quant q{info.color_bits, info.alpha_bits, info.endpoint_pbits ? 1 : info.shared_pbits ? 2 : 0};
@@ -290,15 +364,9 @@ Candidate encode_joint(const Pixels& px, int mode) {
     int tried[64] = {0};
     int tries = 1;
     if (info.subsets > 1) {
+        const float* estimates = channels == 4 ? ranking.rgba : ranking.rgb;
         std::pair<float, int> ranked[64];
-        for (int p = 0; p < 64; ++p) {
-            float estimate = 0;
-            for (int s = 0; s < info.subsets; ++s) {
-                const Spread spread = spread_of(subset_points(px, info.subsets, p, s), channels);
-                estimate += spread.total - spread.largest;
-            }
-            ranked[p] = {estimate, p};
-        }
+        for (int p = 0; p < 64; ++p) ranked[p] = {estimates[p], p};
         tries = fast_skip_threshold(mode);
         std::partial_sort(ranked, ranked + tries, ranked + 64);
         for (int t = 0; t < tries; ++t) tried[t] = ranked[t].second;
@@ -407,16 +475,17 @@ Candidate encode_separate(const Pixels& px, int mode) {
     return best;
 }
 
-Candidate encode_mode(const Pixels& px, int mode) {
-    return mode == 4 || mode == 5 ? encode_separate(px, mode) : encode_joint(px, mode);
+Candidate encode_mode(const Pixels& px, int mode, const Ranking& ranking) {
+    return mode == 4 || mode == 5 ? encode_separate(px, mode) : encode_joint(px, mode, ranking);
 }
 
 }  // namespace
 
 Block encode_block(const Pixels& pixels) {
+    const Ranking ranking = rank_partitions(pixels);
     Candidate best;
     for (int mode : {1, 3, 4, 5, 6, 7}) {
-        Candidate c = encode_mode(pixels, mode);
+        Candidate c = encode_mode(pixels, mode, ranking);
         if (c.error < best.error) best = c;
         if (best.error == 0) break;
     }
@@ -424,7 +493,7 @@ Block encode_block(const Pixels& pixels) {
 }
 
 Block encode_block_in_mode(const Pixels& pixels, int mode) {
-    return encode_mode(pixels, mode).block;
+    return encode_mode(pixels, mode, rank_partitions(pixels)).block;
 }
 
 }  // namespace zvk_assets::bc7

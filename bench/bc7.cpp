@@ -1,0 +1,47 @@
+// BC7 compression of a 1024 x 1024 RGBA picture of gradients and noise, on
+// one thread and on every hardware thread, in megapixels a second, with the
+// picture's PSNR after a round trip.
+
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "testing/picture.hpp"
+#include "zvk_assets/bc7_decode.hpp"
+#include "zvk_assets/compress.hpp"
+
+namespace {
+
+constexpr std::uint32_t side = 1024;
+
+const std::vector<std::uint8_t>& picture() {
+    static const std::vector<std::uint8_t> rgba = zvk_testing::gradient_and_noise(side, side, 1);
+    return rgba;
+}
+
+void BM_Bc7EncodeLevel(benchmark::State& state) {
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    const auto& rgba = picture();
+    std::vector<std::uint8_t> blocks;
+    for (auto _ : state) {
+        blocks = zvk_assets::compress::encode_level(rgba, side, side, threads);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    const double db = zvk_testing::psnr(rgba, zvk_assets::bc7::decode_level(blocks, side, side));
+    state.counters["MPix/s"] = benchmark::Counter(double(side) * side / 1e6 * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+    state.counters["PSNR_dB"] = db;
+    std::printf("BC7 %zu thread(s): PSNR %.2f dB\n", threads, db);
+}
+
+int hardware_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 4 : static_cast<int>(n);
+}
+
+BENCHMARK(BM_Bc7EncodeLevel)->Arg(1)->Arg(hardware_threads())->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
