@@ -115,6 +115,42 @@ TEST_F(BindGroupTest, EntriesThatBreakTheLayoutAreRefused) {
     }
 }
 
+// The renderer's bones (read-only storage seen by the vertex stage) and
+// shadow map (a depth array sampled with a comparison sampler).
+TEST_F(BindGroupTest, StorageAndDepthBindingsFollowWebGpuRules) {
+    auto bones = caught([&] {
+        device.create_bind_group_layout(
+            {"bones", {{0, ShaderStage::Vertex, BufferBindingLayout{BufferBindingType::ReadOnlyStorage}}}});
+    });
+    EXPECT_FALSE(bones) << bones->text();
+    auto writable = caught([&] {
+        device.create_bind_group_layout({"bad", {{0, ShaderStage::Vertex, BufferBindingLayout{BufferBindingType::Storage}}}});
+    });
+    ASSERT_TRUE(writable);
+    EXPECT_THAT(writable->message, HasSubstr("vertex stage"));
+
+    Texture shadow = device.create_texture({"shadow maps", {16, 16, 3}, 1, 1, TextureDimension::D2,
+                                            TextureFormat::Depth32Float,
+                                            TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
+    SamplerDescriptor compare;
+    compare.compare = CompareFunction::LessEqual;
+    Sampler comparison = device.create_sampler(compare);
+    auto layout_for = [&](TextureSampleType type) {
+        return device.create_bind_group_layout(
+            {"shadows", {{0, ShaderStage::Fragment, TextureBindingLayout{type, TextureViewDimension::D2Array}},
+                         {1, ShaderStage::Fragment, SamplerBindingLayout{SamplerBindingType::Comparison}}}});
+    };
+    auto fits = caught([&] {
+        device.create_bind_group({"shadows", layout_for(TextureSampleType::Depth), {{0, shadow.create_view()}, {1, comparison}}});
+    });
+    EXPECT_FALSE(fits) << fits->text();
+    auto as_float = caught([&] {
+        device.create_bind_group({"shadows", layout_for(TextureSampleType::Float), {{0, shadow.create_view()}, {1, comparison}}});
+    });
+    ASSERT_TRUE(as_float);
+    EXPECT_THAT(as_float->message, HasSubstr("not a filterable float format"));
+}
+
 TEST_F(BindGroupTest, ScopesNestAndFilterByKind) {
     device.push_error_scope(ErrorFilter::Validation);
     device.push_error_scope(ErrorFilter::Internal);

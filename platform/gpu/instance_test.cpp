@@ -57,6 +57,17 @@ TEST(Instance, BackendSetWithoutVulkanCannotOpen) {
     EXPECT_THAT(instance.error().text(), HasSubstr("only Vulkan"));
 }
 
+TEST(Instance, EmptyWindowHandlesAreRefused) {
+    pin_vulkan_modules();
+    auto instance = Instance::create();
+    ASSERT_TRUE(instance) << instance.error().text();
+    for (const SurfaceTarget& target : {SurfaceTarget{XlibWindow{}}, SurfaceTarget{WaylandWindow{}}}) {
+        auto surface = instance->create_surface(target);
+        ASSERT_FALSE(surface);
+        EXPECT_THAT(surface.error().message, HasSubstr("handles are empty"));
+    }
+}
+
 using AdapterTest = GpuTest;
 
 TEST_F(AdapterTest, SoftwareAdapterIsAcceptedAndMeetsTheBaseline) {

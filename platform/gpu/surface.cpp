@@ -238,6 +238,7 @@ Result<Surface> Instance::create_surface(const SurfaceTarget& target) const {
     surface->instance = state_;
     VkResult result = VK_ERROR_EXTENSION_NOT_PRESENT;
     if (const auto* xlib = std::get_if<XlibWindow>(&target)) {
+        if (!xlib->display || xlib->window == 0) return fail(ErrorFilter::Validation, "the X11 window handles are empty");
         if (!state_->xlib) return fail(ErrorFilter::Internal, "the Vulkan driver offers no X11 surfaces");
         VkXlibSurfaceCreateInfoKHR info{VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR};
         info.dpy = static_cast<Display*>(xlib->display);
@@ -245,6 +246,9 @@ Result<Surface> Instance::create_surface(const SurfaceTarget& target) const {
         result = vkCreateXlibSurfaceKHR(state_->instance, &info, nullptr, &surface->surface);
     } else {
         const auto& wayland = std::get<WaylandWindow>(target);
+        if (!wayland.display || !wayland.surface) {
+            return fail(ErrorFilter::Validation, "the Wayland window handles are empty");
+        }
         if (!state_->wayland) return fail(ErrorFilter::Internal, "the Vulkan driver offers no Wayland surfaces");
         VkWaylandSurfaceCreateInfoKHR info{VK_STRUCTURE_TYPE_WAYLAND_SURFACE_CREATE_INFO_KHR};
         info.display = static_cast<wl_display*>(wayland.display);
