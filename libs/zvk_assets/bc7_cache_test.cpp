@@ -103,6 +103,11 @@ TEST(Bc7Cache, StoresOnceAndReadsBackWithoutCompressing) {
     for (auto& level : planted.levels) std::fill(level.begin(), level.end(), std::uint8_t{0x40});
     ASSERT_TRUE(zvk_core::write_atomic(file, folder / "x.part", cache_file_bytes(planted)));
     EXPECT_EQ(cached(t, folder).levels, planted.levels);
+    // Bytes after the last level are not read.
+    auto longer = cache_file_bytes(planted);
+    longer.insert(longer.end(), 9, std::uint8_t{0xee});
+    ASSERT_TRUE(zvk_core::write_atomic(file, folder / "x.part", longer));
+    EXPECT_EQ(cached(t, folder).levels, planted.levels);
 
     EXPECT_EQ(cached(t, std::nullopt).levels, first.levels);
 }
