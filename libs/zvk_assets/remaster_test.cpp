@@ -237,6 +237,18 @@ TEST(RemasterPng, DamagedFilesGiveErrors) {
         ASSERT_FALSE(t.has_value()) << cut;
         EXPECT_EQ(t.error().text().rfind(str(path) + ": ", 0), 0u) << t.error().text();
     }
+    // Any one byte changed: a texture of the declared size or an error, never a crash.
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (std::uint8_t change : {std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xff}}) {
+            auto bytes = good;
+            bytes[at] ^= change;
+            const auto t = load_png(dir.write("changed.png", bytes));
+            if (t) {
+                EXPECT_EQ(t->levels[0].size(), std::size_t{t->width} * t->height * 4) << at;
+            }
+        }
+    }
+
     const auto missing = load_png(dir.path() / "none.png");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text(), str(dir.path() / "none.png") + ": No such file or directory");
