@@ -7,10 +7,12 @@
 
 #include <fmt/format.h>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +21,14 @@ namespace wgsl::detail {
 struct Failure {
     Error error;
 };
+
+// Shared by the checker's files.
+extern const std::set<std::string, std::less<>> kBuiltinValues;
+bool block_returns(const std::vector<StmtPtr>& body);
+std::string attr_word(const Attribute& a);
+void only_attributes(const std::vector<Attribute>& attrs, std::initializer_list<const char*> allowed, const char* where);
+const Attribute* find_attr(const std::vector<Attribute>& attrs, std::string_view name);
+
 
 [[noreturn]] inline void fail(Span span, std::string message, std::string label = {}) {
     Error e;
