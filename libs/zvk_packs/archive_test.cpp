@@ -86,6 +86,9 @@ TEST(Archive, BuildIsReproducibleAndTestsClean) {
                                                          "a.txt: not a part the remaster reads (it is left alone)",
                                                          "notes.txt: not a part the remaster reads (it is left alone)"}));
     EXPECT_FALSE(fs::exists(dir.path() / "one.zvkpack.part"));
+    // The archive gets the modes of any new file, not a private temporary's.
+    const fs::path plain = write_file(dir.path(), "plain", "x");
+    EXPECT_EQ(fs::status(first->archive).permissions(), fs::status(plain).permissions());
 
     // New modification times must not reach the archive.
     for (const char* f : {"Icon.PNG", "notes.txt", "pack.ron"})
