@@ -1,6 +1,8 @@
 #pragma once
 // One anim of an animation set decoded into what the runtime samples. A clip
 // owns all its data: the set and its file bytes may go once it is decoded.
+// Decoding spends the set's `decode_budget`: one per `decode`, one for the
+// whole set in `decode_all`, since anims may share their channel data.
 
 #include <array>
 #include <cstdint>

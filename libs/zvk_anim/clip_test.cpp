@@ -1,7 +1,9 @@
 #include "zvk_anim/clip.hpp"
 
+#include <algorithm>
 #include <memory>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testing/fas_writer.hpp"
@@ -118,6 +120,38 @@ TEST(Clip, TheFirstErrorEndsDecoding) {
     EXPECT_EQ(Clip::decode(p->set, 3, nullptr).error().text(), "Streamed3 channel needs the cutscene .sfa file");
     EXPECT_TRUE(Clip::decode(p->set, 1, nullptr));
     EXPECT_FALSE(Clip::decode(p->set, 4, nullptr));
+}
+
+TEST(Clip, AnimsSharingOneKeyArrayStayWithinTheBudget) {
+    // Every anim's rotation channel points at anim 0's record of 8,000 keys:
+    // 4,000 clips of them would be 900 MB from 700 KB. Each anim alone fits.
+    wf::Set set;
+    set.anims.resize(4000);
+    for (auto& a : set.anims) a.codecs[0].keyed = {{1, {}, {}, false}};
+    auto& first = set.anims[0].codecs[0].keyed[0];
+    first.keys.assign(8000, {1, 2, 3});
+    first.times.assign(8000, 0);
+    auto bytes = wf::write(set);
+    const std::uint8_t array[] = {0x00, 0x07, 0x99, 0x86, 8, 0, 0, 0, 1, 0, 0, 0};
+    const auto table = bytes.begin() + 28 + zvk_formats::util::le32(bytes.data() + 24);
+    auto at = std::search(table, bytes.end(), std::begin(array), std::end(array));
+    ASSERT_NE(at, bytes.end());
+    const std::vector<std::uint8_t> records(at + 16, at + 20);
+    for (; at != bytes.end(); at = std::search(at + 1, bytes.end(), std::begin(array), std::end(array))) {
+        std::copy(records.begin(), records.end(), at + 16);
+    }
+    auto p = std::make_unique<Parsed>();
+    p->bytes = std::move(bytes);
+    auto r = fas::Fas::parse(p->bytes);
+    ASSERT_TRUE(r) << r.error().text();
+    p->set = std::move(*r);
+    auto last = Clip::decode(p->set, 3999, nullptr);
+    ASSERT_TRUE(last) << last.error().text();
+    EXPECT_EQ(last->rotations.at(0).keys.size(), 8000u);
+    auto all = Clip::decode_all(p->set, nullptr);
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.error().text(),
+              fmt::format("animation data expands past {} bytes", p->set.decode_budget(nullptr).limit));
 }
 
 }  // namespace

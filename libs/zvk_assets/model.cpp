@@ -137,6 +137,24 @@ vfs::Result<std::vector<SkinnedDraw>> skinned_draws(const fpm::Fpm& f, std::stri
     return out;
 }
 
+// Bytes of the vertex arrays and strips the draws point at. Draws may share
+// one geometry record, so this is what assembly would decode, not the file's
+// size; an array longer than the file fails later as a short read.
+std::uint64_t mesh_bytes(const fpm::Fpm& f) {
+    const std::uint64_t file = f.data.size();
+    std::uint64_t total = 0;
+    for (const fpm::Group& g : f.groups) {
+        for (const fpm::Child& c : g.children) {
+            for (const fpm::Draw& draw : c.draws) {
+                const std::uint64_t vertices = std::uint64_t{draw.geom.vertex_count} * draw.geom.stride;
+                const std::uint64_t strip = 2 * std::uint64_t{draw.geom.index_count};
+                total += std::min(vertices, file) + std::min(strip, file);
+            }
+        }
+    }
+    return total;
+}
+
 Material material_of(const fpm::TextureName& t, const texture::TextureIndex& textures, std::string_view path) {
     Material m;
     m.name = t.name;
@@ -265,7 +283,8 @@ vfs::Result<ModelSkeleton> choose_skeleton(const vfs::Vfs& vfs, std::string_view
 }
 
 vfs::Result<std::optional<Mesh>> build_mesh(const fpm::Fpm& f, const fpm::Draw& draw, std::size_t child,
-                                            const Skeleton* skeleton, std::string_view path) {
+                                            const Skeleton* skeleton, std::string_view path,
+                                            zvk_formats::util::Budget& morph_budget) {
     const auto layout = layout_of(draw.geom.format);
     if (!layout) {
         return fail(format_error(path, zvk_formats::util::Error::msg(
@@ -328,7 +347,7 @@ vfs::Result<std::optional<Mesh>> build_mesh(const fpm::Fpm& f, const fpm::Draw& 
         mesh.indices.insert(mesh.indices.end(), {t[0], t[1], t[2]});
     }
 
-    auto morphs = f.morphs(draw);
+    auto morphs = f.morphs(draw, morph_budget);
     if (!morphs) return fail(format_error(path, morphs.error()));
     if (*morphs) {
         for (std::size_t s = 0; s < (*morphs)->slots.size(); ++s) {
@@ -353,6 +372,10 @@ vfs::Result<Model> load(const vfs::Vfs& vfs, const texture::TextureIndex& textur
     auto parsed = fpm::Fpm::parse(*bytes);
     if (!parsed) return fail(format_error(path, parsed.error()));
     const fpm::Fpm& f = *parsed;
+    if (const auto budget = zvk_formats::util::Budget::for_size(bytes->size()); mesh_bytes(f) > budget.limit) {
+        return fail(format_error(
+            path, zvk_formats::util::Error::msg(fmt::format("model meshes expand past {} bytes", budget.limit))));
+    }
 
     auto skinned = skinned_draws(f, path);
     if (!skinned) return fail(skinned.error());
@@ -373,10 +396,12 @@ vfs::Result<Model> load(const vfs::Vfs& vfs, const texture::TextureIndex& textur
     for (const fpm::TextureName& t : f.textures) model.materials.push_back(material_of(t, textures, path));
 
     const Skeleton* skeleton = model.skeleton ? &model.skeleton->skeleton : nullptr;
+    // One budget for every draw's morph block: draws may share a block.
+    auto morph_budget = zvk_formats::util::Budget::for_size(bytes->size());
     for (const fpm::Group& g : f.groups) {
         for (std::size_t c = 0; c < g.children.size(); ++c) {
             for (const fpm::Draw& draw : g.children[c].draws) {
-                auto mesh = build_mesh(f, draw, c, skeleton, path);
+                auto mesh = build_mesh(f, draw, c, skeleton, path, morph_budget);
                 if (!mesh) return fail(mesh.error());
                 if (*mesh) model.meshes.push_back(std::move(**mesh));
             }

@@ -108,8 +108,10 @@ vfs::Result<ModelSkeleton> choose_skeleton(const vfs::Vfs& vfs, std::string_view
 
 // The mesh of one draw, or none when its strip gives no triangle. Skinned
 // vertices move into model space when `skeleton` is given and the draw has a
-// palette. Errors carry `model_path`.
+// palette. Its morph block spends from `morph_budget`, which the caller shares
+// between the draws of one file. Errors carry `model_path`.
 vfs::Result<std::optional<Mesh>> build_mesh(const zvk_formats::fpm::Fpm& fpm, const zvk_formats::fpm::Draw& draw,
-                                            std::size_t child, const Skeleton* skeleton, std::string_view model_path);
+                                            std::size_t child, const Skeleton* skeleton, std::string_view model_path,
+                                            zvk_formats::util::Budget& morph_budget);
 
 }  // namespace zvk_assets::model

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testing/fpm_writer.hpp"
@@ -373,6 +374,48 @@ TEST(Model, BoundsSkipNaNAndNeedAPosition) {
     ASSERT_TRUE(b);
     EXPECT_EQ(b->first, (model::Vec3{-3, 1, -1}));
     EXPECT_EQ(b->second, (model::Vec3{2, 4, 1}));
+}
+
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+TEST(Model, DrawsSharingOneArrayStayWithinTheBudget) {
+    // 2,000 draws point at draw 0's geometry record, or at its morph block.
+    // Decoding each again would give 640 MB of meshes, or read 180 MB of morph
+    // runs, from files under half a MB.
+    const auto shared = [](wf::Draw first, std::size_t field) {
+        std::vector<wf::Draw> draws(2000, draw_of(0x102, {at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)}, {0, 1, 2}));
+        draws[0] = std::move(first);
+        auto bytes = wf::write(model_of({draws}));
+        const auto parsed = *zvk_formats::fpm::Fpm::parse(bytes);
+        const auto& records = parsed.groups[0].children[0].draws;
+        const std::uint32_t target = zvk_formats::util::le32(bytes.data() + records[0].offset + field);
+        for (const auto& d : records) put32(bytes, d.offset + field, target);
+        return bytes;
+    };
+    std::vector<wf::Vertex> many(10000);
+    std::vector<std::uint16_t> strip(10000);
+    for (std::size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<std::uint16_t>(i);
+    const auto geometry = shared(draw_of(0x102, many, strip), 32);
+
+    wf::Draw morphed = draw_of(0x102, {at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)}, {0, 1, 2});
+    wf::MorphSlot slot;
+    for (int run = 0; run < 225; ++run) slot.runs.push_back({wf::run_header(0, 0, 20, 3), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+    morphed.morphs = wf::MorphBlock{0, std::vector<wf::MorphSlot>(10, slot)};
+    auto morphs = shared(morphed, 36);
+
+    Data data;
+    data.put("geometry.fpm", geometry);
+    data.put("morphs.fpm", morphs);
+    const auto vfs = data.open();
+    const auto limit = [](const std::vector<std::uint8_t>& file) {
+        return zvk_formats::util::Budget::for_size(file.size()).limit;
+    };
+    EXPECT_EQ(model::load(vfs, kNoTextures, "geometry.fpm").error().text(),
+              fmt::format("geometry.fpm: model meshes expand past {} bytes", limit(geometry)));
+    EXPECT_EQ(model::load(vfs, kNoTextures, "morphs.fpm").error().text(),
+              fmt::format("morphs.fpm: morph slots expand past {} bytes", limit(morphs)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 namespace zvk_formats::fas {
 
+using util::Budget;
 using util::Error;
 using util::fail;
 using util::Reader;
@@ -52,7 +53,17 @@ Result<std::optional<std::pair<std::uint32_t, std::uint32_t>>> read_counted(Read
 
 Error out_of_range(std::uint32_t k) { return Error::msg(fmt::format("SFA channel {} out of range", k)); }
 
-Result<Channel> keyed_channel(std::span<const std::uint8_t> d, std::uint64_t record, double step) {
+// Every record and array is charged the bytes it is read from, before it is
+// decoded.
+Result<void> spend(Budget& budget, std::uint64_t bytes) {
+    if (!budget.spend(bytes)) return fail(Error::msg(fmt::format("animation data expands past {} bytes", budget.limit)));
+    return {};
+}
+
+// A streamed channel reads three floats per frame.
+std::uint64_t streamed_bytes(const Sfa& streamed) { return 12 * std::uint64_t{streamed.frames}; }
+
+Result<Channel> keyed_channel(std::span<const std::uint8_t> d, std::uint64_t record, double step, Budget& budget) {
     auto flags = u8_at(d, record);
     if (!flags) return fail(flags.error());
     auto n = u16_at(d, record + 2);
@@ -60,6 +71,7 @@ Result<Channel> keyed_channel(std::span<const std::uint8_t> d, std::uint64_t rec
     auto k = u32_at(d, record + 4);
     if (!k) return fail(k.error());
     const bool wide = (*flags & 1) != 0;
+    if (auto spent = spend(budget, 8 + std::uint64_t{*n} * (wide ? 8 : 7)); !spent) return fail(spent.error());
     const std::uint64_t keys_at = *k;
     const std::uint64_t times_at = keys_at + 6 * std::uint64_t{*n};
     Channel ch;
@@ -86,11 +98,13 @@ Result<Channel> keyed_channel(std::span<const std::uint8_t> d, std::uint64_t rec
     return ch;
 }
 
-Result<Channel> streamed_channel(std::span<const std::uint8_t> d, std::uint64_t record, const Sfa* streamed) {
+Result<Channel> streamed_channel(std::span<const std::uint8_t> d, std::uint64_t record, const Sfa* streamed,
+                                 Budget& budget) {
     auto k = u16_at(d, record);
     if (!k) return fail(k.error());
     Channel ch;
     if (*k == 0) {
+        if (auto spent = spend(budget, 20); !spent) return fail(spent.error());
         std::array<double, 3> key{};
         for (std::uint64_t c = 0; c < 3; ++c) {
             auto v = util::f32_at(d, record + 8 + 4 * c);
@@ -103,6 +117,7 @@ Result<Channel> streamed_channel(std::span<const std::uint8_t> d, std::uint64_t 
     }
     if (streamed == nullptr) return fail(Error::msg("Streamed3 channel needs the cutscene .sfa file"));
     if (*k - 1u >= streamed->offsets.size()) return fail(out_of_range(*k));
+    if (auto spent = spend(budget, 2 + streamed_bytes(*streamed)); !spent) return fail(spent.error());
     auto frames = streamed->frames_of(*k);
     if (!frames) return fail(frames.error());
     ch.keys = std::move(*frames);
@@ -249,11 +264,32 @@ Result<Anim> Fas::read_anim(Reader& r, std::uint32_t version) {
     return a;
 }
 
+Budget Fas::decode_budget(const Sfa* streamed) const {
+    return Budget::for_size(data.size() + (streamed ? streamed->data.size() : 0));
+}
+
 Result<std::vector<Channel>> Fas::channels(const Anim& anim, std::size_t kind, const Sfa* streamed) const {
+    Budget fresh = decode_budget(streamed);
+    return channels(anim, kind, streamed, fresh);
+}
+
+Result<std::vector<MorphTrack>> Fas::morph_tracks(const Anim& anim, const Sfa* streamed) const {
+    Budget fresh = decode_budget(streamed);
+    return morph_tracks(anim, streamed, fresh);
+}
+
+Result<std::vector<VisTrack>> Fas::vis_tracks(const Anim& anim) const {
+    Budget fresh = decode_budget(nullptr);
+    return vis_tracks(anim, fresh);
+}
+
+Result<std::vector<Channel>> Fas::channels(const Anim& anim, std::size_t kind, const Sfa* streamed,
+                                           Budget& budget) const {
     std::vector<Channel> out;
     if (kind >= anim.codecs.size() || anim.codecs[kind].count == 0) return out;
     const CodecArray& codec = anim.codecs[kind];
     for (std::uint64_t i = 0; i < codec.count; ++i) {
+        if (auto spent = spend(budget, 1); !spent) return fail(spent.error());
         auto bone = u8_at(data, std::uint64_t{codec.bones_offset} + i);
         if (!bone) return fail(bone.error());
         const std::uint64_t record = codec.records_offset + i * codec.stride;
@@ -264,8 +300,9 @@ Result<std::vector<Channel>> Fas::channels(const Anim& anim, std::size_t kind, c
         if (codec.tag == kCodecKeyed && kind >= anim.quant.size()) {
             return fail(Error::msg("keyed channel without a quantisation step"));
         }
-        auto ch = codec.tag == kCodecKeyed ? keyed_channel(data, record, static_cast<double>(anim.quant[kind].second))
-                                           : streamed_channel(data, record, streamed);
+        auto ch = codec.tag == kCodecKeyed
+                      ? keyed_channel(data, record, static_cast<double>(anim.quant[kind].second), budget)
+                      : streamed_channel(data, record, streamed, budget);
         if (!ch) return fail(ch.error());
         ch->bone = *bone;
         out.push_back(std::move(*ch));
@@ -273,13 +310,14 @@ Result<std::vector<Channel>> Fas::channels(const Anim& anim, std::size_t kind, c
     return out;
 }
 
-Result<std::vector<MorphTrack>> Fas::morph_tracks(const Anim& anim, const Sfa* streamed) const {
+Result<std::vector<MorphTrack>> Fas::morph_tracks(const Anim& anim, const Sfa* streamed, Budget& budget) const {
     std::vector<MorphTrack> out;
     if (!anim.morphs) return out;
     const auto [table, groups] = *anim.morphs;
     const bool wide = anim.end_frame > 255;
     for (std::uint64_t g = 0; g < groups; ++g) {
         const std::uint64_t at = table + 8 * g;
+        if (auto spent = spend(budget, 8); !spent) return fail(spent.error());
         auto group = u16_at(data, at);
         if (!group) return fail(group.error());
         auto tracks = u16_at(data, at + 2);
@@ -288,6 +326,7 @@ Result<std::vector<MorphTrack>> Fas::morph_tracks(const Anim& anim, const Sfa* s
         if (!records) return fail(records.error());
         for (std::uint64_t j = 0; j < *tracks; ++j) {
             const std::uint64_t rec = *records + 8 * j;
+            if (auto spent = spend(budget, 8); !spent) return fail(spent.error());
             auto target = u16_at(data, rec);
             if (!target) return fail(target.error());
             auto k = u16_at(data, rec + 2);
@@ -301,6 +340,7 @@ Result<std::vector<MorphTrack>> Fas::morph_tracks(const Anim& anim, const Sfa* s
             if (anim.streamed_morphs) {
                 if (streamed == nullptr || *k == 0) continue;
                 if (*k - 1u >= streamed->offsets.size()) return fail(out_of_range(*k));
+                if (auto spent = spend(budget, streamed_bytes(*streamed)); !spent) return fail(spent.error());
                 auto frames = streamed->frames_of(*k);
                 if (!frames) return fail(frames.error());
                 std::vector<float> dense;
@@ -311,6 +351,7 @@ Result<std::vector<MorphTrack>> Fas::morph_tracks(const Anim& anim, const Sfa* s
                 continue;
             }
             const std::uint64_t values_at = *v;
+            if (auto spent = spend(budget, std::uint64_t{*k} * (wide ? 3 : 2)); !spent) return fail(spent.error());
             if (!util::has_bytes(data, values_at, *k)) return fail(Error::truncated(values_at, *k));
             track.values.assign(data.begin() + static_cast<std::ptrdiff_t>(values_at),
                                 data.begin() + static_cast<std::ptrdiff_t>(values_at + *k));
@@ -331,7 +372,7 @@ Result<std::vector<MorphTrack>> Fas::morph_tracks(const Anim& anim, const Sfa* s
     return out;
 }
 
-Result<std::vector<VisTrack>> Fas::vis_tracks(const Anim& anim) const {
+Result<std::vector<VisTrack>> Fas::vis_tracks(const Anim& anim, Budget& budget) const {
     std::vector<VisTrack> out;
     if (!anim.vis) return out;
     const auto [table, count] = *anim.vis;
@@ -343,6 +384,7 @@ Result<std::vector<VisTrack>> Fas::vis_tracks(const Anim& anim) const {
         if (!m) return fail(m.error());
         auto f = u32_at(data, at + 4);
         if (!f) return fail(f.error());
+        if (auto spent = spend(budget, 8 + 2 * std::uint64_t{*m}); !spent) return fail(spent.error());
         VisTrack track;
         track.bone = *bone;
         if (!util::has_bytes(data, *f, 2 * std::uint64_t{*m})) return fail(Error::truncated(*f, 2 * std::uint64_t{*m}));

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "zvk_formats/budget.hpp"
 #include "zvk_formats/util.hpp"
 
 namespace zvk_formats::fas {
@@ -113,6 +114,16 @@ struct Fas {
     Result<std::vector<Channel>> channels(const Anim& anim, std::size_t kind, const Sfa* streamed) const;
     Result<std::vector<MorphTrack>> morph_tracks(const Anim& anim, const Sfa* streamed) const;
     Result<std::vector<VisTrack>> vis_tracks(const Anim& anim) const;
+
+    // What decoding may read from this set's data block and `streamed`. The
+    // three decoders above take a fresh one per call; the overloads below
+    // spend from the caller's, so that anims and channels sharing one record
+    // or key array cannot expand a set without bound.
+    util::Budget decode_budget(const Sfa* streamed) const;
+    Result<std::vector<Channel>> channels(const Anim& anim, std::size_t kind, const Sfa* streamed,
+                                          util::Budget& budget) const;
+    Result<std::vector<MorphTrack>> morph_tracks(const Anim& anim, const Sfa* streamed, util::Budget& budget) const;
+    Result<std::vector<VisTrack>> vis_tracks(const Anim& anim, util::Budget& budget) const;
 };
 
 // The largest `bits` of any present mask of any anim; 0 without masks.

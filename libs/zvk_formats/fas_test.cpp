@@ -1,5 +1,6 @@
 #include "zvk_formats/fas.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -160,6 +161,47 @@ TEST(Fas, KeyedChannelsAreSignedAndQuantised) {
     auto old = decoded(set);
     EXPECT_EQ(old->set.channels(old->set.anims[0], 0, nullptr).error().text(),
               "keyed channel without a quantisation step");
+}
+
+// Where a keyed codec array with one channel lies in the anim table of `file`.
+std::vector<std::size_t> keyed_arrays(const Bytes& file) {
+    const std::uint8_t pattern[] = {0x00, 0x07, 0x99, 0x86, 8, 0, 0, 0, 1, 0, 0, 0};
+    const std::size_t table = 28 + zvk_formats::util::le32(file.data() + 24);
+    std::vector<std::size_t> out;
+    for (auto at = file.begin() + static_cast<std::ptrdiff_t>(table);;) {
+        at = std::search(at, file.end(), std::begin(pattern), std::end(pattern));
+        if (at == file.end()) return out;
+        out.push_back(static_cast<std::size_t>(at - file.begin()));
+        ++at;
+    }
+}
+
+TEST(Fas, ChannelsSharingOneRecordStayWithinTheBudget) {
+    // A stride of 0 makes 30,000 channels re-read one record of 5,000 keys:
+    // 4 GB of keys from 40 KB.
+    w::Set set;
+    w::Anim a;
+    w::KeyedChannel ch{1, std::vector<std::array<std::int16_t, 3>>(5000, {1, 2, 3}), std::vector<std::uint16_t>(5000)};
+    for (std::size_t i = 0; i < ch.times.size(); ++i) ch.times[i] = static_cast<std::uint16_t>(i);
+    ch.wide_times = true;
+    a.codecs[0].keyed = {ch};
+    set.anims = {a};
+    auto d = decoded(set);
+    ASSERT_TRUE(d->set.channels(d->set.anims[0], 0, nullptr));
+    const auto arrays = keyed_arrays(d->file);
+    ASSERT_EQ(arrays.size(), 1u);
+    // Stride 0, count 30,000 (0x7530), bone table at 0.
+    d->file[arrays[0] + 4] = 0;
+    d->file[arrays[0] + 8] = 0x30;
+    d->file[arrays[0] + 9] = 0x75;
+    std::fill_n(d->file.begin() + static_cast<std::ptrdiff_t>(arrays[0] + 12), 4, 0);
+    auto hostile = fas::Fas::parse(d->file);
+    ASSERT_TRUE(hostile) << hostile.error().text();
+    ASSERT_EQ(hostile->anims[0].codecs[0].count, 30000u);
+    auto r = hostile->channels(hostile->anims[0], 0, nullptr);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(),
+              fmt::format("animation data expands past {} bytes", hostile->decode_budget(nullptr).limit));
 }
 
 TEST(Fas, ChannelSampling) {

@@ -1,6 +1,7 @@
 #include "zvk_formats/fpm.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -17,7 +18,17 @@ using util::u8_at;
 
 namespace {
 
-Result<Draw> read_draw(std::span<const std::uint8_t> d, std::uint64_t at) {
+using util::Budget;
+
+// What the table walk may read: a draw costs its record and its geometry
+// record, a group or child its record.
+Result<void> spend_tables(Budget& tables, std::uint64_t bytes) {
+    if (!tables.spend(bytes)) return fail(Error::msg(fmt::format("model tables expand past {} bytes", tables.limit)));
+    return {};
+}
+
+Result<Draw> read_draw(std::span<const std::uint8_t> d, std::uint64_t at, Budget& tables) {
+    if (auto spent = spend_tables(tables, 96); !spent) return fail(spent.error());
     Draw draw;
     draw.offset = static_cast<std::uint32_t>(at);
     auto floats = util::f32s<8>(d, at);
@@ -40,7 +51,8 @@ Result<Draw> read_draw(std::span<const std::uint8_t> d, std::uint64_t at) {
     return draw;
 }
 
-Result<Child> read_child(std::span<const std::uint8_t> d, std::uint64_t at) {
+Result<Child> read_child(std::span<const std::uint8_t> d, std::uint64_t at, Budget& tables) {
+    if (auto spent = spend_tables(tables, 48); !spent) return fail(spent.error());
     Child child;
     child.offset = static_cast<std::uint32_t>(at);
     auto count = u32_at(d, at + 32);
@@ -51,14 +63,15 @@ Result<Child> read_child(std::span<const std::uint8_t> d, std::uint64_t at) {
     if (!table) return fail(table.error());
     child.param = *param;
     for (std::uint64_t k = 0; k < *count; ++k) {
-        auto draw = read_draw(d, *table + 48 * k);
+        auto draw = read_draw(d, *table + 48 * k, tables);
         if (!draw) return fail(draw.error());
         child.draws.push_back(std::move(*draw));
     }
     return child;
 }
 
-Result<Group> read_group(std::span<const std::uint8_t> d, std::uint64_t at) {
+Result<Group> read_group(std::span<const std::uint8_t> d, std::uint64_t at, Budget& tables) {
+    if (auto spent = spend_tables(tables, 48); !spent) return fail(spent.error());
     Group group;
     group.offset = static_cast<std::uint32_t>(at);
     auto count = u32_at(d, at + 32);
@@ -66,15 +79,19 @@ Result<Group> read_group(std::span<const std::uint8_t> d, std::uint64_t at) {
     auto table = u32_at(d, at + 36);
     if (!table) return fail(table.error());
     for (std::uint64_t k = 0; k < *count; ++k) {
-        auto child = read_child(d, *table + 48 * k);
+        auto child = read_child(d, *table + 48 * k, tables);
         if (!child) return fail(child.error());
         group.children.push_back(std::move(*child));
     }
     return group;
 }
 
+Error morph_budget_error(const Budget& budget) {
+    return Error::msg(fmt::format("morph slots expand past {} bytes", budget.limit));
+}
+
 Result<MorphMap> read_slot(std::span<const std::uint8_t> d, const Geom& geom, std::size_t slot, std::uint64_t start,
-                           std::uint64_t size) {
+                           std::uint64_t size, Budget& budget) {
     MorphMap map;
     const std::uint32_t stride = geom.stride;
     const std::uint64_t end = start + size;
@@ -88,6 +105,7 @@ Result<MorphMap> read_slot(std::span<const std::uint8_t> d, const Geom& geom, st
                                 (h >= 0x08000000 && ((h >> 20) & 0x3F) != stride);
         if (misaligned) return fail(Error::msg(fmt::format("morph run 0x{:08x} not aligned to stride {}", h, stride)));
         const std::uint32_t n = h >> 26;
+        if (!budget.spend(4 + 12 * std::uint64_t{n})) return fail(morph_budget_error(budget));
         const std::uint32_t first = (p - 48) / stride + geom.morph_base;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint32_t vertex = first + k;
@@ -139,21 +157,32 @@ Result<Fpm> Fpm::parse(std::span<const std::uint8_t> bytes) {
     }
     const auto [group_count, group_table, texture_count, texture_table] = counts;
 
+    // Entries may share a name; each offset is decoded once.
+    std::unordered_map<std::uint32_t, std::string> names;
+    Budget name_budget = Budget::for_size(bytes.size());
     for (std::uint64_t i = 0; i < texture_count; ++i) {
         const std::uint64_t at = texture_table + 12 * i;
         auto name_offset = u32_at(bytes, at);
         if (!name_offset) return fail(name_offset.error());
-        auto name = util::cstr_at(bytes, *name_offset);
-        if (!name) return fail(name.error());
+        auto known = names.find(*name_offset);
+        if (known == names.end()) {
+            auto name = util::cstr_at(bytes, *name_offset);
+            if (!name) return fail(name.error());
+            known = names.emplace(*name_offset, std::move(*name)).first;
+        }
+        if (!name_budget.spend(known->second.size() + 1)) {
+            return fail(Error::msg(fmt::format("texture names expand past {} bytes", name_budget.limit)));
+        }
         auto param = u32_at(bytes, at + 4);
         if (!param) return fail(param.error());
         auto flags = u32_at(bytes, at + 8);
         if (!flags) return fail(flags.error());
-        fpm.textures.push_back({std::move(*name), *param, *flags});
+        fpm.textures.push_back({known->second, *param, *flags});
     }
 
+    Budget tables = Budget::for_size(bytes.size());
     for (std::uint64_t g = 0; g < group_count; ++g) {
-        auto group = read_group(bytes, group_table + 48 * g);
+        auto group = read_group(bytes, group_table + 48 * g, tables);
         if (!group) return fail(group.error());
         fpm.groups.push_back(std::move(*group));
     }
@@ -217,7 +246,13 @@ Result<std::optional<std::vector<std::uint8_t>>> Fpm::palette(const Draw& draw) 
 }
 
 Result<std::optional<Morphs>> Fpm::morphs(const Draw& draw) const {
+    Budget budget = Budget::for_size(data.size());
+    return morphs(draw, budget);
+}
+
+Result<std::optional<Morphs>> Fpm::morphs(const Draw& draw, util::Budget& budget) const {
     if (draw.morph_offset == 0) return std::optional<Morphs>{};
+    if (!budget.spend(8)) return fail(morph_budget_error(budget));
     const std::uint64_t at = draw.morph_offset;
     auto first = u16_at(data, at);
     if (!first) return fail(first.error());
@@ -228,6 +263,7 @@ Result<std::optional<Morphs>> Fpm::morphs(const Draw& draw) const {
     Morphs out;
     out.first_channel = *first;
     for (std::uint64_t s = 0; s < *count; ++s) {
+        if (!budget.spend(8)) return fail(morph_budget_error(budget));
         auto start = u32_at(data, *table + 8 * s);
         if (!start) return fail(start.error());
         auto size = u32_at(data, *table + 8 * s + 4);
@@ -236,7 +272,7 @@ Result<std::optional<Morphs>> Fpm::morphs(const Draw& draw) const {
             out.slots.emplace_back();
             continue;
         }
-        auto map = read_slot(data, draw.geom, s, *start, *size);
+        auto map = read_slot(data, draw.geom, s, *start, *size, budget);
         if (!map) return fail(map.error());
         out.slots.emplace_back(std::move(*map));
     }

@@ -2,7 +2,8 @@
 // Reader of the old mesh model files (.fpm): the texture list and the tree of
 // groups, children and draws. Parsing reads only the tables; the bulk arrays of
 // one draw (vertices, strip, palette, morphs) are read on demand from the same
-// buffer, which the `Fpm` borrows and must not outlive.
+// buffer, which the `Fpm` borrows and must not outlive. Tables, names and morph
+// slots that decode past their `util::Budget` of the file are refused.
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "zvk_formats/budget.hpp"
 #include "zvk_formats/util.hpp"
 
 namespace zvk_formats::fpm {
@@ -91,6 +93,9 @@ struct Fpm {
     // Bone indices of the skeleton, one per palette slot; none without a palette.
     Result<std::optional<std::vector<std::uint8_t>>> palette(const Draw& draw) const;
     Result<std::optional<Morphs>> morphs(const Draw& draw) const;
+    // The same, spending the run and slot bytes it reads from `budget`, so
+    // that draws sharing one morph block cannot expand the file without bound.
+    Result<std::optional<Morphs>> morphs(const Draw& draw, util::Budget& budget) const;
 };
 
 // Degenerate triangles are skipped; winding follows the position in the strip.

@@ -201,4 +201,86 @@ TEST(Fpm, PaletteBounds) {
     EXPECT_EQ(f.indices(draw).error().want, 120000u);
 }
 
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+std::uint32_t get32(const Bytes& b, std::size_t at) { return zvk_formats::util::le32(b.data() + at); }
+
+std::string budget_error(std::string_view what, const Bytes& file) {
+    return fmt::format("{} expand past {} bytes", what, zvk_formats::util::Budget::for_size(file.size()).limit);
+}
+
+TEST(Fpm, SharedTextureNamesAreDecodedOnceAndStayWithinTheBudget) {
+    // Every entry points at entry 0's name, as a writer that pools its names
+    // might do.
+    const auto shared = [](std::size_t entries, std::size_t length) {
+        w::Model m;
+        m.textures.resize(entries);
+        m.textures[0].name = std::string(length, 'n');
+        Bytes file = w::write(m);
+        const std::uint32_t table = get32(file, 16 + 108);
+        for (std::size_t i = 1; i < entries; ++i) put32(file, table + 12 * i, get32(file, table));
+        return file;
+    };
+    const Bytes pooled = shared(3, 5);
+    auto f = fpm::Fpm::parse(pooled);
+    ASSERT_TRUE(f) << f.error().text();
+    ASSERT_EQ(f->textures.size(), 3u);
+    for (const auto& t : f->textures) EXPECT_EQ(t.name, "nnnnn");
+
+    // 40,000 copies of a 60,000-byte name would be 2.4 GB.
+    const Bytes hostile = shared(40000, 60000);
+    auto r = fpm::Fpm::parse(hostile);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), budget_error("texture names", hostile));
+}
+
+TEST(Fpm, SharedTablesAndMorphSlotsStayWithinTheBudget) {
+    // 200 groups share one table of 200 children, which all share one table of
+    // 200 draws: eight million draws from 42 KB.
+    w::Model m;
+    m.groups.resize(200);
+    m.groups[0].children.resize(200);
+    m.groups[0].children[0].draws.resize(200);
+    Bytes tables = w::write(m);
+    {
+        const auto f = *fpm::Fpm::parse(tables);
+        const fpm::Child& first = f.groups[0].children[0];
+        for (const fpm::Group& g : f.groups) {
+            put32(tables, g.offset + 32, 200);
+            put32(tables, g.offset + 36, first.offset);
+        }
+        for (const fpm::Child& c : f.groups[0].children) {
+            put32(tables, c.offset + 32, 200);
+            put32(tables, c.offset + 40, first.draws[0].offset);
+        }
+    }
+    auto r = fpm::Fpm::parse(tables);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), budget_error("model tables", tables));
+
+    // 10,000 slots share one slot of 6,300 vertices: 63 million deltas.
+    w::MorphSlot slot;
+    for (std::uint32_t run = 0; run < 100; ++run) {
+        slot.runs.push_back({w::run_header(63 * run, 0, 20, 63), std::vector<std::array<float, 3>>(63, {1, 0, 0})});
+    }
+    std::vector<w::MorphSlot> slots(10000, w::MorphSlot{true, {}, {}});
+    slots[0] = slot;
+    w::Draw d = plain_draw({0, 1, 2});
+    d.vertex_count = 6300;
+    d.morphs = w::MorphBlock{0, slots};
+    Bytes morphs = w::write(one_draw(d));
+    auto f = *fpm::Fpm::parse(morphs);
+    const fpm::Draw& draw = f.groups[0].children[0].draws[0];
+    const std::uint32_t table = get32(morphs, draw.morph_offset + 4);
+    for (std::size_t s = 1; s < slots.size(); ++s) {
+        put32(morphs, table + 8 * s, get32(morphs, table));
+        put32(morphs, table + 8 * s + 4, get32(morphs, table + 4));
+    }
+    auto one_slot = f.morphs(draw);
+    ASSERT_FALSE(one_slot);
+    EXPECT_EQ(one_slot.error().text(), budget_error("morph slots", morphs));
+}
+
 }  // namespace
