@@ -184,9 +184,15 @@ private:
 
     // A constant inlined where it is used, converted when it was abstract.
     std::string inline_const(const Expr& e, const Expr& init) {
-        const std::string value = expr(init);
-        if (e.type == init.type) return "(" + value + ")";
-        return fmt::format("{}({})", type(e.type), value);
+        if (e.type == init.type) return "(" + expr(init) + ")";
+        // GLSL converts no arrays: convert an abstract array's elements one by one.
+        if (ty(e.type).kind == Type::Kind::Array && init.kind == Expr::Kind::Call && !init.args.empty()) {
+            std::string items;
+            for (std::size_t i = 0; i < init.args.size(); ++i)
+                items += fmt::format("{}{}({})", i ? ", " : "", type(ty(e.type).elem), expr(*init.args[i]));
+            return fmt::format("{}({})", type(e.type), items);
+        }
+        return fmt::format("{}({})", type(e.type), expr(init));
     }
 
     std::string splat(const Expr& e, TypeId to) {

@@ -161,3 +161,19 @@ TEST(Translation, UnicodeNamesReachValidSpirv) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Translation, AbstractConstantsTakeTheirUsersTypes) {
+    auto shader = wgsl::load(
+        "const WEIGHTS = array(1, 2, 3, 4);\nconst SCALE = 3;\nconst OFFSET = vec2(1, -1);\n"
+        "@fragment fn fs_main(@location(0) uv: vec2f) -> @location(0) vec4f {\n"
+        "  let w: array<f32, 4> = WEIGHTS;\n  let u: u32 = SCALE;\n  let o: vec2f = uv + OFFSET;\n"
+        "  return vec4f(w[u], f32(u), o);\n}\n");
+    ASSERT_TRUE(shader) << shader.error().text();
+    auto compiled = wgsl::compile(*shader, "fs_main");
+    ASSERT_TRUE(compiled) << compiled.error().text();
+    EXPECT_EQ(wgsl_test::spirv_val(compiled->spirv), "");
+}
+
+}  // namespace
