@@ -1,0 +1,181 @@
+// Combining what the layers play into a pose, bottom layer first.
+
+#include <cstdint>
+
+#include "zvk_anim/play.hpp"
+#include "zvk_core/cast.hpp"
+
+namespace zvk_anim::play {
+
+namespace {
+
+using pose::Bits;
+
+// Zeroes a bit set without giving back its words, so scratch sets never shrink.
+void clear(Bits& bits) { std::fill(bits.begin(), bits.end(), 0u); }
+
+void or_into(Bits& dst, const Bits& src) {
+    if (dst.size() < src.size()) dst.resize(src.size(), 0);
+    for (std::size_t i = 0; i < src.size(); ++i) dst[i] |= src[i];
+}
+
+// Adds to `seed` the bits of `layer` that `running` does not hold yet.
+void seed_new(Bits& seed, const Bits& layer, const Bits& running) {
+    if (seed.size() < layer.size()) seed.resize(layer.size(), 0);
+    for (std::size_t i = 0; i < layer.size(); ++i) {
+        const std::uint32_t have = i < running.size() ? running[i] : 0;
+        seed[i] |= layer[i] & ~have;
+    }
+}
+
+bool any(const Bits& bits) {
+    for (std::uint32_t w : bits) {
+        if (w) return true;
+    }
+    return false;
+}
+
+void merge_bounds(std::optional<std::array<float, 6>>& into, const std::array<float, 6>& b) {
+    if (!into) {
+        into = b;
+        return;
+    }
+    auto& u = *into;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (b[i] < u[i]) u[i] = b[i];
+        if (b[i + 3] > u[i + 3]) u[i + 3] = b[i + 3];
+    }
+}
+
+const Clip* playing_clip(const Channel& ch) {
+    if (ch.entries.empty()) return nullptr;
+    const auto& data = ch.entries.front().clip;
+    return data && data->clip ? &*data->clip : nullptr;
+}
+
+constexpr bool replaces(std::uint32_t blend) { return (blend & (pose::kBlend | pose::kAdd | pose::kPerBone)) == 0; }
+
+void compute_masks(const State& state, pose::Masks& out, pose::Masks& layer) {
+    for (Bits* b : {&out.rotated, &out.translated, &out.scaled, &out.animated, &out.seed_rotations,
+                    &out.seed_translations, &out.seed_scales}) {
+        clear(*b);
+    }
+    out.bounds.reset();
+    for (std::size_t l : state.order) {
+        clear(layer.rotated);
+        clear(layer.translated);
+        clear(layer.scaled);
+        bool has_clip = false;
+        for (const Channel& ch : state.layers[l].channels) {
+            const Clip* clip = playing_clip(ch);
+            if (!clip) continue;
+            has_clip = true;
+            or_into(layer.rotated, clip->masks[0]);
+            or_into(layer.translated, clip->masks[1]);
+            or_into(layer.scaled, clip->masks[2]);
+            merge_bounds(out.bounds, clip->bounds);
+        }
+        if (has_clip && !replaces(state.layers[l].blend)) {
+            seed_new(out.seed_rotations, layer.rotated, out.rotated);
+            seed_new(out.seed_translations, layer.translated, out.translated);
+            seed_new(out.seed_scales, layer.scaled, out.scaled);
+        }
+        or_into(out.rotated, layer.rotated);
+        or_into(out.translated, layer.translated);
+        or_into(out.scaled, layer.scaled);
+    }
+    or_into(out.animated, out.rotated);
+    or_into(out.animated, out.translated);
+    or_into(out.animated, out.scaled);
+}
+
+pose::F3 scaled(const pose::F3& v, const pose::F3& unit, bool divide) {
+    if (divide) return {v[0] / unit[0], v[1] / unit[1], v[2] / unit[2]};
+    return {v[0] * unit[0], v[1] * unit[1], v[2] * unit[2]};
+}
+
+// Visibility of a bone at a frame: it starts visible and flips at each flip
+// frame up to that frame.
+bool visible_at(const zvk_formats::fas::VisTrack& track, std::int64_t frame) {
+    bool v = true;
+    for (std::uint16_t f : track.frames) {
+        if (f > frame) break;
+        v = !v;
+    }
+    return v;
+}
+
+}  // namespace
+
+pose::Masks State::masks() const {
+    pose::Masks out;
+    pose::Masks layer;
+    compute_masks(*this, out, layer);
+    return out;
+}
+
+void State::evaluate(pose::Pose& pose) {
+    const std::size_t n = pose.translations.size();
+    compute_masks(*this, masks_, layer_masks_);
+    pose.bounds = masks_.bounds;
+
+    for (std::size_t l : order) {
+        for (const Channel& ch : layers[l].channels) {
+            if (const Clip* clip = playing_clip(ch)) pose::morphs(*clip, layers[l].blend, pose, ch.time, layers[l].weight);
+        }
+    }
+
+    if (buffers.rotations.size() < n) buffers.rotations.resize(n, pose::F3{});
+    if (buffers.translations.size() < n) buffers.translations.resize(n, pose::F3{});
+    if (buffers.scales.size() < n) buffers.scales.resize(n, pose::F3{});
+    if (buffers.written.size() < n) buffers.written.resize(n, false);
+
+    if (any(masks_.seed_rotations) || any(masks_.seed_translations) || any(masks_.seed_scales)) {
+        for (std::size_t b = 0; b < n; ++b) {
+            if (pose::has_bit(masks_.seed_rotations, b)) {
+                const bool has = b < pose.base_rotations.size() && pose.base_rotations[b];
+                buffers.rotations[b] = has ? *pose.base_rotations[b] : pose::F3{};
+            }
+            if (pose::has_bit(masks_.seed_translations, b)) {
+                buffers.translations[b] = scaled(pose.translations[b], pose.unit, true);
+            }
+            if (pose::has_bit(masks_.seed_scales, b) && b < pose.scales.size()) {
+                buffers.scales[b] = scaled(pose.scales[b], pose.unit, true);
+            }
+        }
+    }
+
+    visible_.assign(n, true);
+    bool vis_changed = false;
+    bool first = true;
+    for (std::size_t l : order) {
+        for (const Channel& ch : layers[l].channels) {
+            const Clip* clip = playing_clip(ch);
+            if (!clip) continue;
+            std::uint32_t kind = layers[l].blend;
+            if (first) {
+                std::fill(buffers.written.begin(), buffers.written.end(), false);
+                kind = pose::kReplace;
+                first = false;
+            }
+            pose::bones(*clip, kind, {}, layers[l].weight, buffers, ch.time);
+            const auto frame = zvk_core::saturating_cast<std::int64_t>(ch.time);
+            for (const auto& track : clip->vis_tracks) {
+                if (track.bone < n) visible_[track.bone] = visible_at(track, frame);
+            }
+            vis_changed = vis_changed || !clip->vis_tracks.empty();
+        }
+    }
+
+    for (std::size_t b = 0; b < n; ++b) {
+        if (!pose::has_bit(masks_.animated, b)) continue;
+        if (pose::has_bit(masks_.scaled, b) && b < pose.scales.size()) {
+            pose.scales[b] = scaled(buffers.scales[b], pose.unit, false);
+        }
+        if (pose::has_bit(masks_.rotated, b) && b < pose.rotations.size()) pose.rotations[b] = buffers.rotations[b];
+        if (pose::has_bit(masks_.translated, b)) pose.translations[b] = scaled(buffers.translations[b], pose.unit, false);
+    }
+    if (vis_changed) pose.visible = visible_;
+}
+
+}  // namespace zvk_anim::play
