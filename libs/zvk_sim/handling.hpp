@@ -1,11 +1,12 @@
 #pragma once
-// A steering call for one player (the record; the steering lives with the
-// handling).
+// The motion integrator that moves a team's active player each tick from a
+// steering call.
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "zvk_sim/tackle.hpp"
 #include "zvk_sim/vec.hpp"
 
 namespace zvk_sim::handling {
@@ -31,5 +32,15 @@ struct Params {
     double blend_vel = 0;
     bool operator==(const Params&) const = default;
 };
+
+struct Body {
+    Vec3 pos{};
+    Vec3 vel{};
+    Vec3 fwd{};
+};
+
+// One tick of steering. Uses up the tackle's knock-back and, during a
+// lunge, carries its accumulated push.
+Body step(const Params& rules, const Body& body, const Call& call, tackle::TeamTackle& tackle);
 
 }  // namespace zvk_sim::handling

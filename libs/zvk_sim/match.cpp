@@ -325,23 +325,6 @@ void Match::place_team(Index t, Index mode) {
     }
 }
 
-void Match::set_holder(Index p) {
-    const Index t = players[p].team;
-    teams[0].pass_target.reset();
-    teams[1].pass_target.reset();
-    if (last_team != t) {
-        teams[0].tackle.recharge = 12;
-        teams[1].tackle.recharge = 12;
-        // Sending the formation teams to new lists comes with the formations.
-    }
-    holder = p;
-    last_team = t;
-    ball_pos = players[p].pos;
-    ball_vel = players[p].vel;
-    if (t == 1 && pursuit_rules) teams[1].dir_override = challenge_dir;
-    else teams[1].dir_override.reset();
-}
-
 double Match::attack_sign(Index t) const {
     if (teams[t].dir_override) return *teams[t].dir_override;
     return t == 0 ? -1.0 : 1.0;

@@ -1,9 +1,11 @@
 #pragma once
 // The Whisket's flight spline as the match keeps it until the seeker race
 // takes it over. Building it from a stadium's spline file belongs to the
-// flight spline; the match only counts its points.
+// flight spline; the match counts its points and, before the race, flies
+// the seekers along its trail.
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace zvk_sim::spline {
@@ -15,7 +17,14 @@ struct Point {
 
 struct Spline {
     std::vector<Point> points;
+    double scale = 1.0;  // world units per file unit
     bool looped = true;
+
+    // Point i of the loop: i mod n at or above n; below 0, point
+    // max(i + n, 0), without a second wrap. Needs at least one point.
+    const Point& point(std::int64_t i) const;
+    // The trail point at parameter u, in world units.
+    std::array<double, 3> trail(double u) const;
 };
 
 }  // namespace zvk_sim::spline

@@ -21,7 +21,9 @@ inline double len(const Vec3& a) { return std::sqrt(len2(a)); }
 // v / |v| when |v|^2 > 0, else v unchanged.
 inline Vec3 unit(const Vec3& a) {
     const double l2 = len2(a);
-    return l2 > 0 ? scale(a, 1.0 / std::sqrt(l2)) : a;
+    if (!(l2 > 0)) return a;
+    const double l = std::sqrt(l2);
+    return {a[0] / l, a[1] / l, a[2] / l};
 }
 
 // Bounds may cross or be NaN when they come from tuning values: then the
@@ -31,6 +33,12 @@ inline double clamp(double v, double lo, double hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
     return v;
+}
+
+// f64 to i32 towards zero; NaN and values outside i32 give i32's minimum.
+inline std::int32_t trunc_i32(double x) {
+    if (!(x > -2147483649.0 && x < 2147483648.0)) return -2147483647 - 1;
+    return static_cast<std::int32_t>(x);
 }
 
 // max and min that return the other argument when one is NaN.

@@ -199,12 +199,7 @@ struct ApproachPose {
 };
 
 // The step that formations ask of one player this tick (no text form).
-struct FormationStep {
-    std::uint64_t kind = 2;
-    Vec3 dir{};
-    Index player = 0;
-    Vec3 pos{}, vel{}, curve_pos{}, curve_vel{};
-};
+using FormationStep = formation::Step;
 
 // The fields of a match description that the set-up reads.
 struct Description {
@@ -286,13 +281,20 @@ struct Match {
     // Maps that are not 20 x 10 are refused and change nothing.
     zvk_core::Result<void, pitch::MapError> use_height_maps(const std::vector<pitch::MapRows>& maps);
     void use_spline(spline::Spline s);
+    // One formation database shared by both teams, and per team an
+    // optional own database; replaces any earlier formation state.
+    void use_formotions(const zvk_formats::formotion::Database& shared,
+                        const std::array<const zvk_formats::formotion::Database*, 2>& own = {});
     void use_description(const Description& desc);
     void start_toss();
     void start_seeker_game();
     void challenge_kick_off(std::int32_t kind, Index mode);
     void place_team(Index team, Index mode);
 
+    // One tick of 1/24 s; a finished match stays as it is.
+    void step();
     void set_holder(Index player);
+    void goal(Index team, Index hoop);
     void add_power(Index team, double amount);
 
     // The attack sign: `dir_override` when present, else -1 for team 0.
@@ -304,6 +306,16 @@ struct Match {
     std::string state_text() const;
 
 private:
+    // The team update of one team, once per tick.
+    void update_team(Index t);
+    void pick_up();
+    void run_formations(Index first, Index second);
+    void run_rammet_formations();
+    void move_player(Index i);
+    void move_rammets();
+    void move_lobbet();
+    void restart_after_goal(Index scorer);
+
     Team build_team(const console::Console& console, Index t);
     double place_height(double x, double z) const;
 };

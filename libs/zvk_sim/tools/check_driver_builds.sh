@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the headless match driver with g++ -O0, g++ -O2 and clang++ -O2
+# and checks that all of them print the same checksum for every tick: the
+# match state must not depend on the compiler or its optimiser.
+# Usage: check_driver_builds.sh [work folder [ticks]]
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+libs="$(cd "$here/../.." && pwd)"
+root="$(cd "$libs/.." && pwd)"
+work="${1:-$(mktemp -d)}"
+ticks="${2:-600}"
+mkdir -p "$work"
+
+flags=(-std=c++20 -ffp-contract=off -fno-fast-math -I"$libs" -I"$root")
+sources=()
+for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp; do
+    case "$f" in *_test.cpp) continue ;; esac
+    sources+=("$f")
+done
+sources+=("$libs/zvk_formats/util.cpp" "$libs/zvk_formats/text_defs.cpp" "$libs/zvk_formats/formotion.cpp"
+          "$root/testing/formotion_writer.cpp" "$here/sim_driver.cpp")
+
+# Compiles every source of one build in parallel, then links and runs it.
+build() {
+    local name="$1"; shift
+    mkdir -p "$work/$name.o"
+    local i=0 objects=() pids=()
+    for src in "${sources[@]}"; do
+        objects+=("$work/$name.o/$i.o")
+        "$@" "${flags[@]}" -c "$src" -o "$work/$name.o/$i.o" &
+        pids+=($!)
+        i=$((i + 1))
+    done
+    for pid in "${pids[@]}"; do wait "$pid"; done
+    "$@" "${objects[@]}" -lfmt -o "$work/$name"
+    "$work/$name" 4321 "$ticks" > "$work/$name.txt"
+}
+
+names=(gcc-O0 gcc-O2)
+build gcc-O0 g++ -O0
+build gcc-O2 g++ -O2
+if command -v clang++ >/dev/null; then
+    build clang-O2 clang++ -O2
+    names+=(clang-O2)
+else
+    echo "clang++ not found: only the two g++ builds are compared" >&2
+fi
+
+status=0
+for name in "${names[@]}"; do
+    echo "$name $(sha256sum < "$work/$name.txt" | cut -c1-16) $(wc -l < "$work/$name.txt") ticks"
+    if ! cmp -s "$work/${names[0]}.txt" "$work/$name.txt"; then status=1; fi
+done
+if [ "$status" -ne 0 ]; then echo "builds disagree" >&2; fi
+exit "$status"
