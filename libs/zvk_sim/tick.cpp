@@ -129,6 +129,7 @@ void Match::step() {
         const auto a = spline->trail(c), b = spline->trail(c + 2), q = spline->trail(c - 1);
         Team& team = teams[t];
         Player& seeker = players[team.seeker];
+        if (!seeker.present) continue;
         seeker.pos = a;
         seeker.vel = scale(sub(a, q), 24);
         const Vec3 ahead = sub(b, a);
