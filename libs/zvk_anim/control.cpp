@@ -222,7 +222,7 @@ void Control::update_slots(std::vector<Event>& events, float ms) {
             if (w <= 0) {
                 s.weight = 0;
                 s.fade = kSteady;
-                events.push_back(Transition{si, kFadedOut});
+                events.emplace_back(Transition{si, kFadedOut});
             } else {
                 s.weight = w;
             }
@@ -232,7 +232,7 @@ void Control::update_slots(std::vector<Event>& events, float ms) {
                 set_mode(si, 1);
                 s.weight = 1;
                 s.fade = kSteady;
-                events.push_back(Transition{si, kFadedIn});
+                events.emplace_back(Transition{si, kFadedIn});
             } else {
                 s.weight = w;
             }
@@ -271,14 +271,14 @@ void Control::update_slots(std::vector<Event>& events, float ms) {
         if (s.records.empty()) s.state = kIdle;
         if (s.state == kStarted) {
             s.state = kPlaying;
-            events.push_back(Transition{si, kWasStarted});
+            events.emplace_back(Transition{si, kWasStarted});
         } else if (s.state == kCrossFading && records[s.records.back()].weight >= 1) {
             const std::size_t newest = s.records.back();
             list_.assign(s.records.begin(), s.records.end() - 1);
             for (std::size_t r : list_) release(si, r);
             state.layers[records[newest].layer].blend = s.mode;
             s.state = kPlaying;
-            events.push_back(Transition{si, kCrossFaded});
+            events.emplace_back(Transition{si, kCrossFaded});
         }
     }
 }
@@ -297,7 +297,7 @@ void Control::step(std::vector<Event>& events, float seconds) {
         const auto& list = slots[*slot].records;
         if (std::find(list.begin(), list.end(), e.owner) == list.end()) continue;
         for (const auto& l : slots[*slot].listeners) {
-            if (l && clip_number(l->id) == clip_number(e.id)) events.push_back(Ended{*slot, l->key, e.id, e.flags});
+            if (l && clip_number(l->id) == clip_number(e.id)) events.emplace_back(Ended{*slot, l->key, e.id, e.flags});
         }
         refresh(e.owner);
     }

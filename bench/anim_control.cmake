@@ -1,0 +1,1 @@
+zvk_bench(anim_control_bench SOURCES anim_control.cpp DEPS zvk_anim zvk_testing)
