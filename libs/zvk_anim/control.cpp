@@ -1,6 +1,8 @@
 #include "zvk_anim/control.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "zvk_core/text.hpp"
 
@@ -217,8 +219,12 @@ void Control::set_speed(std::size_t slot, float speed) {
 void Control::update_slots(std::vector<Event>& events, float ms) {
     for (std::size_t si = 0; si < slots.size(); ++si) {
         Slot& s = slots[si];
+        // A fade over 0 ms has an infinite rate: it completes at once, also in
+        // an update of 0 ms, rather than turning the weight into NaN.
+        float dw = s.fade_rate * ms;
+        if (std::isnan(dw)) dw = std::numeric_limits<float>::infinity();
         if (s.fade == kFalling) {
-            const float w = s.weight - s.fade_rate * ms;
+            const float w = s.weight - dw;
             if (w <= 0) {
                 s.weight = 0;
                 s.fade = kSteady;
@@ -227,7 +233,7 @@ void Control::update_slots(std::vector<Event>& events, float ms) {
                 s.weight = w;
             }
         } else if (s.fade == kRising) {
-            const float w = s.weight + s.fade_rate * ms;
+            const float w = s.weight + dw;
             if (w >= 1) {
                 set_mode(si, 1);
                 s.weight = 1;

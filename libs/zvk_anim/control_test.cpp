@@ -127,6 +127,20 @@ TEST(Control, FadeInOver250msEndsInModeOneAndFadeOutReports) {
     EXPECT_EQ(s.weight, 0.0f);
 }
 
+TEST(Control, FadeOverNoTimeCompletesAtTheNextUpdate) {
+    for (const float ms : {0.0f, 16.0f}) {
+        Control c = two_clips();
+        c.slots[0].weight = 0.3f;
+        c.fade_in(0, 0);
+        c.fade_out(1, 0);
+        std::vector<Event> events;
+        c.update_slots(events, ms);
+        EXPECT_EQ(c.slots[0].weight, 1.0f) << ms;
+        EXPECT_EQ(c.slots[1].weight, 0.0f) << ms;
+        EXPECT_EQ(only<Transition>(events), (std::vector<Transition>{{0, kFadedIn}, {1, kFadedOut}}));
+    }
+}
+
 TEST(Control, CrossFadesWithoutAFreeRecordStealTheWeakest) {
     Control c = two_clips(1, 2);
     c.sets.push_back({set_clip("D", 0, 30)});

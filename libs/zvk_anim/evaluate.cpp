@@ -121,7 +121,8 @@ void State::evaluate(pose::Pose& pose) {
 
     for (std::size_t l : order) {
         for (const Channel& ch : layers[l].channels) {
-            if (const Clip* clip = playing_clip(ch)) pose::morphs(*clip, layers[l].blend, pose, ch.time, layers[l].weight);
+            const Clip* clip = playing_clip(ch);
+            if (clip) pose::morphs(*clip, layers[l].blend, pose, ch.time, layers[l].weight);
         }
     }
 
@@ -173,7 +174,9 @@ void State::evaluate(pose::Pose& pose) {
             pose.scales[b] = scaled(buffers.scales[b], pose.unit, false);
         }
         if (pose::has_bit(masks_.rotated, b) && b < pose.rotations.size()) pose.rotations[b] = buffers.rotations[b];
-        if (pose::has_bit(masks_.translated, b)) pose.translations[b] = scaled(buffers.translations[b], pose.unit, false);
+        if (pose::has_bit(masks_.translated, b)) {
+            pose.translations[b] = scaled(buffers.translations[b], pose.unit, false);
+        }
     }
     if (vis_changed) pose.visible = visible_;
 }
