@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
         m.teams[0].call = call;
         if (t == 120) {
             m.kick_off.reset();
-            m.flight = zvk_sim::world::Flight{false, zvk_sim::world::flight::Shot{1, 1}, m.tick, m.tick + 18,
+            // Close to the hoop, out of every chaser's reach.
+            m.ball_pos = {84.0, 20.0, 0.0};
+            m.flight = zvk_sim::world::Flight{false, zvk_sim::world::flight::Shot{1, 1}, m.tick, m.tick + 6,
                                               m.ball_pos, {90.0, 20.0, 0.0}};
         }
         m.step();
