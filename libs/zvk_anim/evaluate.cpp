@@ -1,5 +1,6 @@
 // Combining what the layers play into a pose, bottom layer first.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "zvk_anim/play.hpp"

@@ -1,5 +1,6 @@
 #include "zvk_anim/trigger.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
