@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,10 @@
 #include "gpu/allocator.hpp"
 #include "gpu/gpu.hpp"
 #include "gpu/spirv.hpp"
+
+namespace wgsl {
+struct Shader;
+}
 
 namespace gpu::detail {
 
@@ -201,11 +206,16 @@ struct ShaderEntryState {
 struct ShaderModuleState {
     std::shared_ptr<DeviceCore> core;
     std::string label;
-    std::vector<ShaderEntryState> entries;
+    std::deque<ShaderEntryState> entries;  // a deque, as pipelines hold pointers while it grows
+    std::shared_ptr<const wgsl::Shader> wgsl;  // for WGSL modules, whose entries are made on first use
+    CompilationInfo compilation;
     bool valid = false;
 
     ~ShaderModuleState();
     const ShaderEntryState* find(const std::string& name, std::uint32_t stage) const;
+    // The entry point, compiled from the WGSL the first time; null when the
+    // module has none such, or with `why` set when it does not compile.
+    const ShaderEntryState* entry(const std::string& name, std::uint32_t stage, std::string& why);
 };
 
 struct RenderPipelineState {

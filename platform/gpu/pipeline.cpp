@@ -117,8 +117,12 @@ const ShaderEntryState* find_entry(const ShaderModule& module, const std::string
         why = fmt::format("the {} module is invalid", stage_name(stage));
         return nullptr;
     }
-    const ShaderEntryState* entry = module.state()->find(name, stage);
-    if (!entry) {
+    std::string fault;
+    const ShaderEntryState* entry = module.state()->entry(name, stage, fault);
+    if (!entry && !fault.empty()) {
+        why = fmt::format("the {} entry point {} of {} does not compile: {}", stage_name(stage), detail::quoted(name),
+                          detail::quoted(module.state()->label), fault);
+    } else if (!entry) {
         why = fmt::format("the {} module {} has no {} entry point {}", stage_name(stage),
                           detail::quoted(module.state()->label), stage_name(stage), detail::quoted(name));
     }

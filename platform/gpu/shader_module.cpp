@@ -2,27 +2,12 @@
 
 #include <fmt/format.h>
 #include <spirv-tools/libspirv.h>
+#include <tl/expected.hpp>
 
 #include "gpu/detail.hpp"
+#include "wgsl/wgsl.hpp"
 
 namespace gpu {
-
-namespace detail {
-
-ShaderModuleState::~ShaderModuleState() {
-    for (auto& entry : entries) {
-        if (entry.module != VK_NULL_HANDLE) vkDestroyShaderModule(core->device, entry.module, nullptr);
-    }
-}
-
-const ShaderEntryState* ShaderModuleState::find(const std::string& name, std::uint32_t stage) const {
-    for (const auto& entry : entries) {
-        if (entry.name == name && entry.stage == stage) return &entry;
-    }
-    return nullptr;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -33,6 +18,16 @@ std::uint32_t execution_model(std::uint32_t stage) {
     case ShaderStage::Compute: return 5;
     default: return ~0u;
     }
+}
+
+std::uint32_t stage_bit(wgsl::Stage stage) {
+    switch (stage) {
+    case wgsl::Stage::Vertex: return ShaderStage::Vertex;
+    case wgsl::Stage::Fragment: return ShaderStage::Fragment;
+    case wgsl::Stage::Compute: return ShaderStage::Compute;
+    case wgsl::Stage::None: break;
+    }
+    return 0;
 }
 
 // The driver must never see a broken program, so SPIR-V is validated here
@@ -60,43 +55,111 @@ std::optional<std::string> entry_rule(const ShaderEntryPoint& entry, const detai
     return fmt::format("the SPIR-V has no entry point {} of that stage", detail::quoted(entry.spirv_name));
 }
 
+struct Refusal {
+    ErrorFilter filter = ErrorFilter::Validation;
+    std::string rule;
+};
+
+// One entry point's SPIR-V, checked and handed to the driver.
+tl::expected<detail::ShaderEntryState, Refusal> make_entry(const detail::DeviceCore& core, const std::string& label,
+                                                           const ShaderEntryPoint& entry) {
+    auto info = detail::reflect_spirv(entry.spirv);
+    if (!info) return tl::unexpected(Refusal{ErrorFilter::Validation, info.error().message});
+    if (auto rule = entry_rule(entry, *info)) return tl::unexpected(Refusal{ErrorFilter::Validation, *rule});
+    if (auto invalid = validate_spirv(entry.spirv)) return tl::unexpected(Refusal{ErrorFilter::Validation, *invalid});
+
+    detail::ShaderEntryState made{entry.name, entry.stage, entry.spirv_name, VK_NULL_HANDLE, std::move(*info)};
+    VkShaderModuleCreateInfo create{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    create.codeSize = entry.spirv.size() * sizeof(std::uint32_t);
+    create.pCode = entry.spirv.data();
+    if (vkCreateShaderModule(core.device, &create, nullptr, &made.module) != VK_SUCCESS) {
+        return tl::unexpected(Refusal{ErrorFilter::Internal, "the driver refused it"});
+    }
+    core.name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(made.module), label);
+    return made;
+}
+
 }  // namespace
+
+namespace detail {
+
+ShaderModuleState::~ShaderModuleState() {
+    for (auto& entry : entries) {
+        if (entry.module != VK_NULL_HANDLE) vkDestroyShaderModule(core->device, entry.module, nullptr);
+    }
+}
+
+const ShaderEntryState* ShaderModuleState::find(const std::string& name, std::uint32_t stage) const {
+    for (const auto& entry : entries) {
+        if (entry.name == name && entry.stage == stage) return &entry;
+    }
+    return nullptr;
+}
+
+const ShaderEntryState* ShaderModuleState::entry(const std::string& name, std::uint32_t stage, std::string& why) {
+    if (const ShaderEntryState* made = find(name, stage)) return made;
+    if (!wgsl) return nullptr;
+    bool declared = false;
+    for (const wgsl::EntryPoint& ep : wgsl->reflection.entry_points) {
+        declared = declared || (ep.name == name && stage_bit(ep.stage) == stage);
+    }
+    if (!declared) return nullptr;
+    auto compiled = wgsl::compile(*wgsl, name);
+    if (!compiled) {
+        why = compiled.error().text();
+        return nullptr;
+    }
+    auto made = make_entry(*core, label, ShaderEntryPoint{name, stage, std::move(compiled->spirv), "main"});
+    if (!made) {
+        why = made.error().rule;
+        return nullptr;
+    }
+    entries.push_back(std::move(*made));
+    return &entries.back();
+}
+
+}  // namespace detail
 
 ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& descriptor) const {
     auto state = std::make_shared<detail::ShaderModuleState>();
     state->core = state_->core;
     state->label = descriptor.label;
-    auto refuse = [&](const std::string& name, const std::string& rule) {
-        state_->report(ErrorFilter::Validation, fmt::format("create_shader_module {}, entry point {}: {}",
-                                                            detail::quoted(descriptor.label),
-                                                            detail::quoted(name), rule));
+    auto refuse = [&](ErrorFilter filter, const std::string& entry, const std::string& rule) {
+        std::string where = entry.empty() ? std::string() : fmt::format(", entry point {}", detail::quoted(entry));
+        state->compilation.messages.push_back({rule, CompilationMessageType::Error, 0, 0, 0, 0});
+        state_->report(filter, fmt::format("create_shader_module {}{}: {}", detail::quoted(descriptor.label), where, rule));
         return ShaderModule(state);
     };
-    if (descriptor.entry_points.empty()) return refuse("", "the module has no entry points");
-    for (const auto& entry : descriptor.entry_points) {
-        if (state->find(entry.name, entry.stage)) return refuse(entry.name, "the name is given twice");
-        auto info = detail::reflect_spirv(entry.spirv);
-        if (!info) return refuse(entry.name, info.error().message);
-        if (auto rule = entry_rule(entry, *info)) return refuse(entry.name, *rule);
-        if (auto invalid = validate_spirv(entry.spirv)) return refuse(entry.name, *invalid);
-
-        detail::ShaderEntryState made{entry.name, entry.stage, entry.spirv_name, VK_NULL_HANDLE, std::move(*info)};
-        VkShaderModuleCreateInfo create{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-        create.codeSize = entry.spirv.size() * sizeof(std::uint32_t);
-        create.pCode = entry.spirv.data();
-        if (vkCreateShaderModule(state_->core->device, &create, nullptr, &made.module) != VK_SUCCESS) {
-            state_->report(ErrorFilter::Internal, fmt::format("create_shader_module {}: the driver refused {}",
-                                                              detail::quoted(descriptor.label), entry.name));
+    if (descriptor.code) {
+        if (!descriptor.entry_points.empty()) {
+            return refuse(ErrorFilter::Validation, "", "a module is either WGSL code or SPIR-V entry points, not both");
+        }
+        auto shader = wgsl::load(*descriptor.code);
+        if (!shader) {
+            state->compilation.messages = wgsl::compilation_messages(*descriptor.code, shader.error());
+            state_->report(ErrorFilter::Validation, fmt::format("create_shader_module {}: {}",
+                                                                detail::quoted(descriptor.label), shader.error().text()));
             return ShaderModule(state);
         }
-        state_->core->name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(made.module),
-                           descriptor.label);
-        state->entries.push_back(std::move(made));
+        state->wgsl = std::make_shared<const wgsl::Shader>(std::move(*shader));
+        state->valid = true;
+        return ShaderModule(std::move(state));
+    }
+    if (descriptor.entry_points.empty()) return refuse(ErrorFilter::Validation, "", "the module has no entry points");
+    for (const auto& entry : descriptor.entry_points) {
+        if (state->find(entry.name, entry.stage)) {
+            return refuse(ErrorFilter::Validation, entry.name, "the name is given twice");
+        }
+        auto made = make_entry(*state_->core, descriptor.label, entry);
+        if (!made) return refuse(made.error().filter, entry.name, made.error().rule);
+        state->entries.push_back(std::move(*made));
     }
     state->valid = true;
     return ShaderModule(std::move(state));
 }
 
 bool ShaderModule::is_valid() const { return state_ && state_->valid; }
+
+CompilationInfo ShaderModule::compilation_info() const { return state_ ? state_->compilation : CompilationInfo{}; }
 
 }  // namespace gpu
