@@ -4,6 +4,11 @@
 # The simulation must give bit-identical results on every x86-64 machine.
 set(ZVK_DETERMINISM_FLAGS -ffp-contract=off -fno-fast-math)
 set(ZVK_WARNING_FLAGS -Wall -Wextra -Werror)
+# g++ 12 at -O3 warns of overlapping copies inside std::string's own
+# operator+ (a known false positive of its -Wrestrict); keep it a warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZVK_WARNING_FLAGS -Wno-error=restrict)
+endif()
 
 if(ZVK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

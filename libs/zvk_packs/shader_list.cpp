@@ -32,7 +32,7 @@ ron::Result<void> read_list(const ron::Record& rec, std::string_view field, std:
     auto items = ron::as_list(**value);
     if (!items) return tl::unexpected(items.error());
     for (const Value& v : **items) {
-        Item item;
+        Item item{};
         if (auto ok = read_item(v, item); !ok) return ok;
         out.push_back(std::move(item));
     }
