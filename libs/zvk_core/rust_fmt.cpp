@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -15,81 +15,88 @@ namespace zvk_core {
 namespace {
 
 // Shortest round-trip digits of a finite, non-zero magnitude: value is
-// 0.d1d2...dn x 10^(exponent + 1), i.e. d1.d2...dn x 10^exponent.
+// d1.d2...dn x 10^exponent.
 struct Digits {
-    std::string digits;
+    char digits[24];
+    int count = 0;
     int exponent = 0;
 };
 
 template <class F>
 Digits shortest(F magnitude) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
-    const std::size_t e = text.find('e');
+    char sci[48];
+    const auto r = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
     Digits out;
-    for (char c : text.substr(0, e))
-        if (c != '.') out.digits.push_back(c);
-    out.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+    const char* p = sci;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.') out.digits[out.count++] = *p;
+    if (p < r.ptr) ++p;
+    if (p < r.ptr && *p == '+') ++p;
+    std::from_chars(p, r.ptr, out.exponent);
     return out;
+}
+
+std::size_t put(char* out, std::size_t at, std::string_view text) {
+    std::memcpy(out + at, text.data(), text.size());
+    return at + text.size();
 }
 
 // Plain decimal from digits, with ".0" when `force_fraction` and the value
 // is whole.
-std::string plain(const Digits& d, bool force_fraction) {
-    const int n = static_cast<int>(d.digits.size());
-    std::string out;
+std::size_t plain(char* out, std::size_t o, const Digits& d, bool force_fraction) {
+    const int n = d.count;
     if (d.exponent < 0) {
-        out = "0.";
-        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        out += d.digits;
+        o = put(out, o, "0.");
+        for (int k = 0; k < -d.exponent - 1; ++k) out[o++] = '0';
+        for (int k = 0; k < n; ++k) out[o++] = d.digits[k];
     } else if (d.exponent >= n - 1) {
-        out = d.digits;
-        out.append(static_cast<std::size_t>(d.exponent - (n - 1)), '0');
-        if (force_fraction) out += ".0";
+        for (int k = 0; k < n; ++k) out[o++] = d.digits[k];
+        for (int k = 0; k < d.exponent - (n - 1); ++k) out[o++] = '0';
+        if (force_fraction) o = put(out, o, ".0");
     } else {
-        out = d.digits.substr(0, static_cast<std::size_t>(d.exponent + 1));
-        out += '.';
-        out += d.digits.substr(static_cast<std::size_t>(d.exponent + 1));
+        for (int k = 0; k <= d.exponent; ++k) out[o++] = d.digits[k];
+        out[o++] = '.';
+        for (int k = d.exponent + 1; k < n; ++k) out[o++] = d.digits[k];
     }
-    return out;
+    return o;
 }
 
-std::string scientific(const Digits& d) {
-    std::string out(1, d.digits[0]);
-    if (d.digits.size() > 1) {
-        out += '.';
-        out += d.digits.substr(1);
+std::size_t scientific(char* out, std::size_t o, const Digits& d) {
+    out[o++] = d.digits[0];
+    if (d.count > 1) {
+        out[o++] = '.';
+        for (int k = 1; k < d.count; ++k) out[o++] = d.digits[k];
     }
-    out += 'e';
-    out += std::to_string(d.exponent);
-    return out;
+    out[o++] = 'e';
+    const auto r = std::to_chars(out + o, out + o + 8, d.exponent);
+    return static_cast<std::size_t>(r.ptr - out);
+}
+
+// Writes NaN and the infinities; returns 0 for a finite value.
+template <class F>
+std::size_t non_finite(char* out, F value) {
+    if (std::isnan(value)) return put(out, 0, "NaN");
+    if (std::isinf(value)) return put(out, 0, value < 0 ? "-inf" : "inf");
+    return 0;
 }
 
 template <class F>
-std::string non_finite_or_zero(F value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    return {};
+std::size_t display_into(char* out, F value) {
+    if (!std::isfinite(value)) return non_finite(out, value);
+    const std::size_t o = std::signbit(value) ? put(out, 0, "-") : 0;
+    if (value == 0) return put(out, o, "0");
+    return plain(out, o, shortest(std::fabs(value)), false);
 }
 
 template <class F>
-std::string display_of(F value) {
-    if (!std::isfinite(value)) return non_finite_or_zero(value);
-    const std::string sign = std::signbit(value) ? "-" : "";
-    if (value == 0) return sign + "0";
-    return sign + plain(shortest(std::fabs(value)), false);
-}
-
-template <class F>
-std::string debug_of(F value) {
-    if (!std::isfinite(value)) return non_finite_or_zero(value);
-    const std::string sign = std::signbit(value) ? "-" : "";
-    if (value == 0) return sign + "0.0";
+std::size_t debug_into(char* out, F value) {
+    if (!std::isfinite(value)) return non_finite(out, value);
+    const std::size_t o = std::signbit(value) ? put(out, 0, "-") : 0;
+    if (value == 0) return put(out, o, "0.0");
     const F magnitude = std::fabs(value);
     const Digits d = shortest(magnitude);
-    if (magnitude < F(1e-4) || magnitude >= F(1e16)) return sign + scientific(d);
-    return sign + plain(d, true);
+    if (magnitude < F(1e-4) || magnitude >= F(1e16)) return scientific(out, o, d);
+    return plain(out, o, d, true);
 }
 
 // Characters that Rust's string Debug writes as \u{..}: control and format
@@ -112,13 +119,33 @@ bool needs_unicode_escape(char32_t c) {
 
 }  // namespace
 
-std::string display(double value) { return display_of(value); }
-std::string display(float value) { return display_of(value); }
-std::string debug(double value) { return debug_of(value); }
-std::string debug(float value) { return debug_of(value); }
+std::size_t write_display(char* out, double value) { return display_into(out, value); }
+std::size_t write_display(char* out, float value) { return display_into(out, value); }
+std::size_t write_debug(char* out, double value) { return debug_into(out, value); }
+std::size_t write_debug(char* out, float value) { return debug_into(out, value); }
+
+std::string display(double value) {
+    char buf[display_text_max];
+    return {buf, write_display(buf, value)};
+}
+std::string display(float value) {
+    char buf[display_text_max];
+    return {buf, write_display(buf, value)};
+}
+std::string debug(double value) {
+    char buf[debug_text_max];
+    return {buf, write_debug(buf, value)};
+}
+std::string debug(float value) {
+    char buf[debug_text_max];
+    return {buf, write_debug(buf, value)};
+}
 
 std::string fixed(double value, int precision) {
-    if (!std::isfinite(value)) return non_finite_or_zero(value);
+    if (!std::isfinite(value)) {
+        char buf[8];
+        return {buf, non_finite(buf, value)};
+    }
     if (precision < 0) precision = 0;
     // The longest exact expansion of a double has 767 significant digits.
     std::string buf(static_cast<std::size_t>(precision) + 400, '\0');

@@ -5,10 +5,24 @@
 // and quoted, escaped strings. C's printf forms differ on every one of
 // these points.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zvk_core {
+
+// Buffer sizes for the writing forms below. Display never uses an exponent,
+// so the smallest double needs over 300 places.
+inline constexpr std::size_t display_text_max = 400;
+inline constexpr std::size_t debug_text_max = 32;
+
+// The forms of display() and debug() written into `out`, which holds at
+// least display_text_max / debug_text_max characters, without allocating;
+// return the length written, as std::to_chars does.
+std::size_t write_display(char* out, double value);
+std::size_t write_display(char* out, float value);
+std::size_t write_debug(char* out, double value);
+std::size_t write_debug(char* out, float value);
 
 // `{}`: plain decimal, never an exponent ("1", "0.00001", "NaN", "inf").
 std::string display(double value);

@@ -17,11 +17,6 @@ inline constexpr std::uint64_t fnv_prime = 0x100000001b3ull;
 
 std::uint64_t fnv1a(std::string_view bytes, std::uint64_t state = fnv_offset);
 
-// Shortest round-trip forms in a buffer of at least 32 characters; returns
-// the length written.
-std::size_t format_f64(char* buf, double value);
-std::size_t format_f32(char* buf, float value);
-
 class Writer {
 public:
     explicit Writer(std::string* copy = nullptr) : copy_(copy) {}

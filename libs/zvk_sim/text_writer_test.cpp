@@ -2,24 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include "zvk_core/rust_fmt.hpp"
 
 namespace {
 
 using namespace zvk_sim::text;
 
 std::string f64(double v) {
-    char buf[40];
-    return {buf, format_f64(buf, v)};
+    std::string out;
+    Writer w(&out);
+    w.f64(v);
+    return out;
 }
 std::string f32(float v) {
-    char buf[40];
-    return {buf, format_f32(buf, v)};
+    std::string out;
+    Writer w(&out);
+    w.f32(v);
+    return out;
 }
 
 TEST(TextWriter, FloatForms) {
@@ -44,21 +45,6 @@ TEST(TextWriter, FloatForms) {
     EXPECT_EQ(f32(1e-4f), "0.0001");
     EXPECT_EQ(f32(9e-5f), "9e-5");
     EXPECT_EQ(f32(1e16f), "1e16");
-}
-
-TEST(TextWriter, AgreesWithTheSharedDebugForm) {
-    std::uint64_t s = 99;
-    for (int i = 0; i < 20000; ++i) {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        const double d = std::bit_cast<double>(s);
-        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(s >> 32));
-        if (!std::isnan(d)) {
-            EXPECT_EQ(f64(d), zvk_core::debug(d));
-        }
-        if (!std::isnan(f)) {
-            EXPECT_EQ(f32(f), zvk_core::debug(f));
-        }
-    }
 }
 
 TEST(TextWriter, FnvPublishedVectors) {
