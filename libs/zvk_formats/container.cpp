@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "zvk_formats/read_at.hpp"
+#include "zvk_formats/util.hpp"
 
 namespace zvk_formats::container {
 

@@ -7,7 +7,7 @@
 
 #include "zvk_core/cast.hpp"
 #include "zvk_formats/container.hpp"
-#include "zvk_formats/read_at.hpp"
+#include "zvk_formats/util.hpp"
 
 namespace zvk_formats::fas {
 

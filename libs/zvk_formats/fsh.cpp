@@ -10,6 +10,7 @@ namespace {
 
 using util::Error;
 using util::fail;
+using util::u16_at;
 
 constexpr Rgba kMissing{255, 0, 255, 255};
 
@@ -18,11 +19,6 @@ Result<void> need(std::span<const std::uint8_t> data, std::uint64_t at, std::uin
         return fail(Error::truncated(static_cast<std::size_t>(at), static_cast<std::size_t>(n)));
     }
     return {};
-}
-
-Result<std::uint16_t> u16_at(std::span<const std::uint8_t> data, std::uint64_t at) {
-    if (auto ok = need(data, at, 2); !ok) return fail(ok.error());
-    return util::le16(data.data() + at);
 }
 
 std::string four_chars(std::span<const std::uint8_t> data, std::size_t at) { return util::latin1(data.subspan(at, 4)); }

@@ -87,6 +87,32 @@ inline std::uint32_t le32(const std::uint8_t* p) {
 }
 float f32_from_bits(std::uint32_t bits);
 
+// Checked little-endian loads at absolute offsets, for readers that follow
+// offsets around a file instead of reading front to back. Offsets are 64-bit,
+// so a 32-bit file offset plus a field position never wraps.
+inline bool has_bytes(std::span<const std::uint8_t> d, std::uint64_t at, std::uint64_t n) {
+    return at <= d.size() && d.size() - at >= n;
+}
+
+inline Result<std::uint8_t> u8_at(std::span<const std::uint8_t> d, std::uint64_t at) {
+    if (!has_bytes(d, at, 1)) return fail(Error::truncated(at, 1));
+    return d[at];
+}
+
+inline Result<std::uint16_t> u16_at(std::span<const std::uint8_t> d, std::uint64_t at) {
+    if (!has_bytes(d, at, 2)) return fail(Error::truncated(at, 2));
+    return le16(d.data() + at);
+}
+
+inline Result<std::uint32_t> u32_at(std::span<const std::uint8_t> d, std::uint64_t at) {
+    if (!has_bytes(d, at, 4)) return fail(Error::truncated(at, 4));
+    return le32(d.data() + at);
+}
+
+inline Result<float> f32_at(std::span<const std::uint8_t> d, std::uint64_t at) {
+    return u32_at(d, at).map(f32_from_bits);
+}
+
 extern template Result<std::array<float, 8>> f32s<8>(std::span<const std::uint8_t>, std::size_t);
 extern template Result<std::array<float, 16>> f32s<16>(std::span<const std::uint8_t>, std::size_t);
 
