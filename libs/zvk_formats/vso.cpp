@@ -259,7 +259,8 @@ Result<std::vector<Function>> Vso::functions() const {
         start = pos;
     }
     if (start != code.size()) return fail(msg("code ends inside a function"));
-    for (const auto& [value, name] : names) {
+    for (const auto& named : names) {
+        const std::uint32_t value = named.first;
         const bool at_start = std::any_of(out.begin(), out.end(), [&](const Function& f) { return f.start == value; });
         if (!at_start) return fail(msg("a code symbol does not point at a function start"));
     }

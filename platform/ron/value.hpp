@@ -70,6 +70,11 @@ struct Value {
     static Value record(std::string name, std::vector<Field> fields);
 };
 
+struct MapEntry {
+    Value key;
+    Value value;
+};
+
 struct Field {
     Field() = default;
     Field(std::string name_, Value value_, Pos pos_ = {})
@@ -78,11 +83,6 @@ struct Field {
     std::string name;
     Value value;
     Pos pos;  // of the field's name
-};
-
-struct MapEntry {
-    Value key;
-    Value value;
 };
 
 // Structural equality: positions and float tokens are ignored; NaN equals

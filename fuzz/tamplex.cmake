@@ -1,0 +1,1 @@
+zvk_fuzz(tamplex DEPS zvk_formats)
