@@ -1,0 +1,12 @@
+#pragma once
+// The areas of the synthetic game data, one file each.
+
+#include "testing/game_data/sink.hpp"
+
+namespace zvk_testing::game_data {
+
+// The "sum_fe" stadium and its sky, the normal hoop, their texture banks
+// and render stages.
+void write_stadium(Sink& sink);
+
+}  // namespace zvk_testing::game_data

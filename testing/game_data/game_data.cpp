@@ -1,0 +1,13 @@
+#include "testing/game_data/game_data.hpp"
+
+#include "testing/game_data/areas.hpp"
+
+namespace zvk_testing::game_data {
+
+zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root) {
+    Sink sink(root);
+    write_stadium(sink);
+    return sink.status();
+}
+
+}  // namespace zvk_testing::game_data

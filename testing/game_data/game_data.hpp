@@ -1,0 +1,17 @@
+#pragma once
+// A whole synthetic game-data folder, made from the format writers, so that
+// every command can run without the player's copy of the old game. Each
+// area of the game adds its files in a file of its own here.
+
+#include <filesystem>
+#include <string>
+
+#include "zvk_core/result.hpp"
+
+namespace zvk_testing::game_data {
+
+// Writes the folder's files under `root`, creating folders as needed and
+// replacing files of the same names. Errors name the file.
+zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root);
+
+}  // namespace zvk_testing::game_data

@@ -1,0 +1,51 @@
+#include "testing/game_data/game_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.hpp"
+#include "zvk_assets/model.hpp"
+#include "zvk_assets/texture.hpp"
+#include "zvk_assets/vfs.hpp"
+
+namespace {
+
+using namespace zvk_assets;
+
+// The folder must hang together the way the game reads it: every model
+// loads, every material finds its bank, every bank decodes.
+TEST(GameData, ModelsFindAndDecodeTheirTextures) {
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    auto vfs = vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const auto textures = texture::TextureIndex::build(*vfs);
+
+    const auto models = vfs->with_extension("fpm");
+    ASSERT_GE(models.size(), 3u);
+    for (const auto& name : models) {
+        auto model = model::load(*vfs, textures, name);
+        ASSERT_TRUE(model) << model.error().text();
+        EXPECT_FALSE(model->meshes.empty()) << name;
+        for (const auto& m : model->materials) {
+            ASSERT_TRUE(m.texture) << name << ": " << m.name;
+            auto image = texture::load(*vfs, *m.texture);
+            EXPECT_TRUE(image) << *m.texture << ": " << image.error().text();
+        }
+    }
+}
+
+TEST(GameData, WritingTwiceReplacesTheFiles) {
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    EXPECT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+}
+
+TEST(GameData, AnUnwritableRootIsAnError) {
+    zvk_testing::TempDir dir;
+    dir.write("file", std::string_view("x"));
+    const auto written = zvk_testing::game_data::write_all(dir.path() / "file");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find("file"), std::string::npos);
+}
+
+}  // namespace

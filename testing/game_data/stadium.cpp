@@ -1,0 +1,81 @@
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testing/fpm_writer.hpp"
+#include "testing/fsh_writer.hpp"
+#include "testing/game_data/areas.hpp"
+#include "testing/gro_writer.hpp"
+#include "zvk_formats/fsh.hpp"
+
+namespace zvk_testing::game_data {
+namespace {
+
+namespace wf = zvk_testing::fpm;
+
+// A flat quad of side `size` on the plane `normal_axis` = `offset`, with its
+// texture coordinates repeated `repeat` times.
+wf::Draw quad(int normal_axis, float offset, float size, float repeat, std::uint32_t material) {
+    std::vector<wf::Vertex> vs(4);
+    const float h = size / 2;
+    const std::array<std::array<float, 2>, 4> corners{{{-h, -h}, {h, -h}, {-h, h}, {h, h}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int u_axis = (normal_axis + 1) % 3, v_axis = (normal_axis + 2) % 3;
+        vs[i].position[normal_axis] = offset;
+        vs[i].position[u_axis] = corners[i][0];
+        vs[i].position[v_axis] = corners[i][1];
+        vs[i].normal[normal_axis] = 1;
+        vs[i].uv = {corners[i][0] > 0 ? repeat : 0.0f, corners[i][1] > 0 ? repeat : 0.0f};
+    }
+    wf::Draw d;
+    d.format = 0x112;
+    d.vertices = wf::encode(d.format, vs);
+    d.strip = {0, 1, 2, 3};
+    d.flags = material;
+    return d;
+}
+
+wf::Model model_of(std::vector<std::string> textures, std::vector<wf::Draw> draws) {
+    wf::Model m;
+    for (auto& t : textures) m.textures.push_back({std::move(t), 0, 0});
+    wf::Group g;
+    g.children.push_back({std::move(draws), 0});
+    m.groups.push_back(std::move(g));
+    return m;
+}
+
+// An 8 by 8 two-colour check with its mip chain down to 1 by 1.
+std::vector<std::uint8_t> check_bank(std::string_view image, std::array<std::uint8_t, 4> a,
+                                     std::array<std::uint8_t, 4> b) {
+    std::vector<std::vector<std::uint8_t>> levels;
+    for (std::uint16_t side = 8; side >= 1; side /= 2) {
+        std::vector<std::uint8_t> level;
+        for (std::uint16_t y = 0; y < side; ++y)
+            for (std::uint16_t x = 0; x < side; ++x) {
+                const auto& c = ((x + y) % 2 == 0 || side == 1) ? a : b;
+                level.insert(level.end(), c.begin(), c.end());
+            }
+        levels.push_back(std::move(level));
+    }
+    return write_fsh({{std::string(image), {fsh_pixels(zvk_formats::fsh::kDirect32, 8, 8, levels)}}});
+}
+
+}  // namespace
+
+void write_stadium(Sink& sink) {
+    const std::string gfx = "stadium/sum_fe/gfx/";
+    // The pitch as a ground plane, the stands as one wall behind it.
+    sink.put(gfx + "stadium.fpm", wf::write(model_of({"grass", "stand"}, {quad(1, 0, 400, 16, 0), quad(2, -200, 400, 4, 1)})));
+    sink.put(gfx + "sky.fpm", wf::write(model_of({"sky"}, {quad(1, 300, 2000, 1, 0)})));
+    sink.put(gfx + "grass.fsh", check_bank("gras", {40, 140, 40, 255}, {50, 160, 50, 255}));
+    sink.put(gfx + "stand.fsh", check_bank("stan", {120, 120, 130, 255}, {90, 90, 100, 255}));
+    sink.put(gfx + "sky.fsh", check_bank("sky", {200, 160, 110, 255}, {210, 170, 120, 255}));
+    sink.put_text(gfx + "stadium.gro", write_gro({{"Sky", {{"map sky"}}}}));
+
+    const std::string hoop = "stadium/hoopnorm/gfx/";
+    sink.put(hoop + "singlehoop.fpm", wf::write(model_of({"hoop"}, {quad(2, 0, 6, 1, 0)})));
+    sink.put(hoop + "hoop.fsh", check_bank("hoop", {30, 160, 220, 255}, {20, 120, 200, 255}));
+}
+
+}  // namespace zvk_testing::game_data
