@@ -18,6 +18,7 @@
 #include "zvk_core/text.hpp"
 #include "zvk_packs/checks.hpp"
 #include "zvk_packs/texts.hpp"
+#include "zvk_packs/walk.hpp"
 
 namespace zvk_packs::archive {
 
@@ -71,36 +72,24 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 // The regular files under the pack folder, links followed, leaving out
-// hidden names and the archive being written. A folder reached twice
-// through links is walked once, so a link loop ends.
+// hidden names and the archive being written. A folder reached through two
+// paths is packed under both; a link back up the walk is not followed.
 Result<std::vector<File>> collect(const fs::path& dir, const fs::path& archive, const fs::path& temp) {
     std::vector<File> files;
-    std::vector<File> folders = {{dir, {}}};
-    std::set<fs::path> walked;
-    while (!folders.empty()) {
-        const File folder = std::move(folders.back());
-        folders.pop_back();
-        std::error_code ec;
-        const fs::path real = fs::canonical(folder.path, ec);
-        if (!ec && !walked.insert(real).second) continue;
-        fs::directory_iterator it(folder.path, ec);
-        if (ec) return zvk_core::fail(at(folder.path, ec.message()));
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            const fs::path& path = it->path();
-            const fs::path name = path.filename();
-            if (name.native().starts_with(".")) continue;
-            if (same_file(path, temp) || same_file(path, archive)) continue;
-            std::error_code kind;
-            const fs::file_status status = fs::status(path, kind);
-            if (kind) continue;
-            if (fs::is_directory(status)) {
-                folders.push_back({path, folder.relative / name});
-            } else if (fs::is_regular_file(status)) {
-                files.push_back({path, folder.relative / name});
-            }
-        }
-    }
+    std::optional<Error> failed;
+    detail::walk(
+        dir,
+        [&](const detail::WalkEntry& e) {
+            if (e.path.filename().native().starts_with(".")) return false;
+            if (same_file(e.path, temp) || same_file(e.path, archive)) return false;
+            if (fs::is_regular_file(e.status)) files.push_back({e.path, e.relative});
+            return true;
+        },
+        [&](const fs::path& folder, std::error_code ec) {
+            failed = at(folder, ec.message());
+            return false;
+        });
+    if (failed) return zvk_core::fail(*failed);
     // Part by part, so everything in a folder "a" comes before "a.txt".
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.relative < b.relative; });
     return files;
@@ -311,18 +300,27 @@ std::string default_name(const Manifest& manifest) { return fmt::format("{}-{}.z
 
 std::optional<fs::path> safe_path(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return std::nullopt;
-    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return std::nullopt;
-    if (name.size() >= 2 && name[1] == ':') return std::nullopt;  // a drive, as in C:
-    fs::path out;
+    // A leading drive (C:) or root is dropped: the rest of the name is read
+    // from the pack's own top.
+    const char drive = static_cast<char>(name.empty() ? 0 : name[0] | 0x20);
+    if (name.size() >= 2 && name[1] == ':' && drive >= 'a' && drive <= 'z') name.remove_prefix(2);
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find_first_of("/\\", start);
         if (end == std::string_view::npos) end = name.size();
         const std::string_view part = name.substr(start, end - start);
-        if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") out /= std::string(part);
+        if (part == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
         start = end + 1;
     }
+    fs::path out;
+    for (const std::string_view part : parts)
+        out /= std::string(part);
     return out;
 }
 

@@ -56,12 +56,14 @@ Result<Manifest> read(const Zip& zip, const std::filesystem::path& archive_path)
 // place of "{packs_dir}/{id}": the installed version is moved aside first
 // and deleted only once the new one is in (put back when that fails).
 // Entries that would leave the pack, links and a second entry for one path
-// refuse the whole archive. Files get the process's default permissions.
+// (however the name spells it) refuse the whole archive. Files get the
+// process's default permissions.
 Result<Pack> install(const std::filesystem::path& archive_path, const std::filesystem::path& packs_dir);
 
 // The path inside the pack that an entry name stands for: parts split at
-// "/" and "\", "." and empty parts dropped. Nothing for a name that holds a
-// NUL, starts with a root or a drive, or holds a ".." part.
+// "/" and "\", a leading drive (C:) or root, "." and empty parts dropped,
+// ".." taking back the part before it. Nothing for a name that holds a NUL
+// or whose ".." would climb above the pack's top.
 std::optional<std::filesystem::path> safe_path(std::string_view name);
 
 }  // namespace zvk_packs::archive

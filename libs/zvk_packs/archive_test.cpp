@@ -138,6 +138,24 @@ TEST(Archive, BuildIntoThePackFolderLeavesItsOwnArchiveOut) {
     EXPECT_EQ(bytes_of(first->archive), bytes_of(second->archive));
 }
 
+TEST(Archive, AFolderReachedThroughLinksIsPackedUnderEveryPath) {
+    TempDir dir;
+    const fs::path pack = demo_pack(dir);
+    write_file(pack, "m/f.txt", "f");
+    // Before and after the real folder in any listing order; "up" closes a loop.
+    fs::create_directory_symlink(pack / "m", pack / "l");
+    fs::create_directory_symlink(pack / "m", pack / "n");
+    fs::create_directory_symlink(pack, pack / "m" / "up");
+    auto built = build(pack, dir.path());
+    ASSERT_TRUE(built) << built.error().text();
+    std::vector<std::string> linked;
+    for (const std::string& line : zipinfo_lines(built->archive)) {
+        const std::string name = line.substr(line.rfind(' ') + 1);
+        if (name.find("f.txt") != std::string::npos || name.find("up/") != std::string::npos) linked.push_back(name);
+    }
+    EXPECT_EQ(linked, (std::vector<std::string>{"l/f.txt", "m/f.txt", "n/f.txt"}));
+}
+
 TEST(Archive, ErrorFindingsRefuseTheBuild) {
     TempDir dir;
     const fs::path pack = zvk_testing::write_pack(dir.path() / "bad", {.id = "bad.pack"});
@@ -192,10 +210,10 @@ TEST(Archive, HostileArchivesAreRefusedAndLeaveNothingBehind) {
     const Case cases[] = {
         {"up.zip", good_manifest + "z.writestr('../evil.txt', 'x')\n", "../evil.txt points outside the pack"},
         {"deep.zip", good_manifest + "z.writestr('a/../../evil.txt', 'x')\n", "a/../../evil.txt points outside the pack"},
-        {"absolute.zip", good_manifest + "z.writestr('/tmp/evil.txt', 'x')\n", "/tmp/evil.txt points outside the pack"},
-        {"drive.zip", good_manifest + "z.writestr('C:/evil.txt', 'x')\n", "C:/evil.txt points outside the pack"},
+        {"rooted.zip", good_manifest + "z.writestr('/../evil.txt', 'x')\n", "/../evil.txt points outside the pack"},
+        {"drive.zip", good_manifest + "z.writestr('C:\\\\..\\\\evil.txt', 'x')\n", "C:\\..\\evil.txt points outside the pack"},
         {"back.zip", good_manifest + "z.writestr('x/../pack.ron', 'Pack(id: \"x.y\", name: \"X\", version: \"1.0.0\")')\n",
-         "x/../pack.ron points outside the pack"},
+         "x/../pack.ron is in the archive twice"},
         {"link.zip",
          good_manifest + "i = zipfile.ZipInfo('textures/a.png')\n"
                          "i.create_system = 3\n"
@@ -224,6 +242,23 @@ TEST(Archive, HostileArchivesAreRefusedAndLeaveNothingBehind) {
         EXPECT_FALSE(fs::exists("/tmp/evil.txt")) << c.name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(packs), fs::directory_iterator()), 1);
+}
+
+TEST(Archive, NamesThatStayInsideThePackAreInstalledWhereTheyLead) {
+    TempDir dir;
+    const fs::path archive = python_zip(dir, "inside.zip",
+                                        good_manifest + "z.writestr('/textures/a.png', 'a')\n"
+                                                        "z.writestr('textures/../notes.txt', 'n')\n"
+                                                        "z.writestr('C:\\\\docs\\\\b.txt', 'b')\n"
+                                                        "z.writestr('//x/./y/../z.txt', 'z')\n");
+    auto installed = install(archive, dir.path() / "packs");
+    ASSERT_TRUE(installed) << installed.error().text();
+    const fs::path p = dir.path() / "packs/demo.pack";
+    EXPECT_EQ(text_of(p / "textures/a.png"), "a");
+    EXPECT_EQ(text_of(p / "notes.txt"), "n");
+    EXPECT_EQ(text_of(p / "docs/b.txt"), "b");
+    EXPECT_EQ(text_of(p / "x/z.txt"), "z");
+    EXPECT_FALSE(fs::exists(p / "textures/notes.txt"));
 }
 
 TEST(Archive, ModesOfEntriesAreNotRestored) {
@@ -323,15 +358,28 @@ TEST(Archive, DamagedDataFailsItsChecksum) {
 
 TEST(Archive, SafePaths) {
     const std::pair<const char*, const char*> cases[] = {
-        {"pack.ron", "pack.ron"},       {"a\\b/c.png", "a/b/c.png"}, {"./a//b", "a/b"},
-        {"textures/", "textures"},      {"", ""},
+        {"pack.ron", "pack.ron"},
+        {"a\\b/c.png", "a/b/c.png"},
+        {"./a//b", "a/b"},
+        {"textures/", "textures"},
+        {"", ""},
+        {"/textures/a.png", "textures/a.png"},
+        {"\\a", "a"},
+        {"textures/../pack.ron", "pack.ron"},
+        {"a/b/../../c", "c"},
+        {"a/..", ""},
+        {"C:/a", "a"},
+        {"c:\\a\\..\\b", "b"},
+        {"C:a", "a"},
+        {"1:a", "1:a"},  // no drive: a plain name
+        {"a/C:/b", "a/C:/b"},
     };
     for (const auto& [name, path] : cases) {
         const auto safe = safe_path(name);
         ASSERT_TRUE(safe) << name;
         EXPECT_EQ(safe->generic_string(), path) << name;
     }
-    for (const char* name : {"..", "../a", "a/../b", "/a", "\\a", "C:a", "a/..\\.."})
+    for (const char* name : {"..", "../a", "a/../../b", "/../a", "C:/../a", "C:..", "a/..\\..", "./.."})
         EXPECT_FALSE(safe_path(name)) << name;
     EXPECT_FALSE(safe_path(std::string_view("a\0b", 3)));
 }

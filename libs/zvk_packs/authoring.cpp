@@ -19,6 +19,17 @@ namespace fs = std::filesystem;
 constexpr std::string_view header =
     "# The pack's textures: each PNG (relative to this file) is drawn in place of the game's textures after it.\n";
 
+// A path that the caller or the list wrote relative to a folder of the
+// pack, as a path inside it; nothing when it climbs out, or is rooted or
+// names a drive (those are no paths relative to the folder).
+std::optional<fs::path> inside(std::string_view relative) {
+    if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return std::nullopt;
+    if (relative.size() >= 2 && relative[1] == ':') return std::nullopt;
+    auto path = archive::safe_path(relative);
+    if (!path || path->empty()) return std::nullopt;
+    return path;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view trimmed(std::string_view s) {
@@ -142,9 +153,9 @@ Result<std::optional<fs::path>> remove_texture(const fs::path& pack_dir, std::st
     for (const ListEntry& e : entries(text))
         if (e.png == *candidate) return std::optional<fs::path>();
     // A line that points outside the textures folder is not followed.
-    const auto inside = archive::safe_path(*candidate);
-    if (!inside || inside->empty()) return std::optional<fs::path>();
-    return std::optional<fs::path>(pack_dir / "textures" / *inside);
+    const auto png = inside(*candidate);
+    if (!png) return std::optional<fs::path>();
+    return std::optional<fs::path>(pack_dir / "textures" / *png);
 }
 
 Result<void> add_texture(const fs::path& pack_dir, std::string_view texture, const fs::path& png) {
@@ -171,10 +182,9 @@ Result<void> add_texture(const fs::path& pack_dir, std::string_view texture, con
 }
 
 Result<fs::path> add_file(const fs::path& pack_dir, std::string_view relative, const fs::path& source) {
-    const auto inside = archive::safe_path(relative);
-    if (!inside || inside->empty())
-        return zvk_core::fail(at(pack_dir, fmt::format("{} points outside the pack", relative)));
-    const fs::path dest = pack_dir / *inside;
+    const auto path = inside(relative);
+    if (!path) return zvk_core::fail(at(pack_dir, fmt::format("{} points outside the pack", relative)));
+    const fs::path dest = pack_dir / *path;
     std::error_code ec;
     fs::create_directories(dest.parent_path(), ec);
     if (ec) return zvk_core::fail(at(dest.parent_path(), ec.message()));

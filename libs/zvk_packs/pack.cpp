@@ -4,38 +4,19 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include "zvk_core/text.hpp"
 #include "zvk_packs/any_case.hpp"
 #include "zvk_packs/read_text.hpp"
 #include "zvk_packs/replace_file.hpp"
 #include "zvk_packs/texts.hpp"
+#include "zvk_packs/walk.hpp"
 
 namespace zvk_packs {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder's identity, to tell when a link leads back up the walk.
-struct FolderId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool operator==(const FolderId&) const = default;
-};
-
-std::optional<FolderId> folder_id(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FolderId{st.st_dev, st.st_ino};
-}
-
-struct Pending {
-    fs::path dir;
-    fs::path relative;
-    std::vector<FolderId> way_down;  // the folders from the root to `dir`
-};
 
 std::vector<std::string> split(std::string_view text, char sep) {
     std::vector<std::string> pieces;
@@ -122,30 +103,17 @@ std::string model_slot(std::string_view name) {
 
 std::vector<std::string> glbs_under(const fs::path& root) {
     std::vector<std::string> names;
-    const auto root_id = folder_id(root);
-    if (!root_id) return names;
-    std::vector<Pending> pending{{root, {}, {*root_id}}};
-    while (!pending.empty()) {
-        Pending folder = std::move(pending.back());
-        pending.pop_back();
-        std::error_code ec;
-        for (fs::directory_iterator it(folder.dir, ec), end; !ec && it != end; it.increment(ec)) {
-            const fs::path& entry = it->path();
-            std::error_code kind;
-            if (fs::is_directory(entry, kind)) {
-                const auto id = folder_id(entry);
-                if (!id || std::find(folder.way_down.begin(), folder.way_down.end(), *id) != folder.way_down.end())
-                    continue;
-                Pending next{entry, folder.relative / entry.filename(), folder.way_down};
-                next.way_down.push_back(*id);
-                pending.push_back(std::move(next));
-            } else if (detail::has_extension(entry, "glb")) {
-                std::string name = detail::shown((folder.relative / entry.filename()).replace_extension());
+    detail::walk(
+        root,
+        [&](const detail::WalkEntry& e) {
+            if (!fs::is_directory(e.status) && detail::has_extension(e.path, "glb")) {
+                std::string name = detail::shown(fs::path(e.relative).replace_extension());
                 std::replace(name.begin(), name.end(), '\\', '/');
                 names.push_back(zvk_core::ascii_lower(name));
             }
-        }
-    }
+            return true;
+        },
+        [](const fs::path&, std::error_code) { return true; });
     std::stable_sort(names.begin(), names.end());
     return names;
 }

@@ -1,7 +1,6 @@
 #include "zvk_packs/slots.hpp"
 
 #include <algorithm>
-#include <set>
 #include <string_view>
 
 #include "zvk_assets/remaster.hpp"
@@ -9,6 +8,7 @@
 #include "zvk_packs/any_case.hpp"
 #include "zvk_packs/shader_list.hpp"
 #include "zvk_packs/texts.hpp"
+#include "zvk_packs/walk.hpp"
 
 namespace zvk_packs {
 
@@ -69,33 +69,19 @@ void add_team_tuning(const Pack& pack, std::vector<std::string>& out) {
     }
 }
 
-// Every file at any depth under "disc", links followed; a folder reached
-// again through a link is not walked twice, so a loop ends.
+// Every entry at any depth under "disc" that is not a folder, links
+// followed; a link back up the walk is not followed again.
 void add_disc(const Pack& pack, std::vector<std::string>& out) {
-    struct Folder {
-        fs::path path;
-        fs::path relative;
-    };
-    std::vector<Folder> pending = {{pack.dir / "disc", {}}};
-    std::set<fs::path> walked;
-    while (!pending.empty()) {
-        const Folder folder = std::move(pending.back());
-        pending.pop_back();
-        std::error_code ec;
-        const fs::path real = fs::canonical(folder.path, ec);
-        if (ec || !walked.insert(real).second) continue;
-        for (fs::directory_iterator it(folder.path, ec), end; !ec && it != end; it.increment(ec)) {
-            const fs::path relative = folder.relative / it->path().filename();
-            std::error_code kind;
-            if (fs::is_directory(it->path(), kind)) {
-                pending.push_back({it->path(), relative});
-                continue;
-            }
-            std::string name = lowered(relative.generic_string());
+    detail::walk(
+        pack.dir / "disc",
+        [&](const detail::WalkEntry& e) {
+            if (fs::is_directory(e.status)) return true;
+            std::string name = lowered(e.relative.generic_string());
             std::replace(name.begin(), name.end(), '\\', '/');
             out.push_back("disc/" + name);
-        }
-    }
+            return true;
+        },
+        [](const fs::path&, std::error_code) { return true; });
 }
 
 }  // namespace

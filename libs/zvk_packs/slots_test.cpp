@@ -26,13 +26,18 @@ TEST(Slots, EveryKindSortedWithoutDuplicates) {
     write_file(p, "shaders/shaders.ron",
                "Shaders(materials: [(file: \"a/Glow.wgsl\"), (file: \"Glow.wgsl\")],"
                " post: [(file: \"bloom.wgsl.wgsl\")])");
-    // A link back up is not walked again.
+    // A link back up is not walked again; a folder reached through links
+    // from elsewhere is listed under every path, whichever is seen first.
     fs::create_directory_symlink(p / "disc", p / "disc/a/loop");
+    fs::create_directory_symlink(p / "disc/a/b", p / "disc/0b");
+    fs::create_directory_symlink(p / "disc/a/b", p / "disc/zb");
 
     const std::vector<std::string> expected = {
+        "disc/0b/c.dat",
         "disc/a/b/c.dat",
         "disc/root/tex/wood.fsh",  // a "\" in a name counts as a "/"
         "disc/top",
+        "disc/zb/c.dat",
         "fonts",
         "hud/score",
         "look/brackmoor",

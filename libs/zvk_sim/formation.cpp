@@ -29,6 +29,13 @@ const std::vector<EntryRef>& list_of(const Db& db, Index list) {
     return list < db.lists.size() ? db.lists[list] : empty;
 }
 
+// The tick at which a waypoint is reached. `time` is an f32, so the
+// product is taken in f32 (n rounded to f32) before it is cut to i32.
+std::int32_t segment_tick(float time, std::int32_t n) {
+    const float at = time * static_cast<float>(n);
+    return trunc_i32(static_cast<double>(at));
+}
+
 // The segment end of a waypoint under the slot's scaling.
 std::pair<Vec3, Vec3> segment_end(const Slot& slot, const zvk_formats::formotion::Waypoint& w) {
     const double px = w.pos[0], py = w.pos[1], pz = w.pos[2];
@@ -123,7 +130,7 @@ void start_slot(Slot& slot, const EntryRef& formation, const Body& body, double 
     slot.start = {rotate(sub(body.pos, frame.pos[0]), c, s), rotate(sub(body.vel, frame.vel[0]), c, s)};
     const auto& wps = formation->data.waypoints;
     if (wps.empty()) return;
-    slot.seg_end = trunc_i32(static_cast<double>(wps[0].time) * static_cast<double>(slot.n));
+    slot.seg_end = segment_tick(wps[0].time, slot.n);
     slot.end = segment_end(slot, wps[0]);
     slot.formotion = formation;
 }
@@ -184,7 +191,7 @@ Step run_slot_on(Slot& slot, const std::array<double, 2>& turn, const std::optio
     }
     const auto& w = wps[slot.waypoint];
     slot.seg_start = before;
-    slot.seg_end = trunc_i32(static_cast<double>(w.time) * static_cast<double>(slot.n));
+    slot.seg_end = segment_tick(w.time, slot.n);
     const Vec3 local = rotate(sub(body.pos, p0), c, s);
     if (len(sub(local, slot.end.first)) > cap / 24) slot.start = {local, rotate(sub(body.vel, frame.vel[0]), c, s)};
     else slot.start = slot.end;

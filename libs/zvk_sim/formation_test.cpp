@@ -143,6 +143,24 @@ TEST(Formation, SlotRunsItsWaypointsToTheEnd) {
     EXPECT_NEAR(b.pos[2], 2, 1e-9);
 }
 
+TEST(Formation, SegmentTicksAreTakenInF32) {
+    // 0.7f x 10 rounds to 7 in f32 but is 6.99999988 in f64; 0.9f likewise.
+    Formotion f = motion("m", 1);
+    f.timesteps = 9;
+    f.waypoints[0].time = 0.7f;
+    f.waypoints[1].time = 0.9f;
+    Slot s;
+    s.frame = Frame::make({0, 0, 0}, {0, 0, 0}, 20);
+    start_slot(s, Entry::make(f), {{0, 0, 0}, {0, 0, 0}, true}, 1, 0, 1);
+    EXPECT_EQ(s.n, 10);
+    EXPECT_EQ(s.seg_end, 7);
+    const Body b{{0, 0, 0}, {0, 0, 0}, true};
+    for (int i = 0; i < 7; ++i) run_slot_on(s, {1, 0}, std::nullopt, b, 30);
+    EXPECT_EQ(s.waypoint, 1u);
+    EXPECT_EQ(s.seg_start, 7);
+    EXPECT_EQ(s.seg_end, 9);
+}
+
 TEST(Formation, TurnTowardsAndGlide) {
     EXPECT_EQ(turn_towards({1, 0, 0}, {1, 0, 0}, 0.3), (Vec3{1, 0, 0}));
     const Vec3 q = turn_towards({1, 0, 0}, {0, 0, 1}, 0.5);

@@ -238,8 +238,10 @@ void Match::run_rammet_formations() {
         std::pair<Vec3, Vec3> reference{{0, 10, 0}, {0, 0, 0}};
         if (ready) {
             const Team& team = teams[r];
-            reference = team.active ? std::make_pair(players[*team.active].pos, players[*team.active].vel)
-                                    : std::make_pair(ball_pos, ball_vel);
+            // An absent player stands parked far under the pitch: follow the ball instead.
+            reference = team.active && players[*team.active].present
+                            ? std::make_pair(players[*team.active].pos, players[*team.active].vel)
+                            : std::make_pair(ball_pos, ball_vel);
         }
         if (restart) {
             const auto picked = formation::pick_rammet(rand, *db, ready ? 16 : 15, 1u << r);

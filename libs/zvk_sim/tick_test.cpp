@@ -55,6 +55,30 @@ TEST(Tick, FormationsAndRammetsRunAfterTheToss) {
     EXPECT_NE(m.state_text().find("Some(Formotion { name: \"Free_"), std::string::npos);
 }
 
+TEST(Tick, ReadyRammetFollowsTheBallWhenItsActivePlayerIsAbsent) {
+    // A challenge of kind 4 readies the Rammets at once.
+    auto ready = [](bool absent_active) {
+        Match m = tossed(5);
+        m.challenge = 4;
+        m.rammets_on = true;
+        const Index chaser = m.teams[0].chasers[0];
+        if (absent_active) {
+            m.players[chaser].present = false;
+            m.players[chaser].pos = {0, -1000, 0};
+            m.teams[0].active = chaser;
+        } else {
+            m.teams[0].active.reset();
+        }
+        m.step();
+        EXPECT_EQ(m.rammets[0].state, rammet::State::Ready);
+        return m.rammets[0].runner.slot.frame;
+    };
+    const auto absent = ready(true), none = ready(false);
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(*absent, *none);
+    EXPECT_GT(absent->pos[0][1], -100.0);
+}
+
 TEST(Tick, OneKickOffWindowInItsTicks) {
     Match m = tossed(3);
     for (int i = 0; i < 200; ++i) m.step();

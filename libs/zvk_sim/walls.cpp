@@ -116,7 +116,7 @@ Vec3 Walls::sweep(const Vec3& s, const Vec3& v, std::uint32_t c) const {
     if (dot(v, v) <= 0.01) return s;
     Vec3 p = add(s, v);
     const double l = len(v);
-    const Vec3 u = scale(v, 1.0 / l);
+    const Vec3 u = {v[0] / l, v[1] / l, v[2] / l};  // divided, not scaled by 1 / l: the last bit counts
     const double rounds = std::min(l, max_sweep_rounds);
     for (double g = 0; g <= rounds; g += 1.0) {
         for (const Wall& w : list) {

@@ -65,6 +65,11 @@ TEST(Walls, SweepStepsBackInWholeUnits) {
     // it steps back one unit along the movement.
     const Vec3 end = w.sweep({85, 20, 0}, {10, 0, 0}, 0);
     EXPECT_EQ(end[0], 90.0);
+    // Each step back is V / |V|, divided: 6 / 10 is 0.6, where 6 x (1 / 10)
+    // would be one bit above it. Four rounds lie within 2 of line 5.
+    const Vec3 back = w.sweep({85, -6, 0}, {8, 6, 0}, 0);
+    EXPECT_EQ(back[0], (((93.0 - 0.8) - 0.8) - 0.8) - 0.8);
+    EXPECT_EQ(back[1], (((0.0 - 0.6) - 0.6) - 0.6) - 0.6);
     // A broken movement ends rather than looping on.
     const Vec3 huge = w.sweep({0, 0, 0}, {1e300, 0, 0}, 0);
     EXPECT_EQ(huge[0], 1e300);
