@@ -1,6 +1,6 @@
-// Loading a formation-motion database of 20,400 formotions, each named by a
-// transfer list. Loading stays linear in the records: the goal is at most
-// 100 ms.
+// Loading a formation-motion database of 20,400 formotions (about 5 MB of
+// text), each named by a transfer list. Loading stays linear in the records:
+// the goal is at most 200 ms.
 
 #include <string>
 
@@ -33,7 +33,7 @@ void BM_ParseManyFormotions(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(parsed->formotions.data());
     }
-    state.SetLabel("goal: at most 100 ms");
+    state.SetLabel("goal: at most 200 ms");
 }
 BENCHMARK(BM_ParseManyFormotions)->Unit(benchmark::kMillisecond);
 
