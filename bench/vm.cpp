@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "testing/vso_assembler.hpp"
 #include "zvk_formats/name_hash.hpp"
@@ -95,5 +97,30 @@ void BM_ScriptLoop(benchmark::State& state) {
     state.counters["instructions"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
+
+// Loading and linking one object of 32,000 functions, each also imported by
+// name. Both stay linear in the functions: the goal is at most 100 ms.
+void BM_LoadAndLinkManyFunctions(benchmark::State& state) {
+    constexpr std::uint32_t n = 32000;
+    zvk_testing::vso::Assembler a;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        a.import(name);
+        a.func(name).enter(0, 0).cnsti(static_cast<std::int32_t>(i)).op(zvk_testing::vso::Op::RETI).end();
+    }
+    const std::vector<std::uint8_t> bytes = a.bytes();
+    zvk_vrell::vm::TableHost host;
+    for (auto _ : state) {
+        zvk_vrell::vm::Vm vm;
+        if (!vm.load("many.vso", bytes)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        vm.link(host);
+        benchmark::DoNotOptimize(vm.scripts[0].imports.data());
+    }
+    state.SetLabel("goal: at most 100 ms");
+}
+BENCHMARK(BM_LoadAndLinkManyFunctions)->Unit(benchmark::kMillisecond);
 
 }  // namespace

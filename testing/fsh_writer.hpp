@@ -24,7 +24,8 @@ struct FshImage {
 };
 
 // Header, directory, then every image's blocks in order; each block's
-// distance field points at the next block of its chain, 0 for the last.
+// distance field points at the next block of its chain, 0 for the last. An
+// image without blocks points where the next image's chain starts.
 std::vector<std::uint8_t> write_fsh(const std::vector<FshImage>& images, std::string_view magic = "SHPI",
                                     std::string_view directory_id = "GIMX");
 

@@ -16,6 +16,7 @@ std::vector<std::uint8_t> write(const std::vector<Bone>& bones, std::uint32_t ta
         return index ? table_offset + 88 * *index : 0u;
     };
     out.zeros(88 * bones.size());
+    std::vector<std::uint32_t> name_at(bones.size(), 0);
     for (std::size_t i = 0; i < bones.size(); ++i) {
         const Bone& b = bones[i];
         const std::size_t at = table_offset + 88 * i;
@@ -24,9 +25,14 @@ std::vector<std::uint8_t> write(const std::vector<Bone>& bones, std::uint32_t ta
         out.put32(at + 8, link(b.second_link));
         out.put32(at + 12, link(b.third_link));
         for (std::size_t k = 0; k < 16; ++k) out.put32(at + 16 + 4 * k, std::bit_cast<std::uint32_t>(b.local[k]));
-        out.put32(at + 80, static_cast<std::uint32_t>(out.size()));
         out.put32(at + 84, b.morph_count);
-        out.cstr(b.name);
+        if (b.name_of) {
+            name_at[i] = name_at[*b.name_of];
+        } else {
+            name_at[i] = static_cast<std::uint32_t>(out.size());
+            out.cstr(b.name);
+        }
+        out.put32(at + 80, name_at[i]);
     }
     return out.bytes;
 }

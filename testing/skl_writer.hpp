@@ -20,6 +20,8 @@ struct Bone {
     std::string name;
     std::uint32_t morph_count = 0;
     std::uint32_t word0 = 0;
+    // An earlier bone whose stored name this one points at instead of `name`.
+    std::optional<std::uint32_t> name_of;
 };
 
 // The bone table starts at `table_offset` (at least 12); names follow it.

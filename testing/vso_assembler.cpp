@@ -147,11 +147,9 @@ Assembler& Assembler::header_word(std::uint32_t word) {
 }
 
 std::uint32_t Assembler::import(std::string_view name) {
-    for (std::size_t k = 0; k < imports_.size(); ++k) {
-        if (imports_[k] == name) return static_cast<std::uint32_t>(k);
-    }
-    imports_.emplace_back(name);
-    return static_cast<std::uint32_t>(imports_.size() - 1);
+    const auto [at, added] = import_index_.try_emplace(std::string(name), static_cast<std::uint32_t>(imports_.size()));
+    if (added) imports_.emplace_back(name);
+    return at->second;
 }
 
 Assembler& Assembler::enter(std::uint16_t locals, std::uint16_t args) {

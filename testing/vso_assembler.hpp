@@ -136,6 +136,7 @@ private:
     std::uint32_t header_word_ = 0;
     std::vector<Sym> symbols_;
     std::vector<std::string> imports_;
+    std::unordered_map<std::string, std::uint32_t> import_index_;
     std::unordered_map<std::string, std::pair<Section, std::uint32_t>> labels_;
     std::vector<Fixup> fixups_;
     std::string error_;

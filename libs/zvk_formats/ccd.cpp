@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "zvk_formats/shared_names.hpp"
 #include "zvk_formats/tamplex.hpp"
 
 namespace zvk_formats::ccd {
@@ -42,11 +43,12 @@ util::Result<Directory> Directory::parse(std::span<const std::uint8_t> file) {
 
     // The count comes from the file: reserve only what the table can hold.
     if (util::fits(file, table_start, count, entry_size)) dir.members.reserve(count);
+    util::SharedNames names(file.size(), "member names");
     for (std::uint32_t k = 0; k < count; ++k) {
         r.pos = table_start + entry_size * std::size_t{k};
         auto name_at = r.u32();
         if (!name_at) return fail(name_at.error());
-        auto name = util::cstr_at(file, *name_at);
+        auto name = names.take(file, *name_at);
         if (!name) return fail(name.error());
         auto offset = r.u32();
         if (!offset) return fail(offset.error());

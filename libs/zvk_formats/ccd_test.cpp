@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/ccd_writer.hpp"
+#include "zvk_formats/budget.hpp"
 
 namespace {
 
@@ -135,6 +136,30 @@ TEST(Ccd, RefusesBrokenHeadersAndMembers) {
     Bytes exact = good;
     put_le32(exact, entry1 + 8, 2);
     EXPECT_TRUE(Directory::parse(exact));
+}
+
+TEST(Ccd, MembersSharingOneNameStayWithinTheBudget) {
+    // Every entry points at member 0's name.
+    const auto shared = [](std::size_t members, std::size_t length) {
+        std::vector<zvk_testing::CcdMember> list(members, {"m", {}});
+        list[0].name = std::string(length, 'n');
+        Bytes file = zvk_testing::write_ccd(list);
+        const std::uint32_t name = zvk_formats::util::le32(file.data() + zvk_testing::ccd_table_at);
+        for (std::size_t k = 1; k < members; ++k) put_le32(file, zvk_testing::ccd_table_at + 16 * k, name);
+        return file;
+    };
+    const Bytes pooled = shared(3, 5);
+    auto dir = Directory::parse(pooled);
+    ASSERT_TRUE(dir) << dir.error().text();
+    ASSERT_EQ(dir->members.size(), 3u);
+    for (const auto& m : dir->members) EXPECT_EQ(m.name, "nnnnn");
+
+    // 10,000 copies of a 50,000-byte name would be 500 MB from 230 KB.
+    const Bytes hostile = shared(10000, 50000);
+    auto refused = Directory::parse(hostile);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), fmt::format("member names expand past {} bytes",
+                                                  zvk_formats::util::Budget::for_size(hostile.size()).limit));
 }
 
 TEST(Ccd, UnpackChecksTheBlobAndItsSize) {

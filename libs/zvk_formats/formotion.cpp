@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -327,11 +328,12 @@ Result<TransferList> parse_transfer_list(Tokens& t) {
 }
 
 Result<void> check(const Database& db) {
-    for (std::size_t i = 0; i < db.formotions.size(); ++i) {
-        const Formotion& f = db.formotions[i];
-        for (std::size_t j = 0; j < i; ++j)
-            if (same_folded(db.formotions[j].name, f.name))
-                return fail(error(fmt::format("formotion {} twice", f.name)));
+    // Names ASCII case folded, as `same_folded` compares them.
+    std::unordered_set<std::string> names;
+    names.reserve(db.formotions.size());
+    for (const Formotion& f : db.formotions) {
+        if (!names.insert(zvk_core::ascii_lower(f.name)).second)
+            return fail(error(fmt::format("formotion {} twice", f.name)));
         const auto& w = f.waypoints;
         bool ok = !w.empty() && w.front().time > 0.0f && w.back().time <= 1.0f;
         for (std::size_t k = 1; ok && k < w.size(); ++k) ok = w[k].time > w[k - 1].time;
@@ -347,7 +349,7 @@ Result<void> check(const Database& db) {
     }
     for (const TransferList& l : db.lists)
         for (const std::string& name : l.formotions)
-            if (!db.formotion(name))
+            if (!names.contains(zvk_core::ascii_lower(name)))
                 return fail(error(fmt::format("transfer list {} names unknown formotion {}", l.state, name)));
     return {};
 }

@@ -103,6 +103,27 @@ TEST(Formotion, EdgesOfTheFormat) {
     EXPECT_EQ(db->list(1), nullptr);
 }
 
+TEST(Formotion, LargeDatabasesLoadAndStillFindDuplicates) {
+    Database db;
+    TransferList free{"Free", {}};
+    for (int i = 0; i < 20400; ++i) {
+        Formotion f;
+        f.name = "F" + std::to_string(i);
+        f.waypoints = {Waypoint{0.5f, {}, {}, {}, 0}};
+        free.formotions.push_back(f.name);
+        db.formotions.push_back(std::move(f));
+    }
+    db.lists.push_back(free);
+    const auto all = read(zvk_testing::write_formotion_db(db));
+    ASSERT_TRUE(all) << all.error().text();
+    EXPECT_EQ(all->formotions, db.formotions);
+    EXPECT_EQ(all->lists, db.lists);
+
+    db.formotions.push_back(db.formotions[20399]);
+    db.formotions.back().name = "f20399";
+    EXPECT_EQ(read(zvk_testing::write_formotion_db(db)).error().text(), "formotion f20399 twice");
+}
+
 TEST(Formotion, TokensAndKeys) {
     Tokens t("<WAYPOINT>{a=1;}");
     EXPECT_EQ(t.list, (std::vector<std::string_view>{"<WAYPOINT", ">", "{", "a", "=", "1", ";", "}"}));

@@ -1,10 +1,10 @@
 #include "zvk_formats/fpm.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "zvk_formats/shared_names.hpp"
 #include "zvk_formats/util.hpp"
 
 namespace zvk_formats::fpm {
@@ -157,27 +157,18 @@ Result<Fpm> Fpm::parse(std::span<const std::uint8_t> bytes) {
     }
     const auto [group_count, group_table, texture_count, texture_table] = counts;
 
-    // Entries may share a name; each offset is decoded once.
-    std::unordered_map<std::uint32_t, std::string> names;
-    Budget name_budget = Budget::for_size(bytes.size());
+    util::SharedNames names(bytes.size(), "texture names");
     for (std::uint64_t i = 0; i < texture_count; ++i) {
         const std::uint64_t at = texture_table + 12 * i;
         auto name_offset = u32_at(bytes, at);
         if (!name_offset) return fail(name_offset.error());
-        auto known = names.find(*name_offset);
-        if (known == names.end()) {
-            auto name = util::cstr_at(bytes, *name_offset);
-            if (!name) return fail(name.error());
-            known = names.emplace(*name_offset, std::move(*name)).first;
-        }
-        if (!name_budget.spend(known->second.size() + 1)) {
-            return fail(Error::msg(fmt::format("texture names expand past {} bytes", name_budget.limit)));
-        }
+        auto name = names.take(bytes, *name_offset);
+        if (!name) return fail(name.error());
         auto param = u32_at(bytes, at + 4);
         if (!param) return fail(param.error());
         auto flags = u32_at(bytes, at + 8);
         if (!flags) return fail(flags.error());
-        fpm.textures.push_back({known->second, *param, *flags});
+        fpm.textures.push_back({std::move(*name), *param, *flags});
     }
 
     Budget tables = Budget::for_size(bytes.size());

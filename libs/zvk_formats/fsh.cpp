@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "zvk_formats/budget.hpp"
+
 namespace zvk_formats::fsh {
 
 namespace {
@@ -137,6 +139,14 @@ Result<Fsh> Fsh::parse(std::span<const std::uint8_t> data) {
     if (data.size() < 12) return fail(Error::truncated(8, 4));
     const std::uint32_t count = util::le32(data.data() + 8);
 
+    // Entries may share a chain; every header and palette read spends from
+    // one budget, so that many entries over one long chain are refused.
+    util::Budget budget = util::Budget::for_size(data.size());
+    const auto spend = [&](std::uint64_t bytes) -> Result<void> {
+        if (budget.spend(bytes)) return {};
+        return fail(Error::msg(fmt::format("block chains expand past {} bytes", budget.limit)));
+    };
+
     Fsh fsh;
     fsh.data = data;
     if (util::fits(data, 16, count, 8)) fsh.images.reserve(count);
@@ -150,6 +160,7 @@ Result<Fsh> Fsh::parse(std::span<const std::uint8_t> data) {
         if (data.size() < entry + 8) return fail(Error::truncated(static_cast<std::size_t>(entry + 4), 4));
         auto blocks = read_blocks(data, util::le32(data.data() + entry + 4));
         if (!blocks) return fail(blocks.error());
+        if (auto spent = spend(16 * blocks->size()); !spent) return fail(spent.error());
         image.blocks = std::move(*blocks);
 
         const BlockHeader& pixels = image.blocks.front();
@@ -163,6 +174,9 @@ Result<Fsh> Fsh::parse(std::span<const std::uint8_t> data) {
             if (b.kind != kPalette24 && b.kind != kPalette32) continue;
             auto palette = decode_palette(data, b);
             if (!palette) return fail(palette.error());
+            if (auto spent = spend((b.kind == kPalette24 ? 3 : 4) * std::uint64_t{b.width}); !spent) {
+                return fail(spent.error());
+            }
             image.palette = std::move(*palette);
         }
         if (bpp != 32 && !image.palette) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fsh_writer.hpp"
+#include "zvk_formats/budget.hpp"
 
 namespace {
 
@@ -188,6 +189,35 @@ TEST(Fsh, ChainStopsAfterItsLimit) {
     ASSERT_EQ(chain->size(), fsh::kMaxChain);
     EXPECT_EQ(chain->size(), 4097u);
     EXPECT_EQ(chain->back().offset, 16u * 4096);
+}
+
+TEST(Fsh, EntriesSharingOneChainStayWithinTheBudget) {
+    // Images without blocks of their own point at the chain of the last one.
+    const auto sharing = [](std::size_t entries, std::size_t palettes) {
+        FshImage last{"last", {fsh_pixels(fsh::kIndexed8, 1, 1, {{0}})}};
+        for (std::size_t k = 0; k < palettes; ++k) {
+            last.blocks.push_back(fsh_palette32({{static_cast<std::uint8_t>(k), 0, 0, 255}}));
+        }
+        std::vector<FshImage> images(entries - 1, FshImage{"same", {}});
+        images.push_back(last);
+        return write_fsh(images);
+    };
+    const Bytes few = sharing(3, 2);
+    auto bank = fsh::Fsh::parse(few);
+    ASSERT_TRUE(bank) << bank.error().text();
+    ASSERT_EQ(bank->images.size(), 3u);
+    for (const fsh::Image& image : bank->images) {
+        EXPECT_EQ(image.blocks, bank->images[2].blocks);
+        EXPECT_EQ(image.palette, (std::vector<Rgba>{{1, 0, 0, 255}}));
+    }
+
+    // 2,000 entries over one chain of 4,097 blocks would copy 8 million
+    // headers and decode as many palettes.
+    const Bytes many = sharing(2000, fsh::kMaxChain - 1);
+    auto refused = fsh::Fsh::parse(many);
+    ASSERT_FALSE(refused);
+    const std::uint64_t limit = zvk_formats::util::Budget::for_size(many.size()).limit;
+    EXPECT_EQ(refused.error().text(), "block chains expand past " + std::to_string(limit) + " bytes");
 }
 
 TEST(Fsh, MipLevelsOfA64By16Texture) {

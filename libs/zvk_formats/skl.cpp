@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "zvk_formats/shared_names.hpp"
 #include "zvk_formats/util.hpp"
 
 namespace zvk_formats::skl {
@@ -29,7 +30,8 @@ Result<std::optional<std::size_t>> read_link(std::span<const std::uint8_t> d, st
     return std::optional<std::size_t>((v - table) / kBoneSize);
 }
 
-Result<Bone> read_bone(std::span<const std::uint8_t> d, std::uint64_t at, std::uint64_t table, std::uint64_t count) {
+Result<Bone> read_bone(std::span<const std::uint8_t> d, std::uint64_t at, std::uint64_t table, std::uint64_t count,
+                       util::SharedNames& names) {
     Bone bone;
     auto word0 = u32_at(d, at);
     if (!word0) return fail(word0.error());
@@ -45,7 +47,7 @@ Result<Bone> read_bone(std::span<const std::uint8_t> d, std::uint64_t at, std::u
     bone.local = *local;
     auto name_offset = u32_at(d, at + 80);
     if (!name_offset) return fail(name_offset.error());
-    auto name = util::cstr_at(d, *name_offset);
+    auto name = names.take(d, *name_offset);
     if (!name) return fail(name.error());
     bone.name = std::move(*name);
     auto morphs = u32_at(d, at + 84);
@@ -106,8 +108,9 @@ Result<Skeleton> Skeleton::parse(std::span<const std::uint8_t> bytes) {
 
     Skeleton skeleton;
     if (util::fits(bytes, *table, *count, kBoneSize)) skeleton.bones.reserve(*count);
+    util::SharedNames names(bytes.size(), "bone names");
     for (std::uint64_t i = 0; i < *count; ++i) {
-        auto bone = read_bone(bytes, *table + kBoneSize * i, *table, *count);
+        auto bone = read_bone(bytes, *table + kBoneSize * i, *table, *count, names);
         if (!bone) return fail(bone.error());
         skeleton.bones.push_back(std::move(*bone));
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/skl_writer.hpp"
+#include "zvk_formats/budget.hpp"
 
 namespace {
 
@@ -108,6 +109,23 @@ TEST(Skl, LongChainsParseWithoutRecursion) {
     std::vector<w::Bone> ring(n);
     for (std::uint32_t i = 0; i < n; ++i) ring[i].parent = (i + 1) % n;
     EXPECT_EQ(error_of(w::write(ring)), "cycle in bone hierarchy");
+}
+
+TEST(Skl, BonesSharingOneNameStayWithinTheBudget) {
+    const auto shared = [](std::size_t count, std::size_t length) {
+        std::vector<w::Bone> bones(count);
+        bones[0].name = std::string(length, 'n');
+        for (std::size_t i = 1; i < count; ++i) bones[i].name_of = 0;
+        return w::write(bones);
+    };
+    auto s = skl::Skeleton::parse(shared(3, 5));
+    ASSERT_TRUE(s) << s.error().text();
+    for (const auto& bone : s->bones) EXPECT_EQ(bone.name, "nnnnn");
+
+    // 10,000 copies of a 50,000-byte name.
+    const Bytes hostile = shared(10000, 50000);
+    const std::uint64_t limit = zvk_formats::util::Budget::for_size(hostile.size()).limit;
+    EXPECT_EQ(error_of(hostile), "bone names expand past " + std::to_string(limit) + " bytes");
 }
 
 TEST(Skl, MorphBasesClampPerBoneAndInTotal) {

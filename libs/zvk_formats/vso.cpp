@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "zvk_formats/shared_names.hpp"
+
 namespace zvk_formats::vso {
 
 namespace {
@@ -134,6 +136,7 @@ Result<Vso> Vso::parse(std::span<const std::uint8_t> bytes) {
     out.lit.assign(lit.begin(), lit.end());
     const std::uint64_t section_sizes[] = {h.code_size, h.data_size, h.bss_size, h.lit_size};
 
+    util::SharedNames names(bytes.size(), "symbol and import names");
     out.symbols.reserve(h.nsym);
     for (std::uint32_t i = 0; i < h.nsym; ++i) {
         util::Reader r(bytes, h.sym_off + 16ull * i);
@@ -155,7 +158,7 @@ Result<Vso> Vso::parse(std::span<const std::uint8_t> bytes) {
         if (value != 0 && value >= section_sizes[section]) {
             return fail(msg(fmt::format("symbol {} points outside its section", i)));
         }
-        auto name = util::cstr_at(strings, name_off);
+        auto name = names.take(strings, name_off);
         if (!name) return fail(name.error());
         out.symbols.push_back(Symbol{std::move(*name), section_name(static_cast<std::uint32_t>(section)), hash, value, flags});
     }
@@ -170,7 +173,7 @@ Result<Vso> Vso::parse(std::span<const std::uint8_t> bytes) {
         if (runtime != 0 || name_off >= h.str_size || name_off > 0xFFFFFF) {
             return fail(msg(fmt::format("import {}: unexpected runtime fields", i)));
         }
-        auto name = util::cstr_at(strings, name_off);
+        auto name = names.take(strings, name_off);
         if (!name) return fail(name.error());
         out.imports.push_back(Import{std::move(*name), hash});
     }
@@ -246,6 +249,7 @@ Result<std::vector<Function>> Vso::functions() const {
     std::vector<Function> out;
     std::size_t start = 0;
     std::size_t pos = 0;
+    std::size_t named_starts = 0;  // functions start at distinct offsets
     while (pos < code.size()) {
         const std::uint8_t byte = code[pos];
         const auto info = opcode(byte);
@@ -254,16 +258,18 @@ Result<std::vector<Function>> Vso::functions() const {
         if (static_cast<Op>(byte) != Op::END) continue;
         const auto s = static_cast<std::uint32_t>(start);
         const auto named = names.find(s);
-        std::string name = named != names.end() ? *named->second : fmt::format("sub_{:x}", s);
+        std::string name;
+        if (named != names.end()) {
+            name = *named->second;
+            ++named_starts;
+        } else {
+            name = fmt::format("sub_{:x}", s);
+        }
         out.push_back(Function{std::move(name), s, static_cast<std::uint32_t>(pos)});
         start = pos;
     }
     if (start != code.size()) return fail(msg("code ends inside a function"));
-    for (const auto& named : names) {
-        const std::uint32_t value = named.first;
-        const bool at_start = std::any_of(out.begin(), out.end(), [&](const Function& f) { return f.start == value; });
-        if (!at_start) return fail(msg("a code symbol does not point at a function start"));
-    }
+    if (named_starts != names.size()) return fail(msg("a code symbol does not point at a function start"));
     return out;
 }
 

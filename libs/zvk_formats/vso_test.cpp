@@ -10,6 +10,7 @@
 
 #include "testing/vso_assembler.hpp"
 #include "testing/vso_listing.hpp"
+#include "zvk_formats/budget.hpp"
 #include "zvk_formats/name_hash.hpp"
 
 namespace {
@@ -130,6 +131,32 @@ TEST(Vso, FunctionNamesComeFromTheLastSymbolAtTheirStart) {
     auto v = Vso::parse(a.bytes());
     ASSERT_TRUE(v) << v.error().text();
     EXPECT_EQ(*v->functions(), (std::vector<Function>{{"second", 0, 7}, {"sub_7", 7, 14}}));
+}
+
+TEST(Vso, SymbolsAndImportsSharingOneNameStayWithinTheBudget) {
+    // Every symbol and import points at symbol 0's name, the first string.
+    const auto shared = [](std::size_t symbols, std::size_t length) {
+        zvk_testing::vso::Assembler a;
+        a.section(zvk_testing::vso::Section::Data).word(0);
+        a.symbol(std::string(length, 'n'), 0, zvk_formats::vso::kFlagData);
+        for (std::size_t k = 1; k < symbols; ++k) a.symbol("s", 0, zvk_formats::vso::kFlagData);
+        a.import("one");
+        a.import("two");
+        auto obj = a.build();
+        EXPECT_TRUE(obj) << obj.error();
+        for (std::size_t k = 0; k < symbols; ++k) put32(obj->bytes, obj->layout.symbols + 16 * k, 0);
+        for (std::size_t k = 0; k < 2; ++k) put32(obj->bytes, obj->layout.imports + 12 * k, 0);
+        return obj->bytes;
+    };
+    auto v = Vso::parse(shared(3, 5));
+    ASSERT_TRUE(v) << v.error().text();
+    for (const auto& s : v->symbols) EXPECT_EQ(s.name, "nnnnn");
+    for (const auto& i : v->imports) EXPECT_EQ(i.name, "nnnnn");
+
+    // 10,000 copies of a 50,000-byte name.
+    const Bytes hostile = shared(10000, 50000);
+    EXPECT_EQ(parse_error(hostile), fmt::format("symbol and import names expand past {} bytes",
+                                                zvk_formats::util::Budget::for_size(hostile.size()).limit));
 }
 
 TEST(Vso, ListingReadsBackAsItsSource) {

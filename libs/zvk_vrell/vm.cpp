@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -259,12 +260,16 @@ Result<std::uint32_t> Vm::load(std::string name, std::span<const std::uint8_t> b
     s.bss_len = v.bss_size;
     s.lit_base = s.code_base + kLitOffset;
     s.lit_len = static_cast<std::uint32_t>(v.lit.size());
-    for (const auto& sym : v.symbols) {
+    s.exports.reserve(v.symbols.size());
+    for (auto& sym : v.symbols) {
         const std::uint32_t off = *section_offset(sym.section);
-        s.exports.push_back(Export{sym.name, sym.hash, s.code_base + off + sym.value,
+        s.exports.push_back(Export{std::move(sym.name), sym.hash, s.code_base + off + sym.value,
                                    (sym.flags & zvk_formats::vso::kFlagCallable) != 0});
     }
-    for (const auto& imp : v.imports) s.imports.push_back(ScriptImport{imp.name, imp.hash, {Link::Kind::Unresolved, imp.hash}});
+    s.imports.reserve(v.imports.size());
+    for (auto& imp : v.imports) {
+        s.imports.push_back(ScriptImport{std::move(imp.name), imp.hash, {Link::Kind::Unresolved, imp.hash}});
+    }
 
     memory.map(s.code_base, std::move(v.code));
     memory.map(s.data_base, std::move(v.data));
@@ -276,9 +281,13 @@ Result<std::uint32_t> Vm::load(std::string name, std::span<const std::uint8_t> b
 
 void Vm::link(Host& host) {
     for (Script& s : scripts) {
+        // The first export of each hash, as `exported` finds it.
+        std::unordered_map<std::uint32_t, std::uint32_t> first;
+        first.reserve(s.exports.size());
+        for (const Export& e : s.exports) first.try_emplace(e.hash, e.address);
         for (ScriptImport& imp : s.imports) {
-            if (const Export* e = s.exported(imp.hash)) {
-                imp.link = {Link::Kind::Script, e->address};
+            if (const auto e = first.find(imp.hash); e != first.end()) {
+                imp.link = {Link::Kind::Script, e->second};
             } else if (host.has_native(imp.hash)) {
                 imp.link = {Link::Kind::Native, imp.hash};
             } else {
@@ -345,10 +354,11 @@ Result<std::uint32_t> Vm::call_addr(Host& host, std::uint32_t addr, std::span<co
 Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_args, std::uint32_t entry_script) {
     struct Frame {
         std::uint32_t pc, entry_sp, arg_base, locals, out_base, out_ptr, argc, fmask, enter_l, enter_a, script;
+        bool void_call;  // of a caller: waits in a CALLV, which takes no result
     };
     const std::uint32_t calls_at_entry = script_calls_;
     std::vector<Frame> callers;
-    Frame f{entry_pc, sp, entry_args, 0, 0, 0, 0, 0, 0, 0, entry_script};
+    Frame f{entry_pc, sp, entry_args, 0, 0, 0, 0, 0, 0, 0, entry_script, false};
     std::uint32_t s = sp;  // the stack pointer register
     std::uint64_t n = steps;
     const std::uint64_t limit = step_limit == 0 ? std::numeric_limits<std::uint64_t>::max() : step_limit;
@@ -472,7 +482,9 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
                 f = callers.back();
                 callers.pop_back();
                 --script_calls_;
-                s += 4;
+                // The returned word becomes the caller's top, as a native's
+                // result would; a void call drops it as it drops a native's.
+                if (!f.void_call) s += 4;
                 f.argc = 0;
                 f.fmask = 0;
                 f.out_ptr = f.out_base;
@@ -610,9 +622,10 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
                 if (!callee) return error(Error::not_a_function(target));
                 if (script_calls_ >= kMaxScriptCalls) return error(Error::nesting());
                 f.pc = next;
+                f.void_call = op == static_cast<std::uint8_t>(Op::CALLV);
                 callers.push_back(f);
                 ++script_calls_;
-                f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee};
+                f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};
                 if (++n > limit) return error(Error::step_limit());  // the call instruction
                 if (++n > limit) return error(Error::step_limit());  // entering the callee
                 continue;

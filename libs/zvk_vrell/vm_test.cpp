@@ -13,6 +13,7 @@
 
 #include "testing/vso_assembler.hpp"
 #include "zvk_formats/name_hash.hpp"
+#include "zvk_formats/vso.hpp"
 #include "zvk_vrell/table_host.hpp"
 
 namespace {
@@ -219,6 +220,49 @@ TEST(Vm, NativesSeeArgumentsFloatMaskAndKeepTheCallersStack) {
     EXPECT_EQ(m.host.calls[0].float_mask, 0b101u);
     EXPECT_EQ(m.host.calls[1].args, Words{5});
     EXPECT_EQ(m.host.calls[1].float_mask, 0u);
+}
+
+TEST(Vm, VoidCallsOfScriptFunctionsLeaveTheStackAsVoidNativeCallsDo) {
+    // 100 + f(), where f makes void calls to script functions and returns 7.
+    Machine m;
+    m.host.add("Note", [](Vm&, std::span<const std::uint32_t>, std::uint32_t) -> Result<std::uint32_t> { return 9; });
+    const std::uint32_t s = m.load(R"(
+.import g
+.func main
+    ENTER 0 0
+    CNSTI4 100
+    ADDRG f
+    CALLI
+    ADDI
+    RETI
+    END
+.func f
+    ENTER 4 0
+    ADDRG g             ; by address
+    CALLV
+    ADDRG @g            ; through the script's own export
+    CALLV
+    ADDRG h             ; a value that a void call drops
+    CALLV
+    ADDRG @Note
+    CALLV
+    CNSTI4 7
+    RETI
+    END
+.func g
+    ENTER 4 0
+    RETV
+    END
+.func h
+    ENTER 0 0
+    CNSTI4 5
+    RETI
+    END
+)");
+    auto r = m.run(s, "main");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, 107u);
+    EXPECT_EQ(m.host.calls.size(), 1u);
 }
 
 TEST(Vm, CallFailures) {
@@ -465,6 +509,32 @@ text: .string "xy"
     EXPECT_EQ(*m.vm.memory.u32(0x11500004), 0x11D00001u);
     EXPECT_EQ(*m.vm.memory.u32(0x11500008), 0x11900000u);
     EXPECT_EQ(m.vm.scripts[1].imports[0].link.kind, zvk_vrell::vm::Link::Kind::Script);
+}
+
+TEST(Vm, ManyFunctionsLinkEachImportToTheFirstExportOfItsHash) {
+    constexpr std::uint32_t n = 32000;
+    zvk_testing::vso::Assembler a;
+    for (std::uint32_t i = 0; i < n; ++i) a.import(fmt::format("f{}", i));
+    a.func("main").enter(0, 0).call("@f5").call("@f31999").op(zvk_testing::vso::Op::ADDI);
+    a.op(zvk_testing::vso::Op::RETI).end();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        a.func(fmt::format("f{}", i)).enter(0, 0).cnsti(static_cast<std::int32_t>(i));
+        a.op(zvk_testing::vso::Op::RETI).end();
+    }
+    // A later symbol with f5's hash, at main: the import keeps f5.
+    a.symbol("again", 0, zvk_formats::vso::kFlagCode | zvk_formats::vso::kFlagCallable, name_hash("f5"));
+    Machine m;
+    auto loaded = m.vm.load("many.vso", a.bytes());
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    auto r = m.run(*loaded, "main");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, 5u + 31999u);
+    const auto& script = m.vm.scripts[*loaded];
+    ASSERT_EQ(script.imports.size(), n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(script.imports[i].link.kind, zvk_vrell::vm::Link::Kind::Script) << i;
+        ASSERT_EQ(script.imports[i].link.value, script.exports[i + 1].address) << i;
+    }
 }
 
 // Code reached by a jump into data is never checked by the reader: random

@@ -1,0 +1,1 @@
+zvk_bench(formotion_bench SOURCES formotion.cpp DEPS zvk_formats zvk_testing)
