@@ -51,6 +51,7 @@ Match::Match(const console::Console& console, std::uint32_t seed)
     : height_graph(console),
       walls(walls::Walls::from_console(console, 225.0, 85.0)),
       pitch(console, {}),
+      race_rules(race::RaceRules::from_console(console)),
       rammet_rules(rammet::Rules::from_console(console)),
       approach_table(approach::Table::from_console(console)) {
     players.reserve(14);
@@ -253,8 +254,18 @@ void Match::add_power(Index team, double amount) {
         }
         return;
     }
-    if (power_bar.add(team, true, amount)) events.push_back({EventKind::PowerFull, tick});
-    // Starting the seeker race from the held spline comes with the race.
+    if (!power_bar.add(team, true, amount)) return;
+    events.push_back({EventKind::PowerFull, tick});
+    start_race();
+}
+
+void Match::start_race() {
+    if (!spline || spline->points.empty()) return;
+    const std::uint16_t ai = static_cast<std::uint16_t>((teams[0].human ? 0u : 1u) | (teams[1].human ? 0u : 0x100u));
+    race = race::Race::make(std::move(*spline), race_rules, ai);
+    spline.reset();
+    for (race::Seeker& s : race->seekers) s.level = 1.0;
+    power_bar.seeker_game = true;
 }
 
 void Match::challenge_kick_off(std::int32_t kind, Index mode) {
