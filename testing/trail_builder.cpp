@@ -47,8 +47,8 @@ zvk_sim::spline::Spline trail_course(double scale) {
     for (std::size_t j = 0; j < n; ++j) {
         const double a = 2 * pi * static_cast<double>(j) / static_cast<double>(n);
         double y = 20;
-        if (j >= 100 && j < 140) {
-            const double h = fm::sin(pi * static_cast<double>(j - 100) / 40);
+        if (j >= 40 && j < 56) {
+            const double h = fm::sin(pi * static_cast<double>(j - 40) / 16);
             y += 12 * h * h;
         }
         world[j] = {90 * fm::cos(a), y, 60 * fm::sin(a)};
@@ -60,8 +60,8 @@ zvk_sim::spline::Spline trail_course(double scale) {
         const Vec3 side = zvk_sim::unit(cross({0, 1, 0}, f));
         const Vec3 up = cross(f, side);
         double bank = 0;
-        if (j >= 6 && j < 12) bank = 25;
-        if (j >= 170 && j < 200) bank = 35;
+        if (j >= 3 && j < 6) bank = 25;
+        if (j >= 68 && j < 80) bank = 35;
         const double c = fm::cos(bank * pi / 180), sn = fm::sin(bank * pi / 180);
         const Vec3 side_b = zvk_sim::add(zvk_sim::scale(side, c), zvk_sim::scale(up, sn));
         const Vec3 up_b = zvk_sim::sub(zvk_sim::scale(up, c), zvk_sim::scale(side, sn));

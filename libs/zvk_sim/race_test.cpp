@@ -10,6 +10,7 @@
 #include "testing/trail_builder.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_sim/race.hpp"
+#include "zvk_sim/world.hpp"
 
 namespace {
 
@@ -116,9 +117,9 @@ TEST(Whisket, EmptyAndDegenerateSplinesStayFinite) {
 TEST(Race, NewRace) {
     const RaceRules rules = rules_with();
     const Race r = Race::make(zvk_testing::trail_course(), rules, 0x0100);
-    EXPECT_EQ(r.whisket.param, 22.0);
-    EXPECT_EQ(r.seekers[0].param, 12.0);
-    EXPECT_EQ(r.seekers[1].param, 14.0);
+    EXPECT_EQ(r.whisket.param, 16.0);
+    EXPECT_EQ(r.seekers[0].param, 6.0);
+    EXPECT_EQ(r.seekers[1].param, 8.0);
     EXPECT_FALSE(r.seekers[0].ai);
     EXPECT_TRUE(r.seekers[1].ai);
     for (const race::Seeker& s : r.seekers) {
@@ -392,6 +393,128 @@ TEST(Race, DegenerateTrailsKeepTheRaceFinite) {
                 EXPECT_EQ(r.seekers[0].turn, 0.0);
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using world::EventKind;
+using world::Match;
+
+std::string race_text(const Match& m) {
+    const std::string t = m.state_text();
+    const auto at = t.find(" Some((Whisket {");
+    return at == std::string::npos ? std::string() : t.substr(at + 1);
+}
+
+TEST(RaceMatch, RunsToTheCatch) {
+    const console::Console console;
+    Match m(console, 77);
+    m.use_spline(zvk_testing::trail_course());
+    m.start_toss();
+    for (int k = 0; k < 30; ++k) m.step();
+    EXPECT_EQ(race_text(m), "");
+    m.start_race();
+    ASSERT_TRUE(m.race);
+    EXPECT_FALSE(m.spline);
+    EXPECT_TRUE(m.power_bar.seeker_game);
+    EXPECT_EQ(m.race->seekers[0].level, 1.0);
+    EXPECT_TRUE(m.race->seekers[0].ai && m.race->seekers[1].ai);
+
+    std::size_t seen = m.events.size();
+    std::optional<world::Event> caught;
+    const std::array<std::int32_t, 2> scores{m.teams[0].score, m.teams[1].score};
+    while (!m.finished && m.tick < 30000) {
+        if (m.tick % 97 == 0) {
+            ASSERT_EQ(race_text(m).rfind("Some((Whisket { param: ", 0), 0u);
+        }
+        m.step();
+        for (; seen < m.events.size(); ++seen) {
+            const world::Event& e = m.events[seen];
+            if (e.kind != EventKind::SeekerRace) continue;
+            EXPECT_EQ(e.tick + 1, m.tick);
+            EXPECT_LE(e.a % 256, 6u);
+            if (e.a % 256 == static_cast<std::uint64_t>(RaceEventKind::Bump)) {
+                EXPECT_EQ(e.b, 0u);
+            }
+            if (e.a == static_cast<std::uint64_t>(RaceEventKind::Caught)) caught = e;
+        }
+    }
+    ASSERT_TRUE(m.finished);
+    ASSERT_TRUE(caught);
+    const Index c = caught->b;
+    EXPECT_EQ(m.race->caught, c);
+    EXPECT_EQ(m.teams[c].score, scores[c] + 150);
+    EXPECT_EQ(m.teams[1 - c].score, scores[1 - c]);
+    for (Index t = 0; t < 2; ++t) {
+        EXPECT_EQ(m.players[m.teams[t].seeker].pos, m.race->seekers[t].pos);
+        EXPECT_EQ(m.players[m.teams[t].seeker].fwd, m.race->seekers[t].heading);
+    }
+    EXPECT_TRUE(m.race->events.empty());
+    const auto tick = m.tick;
+    const auto sum = m.checksum();
+    for (int k = 0; k < 10; ++k) m.step();
+    EXPECT_EQ(m.tick, tick);
+    EXPECT_EQ(m.checksum(), sum);
+}
+
+TEST(RaceMatch, PowerBarStartsTheRace) {
+    const console::Console console;
+    Match m(console, 5);
+    m.teams[1].human = true;
+    m.use_spline(zvk_testing::trail_course());
+    m.add_power(0, 0.6);
+    EXPECT_FALSE(m.race);
+    m.add_power(1, 0.5);
+    ASSERT_TRUE(m.race);
+    EXPECT_EQ(m.events.back().kind, EventKind::PowerFull);
+    EXPECT_FALSE(m.spline);
+    EXPECT_TRUE(m.race->seekers[0].ai);
+    EXPECT_FALSE(m.race->seekers[1].ai);
+    for (const race::Seeker& s : m.race->seekers) EXPECT_EQ(s.level, 1.0);
+
+    // An empty spline is no spline: no race, and the match keeps it.
+    Match e(console, 5);
+    e.use_spline(spline::Spline{});
+    e.start_seeker_game();
+    EXPECT_EQ(e.events.back().kind, EventKind::PowerFull);
+    EXPECT_FALSE(e.race);
+    EXPECT_TRUE(e.spline);
+    e.start_race();
+    EXPECT_FALSE(e.race);
+    for (int k = 0; k < 5; ++k) e.step();
+    EXPECT_EQ(e.state_text().substr(e.state_text().size() - 5), " None");
+}
+
+TEST(RaceMatch, DegenerateTrailsKeepTheStateTextFinite) {
+    struct Case {
+        const char* name;
+        spline::Spline s;
+        const char* width;
+    };
+    const Case cases[] = {{"one point", zvk_testing::straight_trail(1, 1.0), "1.25"},
+                          {"zero width", zvk_testing::trail_course(), "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::Console console;
+        ASSERT_TRUE(console.run("SeekerGame.TrailWidth", c.width));
+        Match m(console, 8);
+        m.teams[0].human = true;
+        m.use_spline(c.s);
+        m.start_race();
+        ASSERT_TRUE(m.race);
+        for (int k = 0; k < 200 && !m.finished; ++k) {
+            m.race->seekers[0].pad.stick = {-1.0, k % 20 < 10 ? 1.0 : -1.0};
+            m.race->seekers[0].pad.boost_held = true;
+            m.step();
+        }
+        expect_finite(*m.race);
+        const std::string t = race_text(m);
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.find("NaN"), std::string::npos);
+        EXPECT_EQ(t.find("inf"), std::string::npos);
     }
 }
 

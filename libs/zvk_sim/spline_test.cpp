@@ -127,10 +127,10 @@ TEST(Spline, LevelStart) {
 TEST(Spline, TrailCourseStartsTheWhisketOnItsLongLevelStretch) {
     const Spline s = zvk_testing::trail_course();
     ASSERT_EQ(s.points.size(), zvk_testing::trail_points);
-    EXPECT_EQ(s.level_start(10, 0.15), 22.0);
+    EXPECT_EQ(s.level_start(10, 0.15), 16.0);
     // Frames are near unit (close neighbours blend linearly) and the
     // forward vector follows the course.
-    for (double u : {0.0, 8.5, 50.25, 120.0, 185.5}) {
+    for (double u : {0.0, 4.5, 30.25, 48.0, 74.5}) {
         const spline::Frame f = s.frame(u);
         for (const Vec3& v : f) EXPECT_NEAR(len(v), 1.0, 1e-3);
         const Vec3 ahead = unit(sub(s.trail(u + 0.5), s.trail(u - 0.5)));
