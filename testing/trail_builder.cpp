@@ -8,11 +8,8 @@ namespace zvk_testing {
 
 namespace {
 
+using zvk_sim::cross;
 using zvk_sim::Vec3;
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 // The quaternion whose frame has these rows (side, up, forward).
 zvk_sim::spline::Quat quat_of(const Vec3& s, const Vec3& u, const Vec3& f) {

@@ -22,10 +22,6 @@ void drop(std::int32_t& timer) {
     if (timer != no_timer) timer -= 1;
 }
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
 // The draw of KeepNear's trailing distance: the 15-bit value times the f64
 // nearest -1/32767.
 double negative_unit(rng::Rand& rand) { return static_cast<double>(rand.next()) * -3.051850947599719e-05; }
@@ -150,7 +146,7 @@ Race Race::make(spline::Spline s, const RaceRules& rules, std::uint16_t ai) {
 }
 
 void Race::whisket_tick(const RaceRules& rules) {
-    if (caught) return;
+    if (caught || spline.points.empty()) return;
     const double d0 = len(sub(seekers[0].pos, whisket.pos)) * 0.5;
     const double d1 = len(sub(seekers[1].pos, whisket.pos)) * 0.5;
     const double near = fmin(d0, d1), far = fmax(d0, d1);
@@ -168,7 +164,7 @@ void Race::whisket_tick(const RaceRules& rules) {
 }
 
 void Race::seeker_tick(Index i, rng::Rand& rand, const RaceRules& rules) {
-    if (caught || i > 1) return;
+    if (caught || i > 1 || spline.points.empty()) return;
     Seeker& s = seekers[i];
     Seeker& o = seekers[1 - i];
     s.opp_nearer = false;
@@ -293,6 +289,7 @@ bool capsules_touch(const Seeker& a, const Seeker& b) {
 void Race::collide() {
     Seeker& a = seekers[0];
     Seeker& b = seekers[1];
+    if (spline.points.empty()) return;
     if (len2(sub(b.pos, a.pos)) > 4) {
         a.bumped = b.bumped = false;
         return;

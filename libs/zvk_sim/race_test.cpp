@@ -69,6 +69,10 @@ TEST(SeekerRules, FromConsole) {
                                     {"SeekerGame.MaxYaw", "1e300"},
                                     {"SeekerGame.CanCatchWhisket", "0"}});
     EXPECT_EQ(r.trail_width, 1.2999999523162842);
+    console::Console scripted;
+    const std::string script = "SeekerGame.TrailWidth 1.3\n";
+    EXPECT_TRUE(scripted.run_script({reinterpret_cast<const std::uint8_t*>(script.data()), script.size()}).empty());
+    EXPECT_EQ(RaceRules::from_console(scripted).trail_width, 1.2999999523162842);
     EXPECT_TRUE(r.ai_leave_me_alone);
     EXPECT_TRUE(std::isnan(r.ai_chase_whisket_refresh));
     EXPECT_EQ(r.max_yaw, std::numeric_limits<double>::infinity());
