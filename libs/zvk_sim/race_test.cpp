@@ -349,6 +349,23 @@ TEST(Race, WhisketPaceRules) {
     }
 }
 
+TEST(Race, AlwaysChaseTime) {
+    struct Case {
+        const char* after;
+        bool late;
+    };
+    for (const Case c : {Case{"-1", false}, Case{"0", true}, Case{"nan", false}}) {
+        const RaceRules rules = rules_with({{"SeekerGame.AI.AlwaysChaseWhisketAfterTime", c.after}});
+        Race r = chasing(rules);
+        r.seekers[0].mode = Mode::Attack;  // a late seeker leaves an attack for the chase
+        rng::Rand rand{2};
+        r.seeker_tick(0, rand, rules);
+        EXPECT_EQ(r.brains[0].always > 0, c.late) << c.after;
+        EXPECT_EQ(r.seekers[0].mode == Mode::Chase, c.late) << c.after;
+        EXPECT_EQ(r.clock, 1.0);
+    }
+}
+
 TEST(Race, TimerAtItsFloorCountsAsRunOut) {
     const RaceRules rules = rules_with({{"SeekerGame.AI.ChaseWhisketRefresh", "1e9"}});
     Race r = chasing(rules);
