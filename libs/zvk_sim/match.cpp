@@ -268,6 +268,25 @@ void Match::start_race() {
     power_bar.seeker_game = true;
 }
 
+// The race's events of this tick, its seekers' flight and its catch.
+void Match::take_race_results() {
+    for (const race::RaceEvent& e : race->events)
+        events.push_back({EventKind::SeekerRace, tick, 0, 0,
+                          static_cast<std::uint64_t>(e.kind) + 256u * static_cast<std::uint64_t>(e.flag), e.seeker});
+    race->events.clear();
+    for (Index t = 0; t < 2; ++t) {
+        const race::Seeker& s = race->seekers[t];
+        Player& p = players[teams[t].seeker];
+        p.pos = s.pos;
+        p.vel = s.vel;
+        p.fwd = s.heading;
+    }
+    if (race->caught) {
+        teams[*race->caught].score += 150;
+        finished = true;
+    }
+}
+
 void Match::challenge_kick_off(std::int32_t kind, Index mode) {
     for (Index t = 0; t < 2; ++t) {
         place_team(t, mode);

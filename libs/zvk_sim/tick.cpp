@@ -158,24 +158,6 @@ void Match::step() {
     tick += 1;
 }
 
-void Match::take_race_results() {
-    for (const race::RaceEvent& e : race->events)
-        events.push_back({EventKind::SeekerRace, tick, 0, 0,
-                          static_cast<std::uint64_t>(e.kind) + 256u * static_cast<std::uint64_t>(e.flag), e.seeker});
-    race->events.clear();
-    for (Index t = 0; t < 2; ++t) {
-        const race::Seeker& s = race->seekers[t];
-        Player& p = players[teams[t].seeker];
-        p.pos = s.pos;
-        p.vel = s.vel;
-        p.fwd = s.heading;
-    }
-    if (race->caught) {
-        teams[*race->caught].score += 150;
-        finished = true;
-    }
-}
-
 void Match::pick_up() {
     const std::uint8_t c = situation_code(*this);
     const double r = (c == 5 || c == 6 || c == 7) ? 0.75 : 1.5;
