@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "testing/trail_builder.hpp"
 #include "zvk_sim/world.hpp"
 
 namespace {
@@ -35,6 +36,9 @@ TEST(Checksum, AllocatesNothing) {
     m.start_toss();
     m.teams[0].state = zvk_sim::world::carrier::Pass{3, {0.1, 0.2, 0.30000000000000004}};
     m.players[3].queue.resize(2);
+    m.use_spline(zvk_testing::trail_course());
+    m.start_race();
+    for (int k = 0; k < 3; ++k) m.step();
     const long before = allocations.load();
     const std::uint64_t sum = m.checksum();
     EXPECT_EQ(allocations.load(), before);

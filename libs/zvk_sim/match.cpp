@@ -51,6 +51,7 @@ Match::Match(const console::Console& console, std::uint32_t seed)
     : height_graph(console),
       walls(walls::Walls::from_console(console, 225.0, 85.0)),
       pitch(console, {}),
+      race_rules(race::RaceRules::from_console(console)),
       rammet_rules(rammet::Rules::from_console(console)),
       approach_table(approach::Table::from_console(console)) {
     players.reserve(14);
@@ -253,8 +254,37 @@ void Match::add_power(Index team, double amount) {
         }
         return;
     }
-    if (power_bar.add(team, true, amount)) events.push_back({EventKind::PowerFull, tick});
-    // Starting the seeker race from the held spline comes with the race.
+    if (!power_bar.add(team, true, amount)) return;
+    events.push_back({EventKind::PowerFull, tick});
+    start_race();
+}
+
+void Match::start_race() {
+    if (!spline || spline->points.empty()) return;
+    const std::uint16_t ai = static_cast<std::uint16_t>((teams[0].human ? 0u : 1u) | (teams[1].human ? 0u : 0x100u));
+    race = race::Race::make(std::move(*spline), race_rules, ai);
+    spline.reset();
+    for (race::Seeker& s : race->seekers) s.level = 1.0;
+    power_bar.seeker_game = true;
+}
+
+// The race's events of this tick, its seekers' flight and its catch.
+void Match::take_race_results() {
+    for (const race::RaceEvent& e : race->events)
+        events.push_back({EventKind::SeekerRace, tick, 0, 0,
+                          static_cast<std::uint64_t>(e.kind) + 256u * static_cast<std::uint64_t>(e.flag), e.seeker});
+    race->events.clear();
+    for (Index t = 0; t < 2; ++t) {
+        const race::Seeker& s = race->seekers[t];
+        Player& p = players[teams[t].seeker];
+        p.pos = s.pos;
+        p.vel = s.vel;
+        p.fwd = s.heading;
+    }
+    if (race->caught) {
+        teams[*race->caught].score += 150;
+        finished = true;
+    }
 }
 
 void Match::challenge_kick_off(std::int32_t kind, Index mode) {

@@ -58,6 +58,13 @@ void put(Writer& w, const Team&);
 void put(Writer& w, const rammet::Rammet&);
 void put(Writer& w, const powerbar::PowerBar&);
 void put(Writer& w, const formation::Team&);
+void put(Writer& w, const seeker::Whisket&);
+void put(Writer& w, const race::Distances&);
+void put(Writer& w, const race::SeekerPad&);
+void put(Writer& w, race::Mode);
+void put(Writer& w, const race::Seeker&);
+void put(Writer& w, const race::Brain&);
+void put(Writer& w, const race::Race&);
 
 template <class T, std::size_t N>
 void put(Writer& w, const std::array<T, N>& a) {
@@ -589,6 +596,105 @@ void put(Writer& w, const formation::Team& f) {
     w.tuple_end();
 }
 
+void put(Writer& w, const seeker::Whisket& k) {
+    w.begin("Whisket");
+    field(w, "param", k.param);
+    field(w, "pos", k.pos);
+    field(w, "vel", k.vel);
+    field(w, "facing", k.facing);
+    field(w, "pace", k.pace);
+    w.end();
+}
+
+void put(Writer& w, const race::Distances& d) {
+    w.begin("Distances");
+    field(w, "whisket", d.whisket);
+    field(w, "opponent", d.opponent);
+    field(w, "lead", d.lead);
+    field(w, "lead_change", d.lead_change);
+    field(w, "own", d.own);
+    field(w, "opp", d.opp);
+    w.end();
+}
+
+void put(Writer& w, const race::SeekerPad& p) {
+    w.begin("SeekerPad");
+    field(w, "stick", p.stick);
+    field(w, "boost_held", p.boost_held);
+    field(w, "boost_pressed", p.boost_pressed);
+    field(w, "grab_held", p.grab_held);
+    w.end();
+}
+
+void put(Writer& w, race::Mode m) { w.raw(race::mode_name(m)); }
+
+void put(Writer& w, const race::Seeker& s) {
+    w.begin("Seeker");
+    field(w, "ai", s.ai);
+    field(w, "param", s.param);
+    field(w, "pos", s.pos);
+    field(w, "vel", s.vel);
+    field(w, "heading", s.heading);
+    field(w, "offset", s.offset);
+    field(w, "up", s.up);
+    field(w, "intro", s.intro);
+    field(w, "mode", s.mode);
+    field(w, "dist", s.dist);
+    field(w, "opp_nearer", s.opp_nearer);
+    field(w, "level", s.level);
+    field(w, "shown", s.shown);
+    field(w, "boosting", s.boosting);
+    field(w, "wants_boost", s.wants_boost);
+    field(w, "more_boost", s.more_boost);
+    field(w, "speed", s.speed);
+    field(w, "target", s.target);
+    field(w, "boost_wait", s.boost_wait);
+    field(w, "boost_wait_t", s.boost_wait_t);
+    field(w, "grab_allowed", s.grab_allowed);
+    field(w, "bumped", s.bumped);
+    field(w, "hit", s.hit);
+    field(w, "hit_t", s.hit_t);
+    field(w, "defense_t", s.defense_t);
+    field(w, "ignore_t", s.ignore_t);
+    field(w, "stick", s.stick);
+    field(w, "tackle", s.tackle);
+    field(w, "tackle_landed", s.tackle_landed);
+    field(w, "pad", s.pad);
+    field(w, "turn", s.turn);
+    field(w, "grab", s.grab);
+    field(w, "stance", s.stance);
+    w.end();
+}
+
+void put(Writer& w, const race::Brain& b) {
+    w.begin("Brain");
+    field(w, "timer", b.timer);
+    field(w, "keep_distance", b.keep_distance);
+    field(w, "keep_flag", b.keep_flag);
+    field(w, "always", b.always);
+    field(w, "last_stick", b.last_stick);
+    field(w, "stick_hold", b.stick_hold);
+    field(w, "grab_ticks", b.grab_ticks);
+    w.end();
+}
+
+void put(Writer& w, const race::Race& r) {
+    w.tuple_begin();
+    w.item();
+    put(w, r.whisket);
+    w.item();
+    put(w, r.seekers);
+    w.item();
+    put(w, r.ticks);
+    w.item();
+    put(w, r.clock);
+    w.item();
+    put(w, r.brains);
+    w.item();
+    put(w, r.caught);
+    w.tuple_end();
+}
+
 void write_state(Writer& w, const Match& m) {
     w.u(m.tick);
     w.raw(" ");
@@ -658,8 +764,7 @@ void write_state(Writer& w, const Match& m) {
 
     put(w, m.formations);
     w.raw(" ");
-    // A match never holds a race until the seeker race is built.
-    w.none();
+    put(w, m.race);
 }
 
 }  // namespace

@@ -116,12 +116,14 @@ void Match::step() {
         }
     }
 
-    // The seeker race is not built yet: a match never starts one, so the
-    // race phases (Whisket tick, seeker ticks, collisions, race results)
-    // have nothing to do.
+    if (race) race->whisket_tick(race_rules);
     for (const Index t : {first, second}) {
         update_team(t);
-        if (race || !spline || spline->points.empty()) continue;
+        if (race) {
+            race->seeker_tick(t, rand, race_rules);
+            continue;
+        }
+        if (!spline || spline->points.empty()) continue;
         const double n = static_cast<double>(spline->points.size());
         double c = spline_cursor[t] + 1;
         while (c >= n) c -= n;
@@ -136,6 +138,7 @@ void Match::step() {
         const double l = len(ahead);
         if (l > 1e-9) seeker.fwd = {ahead[0] / l, ahead[1] / l, ahead[2] / l};
     }
+    if (race) race->collide();
 
     {
         pitch::HeightGraph& g = height_graph;
@@ -150,6 +153,7 @@ void Match::step() {
     for (Index i = 0; i < players.size(); ++i)
         if (players[i].present) move_player(i);
     move_rammets();
+    if (race) take_race_results();
     move_lobbet();
     tick += 1;
 }

@@ -288,6 +288,9 @@ struct Match {
     void use_description(const Description& desc);
     void start_toss();
     void start_seeker_game();
+    // Starts the seeker race on the held spline, which the race takes over;
+    // without a spline, or on one without points, nothing happens.
+    void start_race();
     void challenge_kick_off(std::int32_t kind, Index mode);
     void place_team(Index team, Index mode);
 
@@ -314,6 +317,7 @@ private:
     void move_player(Index i);
     void move_rammets();
     void move_lobbet();
+    void take_race_results();
     void restart_after_goal(Index scorer);
 
     Team build_team(const console::Console& console, Index t);

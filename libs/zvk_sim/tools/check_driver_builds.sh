@@ -2,7 +2,8 @@
 # Builds the headless match driver with g++ -O0, g++ -O2 and clang++ -O2
 # and checks that all of them print the same checksum for every tick: the
 # match state must not depend on the compiler or its optimiser.
-# Usage: check_driver_builds.sh [work folder [ticks]]
+# Usage: check_driver_builds.sh [work folder [ticks [driver switches...]]]
+# With --until-caught among the switches the run must end with the catch.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -10,6 +11,8 @@ libs="$(cd "$here/../.." && pwd)"
 root="$(cd "$libs/.." && pwd)"
 work="${1:-$(mktemp -d)}"
 ticks="${2:-600}"
+shift $(($# < 2 ? $# : 2))
+switches=("$@")
 mkdir -p "$work"
 
 flags=(-std=c++20 -ffp-contract=off -fno-fast-math -I"$libs" -I"$root")
@@ -19,7 +22,7 @@ for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp; do
     sources+=("$f")
 done
 sources+=("$libs/zvk_formats/util.cpp" "$libs/zvk_formats/text_defs.cpp" "$libs/zvk_formats/formotion.cpp"
-          "$root/testing/formotion_writer.cpp" "$here/sim_driver.cpp")
+          "$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$here/sim_driver.cpp")
 
 # Compiles every source of one build in parallel, then links and runs it.
 build() {
@@ -34,7 +37,7 @@ build() {
     done
     for pid in "${pids[@]}"; do wait "$pid"; done
     "$@" "${objects[@]}" -lfmt -o "$work/$name"
-    "$work/$name" 4321 "$ticks" > "$work/$name.txt"
+    "$work/$name" 4321 "$ticks" "${switches[@]}" > "$work/$name.txt"
 }
 
 names=(gcc-O0 gcc-O2)
@@ -53,4 +56,10 @@ for name in "${names[@]}"; do
     if ! cmp -s "$work/${names[0]}.txt" "$work/$name.txt"; then status=1; fi
 done
 if [ "$status" -ne 0 ]; then echo "builds disagree" >&2; fi
+for s in "${switches[@]}"; do
+    if [ "$s" = --until-caught ] && ! grep -q ' Caught ' "$work/${names[0]}.txt"; then
+        echo "the race ended without a catch" >&2
+        status=1
+    fi
+done
 exit "$status"

@@ -1,26 +1,70 @@
 // Runs a seeded headless match for N ticks and prints one state checksum
-// per tick, in hexadecimal. Usage: zvk_sim_driver [SEED [TICKS]]
+// per tick, in hexadecimal.
+// Usage: zvk_sim_driver [SEED [TICKS]] [--race-at TICK] [--pad] [--events] [--until-caught]
 // The match uses the stock console values and the sample formation
-// database of the test writers, starting from the toss. The team update is
-// not built yet, so the driver stands in for it in two ways: it steers team
-// 0's active player with a fixed stick pattern, and at tick 120 it ends the
-// toss with a shot by team 1, so that the goal, the restart and the
-// hand-over to the keeper are part of the run.
+// database of the test writers, starting from the toss. The driver steers
+// team 0's active player with a fixed stick pattern, and at tick 120 it
+// ends the toss with a shot by team 1, so that the goal, the restart and
+// the hand-over to the keeper are part of the run.
+//   --race-at TICK  flies the seekers along the synthetic trail course and
+//                   starts the seeker race before that tick's step
+//   --pad           makes team 0 human; its seeker follows a scripted pad
+//   --events        prints each seeker race event as "race TICK KIND FLAG SEEKER"
+//   --until-caught  stops after the tick on which the Whisket is caught
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "testing/formotion_writer.hpp"
+#include "testing/trail_builder.hpp"
 #include "zvk_sim/world.hpp"
 
+namespace {
+
+const char* const race_event_names[] = {"GrabStart", "GrabMissed", "Caught", "AttackStart", "Hit", "Bump", "Stance"};
+
+// The scripted pad: weaving across the trail, pushing forward most of the
+// time, an attack every four seconds and a grab every three.
+zvk_sim::race::SeekerPad scripted_pad(unsigned long t) {
+    zvk_sim::race::SeekerPad pad;
+    pad.stick = {(t / 30) % 4 == 3 ? 0.5 : -1.0, (t / 40) % 3 == 0 ? 0.0 : ((t / 40) % 3 == 1 ? 0.7 : -0.7)};
+    pad.boost_held = (t / 48) % 3 == 0;
+    pad.boost_pressed = t % 96 == 0;
+    pad.grab_held = t % 72 == 0;
+    return pad;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const unsigned long seed = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1234;
-    const unsigned long ticks = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000;
+    unsigned long numbers[2] = {1234, 1000};
+    int given = 0;
+    std::optional<unsigned long> race_at;
+    bool pad = false, print_events = false, until_caught = false;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--race-at") == 0 && a + 1 < argc) race_at = std::strtoul(argv[++a], nullptr, 10);
+        else if (std::strcmp(argv[a], "--pad") == 0) pad = true;
+        else if (std::strcmp(argv[a], "--events") == 0) print_events = true;
+        else if (std::strcmp(argv[a], "--until-caught") == 0) until_caught = true;
+        else if (argv[a][0] != '-' && given < 2) numbers[given++] = std::strtoul(argv[a], nullptr, 10);
+        else {
+            std::fprintf(stderr,
+                         "usage: zvk_sim_driver [SEED [TICKS]] [--race-at TICK] [--pad] [--events] [--until-caught]\n");
+            return 2;
+        }
+    }
+    const unsigned long seed = numbers[0], ticks = numbers[1];
+
     const zvk_sim::console::Console console;
     zvk_sim::world::Match m(console, static_cast<std::uint32_t>(seed));
     m.use_formotions(zvk_testing::sample_formotion_db());
+    if (race_at) m.use_spline(zvk_testing::trail_course());
+    m.teams[0].human = pad;
     m.start_toss();
+    std::size_t seen = 0;
     for (unsigned long t = 0; t < ticks; ++t) {
         zvk_sim::handling::Call call;
         call.stick = {(t / 24) % 2 == 0 ? 1.0 : -0.5, 0.0, (t / 36) % 2 == 0 ? 0.5 : -1.0};
@@ -32,8 +76,21 @@ int main(int argc, char** argv) {
             m.flight = zvk_sim::world::Flight{false, zvk_sim::world::flight::Shot{1, 1}, m.tick, m.tick + 6,
                                               m.ball_pos, {90.0, 20.0, 0.0}};
         }
+        if (race_at && t == *race_at) m.start_race();
+        if (pad && m.race) m.race->seekers[0].pad = scripted_pad(t);
         m.step();
+        bool caught = false;
+        for (; seen < m.events.size(); ++seen) {
+            const zvk_sim::world::Event& e = m.events[seen];
+            if (e.kind != zvk_sim::world::EventKind::SeekerRace) continue;
+            const std::uint64_t kind = e.a % 256;
+            caught = caught || kind == 2;
+            if (print_events)
+                std::printf("race %u %s %d %llu\n", e.tick, kind < 7 ? race_event_names[kind] : "?",
+                            static_cast<int>(e.a / 256), static_cast<unsigned long long>(e.b));
+        }
         std::printf("%016llx\n", static_cast<unsigned long long>(m.checksum()));
+        if (until_caught && caught) break;
     }
     return 0;
 }
