@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zvk_core/cast.hpp"
 #include "zvk_core/float_order.hpp"
@@ -31,6 +36,99 @@ double step_of(const Sound& s, double speed, std::uint32_t output_rate) {
 template <class V>
 void reserve_at_least(std::vector<V>& v, std::size_t n) {
     if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
+// What the inner loop reads of one sound.
+struct Span {
+    const std::int16_t* samples;
+    std::size_t end;  // playable frames
+    double end_d;
+    double step;
+    float left_gain;
+    float right_gain;
+    bool looping;
+};
+
+// Frames k.. of the buffer from one sound, until the buffer or the sound
+// ends; returns the next frame. `Channels` 1 and 2 give the common sounds
+// their own loops; 0 reads any channel count `c`. The 1/32768 of the
+// samples rides on the gains: scaling by a power of two is exact, so the
+// sums round as they would sample by sample.
+template <std::size_t Channels>
+std::size_t mix_frames(const Span& s, std::size_t c, float* out, double& pos, std::size_t k, std::size_t frames) {
+    if constexpr (Channels != 0) c = Channels;
+    const std::size_t right = c >= 2 ? 1 : 0;
+    const std::int16_t* d = s.samples;
+    const float lg = s.left_gain * kSampleScale;
+    const float rg = s.right_gain * kSampleScale;
+    const auto add = [&](std::size_t i, std::size_t j, float f) {
+        const auto a0 = static_cast<float>(d[i * c]);
+        const auto b0 = static_cast<float>(d[i * c + right]);
+        const auto a1 = static_cast<float>(d[j * c]);
+        const auto b1 = static_cast<float>(d[j * c + right]);
+        out[2 * k] += (a0 + (a1 - a0) * f) * lg;
+        out[2 * k + 1] += (b0 + (b1 - b0) * f) * rg;
+    };
+    // The position is never negative, so truncation is its floor. While it
+    // is before the last frame the next frame is i + 1.
+    const double last = s.end_d - 1.0;
+#if defined(__SSE2__)
+    // Frames i and i + 1 lie side by side in mono and stereo sounds: both
+    // channels of both frames go through one vector. The operations and
+    // their order are those of `add`, so the results are the same bits.
+    if constexpr (Channels == 1 || Channels == 2) {
+        const __m128 gains = _mm_setr_ps(lg, rg, 0.0f, 0.0f);
+        for (; k < frames && pos < last; ++k) {
+            const std::int64_t whole = zvk_core::saturating_cast<std::int64_t>(pos);
+        const auto i = static_cast<std::size_t>(whole);
+            const __m128 f = _mm_set1_ps(static_cast<float>(pos - static_cast<double>(whole)));
+            __m128i raw;
+            if constexpr (Channels == 2) {
+                raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 2 * i));  // a0 b0 a1 b1
+            } else {
+                std::int32_t pair;
+                std::memcpy(&pair, d + i, sizeof pair);  // a0 a1
+                raw = _mm_cvtsi32_si128(pair);
+            }
+            const __m128 v = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
+            __m128 lo;
+            __m128 hi;
+            if constexpr (Channels == 2) {
+                lo = v;
+                hi = _mm_movehl_ps(v, v);
+            } else {
+                lo = _mm_shuffle_ps(v, v, 0x00);
+                hi = _mm_shuffle_ps(v, v, 0x55);
+            }
+            const __m128 mixed = _mm_mul_ps(_mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), f)), gains);
+            __m128 o = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(out + 2 * k));
+            o = _mm_add_ps(o, mixed);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * k), o);
+            pos += s.step;
+        }
+    }
+#endif
+    for (; k < frames && pos < last; ++k) {
+        const std::int64_t whole = zvk_core::saturating_cast<std::int64_t>(pos);
+        const auto i = static_cast<std::size_t>(whole);
+        add(i, i + 1, static_cast<float>(pos - static_cast<double>(whole)));
+        pos += s.step;
+    }
+    // On the last frame: wrap to frame 0 when looping, else hold it.
+    for (; k < frames && pos < s.end_d; ++k) {
+        const std::int64_t whole = zvk_core::saturating_cast<std::int64_t>(pos);
+        const auto i = static_cast<std::size_t>(whole);
+        const std::size_t j = i + 1 < s.end ? i + 1 : (s.looping ? 0 : i);
+        add(i, j, static_cast<float>(pos - static_cast<double>(whole)));
+        pos += s.step;
+    }
+    return k;
+}
+
+// A silent voice only moves.
+std::size_t advance(const Span& s, double& pos, std::size_t k, std::size_t frames) {
+    for (; k < frames && pos < s.end_d; ++k) pos += s.step;
+    return k;
 }
 
 }  // namespace
@@ -74,41 +172,40 @@ bool Voice::mix(std::span<float> buffer, std::uint32_t output_rate, float gain, 
     const double speed = float_max(params.speed, 0.0f);
     const bool looping = params.looping;
 
-    std::size_t end = playable_frames(current);
-    double step = step_of(current, speed, output_rate);
     float* out = buffer.data();
-
-    for (std::size_t k = 0; k < frames; ++k) {
-        while (position >= static_cast<double>(end)) {
+    double pos = std::isnan(position) ? 0.0 : position;
+    std::size_t k = 0;
+    while (k < frames) {
+        // End of the current sound: wrap, or move on to the queue.
+        std::size_t end = playable_frames(current);
+        while (pos >= static_cast<double>(end)) {
             if (looping && end > 0) {
-                position = std::fmod(position, static_cast<double>(end));
+                pos = std::fmod(pos, static_cast<double>(end));
                 break;
             }
-            if (queue.empty()) return false;
+            if (queue.empty()) {
+                position = pos;
+                return false;
+            }
             retired.push_back(std::move(current));
             current = queue.pop_front();
-            position -= static_cast<double>(end);
+            pos -= static_cast<double>(end);
             end = playable_frames(current);
-            step = step_of(current, speed, output_rate);
         }
-        if (audible) {
-            const zvk_formats::ovra_audio::Pcm& s = *current;
-            const std::size_t c = s.channels == 0 ? 1 : s.channels;
-            const std::size_t right = s.channels >= 2 ? 1 : 0;
-            // The position is never negative, so truncation is its floor.
-            const auto i = zvk_core::saturating_cast<std::size_t>(position);
-            const auto f = static_cast<float>(position - static_cast<double>(i));
-            const std::size_t j = i + 1 < end ? i + 1 : (looping ? 0 : i);
-            const std::int16_t* d = s.samples.data();
-            const float a0 = static_cast<float>(d[i * c]) * kSampleScale;
-            const float b0 = static_cast<float>(d[i * c + right]) * kSampleScale;
-            const float a1 = static_cast<float>(d[j * c]) * kSampleScale;
-            const float b1 = static_cast<float>(d[j * c + right]) * kSampleScale;
-            out[2 * k] += (a0 + (a1 - a0) * f) * left_gain;
-            out[2 * k + 1] += (b0 + (b1 - b0) * f) * right_gain;
-        }
-        position += step;
+        const double step = step_of(current, speed, output_rate);
+        const double end_d = static_cast<double>(end);
+
+        const Span span{current->samples.data(), end, end_d, step, left_gain, right_gain, looping};
+        if (!audible)
+            k = advance(span, pos, k, frames);
+        else if (current->channels == 2)
+            k = mix_frames<2>(span, 2, out, pos, k, frames);
+        else if (current->channels <= 1)
+            k = mix_frames<1>(span, 1, out, pos, k, frames);
+        else
+            k = mix_frames<0>(span, current->channels, out, pos, k, frames);
     }
+    position = pos;
     return true;
 }
 

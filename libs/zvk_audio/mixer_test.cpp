@@ -131,6 +131,34 @@ TEST(Mixer, ChannelsOfTheSound) {
     EXPECT_FLOAT_EQ(out[1] * 32768.0f, 1200.0f);
 }
 
+// Mono and stereo sounds have loops of their own; a 3-channel sound with
+// the same first two channels goes through the loop for any count.
+TEST(Mixer, MonoAndStereoLoopsGiveTheBitsOfTheGeneralOne) {
+    std::vector<std::int16_t> stereo, mono, three_from_stereo, three_from_mono;
+    for (int k = 0; k < 997; ++k) {
+        const auto l = static_cast<std::int16_t>((k * 7919) % 65536 - 32768);
+        const auto r = static_cast<std::int16_t>((k * 104729) % 65536 - 32768);
+        stereo.insert(stereo.end(), {l, r});
+        mono.push_back(l);
+        three_from_stereo.insert(three_from_stereo.end(), {l, r, 5});
+        three_from_mono.insert(three_from_mono.end(), {l, l, -5});
+    }
+    for (const bool looping : {false, true}) {
+        for (const auto& [fast, general] : {std::pair{sound(stereo, 2, 22050), sound(three_from_stereo, 3, 22050)},
+                                           std::pair{sound(mono, 1, 22050), sound(three_from_mono, 3, 22050)}}) {
+            Mixer a(48000);
+            Mixer b(48000);
+            a.play(fast, with(0.37f, -0.3f, 1.13f, looping));
+            b.play(general, with(0.37f, -0.3f, 1.13f, looping));
+            for (int round = 0; round < 6; ++round) {
+                const auto x = render(a, 2 * 700);
+                const auto y = render(b, 2 * 700);
+                ASSERT_EQ(x, y) << round << " " << fast->channels << " " << looping;
+            }
+        }
+    }
+}
+
 TEST(Mixer, ClampsZeroesAndLeavesShortBuffersAlone) {
     Mixer m(100);
     m.play(sound({32767, -32768, 32767, -32768}, 2, 100), with(1.0f));

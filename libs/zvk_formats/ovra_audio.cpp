@@ -6,7 +6,10 @@ namespace zvk_formats::ovra_audio {
 
 namespace {
 
-void put_text(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+// Byte by byte: g++ 12 at -O3 misreads a range insert here as an overflow.
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+    for (const char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
 
 void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
