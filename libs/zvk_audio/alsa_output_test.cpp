@@ -88,7 +88,10 @@ TEST(AlsaOutput, PlaysASineIntoAWavFileThroughThePlugPlugin) {
     {
         auto out = Output::open();
         ASSERT_TRUE(out) << out.error().text();
+        // The plug takes anything: our default configuration's first choices.
         EXPECT_EQ(out->name, "default");
+        EXPECT_EQ(out->channels, 2);
+        EXPECT_EQ(out->sample_rate(), 48000u);
         zvk_formats::ovra_audio::Pcm sine{{}, 1, 22050};
         for (int k = 0; k < 11025; ++k)
             sine.samples.push_back(static_cast<std::int16_t>(std::lround(32767.0 * std::sin(2 * M_PI * 1000.0 * k / 22050.0))));

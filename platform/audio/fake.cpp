@@ -1,5 +1,7 @@
 #include "audio/fake.hpp"
 
+#include <algorithm>
+
 namespace audio::fake {
 
 namespace {

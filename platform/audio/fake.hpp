@@ -3,6 +3,7 @@
 // size. A fake stream is either fed by hand (the test calls the data
 // callback through `feed`) or, given a sink, runs the real pump over it.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
