@@ -53,7 +53,8 @@ struct Span {
 // ends; returns the next frame. `Channels` 1 and 2 give the common sounds
 // their own loops; 0 reads any channel count `c`. The 1/32768 of the
 // samples rides on the gains: scaling by a power of two is exact, so the
-// sums round as they would sample by sample.
+// sums round as they would sample by sample (outside the subnormal range,
+// gains below about 1e-33).
 template <std::size_t Channels>
 std::size_t mix_frames(const Span& s, std::size_t c, float* out, double& pos, std::size_t k, std::size_t frames) {
     if constexpr (Channels != 0) c = Channels;
