@@ -2,6 +2,7 @@
 #include <string>
 
 #include "fuzz/seeds/seeds.hpp"
+#include "zvk_hud/built_in.hpp"
 #include "zvk_hud/scene.hpp"
 
 namespace zvk_fuzz {
@@ -43,6 +44,7 @@ zvk_hud::Scene every_record() {
 
 std::vector<Seed> seeds_hud_scene() {
     std::vector<Seed> out;
+    for (const char* name : {"match", "challenge"}) out.push_back(seed_text(name, *zvk_hud::built_in(name)));
     out.push_back(seed_text("every_record", every_record().to_ron().value()));
     out.push_back(seed_text("empty", "()"));
     out.push_back(seed_text("unwrapped_free",
