@@ -1,0 +1,1 @@
+zvk_bench(hud_evaluate_bench SOURCES hud_evaluate.cpp DEPS zvk_hud)

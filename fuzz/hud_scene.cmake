@@ -1,0 +1,1 @@
+zvk_fuzz(hud_scene DEPS zvk_hud)
