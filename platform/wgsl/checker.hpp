@@ -94,6 +94,11 @@ public:
     std::set<const GlobalDecl*> resolving_;
     std::set<const GlobalDecl*> resolved_;
     std::set<const GlobalDecl*> checking_consts_;
+    // Each constant's value, worked out once: a chain of constants that use
+    // the one before is then evaluated in steps, not recursively or again
+    // and again.
+    std::map<const GlobalDecl*, std::optional<ConstValue>> const_values_;
+    std::optional<ConstValue> const_value(const GlobalDecl& g);
     std::map<const GlobalDecl*, StageUse> fragment_only_;
     std::map<const GlobalDecl*, StageUse> compute_only_;
     std::map<const GlobalDecl*, std::vector<std::pair<const GlobalDecl*, Span>>> call_sites_;

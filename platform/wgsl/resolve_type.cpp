@@ -96,7 +96,7 @@ TypeId Checker::resolve_type(const TypeRef& ref) {
             if (it->second->kind == GlobalDecl::Kind::Override) fail(count.span, "arrays sized by an `override` are not supported");
             if (it->second->kind != GlobalDecl::Kind::Const) fail(count.span, fmt::format("array count `{}` is not a constant", count.name));
             resolve_global(*it->second);
-            v = eval(*it->second->var->init);
+            v = const_value(*it->second);
         }
         if (!v || v->kind != ConstValue::Kind::Int) fail(count.span, "array count must be a constant integer");
         if (v->i <= 0) fail(count.span, fmt::format("array count must be greater than 0, found {}", v->i));
