@@ -519,10 +519,11 @@ private:
         case 't': out += '\t'; return {};
         case '0': out += '\0'; return {};
         case 'x': {
+            // Two hex digits name a Latin-1 character, U+0000 to U+00FF.
             const int hi = hex_value(peek()), lo = hex_value(peek(1));
-            if (hi < 0 || lo < 0 || hi > 7) return error_at(at, "invalid escape: `\\x` takes two hex digits up to 7f");
+            if (hi < 0 || lo < 0) return error_at(at, "invalid escape: `\\x` takes two hex digits");
             advance(2);
-            out += static_cast<char>(hi * 16 + lo);
+            zvk_core::append_utf8(out, static_cast<char32_t>(hi * 16 + lo));
             return {};
         }
         case 'u': {
