@@ -83,6 +83,7 @@ IoAttrs Checker::read_io(const std::vector<Attribute>& attrs) {
 void Checker::resolve_global(GlobalDecl& d) {
     if (resolved_.count(&d)) return;
     if (resolving_.count(&d)) fail(d.span, fmt::format("`{}` depends on itself", d.name));
+    guard_stack(d.span);
     // Declarations written before the ones they use are resolved one inside
     // the other; a long chain of them must not exhaust the stack.
     if (resolving_.size() >= kDeepestDeclarations)
@@ -146,7 +147,7 @@ void Checker::resolve_global(GlobalDecl& d) {
         }
         st.struct_align = align;
         st.struct_size = round_up(align, offset);
-        d.type = t_.add_struct(std::move(st));
+        d.type = shallow(t_.add_struct(std::move(st)), d.span);
         break;
     }
     case GlobalDecl::Kind::Const: {

@@ -75,6 +75,12 @@ TEST(Robustness, LongChainsAreErrors) {
     aliases += fmt::format("alias a{} = f32;\n", n);
     consts += fmt::format("const c{} = 1;\n", n);
     structs += fmt::format("struct s{} {{ m: f32 }}\n", n);
+    // In order, each one step deeper than the one before.
+    std::string nested_structs = "struct s0 { m: vec4f }\n", nested_arrays = "alias a0 = f32;\n";
+    for (int i = 1; i < n; ++i) {
+        nested_structs += fmt::format("struct s{} {{ m: s{} }}\n", i, i - 1);
+        nested_arrays += fmt::format("alias a{} = array<a{}, 1>;\n", i, i - 1);
+    }
     struct Case {
         const char* what;
         std::string text;
@@ -86,12 +92,35 @@ TEST(Robustness, LongChainsAreErrors) {
         {"aliases last-first", aliases, "depend on each other too deeply"},
         {"consts last-first", consts, "depend on each other too deeply"},
         {"structs last-first", structs, "depend on each other too deeply"},
+        {"structs in structs", nested_structs, "type nested too deeply"},
+        {"arrays of arrays", nested_arrays, "type nested too deeply"},
     };
     for (const Case& c : cases) {
         const auto shader = wgsl::load(c.text);
         ASSERT_FALSE(shader) << c.what;
         EXPECT_NE(shader.error().message.find(c.message), std::string::npos) << c.what << ": " << shader.error().text();
     }
+
+    // Constants within the declaration limit, each with a deep expression:
+    // loads where the stack allows, else an error.
+    std::string deep_consts;
+    for (int i = 0; i < 63; ++i) {
+        std::string open;
+        for (int k = 0; k < 60; ++k) open += "-(";
+        deep_consts += fmt::format("const c{} = {}c{}{};\n", i, open, i + 1, std::string(60, ')'));
+    }
+    deep_consts += "const c63 = 1;\nvar<private> x: array<f32, c0>;\n";
+    const auto deep = wgsl::load(deep_consts);
+    if (!deep) {
+        EXPECT_NE(deep.error().message.find("nested too deeply"), std::string::npos) << deep.error().text();
+    }
+
+    // A chain of calls is valid, however long.
+    std::string calls;
+    for (int i = 0; i < n; ++i) calls += fmt::format("fn f{}() {{ f{}(); }}\n", i, i + 1);
+    calls += fmt::format("fn f{}() {{}}\n", n);
+    const auto called = wgsl::load(calls);
+    EXPECT_TRUE(called) << called.error().text();
 }
 
 }  // namespace
