@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "zvk_core/parse_float.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_formats/text_defs.hpp"
 
@@ -32,43 +33,9 @@ bool same_ascii_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A decimal number in the usual float syntax (sign, digits, point,
-// exponent, "inf", "nan"); the whole word must be the number.
-std::optional<float> parse_float(std::string_view word) {
-    if (!word.empty() && word[0] == '+') {
-        word.remove_prefix(1);
-        if (!word.empty() && word[0] == '-') return std::nullopt;
-    }
-    if (word.empty() || word.find('(') != std::string_view::npos) return std::nullopt;
-    float value = 0;
-    const char* end = word.data() + word.size();
-    auto r = std::from_chars(word.data(), end, value);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Past the float range: go through double, whose cast gives infinity
-        // or a (sub)normal as a float parse would; past double, the sign of
-        // the exponent tells huge from tiny.
-        double wide = 0;
-        r = std::from_chars(word.data(), end, wide);
-        if (r.ec == std::errc::result_out_of_range) {
-            const bool tiny = word.find("e-") != std::string_view::npos || word.find("E-") != std::string_view::npos;
-            wide = tiny ? 0.0 : HUGE_VAL;
-            if (word[0] == '-') wide = -wide;
-        }
-        if (std::fabs(wide) <= std::numeric_limits<float>::max()) {
-            value = static_cast<float>(wide);
-        } else {
-            value = wide > 0 ? INFINITY : -INFINITY;
-        }
-    } else if (r.ec != std::errc()) {
-        return std::nullopt;
-    }
-    if (r.ptr != end) return std::nullopt;
-    return value;
-}
-
 float number(const Words& words, std::size_t k) {
     if (k >= words.size()) return 0;
-    return parse_float(words[k]).value_or(0.0f);
+    return zvk_core::parse_f32(words[k]).value_or(0.0f);
 }
 
 std::optional<std::int32_t> parse_i32(std::string_view word) {
@@ -135,7 +102,7 @@ std::optional<UvOp> tcmod(const Words& w) {
         return Stretch{*wave, op != "stretch_v", op != "stretch_u"};
     }
     if (op == "turb") {
-        if (w.size() > 2 && parse_float(w[2])) {
+        if (w.size() > 2 && zvk_core::parse_f32(w[2])) {
             const auto wave = wave_from(w, 2);
             if (!wave) return std::nullopt;
             return Turb{*wave, true, true};

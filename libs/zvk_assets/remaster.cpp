@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
@@ -14,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int deepest_include = 8;
+// Far more than any real list; it bounds what a stray include can cost.
+constexpr std::uint64_t largest_list = 16 << 20;
 
 bool is_white(char32_t c) {
     return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
@@ -52,11 +55,32 @@ Error error_at(const fs::path& path, std::string_view message) {
     return Error{fmt::format("{}: {}", path.string(), message)};
 }
 
+// One spelling per file, so that a list reached by two ways is known again.
+std::string identity(const fs::path& path) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    return (ec ? path.lexically_normal() : real).string();
+}
+
+// Whether `path` (relative) stays inside `root` once its ".." are applied.
+bool inside(const fs::path& root, const fs::path& path) {
+    const fs::path rel = path.lexically_normal().lexically_relative(root);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
 }  // namespace
+
+struct Remastered::Walk {
+    fs::path root;                // the first list's folder
+    std::set<std::string> done;   // lists read to the end with their includes
+};
 
 Result<Remastered> Remastered::read(const fs::path& path) {
     Remastered out;
-    if (auto done = out.read_list(path, 0); !done) return zvk_core::fail(done.error());
+    Walk walk;
+    walk.root = path.parent_path().lexically_normal();
+    if (walk.root.empty()) walk.root = ".";
+    if (auto done = out.read_list(path, 0, walk); !done) return zvk_core::fail(done.error());
     return out;
 }
 
@@ -70,9 +94,9 @@ Result<Remastered> Remastered::read_layers(std::span<const fs::path> paths) {
     return out;
 }
 
-Result<void> Remastered::read_list(const fs::path& path, int depth) {
+Result<void> Remastered::read_list(const fs::path& path, int depth, Walk& walk) {
     if (depth > deepest_include) return zvk_core::fail(error_at(path, "lists included too deep"));
-    const auto bytes = zvk_core::read_file(path);
+    const auto bytes = zvk_core::read_regular_file(path, largest_list);
     if (!bytes) return zvk_core::fail(error_at(path, bytes.error().text()));
     const std::string text(bytes->begin(), bytes->end());
     if (zvk_core::utf8_lossy(*bytes) != text) {
@@ -96,7 +120,12 @@ Result<void> Remastered::read_list(const fs::path& path, int depth) {
 
         const std::size_t equals = line.find('=');
         if (line.starts_with("include ") && equals == std::string_view::npos) {
-            includes.push_back(base / std::string(trim(line.substr(8))));
+            const fs::path include(std::string(trim(line.substr(8))));
+            if (include.has_root_path() || !inside(walk.root, base / include)) {
+                return zvk_core::fail(error_at(path, fmt::format("line {}: include {} leaves the folder {}", number,
+                                                                 include.string(), walk.root.string())));
+            }
+            includes.push_back(base / include);
             continue;
         }
         if (equals == std::string_view::npos) {
@@ -116,9 +145,13 @@ Result<void> Remastered::read_list(const fs::path& path, int depth) {
         }
         if (std::find(pngs_.begin(), pngs_.end(), png) == pngs_.end()) pngs_.push_back(png);
     }
+    // A list met again is not read again; one still open on the way here
+    // is, so that a loop ends at the depth limit.
     for (const fs::path& include : includes) {
-        if (auto done = read_list(include, depth + 1); !done) return done;
+        if (walk.done.count(identity(include))) continue;
+        if (auto done = read_list(include, depth + 1, walk); !done) return done;
     }
+    walk.done.insert(identity(path));
     return {};
 }
 

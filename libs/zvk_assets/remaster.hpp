@@ -35,7 +35,9 @@ inline constexpr std::uint64_t png_memory_limit = 67108864;
 
 class Remastered {
 public:
-    // One list with the lists it includes (to a depth of 8).
+    // One list with the lists it includes (to a depth of 8), each list
+    // read once. Included lists must lie in the first list's folder or
+    // below it.
     static Result<Remastered> read(const std::filesystem::path& path);
     // Several lists, each laid over the ones before it.
     static Result<Remastered> read_layers(std::span<const std::filesystem::path> paths);
@@ -55,7 +57,8 @@ public:
     std::vector<std::string> problems(const vfs::Vfs& vfs) const;
 
 private:
-    Result<void> read_list(const std::filesystem::path& path, int depth);
+    struct Walk;
+    Result<void> read_list(const std::filesystem::path& path, int depth, Walk& walk);
 
     std::vector<std::filesystem::path> pngs_;
     std::unordered_map<std::string, std::filesystem::path> textures_;

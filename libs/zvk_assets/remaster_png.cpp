@@ -28,6 +28,7 @@ struct Header {
     png_uint_32 height = 0;
     int channels = 0;
     int color_type = 0;
+    int passes = 1;
     std::size_t row_bytes = 0;
 };
 
@@ -47,13 +48,17 @@ void on_read(png_structp png, png_bytep out, png_size_t count) {
 }
 
 // Reads up to the image data and sets the expansions: palettes and low bit
-// depths to 8-bit channels, transparency to alpha, 16 bits to 8.
+// depths to 8-bit channels, transparency to alpha, 16 bits to 8; then grey
+// to RGB and an opaque alpha where there is none, so that rows arrive as
+// the RGBA of level 0 and need no second copy.
 bool read_header(png_structp png, png_infop info, Header* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
-    png_set_interlace_handling(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
@@ -63,10 +68,25 @@ bool read_header(png_structp png, png_infop info, Header* header) {
     return true;
 }
 
-bool read_rows(png_structp png, png_bytepp rows) {
+// Row by row, pass by pass (as png_read_image does), without a table of
+// row pointers.
+bool read_rows(png_structp png, const Header& header, std::uint8_t* out) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_read_image(png, rows);
+    for (int pass = 0; pass < header.passes; ++pass) {
+        for (png_uint_32 y = 0; y < header.height; ++y) png_read_row(png, out + y * header.row_bytes, nullptr);
+    }
     return true;
+}
+
+// Bytes of level 0 and every smaller level of the mip chain.
+std::uint64_t chain_bytes(std::uint64_t w, std::uint64_t h) {
+    std::uint64_t total = w * h * 4;
+    while (w > 1 || h > 1) {
+        w = std::max<std::uint64_t>(1, w / 2);
+        h = std::max<std::uint64_t>(1, h / 2);
+        total += w * h * 4;
+    }
+    return total;
 }
 
 struct ReadStruct {
@@ -81,7 +101,9 @@ Result<texture::Texture> load_png(const fs::path& path) {
     const auto fail = [&](std::string_view message) {
         return zvk_core::fail(Error{fmt::format("{}: {}", path.string(), message)});
     };
-    const auto bytes = zvk_core::read_file(path);
+    // The file's bytes are held while decoding: a file past the limit could
+    // never decode within it.
+    const auto bytes = zvk_core::read_regular_file(path, png_memory_limit);
     if (!bytes) return fail(bytes.error().text());
 
     Source source{bytes->data(), bytes->size()};
@@ -94,32 +116,20 @@ Result<texture::Texture> load_png(const fs::path& path) {
 
     Header header;
     if (!read_header(rs.png, rs.info, &header)) return fail(source.message);
-    const std::uint64_t needed = std::uint64_t{header.row_bytes} * header.height;
+    // Everything the picture will hold: level 0 and the levels below it.
+    const std::uint64_t needed = chain_bytes(header.width, header.height);
     if (needed > png_memory_limit) {
         return fail(fmt::format("{} x {} pixels need {} bytes, more than the decoding limit of {}", header.width,
                                 header.height, needed, png_memory_limit));
     }
     if (header.color_type == PNG_COLOR_TYPE_PALETTE) return fail("indexed colour left unexpanded");
-
-    std::vector<std::uint8_t> decoded(needed);
-    std::vector<png_bytep> rows(header.height);
-    for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = decoded.data() + y * header.row_bytes;
-    if (!read_rows(rs.png, rows.data())) return fail(source.message);
-
-    const std::size_t pixels = std::size_t{header.width} * header.height;
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    for (png_uint_32 y = 0; y < header.height; ++y) {
-        const std::uint8_t* in = rows[y];
-        std::uint8_t* out = &rgba[std::size_t{y} * header.width * 4];
-        for (png_uint_32 x = 0; x < header.width; ++x, in += header.channels, out += 4) {
-            switch (header.channels) {
-            case 1: out[0] = out[1] = out[2] = in[0], out[3] = 255; break;
-            case 2: out[0] = out[1] = out[2] = in[0], out[3] = in[1]; break;
-            case 3: out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255; break;
-            default: std::copy_n(in, 4, out); break;
-            }
-        }
+    if (header.channels != 4 || header.row_bytes != std::size_t{header.width} * 4) {
+        return fail(fmt::format("{} channels of {} bytes a row left after expanding to RGBA", header.channels,
+                                header.row_bytes));
     }
+
+    std::vector<std::uint8_t> rgba(std::size_t{header.width} * header.height * 4);
+    if (!read_rows(rs.png, header, rgba.data())) return fail(source.message);
     texture::Texture t;
     t.name = path.string();
     t.width = header.width;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,86 @@ TEST(RemasterList, IncludesStopAtDepthEight) {
     const auto looped = Remastered::read(self);
     ASSERT_FALSE(looped.has_value());
     EXPECT_EQ(looped.error().text(), str(self) + ": lists included too deep");
+}
+
+TEST(RemasterList, AListMetAgainIsNotReadAgain) {
+    TempDir dir;
+    // Nine lists, each naming one texture and including the next ten times:
+    // read once each, not 10^8 times (and the repeats' names are no clash).
+    for (int k = 0; k < 9; ++k) {
+        std::string text = fmt::format("p{}.png = n{}\n", k, k);
+        for (int i = 0; k < 8 && i < 10; ++i) text += fmt::format("include l{}.txt\n", k + 1);
+        dir.write(fmt::format("named/l{}.txt", k), text);
+    }
+    const auto named = Remastered::read(dir.path() / "named/l0.txt");
+    ASSERT_TRUE(named.has_value()) << named.error().text();
+    EXPECT_EQ(named->textures().size(), 9u);
+
+    // Includes only: before lists were remembered this took minutes.
+    for (int k = 0; k < 9; ++k) {
+        std::string text;
+        for (int i = 0; i < 10; ++i) text += k < 8 ? fmt::format("include l{}.txt # {:>100}\n", k + 1, i) : "";
+        dir.write(fmt::format("bare/l{}.txt", k), text);
+    }
+    const auto bare = Remastered::read(dir.path() / "bare/l0.txt");
+    ASSERT_TRUE(bare.has_value()) << bare.error().text();
+
+    // Two ways to one list: through "sub/../" and through a folder link.
+    dir.write("both/shared.txt", "s.png = shared.fsh\n");
+    dir.write("both/sub/x.txt", "include ../shared.txt\n");
+    fs::create_directory_symlink(dir.path() / "both", dir.path() / "both/link");
+    const fs::path top = dir.write("both/top.txt", "include sub/x.txt\ninclude sub/../shared.txt\ninclude link/shared.txt\n");
+    const auto both = Remastered::read(top);
+    ASSERT_TRUE(both.has_value()) << both.error().text();
+    EXPECT_EQ(both->png("shared.fsh"), dir.path() / "both/sub/../s.png");
+}
+
+TEST(RemasterList, IncludesStayInTheFirstListsFolderAndReadOnlyFiles) {
+    TempDir dir;
+    const fs::path root = dir.path() / "pack/textures";
+    dir.write("pack/textures/sub/ok.txt", "include ../other.txt\n");
+    dir.write("pack/textures/other.txt", "o.png = o.fsh\n");
+    dir.write("pack/pack.txt", "p.png = p.fsh\n");
+    const fs::path ok = dir.write("pack/textures/textures.txt", "include sub/ok.txt\ninclude sub/../other.txt\n");
+    const auto fine = Remastered::read(ok);
+    ASSERT_TRUE(fine.has_value()) << fine.error().text();
+    EXPECT_EQ(fine->png("o.fsh"), root / "sub/../o.png");
+
+    struct Case {
+        const char* list;
+        const char* text;
+        std::string message;
+    };
+    const std::string leaves = " leaves the folder " + str(root);
+    const Case cases[] = {
+        {"textures.txt", "a.png = a.fsh\n\ninclude /dev/zero\n", "line 3: include /dev/zero" + leaves},
+        {"textures.txt", "include ../pack.txt\n", "line 1: include ../pack.txt" + leaves},
+        {"textures.txt", "include sub/../../pack.txt\n", "line 1: include sub/../../pack.txt" + leaves},
+        {"sub/deep.txt", "include ../../pack.txt # one step too far\n", "line 1: include ../../pack.txt" + leaves},
+    };
+    for (const Case& c : cases) {
+        if (std::string_view(c.list) != "textures.txt") dir.write("pack/textures/textures.txt", "include sub/deep.txt\n");
+        const fs::path list = dir.write(fmt::format("pack/textures/{}", c.list), c.text);
+        const auto r = Remastered::read(root / "textures.txt");
+        ASSERT_FALSE(r.has_value()) << c.text;
+        EXPECT_EQ(r.error().text(), str(list) + ": " + c.message);
+    }
+
+    // Inside the folder, only a regular file of at most 16 MiB is read.
+    fs::create_symlink("/dev/zero", root / "zero");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    {
+        std::ofstream big(root / "big.txt");
+    }
+    fs::resize_file(root / "big.txt", (16 << 20) + 1);
+    const std::pair<const char*, const char*> unread[] = {
+        {"zero", "not a regular file"}, {"pipe", "not a regular file"}, {"big.txt", "larger than 16777216 bytes"}};
+    for (const auto& [name, message] : unread) {
+        const fs::path first = dir.write("pack/textures/textures.txt", fmt::format("include {}\n", name));
+        const auto r = Remastered::read(first);
+        ASSERT_FALSE(r.has_value()) << name;
+        EXPECT_EQ(r.error().text(), str(root / name) + ": " + message);
+    }
 }
 
 TEST(RemasterList, ReportsTheFirstProblemWithItsLine) {
@@ -204,28 +286,44 @@ TEST(RemasterPng, FiveByThreeGivesThreeLevels) {
 }
 
 TEST(RemasterPng, HugeDeclaredSizeIsRefusedBeforeDecoding) {
-    auto ihdr = [](std::uint32_t side) {
+    auto ihdr = [](std::uint32_t side, std::uint8_t color_type) {
         std::vector<std::uint8_t> d;
         for (int i = 0; i < 2; ++i) {
             for (int shift = 24; shift >= 0; shift -= 8) d.push_back(std::uint8_t(side >> shift));
         }
-        d.insert(d.end(), {8, 6, 0, 0, 0});
+        d.insert(d.end(), {8, color_type, 0, 0, 0});
         return d;
     };
     // Image data that is not even zlib: decoding it at all would fail otherwise.
     const std::vector<std::uint8_t> junk(32, 0x55);
+    // What counts is the RGBA picture with its mip chain, not the file's
+    // rows: 8192 x 8192 grey rows fit in 64 MiB, their RGBA levels do not.
+    struct Case {
+        std::uint32_t side;
+        std::uint8_t color_type;
+        const char* needs;
+    };
+    const Case cases[] = {
+        {10000, 6, "533331492"},
+        {8192, 0, "357913940"},
+        {3548, 6, "67133232"},
+    };
     TempDir dir;
-    const fs::path huge = dir.write("huge.png", zvk_testing::png_from_chunks({{"IHDR", ihdr(10000)}, {"IDAT", junk}, {"IEND", {}}}));
-    const auto refused = load_png(huge);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().text(),
-              str(huge) + ": 10000 x 10000 pixels need 400000000 bytes, more than the decoding limit of 67108864");
+    for (const Case& c : cases) {
+        const fs::path huge = dir.write("huge.png", zvk_testing::png_from_chunks({{"IHDR", ihdr(c.side, c.color_type)}, {"IDAT", junk}, {"IEND", {}}}));
+        const auto refused = load_png(huge);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().text(), fmt::format("{}: {} x {} pixels need {} bytes, more than the decoding limit of 67108864",
+                                                      str(huge), c.side, c.side, c.needs));
+    }
 
-    const fs::path small = dir.write("small.png", zvk_testing::png_from_chunks({{"IHDR", ihdr(4)}, {"IDAT", junk}, {"IEND", {}}}));
-    const auto broken = load_png(small);
-    ASSERT_FALSE(broken.has_value());
-    EXPECT_EQ(broken.error().text().rfind(str(small) + ": ", 0), 0u);
-    EXPECT_EQ(broken.error().text().find("limit"), std::string::npos) << broken.error().text();
+    for (std::uint32_t side : {4u, 3547u}) {
+        const fs::path small = dir.write("small.png", zvk_testing::png_from_chunks({{"IHDR", ihdr(side, 6)}, {"IDAT", junk}, {"IEND", {}}}));
+        const auto broken = load_png(small);
+        ASSERT_FALSE(broken.has_value());
+        EXPECT_EQ(broken.error().text().rfind(str(small) + ": ", 0), 0u);
+        EXPECT_EQ(broken.error().text().find("limit"), std::string::npos) << broken.error().text();
+    }
 }
 
 TEST(RemasterPng, DamagedFilesGiveErrors) {
@@ -252,6 +350,11 @@ TEST(RemasterPng, DamagedFilesGiveErrors) {
     const auto missing = load_png(dir.path() / "none.png");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text(), str(dir.path() / "none.png") + ": No such file or directory");
+
+    // A list may name any path as a PNG; a device is never read.
+    const auto device = load_png("/dev/zero");
+    ASSERT_FALSE(device.has_value());
+    EXPECT_EQ(device.error().text(), "/dev/zero: not a regular file");
 }
 
 TEST(MipChain, TransparentPixelsLendNoColour) {

@@ -22,6 +22,12 @@ IoError io_error_from_errno(int code);
 
 Result<std::vector<std::uint8_t>, IoError> read_file(const std::filesystem::path& path);
 
+// As read_file, for files named by outside data: only a regular file (not a
+// device, pipe or folder, which could block or never end) of at most
+// `max_bytes` bytes is read.
+Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::filesystem::path& path,
+                                                             std::uint64_t max_bytes);
+
 // Writes `bytes` to `temp`, flushes it to disk, then renames it over `path`,
 // so a reader sees either the old file or the whole new one. The temporary
 // is removed on failure.

@@ -2,6 +2,7 @@
 #include "zvk_core/text.hpp"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 
@@ -45,6 +46,34 @@ TEST(Files, ErrorsCarryTheSystemText) {
     // A write into a missing folder fails and reports it.
     auto bad = zvk_core::write_atomic(dir / "x" / "y", dir / "x" / "y.part", {});
     ASSERT_FALSE(bad);
+    fs::remove_all(dir);
+}
+
+TEST(Files, RegularFileReadsRefuseDevicesPipesAndLargeFiles) {
+    const fs::path dir = temp_dir();
+    const std::string text = "twelve bytes";
+    ASSERT_TRUE(zvk_core::write_atomic(dir / "small", dir / "small.part", zvk_core::as_bytes(text)));
+    auto small = zvk_core::read_regular_file(dir / "small", 12);
+    ASSERT_TRUE(small) << small.error().text();
+    EXPECT_EQ(std::string(small->begin(), small->end()), text);
+
+    struct Case {
+        fs::path path;
+        std::string message;
+    };
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const Case cases[] = {
+        {dir / "small", "larger than 11 bytes"},
+        {"/dev/zero", "not a regular file"},
+        {dir / "pipe", "not a regular file"},
+        {dir, "Is a directory"},
+        {dir / "nope", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        auto r = zvk_core::read_regular_file(c.path, 11);
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error().text(), c.message) << c.path;
+    }
     fs::remove_all(dir);
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "zvk_core/parse_float.hpp"
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_core/text.hpp"
 
@@ -97,40 +98,6 @@ std::optional<std::int32_t> parse_int(std::string_view t) {
     return static_cast<std::int32_t>(v);
 }
 
-// Decimal syntax first (no hexadecimal, no blanks, no "nan(...)"), then
-// the C library's correctly rounded conversion of the checked text.
-std::optional<float> parse_float(std::string_view t) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-        negative = t[0] == '-';
-        i = 1;
-    }
-    const std::string rest = zvk_core::ascii_lower(t.substr(i));
-    if (rest == "inf" || rest == "infinity")
-        return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    if (rest == "nan") return negative ? -std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::quiet_NaN();
-    std::size_t digits = 0;
-    std::size_t j = 0;
-    while (j < rest.size() && is_digit(rest[j])) ++j, ++digits;
-    if (j < rest.size() && rest[j] == '.') {
-        ++j;
-        while (j < rest.size() && is_digit(rest[j])) ++j, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (j < rest.size() && rest[j] == 'e') {
-        ++j;
-        if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) ++j;
-        std::size_t exp_digits = 0;
-        while (j < rest.size() && is_digit(rest[j])) ++j, ++exp_digits;
-        if (exp_digits == 0) return std::nullopt;
-    }
-    if (j != rest.size()) return std::nullopt;
-    const std::string checked(t);
-    errno = 0;
-    return std::strtof(checked.c_str(), nullptr);
-}
-
 void append_float(std::string& out, float v) { out += zvk_core::debug(v); }
 
 template <std::size_t N>
@@ -187,7 +154,7 @@ Result<std::int32_t> Tokens::read_int() {
 Result<float> Tokens::read_float() {
     auto tok = next();
     if (!tok) return fail(tok.error());
-    const auto v = parse_float(*tok);
+    const auto v = zvk_core::parse_f32(*tok);
     if (!v) return fail(error(fmt::format("not a number: {}", quoted(*tok))));
     return *v;
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "testing/formotion_writer.hpp"
+#include "testing/temp_dir.hpp"
 #include "zvk_core/text.hpp"
 
 namespace {
@@ -153,6 +156,27 @@ TEST(Formotion, FloatsRoundToNearestF32) {
     EXPECT_TRUE(std::isinf(w.vel[0]));
     EXPECT_TRUE(std::isnan(w.vel[1]));
     EXPECT_EQ(w.vel[2], 0.5f);
+}
+
+// Floats read the same under a locale whose decimal mark is a comma.
+TEST(Formotion, FloatsIgnoreTheCLocale) {
+    zvk_testing::TempDir dir;
+    // A comma locale of our own, when the system can make one.
+    const std::string make = "localedef -i de_DE -f UTF-8 " + (dir.path() / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here";
+    const char* old_path = std::getenv("LOCPATH");
+    const std::string saved = old_path ? old_path : "";
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const auto db = read("<FORMOTION>{ name = F <WAYPOINT>{ time = 0.5 ; pos = 0.25 -2.75 1e-3 ; } }");
+    std::setlocale(LC_NUMERIC, "C");
+    if (old_path) ::setenv("LOCPATH", saved.c_str(), 1);
+    else ::unsetenv("LOCPATH");
+    ASSERT_TRUE(comma);
+    ASSERT_TRUE(db) << db.error().text();
+    const Waypoint& w = db->formotions[0].waypoints[0];
+    EXPECT_EQ(w.time, 0.5f);
+    EXPECT_EQ(w.pos, (std::array<float, 3>{0.25f, -2.75f, 1e-3f}));
 }
 
 TEST(Formotion, WriterRoundTrips) {

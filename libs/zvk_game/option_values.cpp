@@ -1,14 +1,13 @@
 #include "zvk_game/option_values.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "zvk_core/parse_float.hpp"
 #include "zvk_core/text.hpp"
 
 namespace zvk_game {
@@ -27,27 +26,6 @@ std::optional<Int> read_unsigned(std::string_view text) {
     return value;
 }
 
-template <class Float>
-std::optional<Float> read_float(std::string_view text) {
-    // from_chars takes no "+", which the usual float syntax allows once.
-    if (text.starts_with('+') && !text.substr(1).starts_with('+') && !text.substr(1).starts_with('-')) {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    Float value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (end != text.data() + text.size()) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) {
-        // The text is a well-formed number beyond the range: saturate to
-        // infinity or zero, as the usual float readers do.
-        const std::string copy(text);
-        if constexpr (std::is_same_v<Float, float>) return std::strtof(copy.c_str(), nullptr);
-        else return std::strtod(copy.c_str(), nullptr);
-    }
-    if (ec != std::errc()) return std::nullopt;
-    return value;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view trim(std::string_view text) {
@@ -60,8 +38,8 @@ std::string_view trim(std::string_view text) {
 
 std::optional<std::uint32_t> read_u32(std::string_view text) { return read_unsigned<std::uint32_t>(text); }
 std::optional<std::uint16_t> read_u16(std::string_view text) { return read_unsigned<std::uint16_t>(text); }
-std::optional<double> read_f64(std::string_view text) { return read_float<double>(text); }
-std::optional<float> read_f32(std::string_view text) { return read_float<float>(text); }
+std::optional<double> read_f64(std::string_view text) { return zvk_core::parse_f64(text); }
+std::optional<float> read_f32(std::string_view text) { return zvk_core::parse_f32(text); }
 
 std::optional<Size> read_size(std::string_view text) {
     const std::size_t x = text.find('x');

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "ron/number.hpp"
+#include "zvk_core/parse_float.hpp"
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_core/text.hpp"
 
@@ -18,6 +18,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c); }
 // Raw identifiers (`r#name`) may also hold these.
 bool is_raw_ident_char(char c) { return is_ident_char(c) || c == '.' || c == '+' || c == '-'; }
+
+// The lexer has checked the token's syntax already.
+double float_of(std::string_view token) { return zvk_core::parse_f64(token).value_or(0.0); }
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -379,7 +382,7 @@ private:
         if (!raw) {
             if (name == "true" || name == "false") return Value::of_bool(name == "true");
             if (name == "inf" || name == "NaN") {
-                Value v = Value::of_f64(token_to_f64(name));
+                Value v = Value::of_f64(float_of(name));
                 v.text = name;
                 return v;
             }
@@ -416,7 +419,7 @@ private:
         if (word == "inf" || word == "NaN") {
             advance(word.size());
             token += word;
-            Value v = Value::of_f64(token_to_f64(token));
+            Value v = Value::of_f64(float_of(token));
             v.text = token;
             return v;
         }
@@ -477,7 +480,7 @@ private:
         if (is_ident_char(peek())) return error_here(fmt::format("unexpected {} after a number", quoted_char(s_, i_)));
         if (is_float) {
             token += digits;
-            Value v = Value::of_f64(token_to_f64(token));
+            Value v = Value::of_f64(float_of(token));
             v.text = token;
             return v;
         }
@@ -519,10 +522,11 @@ private:
         case 't': out += '\t'; return {};
         case '0': out += '\0'; return {};
         case 'x': {
+            // Two hex digits name a Latin-1 character, U+0000 to U+00FF.
             const int hi = hex_value(peek()), lo = hex_value(peek(1));
-            if (hi < 0 || lo < 0 || hi > 7) return error_at(at, "invalid escape: `\\x` takes two hex digits up to 7f");
+            if (hi < 0 || lo < 0) return error_at(at, "invalid escape: `\\x` takes two hex digits");
             advance(2);
-            out += static_cast<char>(hi * 16 + lo);
+            zvk_core::append_utf8(out, static_cast<char32_t>(hi * 16 + lo));
             return {};
         }
         case 'u': {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "ron/number.hpp"
+#include "zvk_core/parse_float.hpp"
 
 namespace ron {
 
@@ -98,7 +98,7 @@ Result<float> as_f32(const Value& v) {
         return v.negative ? -f : f;
     }
     if (v.kind != Kind::Float) return wrong(v, "f32");
-    if (!v.text.empty()) return token_to_f32(v.text);
+    if (!v.text.empty()) return zvk_core::parse_f32(v.text).value_or(0.0f);
     // Rounded as IEEE rounds, without a cast out of f32's range: from half
     // an f32 step above the largest f32 on, the result is infinite.
     constexpr float largest = std::numeric_limits<float>::max();

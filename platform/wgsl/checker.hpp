@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <initializer_list>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +22,10 @@ namespace wgsl::detail {
 struct Failure {
     Error error;
 };
+
+// Arrays, pointers and structs one inside the other: far more than shaders
+// use, few enough for the passes that walk types by recursion.
+inline constexpr std::uint32_t kDeepestType = 64;
 
 // Shared by the checker's files.
 extern const std::set<std::string, std::less<>> kBuiltinValues;
@@ -55,7 +60,7 @@ struct StageUse {
 
 class Checker {
 public:
-    explicit Checker(Module& module) : m_(module), t_(module.types) {}
+    explicit Checker(Module& module);
     void run();
 
     // Expressions (validator.cpp).
@@ -94,12 +99,25 @@ public:
     std::set<const GlobalDecl*> resolving_;
     std::set<const GlobalDecl*> resolved_;
     std::set<const GlobalDecl*> checking_consts_;
+    // Each constant's value, worked out once: a chain of constants that use
+    // the one before is then evaluated in steps, not recursively or again
+    // and again.
+    std::map<const GlobalDecl*, std::optional<ConstValue>> const_values_;
+    std::optional<ConstValue> const_value(const GlobalDecl& g);
     std::map<const GlobalDecl*, StageUse> fragment_only_;
     std::map<const GlobalDecl*, StageUse> compute_only_;
     std::map<const GlobalDecl*, std::vector<std::pair<const GlobalDecl*, Span>>> call_sites_;
 
+    // Constants, aliases and structs are resolved one inside the other as
+    // they name each other, each with its expressions: checking stops with
+    // an error before it runs into the end of this thread's stack.
+    std::uintptr_t stack_floor_ = 0;
+    void guard_stack(Span span) const;
+
     // Declarations (validator.cpp).
     TypeId resolve_type(const TypeRef& ref);
+    // `id`, unless it nests too deeply for the passes that walk types.
+    TypeId shallow(TypeId id, Span span);
     void resolve_global(GlobalDecl& d);
     void check_function_body(GlobalDecl& d);
     void check_entry_point(GlobalDecl& d);

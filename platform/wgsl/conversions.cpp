@@ -107,6 +107,17 @@ void Checker::convert(Expr& e, TypeId target, const std::string& what) {
 
 // ---- constant evaluation ---------------------------------------------------
 
+std::optional<ConstValue> Checker::const_value(const GlobalDecl& g) {
+    if (!g.var || !g.var->init) return std::nullopt;
+    if (auto it = const_values_.find(&g); it != const_values_.end()) return it->second;
+    if (checking_consts_.count(&g)) return std::nullopt;
+    checking_consts_.insert(&g);
+    auto v = eval(*g.var->init);
+    checking_consts_.erase(&g);
+    const_values_.emplace(&g, v);
+    return v;
+}
+
 std::optional<ConstValue> Checker::eval(const Expr& e) {
     using K = ConstValue::Kind;
     switch (e.kind) {
@@ -128,13 +139,7 @@ std::optional<ConstValue> Checker::eval(const Expr& e) {
             }
             if (e.local && e.local->kind == VarKind::Const && e.local->init) return eval(*e.local->init);
         }
-        if (g && g->kind == GlobalDecl::Kind::Const && g->var && g->var->init) {
-            if (checking_consts_.count(g)) return std::nullopt;
-            checking_consts_.insert(g);
-            auto v = eval(*g->var->init);
-            checking_consts_.erase(g);
-            return v;
-        }
+        if (g && g->kind == GlobalDecl::Kind::Const) return const_value(*g);
         return std::nullopt;
     }
     case Expr::Kind::Unary: {

@@ -13,6 +13,8 @@ const std::set<std::string, std::less<>> kBuiltinValues = {
 
 namespace {
 
+constexpr std::size_t kDeepestDeclarations = 64;
+
 void no_duplicates(const std::vector<Attribute>& attrs) {
     for (std::size_t i = 0; i < attrs.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
@@ -81,6 +83,11 @@ IoAttrs Checker::read_io(const std::vector<Attribute>& attrs) {
 void Checker::resolve_global(GlobalDecl& d) {
     if (resolved_.count(&d)) return;
     if (resolving_.count(&d)) fail(d.span, fmt::format("`{}` depends on itself", d.name));
+    guard_stack(d.span);
+    // Declarations written before the ones they use are resolved one inside
+    // the other; a long chain of them must not exhaust the stack.
+    if (resolving_.size() >= kDeepestDeclarations)
+        fail(d.span, fmt::format("declarations depend on each other too deeply at `{}`", d.name));
     resolving_.insert(&d);
     const auto saved_scopes = std::move(scopes_);
     scopes_.clear();
@@ -140,7 +147,7 @@ void Checker::resolve_global(GlobalDecl& d) {
         }
         st.struct_align = align;
         st.struct_size = round_up(align, offset);
-        d.type = t_.add_struct(std::move(st));
+        d.type = shallow(t_.add_struct(std::move(st)), d.span);
         break;
     }
     case GlobalDecl::Kind::Const: {
@@ -158,6 +165,7 @@ void Checker::resolve_global(GlobalDecl& d) {
             v.type = v.init->type;
         }
         d.type = v.type;
+        const_value(d);  // now, while what it uses is worked out already
         break;
     }
     case GlobalDecl::Kind::Override: {

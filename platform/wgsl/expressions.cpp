@@ -56,6 +56,7 @@ TypeId Checker::guard_value(const Expr& e) {
 }
 
 TypeId Checker::check(Expr& e) {
+    guard_stack(e.span);
     switch (e.kind) {
     case Expr::Kind::Bool:
         return e.type = boolean();

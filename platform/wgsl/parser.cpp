@@ -47,11 +47,12 @@ private:
     std::size_t pos_ = 0;
     int depth_ = 0;
 
-    // Deeply nested input must not exhaust the stack.
+    // Deeply nested input must not exhaust the stack, here or in the passes
+    // that walk the tree after parsing.
     struct Deeper {
         Parser& p;
-        explicit Deeper(Parser& parser) : p(parser) {
-            if (++p.depth_ > 200) p.fail("expression or block nested too deeply");
+        explicit Deeper(Parser& parser, const char* what = "expression or block") : p(parser) {
+            if (++p.depth_ > 200) p.fail(fmt::format("{} nested too deeply", what));
         }
         ~Deeper() { --p.depth_; }
     };
@@ -162,6 +163,7 @@ private:
     }
 
     TypeRef type_ref() {
+        Deeper guard(*this, "type");
         TypeRef t;
         t.span = cur().span;
         t.name = ident("a type");
@@ -424,7 +426,9 @@ private:
         return s;
     }
 
+    // Each `else if` is an `if` inside the one before.
     StmtPtr if_rest(Span span) {
+        Deeper guard(*this, "`else if` chain");
         auto s = make(Stmt::Kind::If, span);
         s->lhs = expression();
         s->body = block();

@@ -34,7 +34,13 @@ void Checker::declare_local(VarDecl& v) {
 
 // ---- types -----------------------------------------------------------------
 
+TypeId Checker::shallow(TypeId id, Span span) {
+    if (ty(id).depth > kDeepestType) fail(span, fmt::format("type nested too deeply: `{}`", tname(id)));
+    return id;
+}
+
 TypeId Checker::resolve_type(const TypeRef& ref) {
+    guard_stack(ref.span);
     if (ref.value) fail(ref.span, "expected a type, found an expression");
     const std::string& n = ref.name;
     auto no_args = [&] {
@@ -84,7 +90,7 @@ TypeId Checker::resolve_type(const TypeRef& ref) {
         const Type::Kind ek = ty(e).kind;
         if (ek == Type::Kind::RuntimeArray || (!t_.is_constructible(e) && ek != Type::Kind::Struct))
             fail(ref.args[0].span, fmt::format("`{}` cannot be an array element", tname(e)));
-        if (ref.args.size() == 1) return t_.runtime_array(e);
+        if (ref.args.size() == 1) return shallow(t_.runtime_array(e), ref.span);
         const TypeRef& count = ref.args[1];
         std::optional<ConstValue> v;
         if (count.value) {
@@ -96,14 +102,14 @@ TypeId Checker::resolve_type(const TypeRef& ref) {
             if (it->second->kind == GlobalDecl::Kind::Override) fail(count.span, "arrays sized by an `override` are not supported");
             if (it->second->kind != GlobalDecl::Kind::Const) fail(count.span, fmt::format("array count `{}` is not a constant", count.name));
             resolve_global(*it->second);
-            v = eval(*it->second->var->init);
+            v = const_value(*it->second);
         }
         if (!v || v->kind != ConstValue::Kind::Int) fail(count.span, "array count must be a constant integer");
         if (v->i <= 0) fail(count.span, fmt::format("array count must be greater than 0, found {}", v->i));
         const std::uint64_t stride = round_up(t_.align_of(e), t_.size_of(e));
         if (v->i > (1 << 24) || static_cast<std::uint64_t>(v->i) * stride > 0xffffffffu)
             fail(count.span, fmt::format("array count {} is too large", v->i));
-        return t_.array(e, static_cast<std::uint32_t>(v->i));
+        return shallow(t_.array(e, static_cast<std::uint32_t>(v->i)), ref.span);
     }
     if (n == "ptr") {
         if (ref.args.size() < 2 || ref.args.size() > 3) fail(ref.span, "`ptr` expects an address space, a type and an optional access mode");
@@ -124,7 +130,7 @@ TypeId Checker::resolve_type(const TypeRef& ref) {
             else if (a == "read_write") access = Access::ReadWrite;
             else fail(ref.args[2].span, fmt::format("unknown access mode `{}`", a));
         }
-        return t_.pointer(space, e, access);
+        return shallow(t_.pointer(space, e, access), ref.span);
     }
     if (n == "atomic") fail(ref.span, "atomic types are not supported");
     if (n == "sampler" || n == "sampler_comparison") {

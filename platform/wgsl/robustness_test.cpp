@@ -4,6 +4,7 @@
 
 #include "wgsl/test_files.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +54,73 @@ TEST(Robustness, DeepNestingAndHugeSizesAreErrors) {
     EXPECT_FALSE(wgsl::load("alias A = B;\nalias B = A;"));
     EXPECT_FALSE(wgsl::load("const A = B;\nconst B = A;"));
     EXPECT_FALSE(wgsl::load("const A = 9223372036854775807 * 4;\nvar<private> x: array<f32, A>;"));
+}
+
+// Chains that each parse or check step would follow one level deeper: an
+// error, not a stack overflow, at any length.
+TEST(Robustness, LongChainsAreErrors) {
+    constexpr int n = 100000;
+    std::string templates = "alias a = ";
+    for (int i = 0; i < n; ++i) templates += "b<";
+    std::string elses = "fn f(x: i32) -> i32 {\n    if x == 0 { return 0; }";
+    for (int i = 1; i < n; ++i) elses += fmt::format(" else if x == {} {{ return {}; }}", i, i);
+    elses += "\n    return 1;\n}\n";
+    // Each declaration names the next, so resolving the first resolves all.
+    std::string aliases, consts, structs;
+    for (int i = 0; i < n; ++i) {
+        aliases += fmt::format("alias a{} = a{};\n", i, i + 1);
+        consts += fmt::format("const c{} = c{};\n", i, i + 1);
+        structs += fmt::format("struct s{} {{ m: s{} }}\n", i, i + 1);
+    }
+    aliases += fmt::format("alias a{} = f32;\n", n);
+    consts += fmt::format("const c{} = 1;\n", n);
+    structs += fmt::format("struct s{} {{ m: f32 }}\n", n);
+    // In order, each one step deeper than the one before.
+    std::string nested_structs = "struct s0 { m: vec4f }\n", nested_arrays = "alias a0 = f32;\n";
+    for (int i = 1; i < n; ++i) {
+        nested_structs += fmt::format("struct s{} {{ m: s{} }}\n", i, i - 1);
+        nested_arrays += fmt::format("alias a{} = array<a{}, 1>;\n", i, i - 1);
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"template lists", templates, "nested too deeply"},
+        {"else if", elses, "nested too deeply"},
+        {"aliases last-first", aliases, "depend on each other too deeply"},
+        {"consts last-first", consts, "depend on each other too deeply"},
+        {"structs last-first", structs, "depend on each other too deeply"},
+        {"structs in structs", nested_structs, "type nested too deeply"},
+        {"arrays of arrays", nested_arrays, "type nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        const auto shader = wgsl::load(c.text);
+        ASSERT_FALSE(shader) << c.what;
+        EXPECT_NE(shader.error().message.find(c.message), std::string::npos) << c.what << ": " << shader.error().text();
+    }
+
+    // Constants within the declaration limit, each with a deep expression:
+    // loads where the stack allows, else an error.
+    std::string deep_consts;
+    for (int i = 0; i < 63; ++i) {
+        std::string open;
+        for (int k = 0; k < 60; ++k) open += "-(";
+        deep_consts += fmt::format("const c{} = {}c{}{};\n", i, open, i + 1, std::string(60, ')'));
+    }
+    deep_consts += "const c63 = 1;\nvar<private> x: array<f32, c0>;\n";
+    const auto deep = wgsl::load(deep_consts);
+    if (!deep) {
+        EXPECT_NE(deep.error().message.find("nested too deeply"), std::string::npos) << deep.error().text();
+    }
+
+    // A chain of calls is valid, however long.
+    std::string calls;
+    for (int i = 0; i < n; ++i) calls += fmt::format("fn f{}() {{ f{}(); }}\n", i, i + 1);
+    calls += fmt::format("fn f{}() {{}}\n", n);
+    const auto called = wgsl::load(calls);
+    EXPECT_TRUE(called) << called.error().text();
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ void Checker::check_stmts(std::vector<StmtPtr>& body) {
 }
 
 void Checker::check_stmt(Stmt& s) {
+    guard_stack(s.span);
     switch (s.kind) {
     case Stmt::Kind::Block:
         check_stmts(s.body);

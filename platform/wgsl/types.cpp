@@ -1,40 +1,42 @@
 #include "wgsl/types.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace wgsl {
 
 namespace {
 
-bool same(const Type& a, const Type& b) {
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
+// The fields that make two types of a kind the same type, as text.
+std::string identity(const Type& t) {
+    const int kind = static_cast<int>(t.kind);
+    switch (t.kind) {
     case Type::Kind::Void:
     case Type::Kind::Sampler:
     case Type::Kind::ComparisonSampler:
-        return true;
+        return fmt::format("{}", kind);
     case Type::Kind::Scalar:
-        return a.scalar == b.scalar;
+        return fmt::format("{} {}", kind, static_cast<int>(t.scalar));
     case Type::Kind::Vector:
-        return a.scalar == b.scalar && a.n == b.n;
     case Type::Kind::Matrix:
-        return a.scalar == b.scalar && a.n == b.n && a.rows == b.rows;
+        return fmt::format("{} {} {} {}", kind, static_cast<int>(t.scalar), t.n, t.kind == Type::Kind::Matrix ? t.rows : 0);
     case Type::Kind::Array:
-        return a.elem == b.elem && a.count == b.count;
+        return fmt::format("{} {} {}", kind, t.elem, t.count);
     case Type::Kind::RuntimeArray:
-        return a.elem == b.elem;
+        return fmt::format("{} {}", kind, t.elem);
     case Type::Kind::Struct:
-        return false;
+        break;
     case Type::Kind::Pointer:
-        return a.elem == b.elem && a.space == b.space && a.access == b.access;
+        return fmt::format("{} {} {} {}", kind, t.elem, static_cast<int>(t.space), static_cast<int>(t.access));
     case Type::Kind::Texture:
-        return a.dim == b.dim && a.scalar == b.scalar && a.multisampled == b.multisampled;
+        return fmt::format("{} {} {} {}", kind, static_cast<int>(t.dim), static_cast<int>(t.scalar), t.multisampled);
     case Type::Kind::DepthTexture:
-        return a.dim == b.dim && a.multisampled == b.multisampled;
+        return fmt::format("{} {} {}", kind, static_cast<int>(t.dim), t.multisampled);
     case Type::Kind::StorageTexture:
-        return a.dim == b.dim && a.format == b.format && a.access == b.access;
+        return fmt::format("{} {} {} {}", kind, static_cast<int>(t.dim), static_cast<int>(t.access), t.format);
     }
-    return false;
+    return {};
 }
 
 const char* space_name(AddressSpace s) {
@@ -89,19 +91,28 @@ const char* scalar_name(Scalar s) {
     return "?";
 }
 
-TypeTable::TypeTable() { types_.push_back(Type{}); }
+TypeTable::TypeTable() {
+    types_.push_back(Type{});
+    index_.emplace(identity(types_.back()), 0);
+}
 
 TypeId TypeTable::add_struct(Type type) {
     type.kind = Type::Kind::Struct;
+    type.depth = 1;
+    for (const StructField& f : type.fields) type.depth = std::max(type.depth, at(f.type).depth + 1);
     types_.push_back(std::move(type));
     return static_cast<TypeId>(types_.size() - 1);
 }
 
 TypeId TypeTable::intern(const Type& type) {
-    for (std::size_t i = 0; i < types_.size(); ++i) {
-        if (same(types_[i], type)) return static_cast<TypeId>(i);
-    }
+    if (type.kind == Type::Kind::Struct) return add_struct(type);
+    auto [it, added_now] = index_.emplace(identity(type), static_cast<TypeId>(types_.size()));
+    if (!added_now) return it->second;
     types_.push_back(type);
+    Type& added = types_.back();
+    const bool holds = added.kind == Type::Kind::Array || added.kind == Type::Kind::RuntimeArray ||
+                       added.kind == Type::Kind::Pointer;
+    added.depth = holds ? at(added.elem).depth + 1 : 0;
     return static_cast<TypeId>(types_.size() - 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wgsl {
@@ -53,6 +54,9 @@ struct Type {
     TexDim dim = TexDim::D2;
     bool multisampled = false;
     std::string format;  // storage textures: "rgba8unorm", ...
+    // How many arrays, pointers and structs lie one inside the other here;
+    // the table sets it. The shape questions below recurse this deep.
+    std::uint32_t depth = 0;
 };
 
 class TypeTable {
@@ -99,6 +103,9 @@ public:
 
 private:
     std::vector<Type> types_;
+    // Every type but the structs, by what tells equal types apart, so that
+    // interning stays quick in a module of many types.
+    std::unordered_map<std::string, TypeId> index_;
 };
 
 std::uint32_t round_up(std::uint32_t align, std::uint32_t value);
