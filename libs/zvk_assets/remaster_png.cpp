@@ -78,17 +78,6 @@ bool read_rows(png_structp png, const Header& header, std::uint8_t* out) {
     return true;
 }
 
-// Bytes of level 0 and every smaller level of the mip chain.
-std::uint64_t chain_bytes(std::uint64_t w, std::uint64_t h) {
-    std::uint64_t total = w * h * 4;
-    while (w > 1 || h > 1) {
-        w = std::max<std::uint64_t>(1, w / 2);
-        h = std::max<std::uint64_t>(1, h / 2);
-        total += w * h * 4;
-    }
-    return total;
-}
-
 struct ReadStruct {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -116,8 +105,11 @@ Result<texture::Texture> load_png(const fs::path& path) {
 
     Header header;
     if (!read_header(rs.png, rs.info, &header)) return fail(source.message);
-    // Everything the picture will hold: level 0 and the levels below it.
-    const std::uint64_t needed = chain_bytes(header.width, header.height);
+    // The limit is on the decoded picture, which is always RGBA here, not on
+    // the file's rows: a grey file's rows are a quarter of it. The mip chain
+    // built afterwards adds at most a third more, so a 4096 x 4096 texture
+    // still loads.
+    const std::uint64_t needed = std::uint64_t{header.width} * header.height * 4;
     if (needed > png_memory_limit) {
         return fail(fmt::format("{} x {} pixels need {} bytes, more than the decoding limit of {}", header.width,
                                 header.height, needed, png_memory_limit));

@@ -296,17 +296,17 @@ TEST(RemasterPng, HugeDeclaredSizeIsRefusedBeforeDecoding) {
     };
     // Image data that is not even zlib: decoding it at all would fail otherwise.
     const std::vector<std::uint8_t> junk(32, 0x55);
-    // What counts is the RGBA picture with its mip chain, not the file's
-    // rows: 8192 x 8192 grey rows fit in 64 MiB, their RGBA levels do not.
+    // What counts is the RGBA picture, not the file's rows: 8192 x 8192 grey
+    // rows fit in 64 MiB, their RGBA picture does not.
     struct Case {
         std::uint32_t side;
         std::uint8_t color_type;
         const char* needs;
     };
     const Case cases[] = {
-        {10000, 6, "533331492"},
-        {8192, 0, "357913940"},
-        {3548, 6, "67133232"},
+        {10000, 6, "400000000"},
+        {8192, 0, "268435456"},
+        {4097, 6, "67141636"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -317,7 +317,7 @@ TEST(RemasterPng, HugeDeclaredSizeIsRefusedBeforeDecoding) {
                                                       str(huge), c.side, c.side, c.needs));
     }
 
-    for (std::uint32_t side : {4u, 3547u}) {
+    for (std::uint32_t side : {4u, 4096u}) {
         const fs::path small = dir.write("small.png", zvk_testing::png_from_chunks({{"IHDR", ihdr(side, 6)}, {"IDAT", junk}, {"IEND", {}}}));
         const auto broken = load_png(small);
         ASSERT_FALSE(broken.has_value());
