@@ -10,6 +10,7 @@
 #include "zvk_game/args.hpp"
 #include "zvk_game/fail.hpp"
 #include "zvk_game/game_data.hpp"
+#include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/list.hpp"
 #include "zvk_game/pack_start.hpp"
 #include "zvk_game/usage.hpp"
@@ -49,7 +50,7 @@ const Command commands[] = {
     {"frontend", nullptr},
     {"cutscene", nullptr},
     {"movie", nullptr},
-    {"pads", nullptr},
+    {"pads", [](const Args& args, Vfs&) { gamepad::diagnose(gamepad::diagnose_seconds(args.time)); }},
 };
 
 [[noreturn]] void not_built(std::string_view word) { fail(fmt::format("{}: not in this build yet", word)); }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -180,7 +181,7 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
         {"view", "m.fpm"}, {"shot", "m.fpm"}, {"export", "m.fpm"}, {"sound", "event", "x.map", "1"},
         {"music", "s"},    {"commentary", "a", "b"}, {"sim", "a.cli", "b.cli"}, {"challenge", "x"},
         {"play"},          {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
-        {"frontend"},      {"cutscene", "x"},   {"movie", "x.tgq"}, {"pads"},
+        {"frontend"},      {"cutscene", "x"},   {"movie", "x.tgq"},
     };
     for (const Words& words : cases) {
         Words line = {"--data", data.string()};
@@ -189,6 +190,18 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
         EXPECT_EQ(o.status, 1) << words[0];
         EXPECT_TRUE(o.err.ends_with(fmt::format("zvk-game: {}: not in this build yet\n", words[0]))) << o.err;
     }
+}
+
+// The pads tool on a machine with no pad: it opens the layer, lists none
+// and waits out the time.
+TEST_F(Program, PadsWaitsItsTimeAndListsNoPad) {
+    const fs::path data = write_data();
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome o = run({"--data", data.string(), "pads", "--time", "0.3"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "0 pad(s) at start\npress buttons and move the sticks for 0.3 s:\n");
+    EXPECT_GE(took, std::chrono::milliseconds(300));
 }
 
 TEST_F(Program, PackCommandOpensNoGameData) {

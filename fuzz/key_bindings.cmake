@@ -1,0 +1,1 @@
+zvk_fuzz(key_bindings DEPS zvk_vrell)
