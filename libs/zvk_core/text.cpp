@@ -23,9 +23,19 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string latin1(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::uint8_t b : bytes) append_utf8(out, b);
+    // Sized once and written in place: readers decode whole files with this.
+    std::size_t high = 0;
+    for (std::uint8_t b : bytes) high += b >> 7;
+    std::string out(bytes.size() + high, '\0');
+    char* p = out.data();
+    for (std::uint8_t b : bytes) {
+        if (b < 0x80) {
+            *p++ = static_cast<char>(b);
+        } else {
+            *p++ = static_cast<char>(0xC0 | (b >> 6));
+            *p++ = static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
     return out;
 }
 

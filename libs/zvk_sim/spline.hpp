@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace zvk_formats::qsp {
+struct Spline;
+}
+
 namespace zvk_sim::spline {
 
 struct Point {
@@ -19,6 +23,10 @@ struct Spline {
     std::vector<Point> points;
     double scale = 1.0;  // world units per file unit
     bool looped = true;
+
+    // One spline of a spline file with `scale` world units per file unit;
+    // values widened, nothing checked. Defined in spline_qsp.cpp.
+    static Spline from_qsp(const zvk_formats::qsp::Spline& file, double scale);
 
     // Point i of the loop: i mod n at or above n; below 0, point
     // max(i + n, 0), without a second wrap. Needs at least one point.
