@@ -1,5 +1,6 @@
 #include "zvk_formats/cs_script.hpp"
 
+#include <array>
 #include <functional>
 
 #include "zvk_formats/text_scan.hpp"
@@ -40,73 +41,97 @@ std::string_view strip_quotes(std::string_view v) {
 }
 
 // Where each key of a block stands in its entries: open addressing over
-// entry indices, so that a repeated key is found without a scan and a key
-// costs no allocation of its own.
+// entry indices, sized once from the body's line count (a bound on its keys),
+// so that a repeated key is found without a scan or an allocation.
 class KeyIndex {
 public:
-    explicit KeyIndex(const Block& block) : block_(block), slots_(16) {}
+    KeyIndex(const Block& block, std::size_t max_keys) : block_(block) {
+        // Places are 32-bit to keep the table small; a body of four billion
+        // lines is only searched.
+        if (max_keys >= empty) return;
+        std::size_t size = 16;
+        while (size < 2 * max_keys) size *= 2;
+        slots_.resize(size);
+    }
+
+    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    void prefetch(std::size_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
 
     // The place of `key`, or `block.entries.size()` when it is new, which the
     // caller then appends.
-    std::size_t find_or_add(std::string_view key) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        Slot& slot = slots_[slot_of(key, hash)];
-        if (slot.place != empty) return slot.place;
-        slot = {hash, block_.entries.size()};
-        ++used_;
-        return slot.place;
+    std::size_t find_or_add(std::string_view key, std::size_t hash) {
+        const std::size_t count = block_.entries.size();
+        if (slots_.empty()) return linear_find(key);
+        const std::size_t mask = slots_.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t s = hash & mask;
+        while (slots_[s].place != empty) {
+            if (slots_[s].tag == tag && block_.entries[slots_[s].place].first == key) return slots_[s].place;
+            s = (s + 1) & mask;
+        }
+        slots_[s] = {tag, static_cast<std::uint32_t>(count)};
+        return count;
     }
 
 private:
-    static constexpr std::size_t empty = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t empty = 0xFFFFFFFF;
     struct Slot {
-        std::size_t hash = 0;
-        std::size_t place = empty;
+        std::uint32_t tag = 0;  // high bits of the key's hash
+        std::uint32_t place = empty;
     };
 
-    std::size_t slot_of(std::string_view key, std::size_t hash) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t s = hash & mask;
-        while (slots_[s].place != empty &&
-               (slots_[s].hash != hash || block_.entries[slots_[s].place].first != key)) {
-            s = (s + 1) & mask;
-        }
-        return s;
-    }
-
-    void grow() {
-        std::vector<Slot> old(2 * slots_.size());
-        old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.place == empty) continue;
-            std::size_t s = slot.hash & mask;
-            while (slots_[s].place != empty) s = (s + 1) & mask;
-            slots_[s] = slot;
-        }
+    std::size_t linear_find(std::string_view key) const {
+        for (std::size_t i = 0; i < block_.entries.size(); ++i)
+            if (block_.entries[i].first == key) return i;
+        return block_.entries.size();
     }
 
     const Block& block_;
     std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+};
+
+struct Pending {
+    std::string key;
+    std::string_view value;
+    std::size_t hash = 0;
 };
 
 Block read_block(const text_scan::BlockMatch& m) {
     Block block{text_scan::to_upper(m.kind), std::string(m.name), {}};
-    KeyIndex index(block);
-    for (std::string_view line : util::split_lines(m.body)) {
-        const std::optional<KeyLine> kl = key_line(line);
-        if (!kl) continue;
-        std::string key = text_scan::to_upper(kl->key);
-        std::string value(strip_quotes(kl->value));
-        const std::size_t place = index.find_or_add(key);
+    const std::vector<std::string_view> lines = util::split_lines(m.body);
+    KeyIndex index(block, lines.size());
+    const auto store = [&](Pending& p) {
+        const std::size_t place = index.find_or_add(p.key, p.hash);
+        std::string value(strip_quotes(p.value));
         if (place == block.entries.size()) {
-            block.entries.emplace_back(std::move(key), std::move(value));
+            block.entries.emplace_back(std::move(p.key), std::move(value));
         } else {
             block.entries[place].second = std::move(value);
         }
+    };
+    // Keys are hashed a few lines before they are stored, so that the
+    // table's cache misses of a large block overlap instead of queueing.
+    constexpr std::size_t ahead = 16;
+    std::array<Pending, ahead> ring;
+    std::size_t first = 0, waiting = 0;
+    for (std::string_view line : lines) {
+        const std::optional<KeyLine> kl = key_line(line);
+        if (!kl) continue;
+        if (waiting == ahead) {
+            store(ring[first]);
+            first = (first + 1) % ahead;
+            --waiting;
+        }
+        Pending& p = ring[(first + waiting++) % ahead];
+        p.key = text_scan::to_upper(kl->key);
+        p.value = kl->value;
+        p.hash = KeyIndex::hash(p.key);
+        index.prefetch(p.hash);
     }
+    for (; waiting > 0; --waiting, first = (first + 1) % ahead) store(ring[first]);
     return block;
 }
 

@@ -59,9 +59,17 @@ std::size_t skip_while(std::string_view t, std::size_t i, Pred pred) {
 template <class Pred>
 std::string_view trim(std::string_view t, Pred pred) {
     const std::size_t start = skip_while(t, 0, pred);
-    std::size_t end = start;
+    // An ASCII byte is a whole character, so those can go from the back; a
+    // line ending in anything else is walked from the front.
+    std::size_t end = t.size();
+    while (end > start && static_cast<unsigned char>(t[end - 1]) < 0x80 && pred(static_cast<char32_t>(t[end - 1]))) {
+        --end;
+    }
+    if (end == start || static_cast<unsigned char>(t[end - 1]) < 0x80) return t.substr(start, end - start);
+    const std::size_t stop = end;
+    end = start;
     std::size_t i = start;
-    while (i < t.size()) {
+    while (i < stop) {
         const CodePoint cp = code_point_at(t, i);
         i += cp.len;
         if (!pred(cp.c)) end = i;
