@@ -56,4 +56,15 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 0x20);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 0x20);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace zvk_core

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "zvk_core/rust_fmt.hpp"
+#include "zvk_core/text.hpp"
 #include "zvk_core/utf8_decode.hpp"
 
 namespace zvk_formats::heightmap {
@@ -16,16 +17,6 @@ namespace zvk_formats::heightmap {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool same_ascii_nocase(std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
 
 // The decoder's description of the first bad sequence, if any.
 std::optional<std::string> utf8_fault(std::string_view text) {
@@ -66,34 +57,32 @@ std::optional<double> parse_number(std::string_view s) {
         s.remove_prefix(1);
     }
     const double sign = negative ? -1.0 : 1.0;
-    if (same_ascii_nocase(s, "inf") || same_ascii_nocase(s, "infinity")) {
+    if (zvk_core::eq_ignore_ascii_case(s, "inf") || zvk_core::eq_ignore_ascii_case(s, "infinity")) {
         return sign * std::numeric_limits<double>::infinity();
     }
-    if (same_ascii_nocase(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    if (zvk_core::eq_ignore_ascii_case(s, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
 
     // Digits with at most one point, at least one digit, then e, sign, digits.
+    // The decimal place of the first non-zero digit is kept to tell overflow
+    // from underflow where the value cannot be represented.
     std::size_t i = 0, digits = 0;
-    bool point = false;
-    // Decimal place of the first non-zero digit, to tell overflow from
-    // underflow when the digits alone cannot be represented.
-    std::int64_t magnitude = 0;
-    bool nonzero = false;
-    std::int64_t int_digits = 0, lead_zeros_after_point = 0;
+    bool point = false, nonzero = false;
+    std::int64_t whole_digits = 0, zeros_after_point = 0;
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '.' && !point) {
             point = true;
         } else if (is_digit(c)) {
             ++digits;
-            if (!nonzero && c != '0') nonzero = true;
-            if (!point && nonzero) ++int_digits;
-            if (point && !nonzero) ++lead_zeros_after_point;
+            nonzero = nonzero || c != '0';
+            if (!point && nonzero) ++whole_digits;
+            if (point && !nonzero) ++zeros_after_point;
         } else {
             break;
         }
     }
     if (digits == 0) return std::nullopt;
-    magnitude = nonzero && int_digits == 0 ? -lead_zeros_after_point - 1 : int_digits - 1;
+    const std::int64_t magnitude = whole_digits > 0 ? whole_digits - 1 : -zeros_after_point - 1;
     std::int64_t exponent = 0;
     if (i < s.size()) {
         if (s[i] != 'e' && s[i] != 'E') return std::nullopt;

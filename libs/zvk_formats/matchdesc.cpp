@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zvk_core/rust_fmt.hpp"
+#include "zvk_core/text.hpp"
 #include "zvk_formats/text_scan.hpp"
 
 namespace zvk_formats::matchdesc {
@@ -14,17 +15,6 @@ namespace zvk_formats::matchdesc {
 namespace {
 
 std::string_view trim(std::string_view t) { return text_scan::trim(t, text_scan::regex_space); }
-
-bool same_ascii_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 0x20);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 0x20);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // An optional "+" and one or more ASCII digits that fit `T`.
 template <class T>
@@ -41,7 +31,7 @@ std::optional<T> unsigned_decimal(std::string_view v) {
 
 const std::string* first_field(const Record& r, std::string_view key) {
     for (const auto& [k, v] : r.fields)
-        if (same_ascii_nocase(k, key)) return &v;
+        if (zvk_core::eq_ignore_ascii_case(k, key)) return &v;
     return nullptr;
 }
 
@@ -102,22 +92,22 @@ util::Result<MatchDesc> MatchDesc::parse(std::span<const std::uint8_t> bytes) {
 MatchDesc MatchDesc::from_records(const std::vector<Record>& records) {
     MatchDesc desc;
     for (const Record& r : records) {
-        if (!same_ascii_nocase(r.name, "MATCH_DESCRIPTION")) continue;
+        if (!zvk_core::eq_ignore_ascii_case(r.name, "MATCH_DESCRIPTION")) continue;
         if (const std::string* type = first_field(r, "matchtype")) desc.match_type = *type;
         desc.match_subtype = number_field<std::uint32_t>(r, "matchsubtype");
         break;
     }
     for (const Record& r : records) {
-        if (same_ascii_nocase(r.name, "player")) {
+        if (zvk_core::eq_ignore_ascii_case(r.name, "player")) {
             desc.players.push_back({field_or_empty(r, "type"), number_field<std::uint8_t>(r, "team").value_or(0),
                                     number_field<std::uint32_t>(r, "subtypeindex")});
-        } else if (same_ascii_nocase(r.name, "ball")) {
+        } else if (zvk_core::eq_ignore_ascii_case(r.name, "ball")) {
             desc.balls.push_back(field_or_empty(r, "type"));
         }
     }
     return desc;
 }
 
-bool MatchDesc::is_challenge() const { return same_ascii_nocase(match_type, "challenge"); }
+bool MatchDesc::is_challenge() const { return zvk_core::eq_ignore_ascii_case(match_type, "challenge"); }
 
 }  // namespace zvk_formats::matchdesc
