@@ -23,9 +23,19 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string latin1(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::uint8_t b : bytes) append_utf8(out, b);
+    // Sized once and written in place: readers decode whole files with this.
+    std::size_t high = 0;
+    for (std::uint8_t b : bytes) high += b >> 7;
+    std::string out(bytes.size() + high, '\0');
+    char* p = out.data();
+    for (std::uint8_t b : bytes) {
+        if (b < 0x80) {
+            *p++ = static_cast<char>(b);
+        } else {
+            *p++ = static_cast<char>(0xC0 | (b >> 6));
+            *p++ = static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
     return out;
 }
 
@@ -44,6 +54,17 @@ std::string ascii_lower(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 0x20);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 0x20);
+        if (x != y) return false;
+    }
+    return true;
 }
 
 }  // namespace zvk_core

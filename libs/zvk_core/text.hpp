@@ -21,6 +21,9 @@ void append_utf8(std::string& out, char32_t code_point);
 // ASCII-only lower-casing, leaving other bytes as they are.
 std::string ascii_lower(std::string_view text);
 
+// Equal when ASCII letter case is ignored; other bytes must match exactly.
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+
 inline std::span<const std::uint8_t> as_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

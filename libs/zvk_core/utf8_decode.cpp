@@ -4,13 +4,10 @@
 
 namespace zvk_core {
 
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
+Utf8Step decode_utf8_step(std::string_view s, std::size_t i) {
     const auto at = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t b0 = at(i);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
+    if (b0 < 0x80) return {b0, 1, true, false};
     std::size_t len = 0;
     std::uint8_t lo = 0x80, hi = 0xBF;
     char32_t c = 0;
@@ -28,20 +25,16 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
     } else {
-        ++i;
-        return 0xFFFD;
+        return {0xFFFD, 1, false, false};
     }
     for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= s.size()) return {0xFFFD, k, false, true};
         const std::uint8_t l = k == 1 ? lo : 0x80;
         const std::uint8_t h = k == 1 ? hi : 0xBF;
-        if (i + k >= s.size() || at(i + k) < l || at(i + k) > h) {
-            i += k;
-            return 0xFFFD;
-        }
+        if (at(i + k) < l || at(i + k) > h) return {0xFFFD, k, false, false};
         c = (c << 6) | (at(i + k) & 0x3F);
     }
-    i += len;
-    return c;
+    return {c, len, true, false};
 }
 
 }  // namespace zvk_core

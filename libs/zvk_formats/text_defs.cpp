@@ -4,7 +4,7 @@
 
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_core/text.hpp"
-#include "zvk_core/utf8_decode.hpp"
+#include "zvk_formats/text_scan.hpp"
 
 // The three dialects were first described as fixed regular expressions; they
 // are read here by small scanners that accept exactly what those expressions
@@ -14,150 +14,14 @@ namespace zvk_formats::text_defs {
 
 namespace {
 
-struct CodePoint {
-    char32_t c;
-    std::size_t len;
-};
+using text_scan::code_point_at;
+using text_scan::CodePoint;
+using text_scan::regex_space;
+using text_scan::skip_while;
+using text_scan::to_lower;
+using text_scan::to_upper;
 
-// The code point at byte `i` of UTF-8 text and its length in bytes.
-CodePoint code_point_at(std::string_view t, std::size_t i) {
-    std::size_t next = i;
-    const char32_t c = zvk_core::decode_utf8(t, next);
-    return {c, next - i};
-}
-
-// Unicode White_Space: the `\s` class of the original expressions. Unlike
-// `py_space` it leaves out U+001C to U+001F.
-bool regex_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// The `\w` class, exact over U+0000..U+00FF, which is all that decoded files
-// hold; beyond that any non-space character counts as a word character.
-bool word_char(char32_t c) {
-    if (c < 0x80) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    }
-    if (c <= 0xFF) {
-        return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
-    }
-    return !regex_space(c);
-}
-
-// Byte position after the run of characters at `i` that satisfy `pred`.
-template <class Pred>
-std::size_t skip_while(std::string_view t, std::size_t i, Pred pred) {
-    while (i < t.size()) {
-        const CodePoint cp = code_point_at(t, i);
-        if (!pred(cp.c)) break;
-        i += cp.len;
-    }
-    return i;
-}
-
-std::string_view trim(std::string_view t) {
-    const std::size_t start = skip_while(t, 0, py_space);
-    std::size_t end = start;
-    std::size_t i = start;
-    while (i < t.size()) {
-        const CodePoint cp = code_point_at(t, i);
-        i += cp.len;
-        if (!py_space(cp.c)) end = i;
-    }
-    return t.substr(start, end - start);
-}
-
-// Full case mappings, exact over Latin-1; other characters stay as they are.
-std::string to_lower(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (std::size_t i = 0; i < t.size();) {
-        const CodePoint cp = code_point_at(t, i);
-        char32_t c = cp.c;
-        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
-        if (cp.c == 0xFFFD && cp.len == 1) {
-            out.push_back(t[i]);
-        } else {
-            zvk_core::append_utf8(out, c);
-        }
-        i += cp.len;
-    }
-    return out;
-}
-
-std::string to_upper(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (std::size_t i = 0; i < t.size();) {
-        const CodePoint cp = code_point_at(t, i);
-        const char32_t c = cp.c;
-        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-            zvk_core::append_utf8(out, c - 0x20);
-        } else if (c == 0xDF) {
-            out += "SS";
-        } else if (c == 0xFF) {
-            zvk_core::append_utf8(out, 0x178);
-        } else if (c == 0xB5) {
-            zvk_core::append_utf8(out, 0x39C);
-        } else if (c == 0xFFFD && cp.len == 1) {
-            out.push_back(t[i]);
-        } else {
-            zvk_core::append_utf8(out, c);
-        }
-        i += cp.len;
-    }
-    return out;
-}
-
-bool starts_with_ascii_nocase(std::string_view t, std::size_t i, std::string_view word) {
-    if (t.size() - i < word.size()) return false;
-    for (std::size_t k = 0; k < word.size(); ++k) {
-        char c = t[i + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-        if (c != word[k]) return false;
-    }
-    return true;
-}
-
-// One match of the block head and body, the part of
-//   (?si)<\s*(\w+)\s+name\s*=\s*"([^"]*)"\s*>\s*\{(.*?)\}
-// that starts at the "<" at `at`.
-struct BlockMatch {
-    std::string_view kind, name, body;
-    std::size_t end = 0;
-};
-
-enum class Scan { Matched, NoMatchHere, NoMatchLater };
-
-Scan match_block(std::string_view t, std::size_t at, BlockMatch& m) {
-    std::size_t i = skip_while(t, at + 1, regex_space);
-    const std::size_t kind_start = i;
-    i = skip_while(t, i, word_char);
-    if (i == kind_start) return Scan::NoMatchHere;
-    m.kind = t.substr(kind_start, i - kind_start);
-    const std::size_t after_kind = i;
-    i = skip_while(t, i, regex_space);
-    if (i == after_kind || !starts_with_ascii_nocase(t, i, "name")) return Scan::NoMatchHere;
-    i = skip_while(t, i + 4, regex_space);
-    if (i >= t.size() || t[i] != '=') return Scan::NoMatchHere;
-    i = skip_while(t, i + 1, regex_space);
-    if (i >= t.size() || t[i] != '"') return Scan::NoMatchHere;
-    const std::size_t close_quote = t.find('"', i + 1);
-    // With no second quote after this one, no later head can have two either.
-    if (close_quote == std::string_view::npos) return Scan::NoMatchLater;
-    m.name = t.substr(i + 1, close_quote - i - 1);
-    i = skip_while(t, close_quote + 1, regex_space);
-    if (i >= t.size() || t[i] != '>') return Scan::NoMatchHere;
-    i = skip_while(t, i + 1, regex_space);
-    if (i >= t.size() || t[i] != '{') return Scan::NoMatchHere;
-    const std::size_t close_brace = t.find('}', i + 1);
-    if (close_brace == std::string_view::npos) return Scan::NoMatchLater;
-    m.body = t.substr(i + 1, close_brace - i - 1);
-    m.end = close_brace + 1;
-    return Scan::Matched;
-}
+std::string_view trim(std::string_view t) { return text_scan::trim(t, py_space); }
 
 // The tokens of `"[^"\n]*"|[^\s,"]+`, each with its surrounding quotes removed.
 std::vector<std::string> value_tokens(std::string_view t) {
@@ -187,7 +51,7 @@ std::vector<std::string> value_tokens(std::string_view t) {
     return out;
 }
 
-FxBlock read_block(const BlockMatch& m) {
+FxBlock read_block(const text_scan::BlockMatch& m) {
     FxBlock block;
     block.kind = to_upper(m.kind);
     block.name = std::string(m.name);
@@ -292,40 +156,12 @@ std::optional<Kind> kind_of(std::string_view file_name) {
     return std::nullopt;
 }
 
-std::string strip_comments(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const bool starts = text[i] == '#' || (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '/');
-        if (!starts) {
-            out.push_back(text[i++]);
-            continue;
-        }
-        const std::size_t nl = text.find('\n', i);
-        if (nl == std::string_view::npos) break;
-        i = nl;
-    }
-    return out;
-}
+std::string strip_comments(std::string_view text) { return text_scan::strip_comments(text, true); }
 
 std::vector<FxBlock> parse_fx(std::string_view text) {
     const std::string t = strip_comments(text);
     std::vector<FxBlock> blocks;
-    std::size_t i = 0;
-    while (i < t.size()) {
-        const std::size_t at = t.find('<', i);
-        if (at == std::string::npos) break;
-        BlockMatch m;
-        const Scan scan = match_block(t, at, m);
-        if (scan == Scan::NoMatchLater) break;
-        if (scan == Scan::NoMatchHere) {
-            i = at + 1;
-            continue;
-        }
-        blocks.push_back(read_block(m));
-        i = m.end;
-    }
+    text_scan::for_each_block(t, true, [&](const text_scan::BlockMatch& m) { blocks.push_back(read_block(m)); });
     return blocks;
 }
 

@@ -105,6 +105,16 @@ template Result<std::array<float, 16>> f32s<16>(std::span<const std::uint8_t>, s
 
 namespace {
 
+// Whether a byte can begin a line terminator: the one test made of most bytes.
+bool may_end_line(char c) {
+    static constexpr auto table = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char b : {0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0xC2, 0xE2}) t[b] = true;
+        return t;
+    }();
+    return table[static_cast<unsigned char>(c)];
+}
+
 // Length in bytes of the line terminator starting at `i`, or 0.
 std::size_t terminator_at(std::string_view t, std::size_t i) {
     const auto c = static_cast<unsigned char>(t[i]);
@@ -133,6 +143,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
+        if (!may_end_line(text[i])) {
+            ++i;
+            continue;
+        }
         const std::size_t len = terminator_at(text, i);
         if (len == 0) {
             ++i;

@@ -149,9 +149,12 @@ void Match::use_spline(spline::Spline s) {
     spline = std::move(s);
 }
 
-void Match::use_description(const Description& desc) {
-    if (!(desc.kind.size() == 9 && zvk_core::ascii_lower(desc.kind) == "challenge")) return;
-    challenge = desc.challenge;
+void Match::use_description(const zvk_formats::matchdesc::MatchDesc& desc) {
+    if (!desc.is_challenge()) return;
+    // The challenge number is hashed as an i32: a subtype beyond it is as
+    // absent as an unreadable one.
+    challenge.reset();
+    if (desc.match_subtype && *desc.match_subtype <= 2147483647u) challenge = static_cast<std::int32_t>(*desc.match_subtype);
     for (Player& p : players) p.present = false;
     for (Index t = 0; t < 2; ++t) {
         const Team& team = teams[t];
@@ -163,9 +166,9 @@ void Match::use_description(const Description& desc) {
         for (const auto& dp : desc.players) {
             if (dp.team != t) continue;
             std::size_t role = 1;
-            if (dp.role == "eKeeper") role = 0;
-            else if (dp.role == "eBeater") role = 2;
-            else if (dp.role == "eSeeker") role = 3;
+            if (dp.type_name == "eKeeper") role = 0;
+            else if (dp.type_name == "eBeater") role = 2;
+            else if (dp.type_name == "eSeeker") role = 3;
             if (taken[role] < pools[role].size()) players[pools[role][taken[role]++]].present = true;
         }
     }

@@ -14,6 +14,10 @@
 
 #include "zvk_sim/vec.hpp"
 
+namespace zvk_formats::qsp {
+struct Spline;
+}
+
 namespace zvk_sim::spline {
 
 using Quat = std::array<double, 4>;  // x, y, z, w, never normalised
@@ -37,6 +41,10 @@ struct Spline {
     std::vector<Point> points;
     double scale = 1.0;  // world units per file unit
     bool looped = true;
+
+    // One spline of a spline file with `scale` world units per file unit;
+    // values widened, nothing checked. Defined in spline_qsp.cpp.
+    static Spline from_qsp(const zvk_formats::qsp::Spline& file, double scale);
 
     // Point i of the loop: i mod n at or above n; below 0, point
     // max(i + n, 0), without a second wrap.

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "zvk_formats/matchdesc.hpp"
 #include "zvk_sim/approach.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_sim/evade.hpp"
@@ -201,18 +202,6 @@ struct ApproachPose {
 // The step that formations ask of one player this tick (no text form).
 using FormationStep = formation::Step;
 
-// The fields of a match description that the set-up reads.
-struct Description {
-    struct Player {
-        std::string role;  // "eKeeper", "eBeater", "eSeeker"; any other word means a chaser
-        Index team = 0;
-    };
-    std::string kind;
-    std::vector<Player> players;
-    std::vector<std::string> balls;  // "eLobbet", "eRammet", ...
-    std::optional<std::int32_t> challenge;
-};
-
 struct Match {
     // Hashed state, in checksum order.
     std::uint32_t tick = 0;
@@ -285,7 +274,7 @@ struct Match {
     // optional own database; replaces any earlier formation state.
     void use_formotions(const zvk_formats::formotion::Database& shared,
                         const std::array<const zvk_formats::formotion::Database*, 2>& own = {});
-    void use_description(const Description& desc);
+    void use_description(const zvk_formats::matchdesc::MatchDesc& desc);
     void start_toss();
     void start_seeker_game();
     // Starts the seeker race on the held spline, which the race takes over;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "zvk_core/text.hpp"
 #include "zvk_sim/text_writer.hpp"
 
 namespace {
@@ -149,10 +150,10 @@ TEST(Match, HeightMapsAreCheckedBeforeUse) {
 
 TEST(Match, ChallengeDescriptions) {
     const console::Console c;
-    Description d;
-    d.kind = "CHALLENGE";
-    d.challenge = 2;
-    d.players = {{"eKeeper", 0}, {"eChaser", 1}, {"eWhatever", 1}, {"eSeeker", 0}, {"eSeeker", 0}};
+    zvk_formats::matchdesc::MatchDesc d;
+    d.match_type = "CHALLENGE";
+    d.match_subtype = 2;
+    d.players = {{"eKeeper", 0, {}}, {"eChaser", 1, {}}, {"eWhatever", 1, {}}, {"eSeeker", 0, {}}, {"eSeeker", 0, {}}};
     d.balls = {"eLobbet", "eRammet"};
     Match m(c, 0);
     m.use_description(d);
@@ -177,8 +178,8 @@ TEST(Match, ChallengeDescriptions) {
     m.start_toss();
     EXPECT_EQ(m.checksum(), before);
 
-    Description no_ball = d;
-    no_ball.challenge = 3;
+    zvk_formats::matchdesc::MatchDesc no_ball = d;
+    no_ball.match_subtype = 3;
     no_ball.balls = {};
     Match n(c, 0);
     n.use_description(no_ball);
@@ -187,12 +188,36 @@ TEST(Match, ChallengeDescriptions) {
     n.start_toss();
     EXPECT_FALSE(n.kick_off);
 
-    Description plain = d;
-    plain.kind = "exhibition";
+    zvk_formats::matchdesc::MatchDesc plain = d;
+    plain.match_type = "exhibition";
     Match p(c, 0);
     const std::uint64_t fresh = p.checksum();
     p.use_description(plain);
     EXPECT_EQ(p.checksum(), fresh);
+}
+
+TEST(Match, ChallengeNumberFromTheDescriptionText) {
+    const console::Console c;
+    const auto desc = [](const std::string& subtype) {
+        const std::string text = "<MATCH_DESCRIPTION>\n{\nmatchtype = challenge\nmatchsubtype = " + subtype +
+                                 "\n}\n<player>\n{\ntype = eSeeker\nteam = 1\n}\n";
+        auto d = zvk_formats::matchdesc::MatchDesc::parse(zvk_core::as_bytes(text));
+        EXPECT_TRUE(d);
+        return *d;
+    };
+    Match three(c, 0);
+    three.use_description(desc("3"));
+    EXPECT_EQ(three.challenge, 3);
+    EXPECT_TRUE(three.players[three.teams[1].seeker].present);
+    // Beyond i32, like an unreadable number, leaves the challenge absent.
+    for (const char* subtype : {"2147483648", "4294967295", "x"}) {
+        Match m(c, 0);
+        m.use_description(desc(subtype));
+        EXPECT_FALSE(m.challenge) << subtype;
+    }
+    Match top(c, 0);
+    top.use_description(desc("2147483647"));
+    EXPECT_EQ(top.challenge, 2147483647);
 }
 
 TEST(Match, SeekerGameStartsFromThePowerBar) {

@@ -1,0 +1,1 @@
+zvk_fuzz(cs_script DEPS zvk_formats)

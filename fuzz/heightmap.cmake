@@ -1,0 +1,1 @@
+zvk_fuzz(heightmap DEPS zvk_formats)

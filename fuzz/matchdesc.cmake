@@ -1,0 +1,1 @@
+zvk_fuzz(matchdesc DEPS zvk_formats)

@@ -1,0 +1,1 @@
+zvk_fuzz(qsp DEPS zvk_formats)
