@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zvk_formats::tqi {
 namespace {
 
@@ -209,32 +213,89 @@ std::uint8_t to_byte(F v) {
     return static_cast<std::uint8_t>(whole + (v - static_cast<F>(whole) >= F(0.5) ? 1 : 0));
 }
 
+#if defined(__SSE2__)
+// to_byte in four lanes, each result in the low byte of its 32-bit lane.
+__m128i to_bytes(__m128 v) {
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255));
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128 up = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+    return _mm_sub_epi32(whole, _mm_castps_si128(up));
+}
+#endif
+
 Error msg(std::string text) { return Error::msg(std::move(text)); }
 
 bool size_ok(std::uint16_t side) { return side != 0 && side % 16 == 0; }
 
 // Inverse transform of one block, the rows first, into `out` with the given
-// stride. Zero coefficients and all-zero rows are skipped: they add only
-// zeros, which leave every sum as it is.
+// stride. All-zero coefficient rows are skipped in both passes: they add only
+// zeros, which leave every sum as it is. Sums run in the same order in the
+// vector lanes as in scalar code, so both give the same bytes.
 void inverse_transform(const Tables& t, const double (&f)[64], std::uint8_t* out, std::size_t stride) {
-    int used[8];  // coefficient rows that are not all zero
+    int used[8];
     int count = 0;
-    double rows[8][8];
+    alignas(16) double rows[8][8];
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
     for (int r = 0; r < 8; ++r) {
         const double* fr = f + 8 * r;
-        int width = 8;
-        while (width > 0 && fr[width - 1] == 0) --width;
-        if (width == 0) continue;
+        __m128d any = _mm_or_pd(_mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(fr), zero), _mm_cmpneq_pd(_mm_loadu_pd(fr + 2), zero)),
+                                _mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(fr + 4), zero), _mm_cmpneq_pd(_mm_loadu_pd(fr + 6), zero)));
+        if (_mm_movemask_pd(any) == 0) continue;
+        // Four named sums, so that they stay in registers.
+        __m128d a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+        for (int k = 0; k < 8; ++k) {
+            const __m128d c = _mm_set1_pd(fr[k]);
+            const double* b = t.basis[k];
+            a0 = _mm_add_pd(a0, _mm_mul_pd(c, _mm_loadu_pd(b)));
+            a1 = _mm_add_pd(a1, _mm_mul_pd(c, _mm_loadu_pd(b + 2)));
+            a2 = _mm_add_pd(a2, _mm_mul_pd(c, _mm_loadu_pd(b + 4)));
+            a3 = _mm_add_pd(a3, _mm_mul_pd(c, _mm_loadu_pd(b + 6)));
+        }
+        _mm_store_pd(&rows[r][0], a0);
+        _mm_store_pd(&rows[r][2], a1);
+        _mm_store_pd(&rows[r][4], a2);
+        _mm_store_pd(&rows[r][6], a3);
+        used[count++] = r;
+    }
+    const __m128d top = _mm_set1_pd(255), half = _mm_set1_pd(0.5), one = _mm_set1_pd(1);
+    // Only horizontal frequencies (flat and smooth areas): basis[0] is one
+    // value for every sample, so every pixel row comes out the same.
+    const int rows_out = count == 1 && used[0] == 0 ? 1 : 8;
+    for (int y = 0; y < rows_out; ++y) {
+        __m128d a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+        for (int i = 0; i < count; ++i) {
+            const double* row = rows[used[i]];
+            const __m128d b = _mm_set1_pd(t.basis[used[i]][y]);
+            a0 = _mm_add_pd(a0, _mm_mul_pd(b, _mm_load_pd(row)));
+            a1 = _mm_add_pd(a1, _mm_mul_pd(b, _mm_load_pd(row + 2)));
+            a2 = _mm_add_pd(a2, _mm_mul_pd(b, _mm_load_pd(row + 4)));
+            a3 = _mm_add_pd(a3, _mm_mul_pd(b, _mm_load_pd(row + 6)));
+        }
+        auto round_pair = [&](__m128d v) {
+            v = _mm_min_pd(_mm_max_pd(v, zero), top);
+            const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+            const __m128d up = _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(v, whole), half), one);
+            return _mm_cvttpd_epi32(_mm_add_pd(whole, up));
+        };
+        const __m128i lo = _mm_unpacklo_epi64(round_pair(a0), round_pair(a1));
+        const __m128i hi = _mm_unpacklo_epi64(round_pair(a2), round_pair(a3));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * stride), bytes);
+    }
+    for (int y = rows_out; y < 8; ++y) std::memcpy(out + y * stride, out, 8);
+#else
+    for (int r = 0; r < 8; ++r) {
+        const double* fr = f + 8 * r;
+        bool any = false;
+        for (int k = 0; k < 8; ++k) any |= fr[k] != 0;
+        if (!any) continue;
         for (int n = 0; n < 8; ++n) {
             double s = 0;
-            for (int k = 0; k < width; ++k) s += fr[k] * t.basis[k][n];
+            for (int k = 0; k < 8; ++k) s += fr[k] * t.basis[k][n];
             rows[r][n] = s;
         }
         used[count++] = r;
-    }
-    if (count == 0) {
-        for (int y = 0; y < 8; ++y) std::memset(out + y * stride, 0, 8);
-        return;
     }
     for (int y = 0; y < 8; ++y) {
         double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -245,6 +306,7 @@ void inverse_transform(const Tables& t, const double (&f)[64], std::uint8_t* out
         }
         for (int x = 0; x < 8; ++x) out[y * stride + x] = to_byte(acc[x]);
     }
+#endif
 }
 
 }  // namespace
@@ -260,12 +322,6 @@ std::array<std::int32_t, 64> quant_matrix(std::uint8_t quantiser) {
     std::array<std::int32_t, 64> q{};
     for (int i = 0; i < 64; ++i) q[i] = (scale * kIntraMatrix[i] + 8) >> 4;
     return q;
-}
-
-std::uint32_t Bits::peek(unsigned n) const {
-    const std::size_t w = pos / 32;
-    const std::uint64_t window = (static_cast<std::uint64_t>(word(w)) << 32 | word(w + 1)) << (pos % 32);
-    return static_cast<std::uint32_t>(window >> (64 - n));
 }
 
 Result<FrameAndBits> decode(std::span<const std::uint8_t> picture) {
@@ -284,7 +340,9 @@ Result<FrameAndBits> decode(std::span<const std::uint8_t> picture) {
     frame.height = height;
     const std::size_t cw = width / 2;
     std::int64_t predictor[3] = {0, 0, 0};
-    double f[64];
+    // Coefficients stay zero between blocks: only those set are cleared.
+    double f[64] = {};
+    std::uint8_t touched[64];
 
     for (std::size_t my = 0; my < height / 16u; ++my) {
         frame.y.resize((my + 1) * 16 * width);
@@ -311,8 +369,8 @@ Result<FrameAndBits> decode(std::span<const std::uint8_t> picture) {
                 }
                 std::int64_t& pred = predictor[b < 4 ? 0 : b - 3];
                 pred += diff;
-                std::memset(f, 0, sizeof f);
                 f[0] = static_cast<double>(pred * 8);
+                int set = 0;
 
                 int p = 0;
                 for (;;) {
@@ -349,6 +407,7 @@ Result<FrameAndBits> decode(std::span<const std::uint8_t> picture) {
                     const int n = t.zigzag[p];
                     const std::int32_t magnitude = (std::abs(level) * q[n]) >> 3;
                     f[n] = static_cast<double>(level < 0 ? -magnitude : level > 0 ? magnitude : 0);
+                    touched[set++] = static_cast<std::uint8_t>(n);
                 }
                 if (bits.pos > end_bits) return fail(msg("picture cut short"));
 
@@ -359,6 +418,7 @@ Result<FrameAndBits> decode(std::span<const std::uint8_t> picture) {
                     auto& plane = b == 4 ? frame.u : frame.v;
                     inverse_transform(t, f, plane.data() + 8 * my * cw + 8 * mx, cw);
                 }
+                for (int i = 0; i < set; ++i) f[touched[i]] = 0;
             }
         }
     }
@@ -369,27 +429,42 @@ std::vector<std::uint8_t> Frame::to_rgba() const {
     std::vector<std::uint8_t> out(width * height * 4, 255);
     const std::size_t cw = width / 2;
     if (y.size() < width * height || u.size() < cw * (height / 2) || v.size() < cw * (height / 2)) return out;
-    // The same single-precision products as per pixel, worked out once per
-    // byte value and once per chroma sample.
-    float luma[256];
-    for (int i = 0; i < 256; ++i) luma[i] = (static_cast<float>(i) - 16) * 1.1643835f;
     for (std::size_t py = 0; py < height; ++py) {
         const std::uint8_t* yr = y.data() + py * width;
         const std::uint8_t* ur = u.data() + (py / 2) * cw;
         const std::uint8_t* vr = v.data() + (py / 2) * cw;
         std::uint8_t* o = out.data() + py * width * 4;
-        for (std::size_t cx = 0; cx < cw; ++cx) {
-            const float cb = static_cast<float>(ur[cx]) - 128;
-            const float cr = static_cast<float>(vr[cx]) - 128;
-            const float red = cr * 1.5960267f;
-            const float green = (cb * 0.344136f + cr * 0.714136f) * -1.1383928f;
-            const float blue = cb * 2.017232f;
-            for (std::size_t px = 2 * cx; px < 2 * cx + 2; ++px) {
-                const float l = luma[yr[px]];
-                o[4 * px] = to_byte(l + red);
-                o[4 * px + 1] = to_byte(l + green);
-                o[4 * px + 2] = to_byte(l + blue);
-            }
+        std::size_t px = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: the same single-precision operations in
+        // lanes, which round exactly as the scalar ones do.
+        const __m128 k16 = _mm_set1_ps(16), k128 = _mm_set1_ps(128), kLuma = _mm_set1_ps(1.1643835f);
+        for (; px + 4 <= 2 * cw; px += 4) {
+            std::int32_t four;
+            std::memcpy(&four, yr + px, 4);
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i ys = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+            const std::uint8_t u0 = ur[px / 2], u1 = ur[px / 2 + 1], v0 = vr[px / 2], v1 = vr[px / 2 + 1];
+            const __m128 l = _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(ys), k16), kLuma);
+            const __m128 cb = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(u0, u0, u1, u1)), k128);
+            const __m128 cr = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(v0, v0, v1, v1)), k128);
+            const __m128 red = _mm_mul_ps(cr, _mm_set1_ps(1.5960267f));
+            const __m128 green = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(cb, _mm_set1_ps(0.344136f)), _mm_mul_ps(cr, _mm_set1_ps(0.714136f))),
+                                            _mm_set1_ps(-1.1383928f));
+            const __m128 blue = _mm_mul_ps(cb, _mm_set1_ps(2.017232f));
+            const __m128i r = to_bytes(_mm_add_ps(l, red)), g = to_bytes(_mm_add_ps(l, green)), b = to_bytes(_mm_add_ps(l, blue));
+            const __m128i rgba = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                              _mm_or_si128(_mm_slli_epi32(b, 16), _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * px), rgba);
+        }
+#endif
+        for (; px < width; ++px) {
+            const float l = (static_cast<float>(yr[px]) - 16) * 1.1643835f;
+            const float cb = static_cast<float>(ur[px / 2]) - 128;
+            const float cr = static_cast<float>(vr[px / 2]) - 128;
+            o[4 * px] = to_byte(l + cr * 1.5960267f);
+            o[4 * px + 1] = to_byte(l + (cb * 0.344136f + cr * 0.714136f) * -1.1383928f);
+            o[4 * px + 2] = to_byte(l + cb * 2.017232f);
         }
     }
     return out;

@@ -77,7 +77,11 @@ struct Bits {
     std::size_t pos = 0;    // in bits from the first bit of the stream
 
     // The next n bits (1 to 32), first bit highest; the position stays.
-    std::uint32_t peek(unsigned n) const;
+    std::uint32_t peek(unsigned n) const {
+        const std::size_t w = pos / 32;
+        const std::uint64_t window = (static_cast<std::uint64_t>(word(w)) << 32 | word(w + 1)) << (pos % 32);
+        return static_cast<std::uint32_t>(window >> (64 - n));
+    }
 
 private:
     std::uint32_t word(std::size_t i) const {
