@@ -23,6 +23,19 @@ std::atomic<bool> counting{false};
 std::atomic<std::size_t> allocated{0};
 }  // namespace
 
+// ThreadSanitizer's runtime brings its own allocation functions.
+#if defined(__SANITIZE_THREAD__)
+#define ZVK_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZVK_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef ZVK_COUNTS_ALLOCATIONS
+#define ZVK_COUNTS_ALLOCATIONS 1
+#endif
+
+#if ZVK_COUNTS_ALLOCATIONS
 // Counting replacements of the global allocation functions, over malloc: a
 // hostile header must not make the decoder take what the header announces.
 #pragma GCC diagnostic push
@@ -38,6 +51,7 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -343,6 +357,7 @@ TEST(TqiRgba, ConvertsStudioRange) {
 }
 
 TEST(TqiDecode, HugeHeaderOverFewBytesTakesLittleMemory) {
+    if (!ZVK_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in this build";
     Bytes picture = {0xF0, 0xFF, 0xF0, 0xFF, 60, 0, 0, 0};
     picture.resize(40, 0);
     allocated = 0;
