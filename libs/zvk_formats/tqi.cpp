@@ -428,7 +428,10 @@ Result<FrameAndBits> decode(std::span<const std::uint8_t> picture) {
 std::vector<std::uint8_t> Frame::to_rgba() const {
     std::vector<std::uint8_t> out(width * height * 4, 255);
     const std::size_t cw = width / 2;
-    if (y.size() < width * height || u.size() < cw * (height / 2) || v.size() < cw * (height / 2)) return out;
+    // The last chroma index the pixels use; a frame whose planes are short
+    // of it (only one built by hand can be) converts to nothing.
+    const std::size_t chroma = width && height ? (width - 1) / 2 + cw * ((height - 1) / 2) + 1 : 0;
+    if (y.size() < width * height || u.size() < chroma || v.size() < chroma) return out;
     for (std::size_t py = 0; py < height; ++py) {
         const std::uint8_t* yr = y.data() + py * width;
         const std::uint8_t* ur = u.data() + (py / 2) * cw;

@@ -354,6 +354,13 @@ TEST(TqiRgba, ConvertsStudioRange) {
     EXPECT_NE(px(0, 0), px(2, 0));
     EXPECT_NE(px(0, 0), px(0, 2));
     EXPECT_NE(px(2, 0), px(2, 2));
+
+    // Odd sides index one chroma column and row further than their planes
+    // hold; such a hand-made frame converts to opaque white, never past them.
+    const tqi::Frame odd{Bytes(9, 16), Bytes(1, 128), Bytes(1, 128), 3, 3};
+    EXPECT_EQ(odd.to_rgba(), Bytes(36, 255));
+    const tqi::Frame odd_full{Bytes(9, 16), Bytes(4, 128), Bytes(4, 128), 3, 3};
+    EXPECT_EQ(odd_full.to_rgba()[4 * 8], 0);
 }
 
 TEST(TqiDecode, HugeHeaderOverFewBytesTakesLittleMemory) {
