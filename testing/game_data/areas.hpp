@@ -9,4 +9,7 @@ namespace zvk_testing::game_data {
 // and render stages.
 void write_stadium(Sink& sink);
 
+// A short movie of the old format where the front end asks for its intro.
+void write_movies(Sink& sink);
+
 }  // namespace zvk_testing::game_data

@@ -6,6 +6,7 @@
 #include "zvk_assets/model.hpp"
 #include "zvk_assets/texture.hpp"
 #include "zvk_assets/vfs.hpp"
+#include "zvk_formats/tqi.hpp"
 
 namespace {
 
@@ -31,6 +32,26 @@ TEST(GameData, ModelsFindAndDecodeTheirTextures) {
             auto image = texture::load(*vfs, *m.texture);
             EXPECT_TRUE(image) << *m.texture << ": " << image.error().text();
         }
+    }
+}
+
+TEST(GameData, MoviesParseAndEveryPictureDecodes) {
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    auto vfs = vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const auto names = vfs->with_extension("tgq");
+    ASSERT_EQ(names, std::vector<std::string>{"movies/intro.tgq"});
+    // The front end names its movies the disc's way.
+    auto bytes = vfs->read("Movies\\INTRO.tgq");
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    const auto movie = zvk_formats::tqi::Movie::parse(bytes->buffer, bytes->start, bytes->end);
+    ASSERT_TRUE(movie) << movie.error().text();
+    EXPECT_EQ(movie->pictures.size(), 25u);
+    for (std::size_t i = 0; i < movie->pictures.size(); ++i) {
+        const auto frame = movie->frame_and_bits(i);
+        ASSERT_TRUE(frame) << i << ": " << frame.error().text();
+        EXPECT_EQ(frame->first.width, movie->width);
     }
 }
 

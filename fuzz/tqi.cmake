@@ -1,0 +1,1 @@
+zvk_fuzz(tqi DEPS zvk_formats)
