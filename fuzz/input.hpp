@@ -30,18 +30,20 @@ inline std::pair<Bytes, Bytes> split(Bytes b) {
 }
 
 // The process's scratch folder, emptied for every input and removed at exit,
-// so that no input leaves files behind.
+// so that no input leaves files behind. Never destroyed, so that the exit
+// handler still sees it.
 inline const std::filesystem::path& scratch() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("zvk-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+    static const std::filesystem::path* const dir = [] {
+        auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("zvk-fuzz-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*d);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(scratch(), ec);
         });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 inline const std::filesystem::path& fresh_scratch() {
