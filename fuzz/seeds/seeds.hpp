@@ -23,4 +23,16 @@ inline Seed seed_text(std::string name, std::string_view text) {
     return Seed{std::move(name), {text.begin(), text.end()}};
 }
 
+// Two files as one input, as fuzz/input.hpp's `split` cuts them.
+inline std::vector<std::uint8_t> join(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    std::vector<std::uint8_t> out;
+    const auto n = static_cast<std::uint32_t>(a.size());
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    out.insert(out.end(), a.begin(), a.end());
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
 }  // namespace zvk_fuzz

@@ -9,7 +9,6 @@ namespace zvk_anim::play {
 
 namespace {
 
-constexpr float kNever = std::numeric_limits<float>::max();
 
 float end_frame(const Entry& e) { return static_cast<float>(e.speed < 0 ? e.first : e.last); }
 float start_frame(const Entry& e) { return static_cast<float>((e.flags & kReverse) ? e.last : e.first); }

@@ -1,0 +1,1 @@
+zvk_fuzz(bc7 DEPS zvk_assets)

@@ -1,0 +1,1 @@
+zvk_fuzz(btf DEPS zvk_formats)

@@ -1,0 +1,1 @@
+zvk_fuzz(ccd DEPS zvk_formats)

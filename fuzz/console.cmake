@@ -1,0 +1,1 @@
+zvk_fuzz(console DEPS zvk_sim)

@@ -1,0 +1,1 @@
+zvk_fuzz(fas DEPS zvk_anim)

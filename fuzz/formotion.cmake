@@ -1,0 +1,1 @@
+zvk_fuzz(formotion DEPS zvk_formats)

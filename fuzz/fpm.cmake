@@ -1,0 +1,1 @@
+zvk_fuzz(fpm DEPS zvk_formats)

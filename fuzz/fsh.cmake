@@ -1,0 +1,1 @@
+zvk_fuzz(fsh DEPS zvk_formats)

@@ -1,0 +1,1 @@
+zvk_fuzz(gro DEPS zvk_assets)

@@ -1,0 +1,63 @@
+#pragma once
+// What the targets share: the fuzz input as bytes or text, cut in two for
+// targets that read a pair of files, and one scratch folder per process for
+// the readers that take a path.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+
+namespace zvk_fuzz {
+
+using Bytes = std::span<const std::uint8_t>;
+
+inline std::string_view text_of(Bytes b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+// A little-endian u32 length, that many bytes, then the rest; a length past
+// the end takes everything. Seeds are made with `join` in seeds.hpp.
+inline std::pair<Bytes, Bytes> split(Bytes b) {
+    if (b.size() < 4) return {b.subspan(b.size()), b.subspan(b.size())};
+    const std::uint32_t n = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    const Bytes rest = b.subspan(4);
+    const std::size_t first = n < rest.size() ? n : rest.size();
+    return {rest.first(first), rest.subspan(first)};
+}
+
+// The process's scratch folder, emptied for every input and removed at exit,
+// so that no input leaves files behind. Never destroyed, so that the exit
+// handler still sees it.
+inline const std::filesystem::path& scratch() {
+    static const std::filesystem::path* const dir = [] {
+        auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("zvk-fuzz-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch(), ec);
+        });
+        return d;
+    }();
+    return *dir;
+}
+
+inline const std::filesystem::path& fresh_scratch() {
+    const auto& dir = scratch();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(e.path(), ec);
+    return dir;
+}
+
+inline std::filesystem::path put(const std::filesystem::path& path, Bytes bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+}  // namespace zvk_fuzz

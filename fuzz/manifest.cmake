@@ -1,0 +1,1 @@
+zvk_fuzz(manifest DEPS zvk_packs)

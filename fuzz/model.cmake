@@ -1,0 +1,1 @@
+zvk_fuzz(model DEPS zvk_assets)

@@ -1,0 +1,1 @@
+zvk_fuzz(pack_archive DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(png DEPS zvk_assets)

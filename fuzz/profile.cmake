@@ -1,0 +1,1 @@
+zvk_fuzz(profile DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(ron DEPS ron SEED_DEPS zvk_settings)

@@ -1,0 +1,1 @@
+zvk_fuzz(settings DEPS zvk_settings)

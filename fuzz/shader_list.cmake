@@ -1,0 +1,1 @@
+zvk_fuzz(shader_list DEPS zvk_packs)

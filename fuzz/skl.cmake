@@ -1,0 +1,1 @@
+zvk_fuzz(skl DEPS zvk_formats)

@@ -1,0 +1,1 @@
+zvk_fuzz(stadium_config DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(text_defs DEPS zvk_formats)

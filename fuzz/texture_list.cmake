@@ -1,0 +1,1 @@
+zvk_fuzz(texture_list DEPS zvk_assets)

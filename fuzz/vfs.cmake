@@ -1,0 +1,1 @@
+zvk_fuzz(vfs DEPS zvk_assets)

@@ -1,0 +1,1 @@
+zvk_fuzz(vso DEPS zvk_formats)

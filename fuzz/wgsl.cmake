@@ -1,0 +1,1 @@
+zvk_fuzz(wgsl DEPS wgsl)
