@@ -2,28 +2,32 @@
 
 namespace zvk_testing::models {
 
-zvk_assets::model::Mesh quad(const Quad& q) {
+zvk_assets::model::Mesh quad(float x0, float y0, float x1, float y1, float z, std::size_t material, bool normals,
+                             std::optional<RGBA> colour, bool two_sided) {
     zvk_assets::model::Mesh mesh;
-    mesh.positions = {{q.x0, q.y0, q.z}, {q.x0, q.y1, q.z}, {q.x1, q.y1, q.z}, {q.x1, q.y0, q.z}};
+    mesh.positions = {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}};
     mesh.uvs = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
     mesh.indices = {0, 1, 2, 0, 2, 3};
-    if (q.normals) mesh.normals = std::vector<zvk_assets::model::Vec3>(4, {0, 0, -1});
-    if (q.colour) mesh.colors = std::vector<std::array<std::uint8_t, 4>>(4, *q.colour);
-    mesh.material = q.material;
-    mesh.two_sided = q.two_sided;
+    if (normals) mesh.normals = std::vector<zvk_assets::model::Vec3>(4, {0, 0, -1});
+    if (colour) mesh.colors = std::vector<RGBA>(4, *colour);
+    mesh.material = material;
+    mesh.two_sided = two_sided;
     return mesh;
 }
 
-zvk_assets::model::Material old_material(const OldMaterial& m) {
+zvk_assets::model::Material old_material(std::string name, std::optional<std::string> texture, std::uint8_t blend,
+                                         std::uint8_t layer, bool alpha_bit, bool depth_write,
+                                         std::optional<zvk_assets::groper::Render> render, bool repeat_u,
+                                         bool repeat_v) {
     zvk_assets::model::Material out;
-    out.name = m.name;
-    out.texture = m.texture;
-    out.flag16 = m.repeat_u;
-    out.flag17 = m.repeat_v;
-    out.flag18 = m.alpha_bit;
-    out.flag19_clear = m.depth_write;
-    out.mode = static_cast<std::uint16_t>(m.blend << 8 | m.layer);
-    out.render = m.render;
+    out.name = std::move(name);
+    out.texture = std::move(texture);
+    out.flag16 = repeat_u;
+    out.flag17 = repeat_v;
+    out.flag18 = alpha_bit;
+    out.flag19_clear = depth_write;
+    out.mode = static_cast<std::uint16_t>(blend << 8 | layer);
+    out.render = render;
     return out;
 }
 

@@ -14,30 +14,20 @@
 
 namespace zvk_testing::models {
 
+using RGBA = std::array<std::uint8_t, 4>;
+
 // A quad in the plane z = `z`, corners (x0, y0) and (x1, y1), wound
-// clockwise as seen from negative z; normals (0, 0, -1) when asked for.
-struct Quad {
-    float x0 = -1, y0 = -1, x1 = 1, y1 = 1, z = 0;
-    std::size_t material = 0;
-    bool normals = true;
-    std::optional<std::array<std::uint8_t, 4>> colour;  // red, green, blue, alpha on every corner
-    bool two_sided = false;
-};
-zvk_assets::model::Mesh quad(const Quad& q);
+// clockwise as seen from negative z; normals (0, 0, -1) when asked for;
+// `colour` (red, green, blue, alpha) on every corner when given.
+zvk_assets::model::Mesh quad(float x0, float y0, float x1, float y1, float z = 0, std::size_t material = 0,
+                             bool normals = true, std::optional<RGBA> colour = std::nullopt, bool two_sided = false);
 
 // An old model's material: blend code and layer as the flags word packs
-// them; alpha-test bit, repeats and depth write as given.
-struct OldMaterial {
-    std::string name = "m";
-    std::optional<std::string> texture;
-    std::uint8_t blend = 1;
-    std::uint8_t layer = 0;
-    bool alpha_bit = false;
-    bool depth_write = true;
-    bool repeat_u = false, repeat_v = false;
-    std::optional<zvk_assets::groper::Render> render;
-};
-zvk_assets::model::Material old_material(const OldMaterial& m);
+// them; alpha-test bit, depth write, stage and repeats as given.
+zvk_assets::model::Material old_material(std::string name, std::optional<std::string> texture, std::uint8_t blend = 1,
+                                         std::uint8_t layer = 0, bool alpha_bit = false, bool depth_write = true,
+                                         std::optional<zvk_assets::groper::Render> render = std::nullopt,
+                                         bool repeat_u = false, bool repeat_v = false);
 
 // An imported material carrying its own picture.
 zvk_assets::model::Material imported_material(std::string name,
