@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "testing/fpm_writer.hpp"
 #include "testing/fsh_writer.hpp"
+#include "testing/gro_writer.hpp"
 #include "testing/model_builder.hpp"
 #include "testing/png_writer.hpp"
 #include "testing/temp_dir.hpp"
@@ -430,6 +432,65 @@ TEST_F(Scene, ImportedPicturesUploadUnsharedWithTheirTransparency) {
     const double a = 100 / 255.0;
     expect_rgb_near(pixel(picture({&model}, 16), 8, 8, 16),
                     {srgb_byte(1 * a + 1 * (1 - a)), srgb_byte(1 * a), srgb_byte(1 * a)}, 2);
+}
+
+}  // namespace
+}  // namespace zvk_render::testing
+
+namespace zvk_render::testing {
+namespace {
+
+namespace wf = zvk_testing::fpm;
+
+// An old model file over a texture bank and a stage definition, read by the
+// model reader, uploaded and drawn.
+TEST_F(Scene, AModelFromTheGameDataDrawsWithItsStage) {
+    zvk_testing::TempDir dir;
+    dir.write("arena/tex/wall.fsh", bank(1, 1, {{40, 200, 90, 255}}));
+    dir.write("arena/tex/glowtex.fsh", bank(1, 1, {{200, 40, 40, 255}}));
+    dir.write("arena/arena.gro", zvk_testing::write_gro({{"Glow", {{"map glowtex", "alphamode srcalpha_add"}}}}));
+    auto vertex = [](float x, float y) {
+        wf::Vertex v;
+        v.position = {x, y, 0};
+        v.normal = {0, 0, -1};
+        v.bgra = {255, 255, 255, 255};
+        return v;
+    };
+    // The wall's format carries normals, the glow's does not (so it is drawn unlit).
+    auto square = [&](float x0, std::uint32_t material, std::uint32_t format) {
+        wf::Draw d;
+        d.format = format;
+        d.vertices = wf::encode(format, {vertex(x0, -2), vertex(x0, 2), vertex(x0 + 2, -2), vertex(x0 + 2, 2)});
+        d.strip = {0, 1, 2, 3};
+        d.flags = material | 1u << 21;  // two-sided: the strip's winding does not matter here
+        return d;
+    };
+    wf::Model file;
+    file.textures = {{"wall", 0, 1u << 8 | 2}, {"Glow", 0, 1u << 8 | 2}};
+    file.groups.push_back({{{{square(-2, 0, 0x112), square(0, 1, 0x102)}, 0}}});
+    dir.write("arena/box.fpm", wf::write(file));
+    auto vfs = zvk_assets::vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs);
+    const auto index = zvk_assets::texture::TextureIndex::build(*vfs);
+    auto loaded = zvk_assets::model::load(*vfs, index, "arena/box.fpm");
+    ASSERT_TRUE(loaded) << loaded.error().text();
+
+    auto uploaded = renderer->upload_model(gpu, *vfs, *loaded);
+    ASSERT_TRUE(uploaded) << uploaded.error();
+    ASSERT_EQ(uploaded->materials.size(), 2u);
+    EXPECT_EQ(uploaded->materials[0].blend, Blend::Opaque);
+    EXPECT_EQ(uploaded->materials[0].layer, 2);
+    EXPECT_EQ(uploaded->materials[1].blend, Blend::Additive);
+    EXPECT_FALSE(uploaded->materials[1].depth_write);  // no depthwrite line
+    ASSERT_EQ(uploaded->meshes.size(), 2u);
+    EXPECT_TRUE(uploaded->meshes[0].two_sided);
+
+    const auto bytes = picture({&*uploaded}, 16);
+    const double light = std::min(1.0, 0.45 + 0.55 * 3 / std::sqrt(38.0));
+    expect_rgb_near(pixel(bytes, 4, 8, 16), {srgb_byte(srgb_linear(40) * light), srgb_byte(srgb_linear(200) * light),
+                                             srgb_byte(srgb_linear(90) * light)}, 2);
+    expect_rgb_near(pixel(bytes, 12, 8, 16), {srgb_byte(0.42 + srgb_linear(200)), srgb_byte(0.55 + srgb_linear(40)),
+                                              srgb_byte(0.72 + srgb_linear(40))}, 2);
 }
 
 }  // namespace
