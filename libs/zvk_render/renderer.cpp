@@ -5,14 +5,11 @@
 #include <cstring>
 
 #include "zvk_core/cast.hpp"
+#include "zvk_render/bytes.hpp"
 #include "zvk_render/shader_text.hpp"
 
 namespace zvk_render {
 namespace {
-
-std::span<const std::uint8_t> as_bytes(const void* data, std::size_t size) {
-    return {static_cast<const std::uint8_t*>(data), size};
-}
 
 std::optional<gpu::BlendState> blend_state(Blend blend) {
     using F = gpu::BlendFactor;

@@ -2,6 +2,7 @@
 // GPU copies.
 
 #include "zvk_core/text.hpp"
+#include "zvk_render/bytes.hpp"
 #include "zvk_render/renderer.hpp"
 
 namespace zvk_render {
@@ -15,10 +16,6 @@ void write_uniform(const Gpu& gpu, const GpuMaterial& material) {
     gpu::Queue queue = gpu.queue;
     const auto bytes = material.uniform.bytes();
     queue.write_buffer(material.uniform_buffer, 0, bytes);
-}
-
-std::span<const std::uint8_t> as_bytes(const void* data, std::size_t size) {
-    return {static_cast<const std::uint8_t*>(data), size};
 }
 
 }  // namespace

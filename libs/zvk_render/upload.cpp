@@ -6,14 +6,11 @@
 #include <fmt/format.h>
 
 #include "zvk_assets/bc7_cache.hpp"
+#include "zvk_render/bytes.hpp"
 #include "zvk_render/renderer.hpp"
 
 namespace zvk_render {
 namespace {
-
-std::span<const std::uint8_t> as_bytes(const void* data, std::size_t size) {
-    return {static_cast<const std::uint8_t*>(data), size};
-}
 
 bool has_alpha(const std::vector<std::uint8_t>& level) {
     for (std::size_t i = 3; i < level.size(); i += 4) {
