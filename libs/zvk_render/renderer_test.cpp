@@ -495,3 +495,49 @@ TEST_F(Scene, AModelFromTheGameDataDrawsWithItsStage) {
 
 }  // namespace
 }  // namespace zvk_render::testing
+
+namespace zvk_render::testing {
+namespace {
+
+TEST_F(Scene, LightingSkyKeepOriginalPrePassAndPackShaders) {
+    const RGBA colour{200, 150, 100, 255};
+    const std::array<double, 3> base{200 / 255.0, 150 / 255.0, 100 / 255.0};
+    // A pack material shader names the material; the original look still draws it with the stock shader.
+    auto shaders = std::make_shared<custom::Shaders>();
+    shaders->materials.push_back({"pack:shaders/x.wgsl", "not even WGSL", {}, {"plain"}});
+    renderer->shaders = shaders;
+    Model shaded = models::model("shaded", {models::old_material("plain", std::nullopt)},
+                                 {models::quad(-2, -2, 2, 2, 0, 0, true, colour)});
+    GpuModel model = upload(shaded);
+    EXPECT_EQ(model.materials[0].shader, 1);
+    expect_rgb_near(pixel(picture({&model}, 16), 8, 8, 16), lit(renderer->lights, {0, 0, -1}, base), 2);
+
+    renderer->set_lit(gpu, model, false);
+    expect_rgb_near(pixel(picture({&model}, 16), 8, 8, 16), {srgb_byte(base[0]), srgb_byte(base[1]), srgb_byte(base[2])}, 2);
+    renderer->set_lit(gpu, model, true);
+    renderer->keep_original(gpu, model, [](std::string_view name) { return name == "plain"; });
+    renderer->set_sky(gpu, model);
+    EXPECT_EQ(model.materials[0].uniform.flags[3], lit_bit | sky_bit | keep_original_bit);
+    EXPECT_FALSE(model.casts_shadow);
+    expect_rgb_near(pixel(picture({&model}, 16), 8, 8, 16), lit(renderer->lights, {0, 0, -1}, base), 2);
+
+    // A pre-pass writes depth before its own (non-writing) blend, so a mesh
+    // behind it in a later layer is hidden; without the pre-pass it shows.
+    auto front_and_back = [&](bool prepass) {
+        return models::model(
+            "pair",
+            {models::old_material("front", std::nullopt, 1, 0, false, false, Render{false, 0, true, prepass, 2}),
+             models::old_material("back", std::nullopt, 1, 1)},
+            {models::quad(-2, -2, 2, 2, 0, 0, false, RGBA{255, 0, 0, 128}),
+             models::quad(-2, -2, 2, 2, 1, 1, false, RGBA{0, 255, 0, 255})});
+    };
+    GpuModel with = upload(front_and_back(true));
+    GpuModel without = upload(front_and_back(false));
+    const RGBA hidden = pixel(picture({&with}, 16), 8, 8, 16);
+    const RGBA shown = pixel(picture({&without}, 16), 8, 8, 16);
+    EXPECT_EQ(hidden[1], srgb_byte(0.55 * (1 - 128 / 255.0)));  // the clear colour under the red
+    EXPECT_GT(shown[1], 150);
+}
+
+}  // namespace
+}  // namespace zvk_render::testing
