@@ -99,7 +99,7 @@ void Renderer::set_positions(const Gpu& gpu, GpuModel& model, std::size_t mesh, 
 
 void Renderer::set_transform(const Gpu& gpu, GpuModel& model, const std::optional<std::array<float, 16>>& matrix) {
     if (model.skinned) return;
-    const std::array<float, 16>& m = matrix ? *matrix : model.transform;
+    const std::array<float, 16> m = finite(matrix ? *matrix : model.transform);
     gpu::Queue queue = gpu.queue;
     queue.write_buffer(model.bones, 0, as_bytes(m.data(), 64));
 }

@@ -172,7 +172,7 @@ Result<GpuModel> Renderer::upload_model(const Gpu& gpu, const zvk_assets::vfs::V
     if (out.skinned) {
         bones.assign(std::max<std::size_t>(model.skeleton->skeleton.bones.size(), 1), identity);
     } else {
-        bones.push_back(model.transform);
+        bones.push_back(finite(model.transform));
     }
     out.bone_count = static_cast<std::uint32_t>(bones.size());
     out.bones = device.create_buffer_init("bones", gpu::BufferUsage::Storage | gpu::BufferUsage::CopyDst,

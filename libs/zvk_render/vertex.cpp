@@ -1,6 +1,8 @@
 #include "zvk_render/vertex.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "zvk_render/normals.hpp"
 
@@ -14,13 +16,13 @@ std::vector<Vertex> vertices_at(const zvk_assets::model::Mesh& mesh,
     std::vector<Vertex> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         Vertex& v = out[i];
-        v.position = positions[i];
+        v.position = finite(positions[i]);
         if (mesh.normals) {
-            if (i < mesh.normals->size()) v.normal = (*mesh.normals)[i];
+            if (i < mesh.normals->size()) v.normal = finite((*mesh.normals)[i]);
         } else {
             v.normal = {made[i][0] * 0.5f, made[i][1] * 0.5f, made[i][2] * 0.5f};
         }
-        if (i < mesh.uvs.size()) v.uv = mesh.uvs[i];
+        if (i < mesh.uvs.size()) v.uv = finite(mesh.uvs[i]);
         if (mesh.colors && i < mesh.colors->size()) {
             const auto& c = (*mesh.colors)[i];
             v.colour = std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
@@ -33,7 +35,11 @@ std::vector<Vertex> vertices_at(const zvk_assets::model::Mesh& mesh,
 
 std::array<float, 16> row_major(const std::array<double, 16>& matrix) {
     std::array<float, 16> out{};
-    for (std::size_t i = 0; i < 16; ++i) out[i] = static_cast<float>(matrix[i]);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const double d = matrix[i];
+        // Out of float's range (or NaN) the cast has no defined value.
+        out[i] = std::abs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d) : 0.0f;
+    }
     return out;
 }
 

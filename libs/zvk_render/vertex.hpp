@@ -2,6 +2,7 @@
 // The vertex layout of every model mesh, and the vertices of a model mesh.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,5 +29,15 @@ std::vector<Vertex> vertices_at(const zvk_assets::model::Mesh& mesh,
 
 // The 16 f32 of a 16 f64 matrix, in the same order.
 std::array<float, 16> row_major(const std::array<double, 16>& matrix);
+
+// The values with NaN and infinities as 0: numbers from files reach the GPU
+// only finite.
+template <std::size_t N>
+std::array<float, N> finite(std::array<float, N> values) {
+    for (float& v : values) {
+        if (!std::isfinite(v)) v = 0;
+    }
+    return values;
+}
 
 }  // namespace zvk_render

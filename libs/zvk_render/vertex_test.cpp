@@ -42,5 +42,18 @@ TEST(Vertices, MadeNormalsAreHalfLengthAndPositionsComeFromTheCaller) {
     EXPECT_EQ(row_major({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16.5}).back(), 16.5f);
 }
 
+TEST(Vertices, NumbersThatAreNotFiniteReachTheGpuAsZero) {
+    zvk_assets::model::Mesh mesh = models::quad(-1, -1, 1, 1);
+    mesh.positions[0] = {NAN, INFINITY, 1};
+    (*mesh.normals)[1] = {-INFINITY, 0, NAN};
+    mesh.uvs[2] = {NAN, 0.5f};
+    const std::vector<Vertex> v = vertices_at(mesh, mesh.positions);
+    EXPECT_EQ(v[0].position, (std::array<float, 3>{0, 0, 1}));
+    EXPECT_EQ(v[1].normal, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(v[2].uv, (std::array<float, 2>{0, 0.5f}));
+    EXPECT_EQ(row_major({NAN, 1e300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})[0], 0.0f);
+    EXPECT_EQ(row_major({NAN, 1e300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})[1], 0.0f);
+}
+
 }  // namespace
 }  // namespace zvk_render
