@@ -39,6 +39,9 @@ struct Material {
     bool flag18 = false;
     bool flag19_clear = true;
     std::uint16_t mode = 0;
+    // The flags above came from an old model's texture entry; an imported
+    // material has none and leaves this false.
+    bool old_flags = true;
     std::optional<groper::Render> render;
 };
 

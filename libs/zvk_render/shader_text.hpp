@@ -1,0 +1,9 @@
+#pragma once
+// The WGSL texts held in the library.
+
+namespace zvk_render {
+
+// The original look's model shader (shader.wgsl).
+extern const char* const shader_wgsl;
+
+}  // namespace zvk_render
