@@ -36,6 +36,7 @@ TEST(Passing, PlanDraws) {
         {"redraw, no range, combo running", false, &ai, true, 3, 2},
         {"redraw, range, combo running", false, &ranged, true, 3, 3},
         {"redraw, no range, combos off", false, &ai, false, 0, 3},
+        {"redraw, range, combos off", false, &ranged, false, 0, 4},
         {"redraw, range, combo drawn", false, &ranged, true, 0, 5},
     };
     for (const Case& c : cases) {
