@@ -4,16 +4,14 @@
 #include <cmath>
 
 #include "zvk_sim/evade.hpp"
+#include "zvk_sim/test_rand.hpp"
 
 namespace {
 
 using namespace zvk_sim;
 using namespace zvk_sim::evade;
 
-rng::Rand after(rng::Rand r, int steps) {
-    for (int i = 0; i < steps; ++i) r.next();
-    return r;
-}
+using zvk_sim::testing::after;
 
 Input carrier_at(const Vec3& k, double sign = -1.0) {
     Input in;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "zvk_sim/test_rand.hpp"
 #include "zvk_sim/world.hpp"
 
 namespace {
@@ -11,10 +12,7 @@ namespace {
 using namespace zvk_sim;
 using namespace zvk_sim::world;
 
-rng::Rand after(rng::Rand r, int steps) {
-    for (int i = 0; i < steps; ++i) r.next();
-    return r;
-}
+using zvk_sim::testing::after;
 
 // A generator whose next 15-bit value is v.
 rng::Rand drawing(std::uint32_t v) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zvk_sim/test_rand.hpp"
 #include "zvk_sim/world.hpp"
 
 namespace {
@@ -12,10 +13,7 @@ namespace {
 using namespace zvk_sim;
 using namespace zvk_sim::world;
 
-rng::Rand after(rng::Rand r, int steps) {
-    for (int i = 0; i < steps; ++i) r.next();
-    return r;
-}
+using zvk_sim::testing::after;
 
 TEST(Tackle, LungeTimeAndCone) {
     struct Case {
