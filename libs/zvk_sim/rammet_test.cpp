@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "testing/formotion_writer.hpp"
 #include "zvk_sim/world.hpp"
 
 namespace {
@@ -219,6 +220,28 @@ TEST(Rammet, BeaterReference) {
     EXPECT_EQ(m.beater_reference(0), m.teams[0].keeper);
     m.teams[0].active.reset();
     EXPECT_FALSE(m.beater_reference(0));
+}
+
+TEST(Rammet, BeaterRestartByMode) {
+    const formation::Db db(zvk_testing::sample_formotion_db());
+    for (const std::uint8_t mode : {0, 1, 2, 3, 4, 5}) {
+        Match m(console::Console{}, 3);
+        m.teams[0].beater_modes[1] = mode;
+        m.teams[0].block_point = {{1, 2, 3}, {4, 5, 6}};
+        m.restart_beater(0, 1, db);
+        const formation::Runner& r = m.teams[0].beater_runners[1];
+        if (mode == 2 || mode == 3) {
+            EXPECT_FALSE(r.slot.active) << int(mode);
+            continue;
+        }
+        if (!r.slot.active) continue;  // no formation of that kind: nothing changed
+        EXPECT_EQ(r.cap, 40.0);
+        EXPECT_EQ(r.turn, (std::array<double, 2>{1.0, 0.0}));
+        EXPECT_EQ(r.slot.a, mode <= 1 ? (Vec3{20, 10, 20}) : (Vec3{10, 5, 10})) << int(mode);
+        // Mode 4 blocks for the reference: without an active player, the first chaser.
+        const Vec3 block = mode == 4 ? m.players[m.teams[0].chasers[0]].pos : Vec3{1, 2, 3};
+        EXPECT_EQ(m.teams[0].block_point.first, block) << int(mode);
+    }
 }
 
 }  // namespace
