@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zvk_sim/console.hpp"
+#include "zvk_sim/rng.hpp"
 
 namespace zvk_sim::passing {
 
@@ -38,5 +39,10 @@ struct PassPlan {
     std::int32_t combo_left = 0;
     bool operator==(const PassPlan&) const = default;
 };
+
+// A fresh plan when the team gains the ball: four draws, a fifth for a combo.
+void possession_enter(const PassAi& ai, rng::Rand& rand, bool combos_allowed, PassPlan& plan);
+// A new plan once the passes have run out: two to five steps.
+void possession_redraw(const PassAi& ai, rng::Rand& rand, bool combos_allowed, PassPlan& plan);
 
 }  // namespace zvk_sim::passing

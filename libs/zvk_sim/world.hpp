@@ -292,6 +292,31 @@ struct Match {
     // The attack sign: `dir_override` when present, else -1 for team 0.
     double attack_sign(Index team) const;
 
+    // Player calls the team update shares.
+    void command(Index player, const Vec3& to, const Vec3& to_vel, std::int32_t duration);
+    std::optional<Index> nearest_chaser(Index team, const Vec3& point, std::optional<Index> exclude) const;
+    std::optional<Index> chaser_nearest(Index team, const Vec3& point) const;
+
+    // Rammets and beaters.
+    void start_rammet(Index team, bool human);
+    void run_rammet(Index team);
+    void restart_beater(Index team, Index beater, const formation::Db& db);
+    std::optional<Index> beater_reference(Index team) const;
+
+    // Tackles, dodges and the scoring moves.
+    void start_tackle(Index tackler, Index victim, const Vec3& point, std::int32_t ticks, std::uint8_t sub);
+    bool run_special_tackle(Index team);
+    bool special_move(Index team, Index player);
+    bool uber_move(Index team);
+    // The defending option (0 chase, 1 special, 2 Rammet) and the scaled draw.
+    std::pair<std::uint32_t, double> defence_roll(Index team);
+    void start_dodge(Index team, Index player, std::uint8_t type);
+
+    // Passing and shooting.
+    void aim(Index team, Index passer, const Vec3& dir, double power);
+    void shot_options(Index team, Index player);
+    void shoot(Index team, Index player);
+
     // The 64-bit FNV-1a of the state text; allocates nothing.
     std::uint64_t checksum() const;
     // The state text itself, for tests and tools.
