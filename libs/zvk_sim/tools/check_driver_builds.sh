@@ -17,12 +17,14 @@ mkdir -p "$work"
 
 flags=(-std=c++20 -ffp-contract=off -fno-fast-math -I"$libs" -I"$root")
 sources=()
-for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp; do
+# Every library the simulation links, whole, so that a new file there
+# needs no change here.
+for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp "$libs"/zvk_formats/*.cpp; do
     case "$f" in *_test.cpp) continue ;; esac
     sources+=("$f")
 done
-sources+=("$libs/zvk_formats/util.cpp" "$libs/zvk_formats/text_defs.cpp" "$libs/zvk_formats/formotion.cpp"
-          "$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$here/sim_driver.cpp")
+sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$here/sim_driver.cpp")
+jobs="$(nproc)"
 
 # Compiles every source of one build in parallel, then links and runs it.
 build() {
@@ -34,6 +36,11 @@ build() {
         "$@" "${flags[@]}" -c "$src" -o "$work/$name.o/$i.o" &
         pids+=($!)
         i=$((i + 1))
+        # At most one compiler a core.
+        if [ $((i % jobs)) -eq 0 ]; then
+            for pid in "${pids[@]}"; do wait "$pid"; done
+            pids=()
+        fi
     done
     for pid in "${pids[@]}"; do wait "$pid"; done
     "$@" "${objects[@]}" -lfmt -o "$work/$name"
