@@ -44,8 +44,11 @@ Pt& Pt::marker(std::uint8_t t) {
 }
 
 std::vector<std::uint8_t> Pt::bytes() const {
-    std::vector<std::uint8_t> out{'P', 'T', 0, 0};
-    out.insert(out.end(), body.begin(), body.end());
+    // Byte by byte: g++ 12 at -O2 misreads a range insert here as an overflow.
+    std::vector<std::uint8_t> out;
+    out.reserve(body.size() + 5);
+    for (const std::uint8_t b : {'P', 'T', '\0', '\0'}) out.push_back(static_cast<std::uint8_t>(b));
+    for (const std::uint8_t b : body) out.push_back(b);
     out.push_back(0xFF);
     return out;
 }

@@ -1,7 +1,12 @@
+#include <string>
+
 #include "fuzz/seeds/seeds.hpp"
 #include "testing/ovra_xa_writer.hpp"
+#include "testing/vocelle_writer.hpp"
 
 namespace zvk_fuzz {
+
+std::vector<zvk_testing::vocelle::Frame> vocelle_seed_frames();
 
 std::vector<Seed> seeds_schl() {
     namespace wo = zvk_testing::ovra;
@@ -24,6 +29,16 @@ std::vector<Seed> seeds_schl() {
         s.block_samples = 112;
         s.channels.assign(k.channels, tone);
         out.push_back(seed(k.name, wo::write_xa_schl(s)));
+    }
+    namespace wv = zvk_testing::vocelle;
+    const wv::StreamHeader h{false, 1, 2, 5};
+    for (const std::uint64_t version : {0, 1, 2}) {
+        const auto frames = vocelle_seed_frames();
+        const auto data = version >= 2 ? wv::framed_frames(h, frames, h) : wv::plain_frames(h, frames, h);
+        wv::VocelleStream v;
+        v.version = version;
+        v.blocks = {{1200, {data}}};
+        out.push_back(seed("vocelle_v" + std::to_string(version), wv::write_vocelle_schl(v)));
     }
     return out;
 }
