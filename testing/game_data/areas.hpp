@@ -9,4 +9,9 @@ namespace zvk_testing::game_data {
 // and render stages.
 void write_stadium(Sink& sink);
 
+// The effects bank "sfx" in "Audio/banks.dat" with its table
+// "Audio/cats/banks.fat", and the English speech entry "Chal\CS.dat" of
+// "Audio/English/dat.dat" with its table "Audio/English/fat/dat.fat".
+void write_audio(Sink& sink);
+
 }  // namespace zvk_testing::game_data
