@@ -94,7 +94,7 @@ void Vrl::excitation(BitReader& r, bool pulse_train, std::array<float, 118>& buf
                 pos += stride;
                 break;
             case Action::Large: {
-                int x = 7;
+                std::int64_t x = 7;  // 64-bit: a run of set bits is as long as the data
                 while (r.read(1)) ++x;
                 buf[pos] = static_cast<float>(r.read(1) ? x : -x);
                 pos += stride;

@@ -132,6 +132,22 @@ TEST(Vocelle, LargePulseBitsOneOneZeroAndSignZeroGiveMinusNine) {
     EXPECT_EQ((*out)[1], 0);
 }
 
+TEST(Vocelle, LongLagsReadTheFirstHistoryEntry) {
+    const wv::StreamHeader h{false, 0, 0, 0};  // gain 8
+    wv::Frame first;
+    first.indices[0] = 0;
+    first.subframes[1].excitation = {Exc::v(3)};  // history entry 0 of the next frame: 24
+    wv::Frame second;
+    second.indices[0] = 0;
+    second.subframes[0].lag = 255;
+    second.subframes[0].pitch = 15;  // gain 1
+    const auto out = decode(wv::plain_frames(h, {first, second}, h), 864);
+    ASSERT_TRUE(out) << out.error().text();
+    EXPECT_EQ((*out)[108], 24);
+    for (int n = 0; n < 40; ++n) ASSERT_EQ((*out)[432 + n], 24) << n;  // 216 + n - 255 <= 0
+    EXPECT_EQ((*out)[432 + 40], 0);
+}
+
 TEST(Vocelle, HalfBandFillsTheOtherPhase) {
     const wv::StreamHeader h{true, 0, 0, 0};  // gain 8
     for (const bool zero_other : {false, true}) {
