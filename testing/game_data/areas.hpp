@@ -11,5 +11,9 @@ void write_stadium(Sink& sink);
 
 // A short movie of the old format where the front end asks for its intro.
 void write_movies(Sink& sink);
+// The effects bank "sfx" in "Audio/banks.dat" with its table
+// "Audio/cats/banks.fat", and the English speech entry "Chal\CS.dat" of
+// "Audio/English/dat.dat" with its table "Audio/English/fat/dat.fat".
+void write_audio(Sink& sink);
 
 }  // namespace zvk_testing::game_data

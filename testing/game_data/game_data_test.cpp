@@ -7,6 +7,8 @@
 #include "zvk_assets/texture.hpp"
 #include "zvk_assets/vfs.hpp"
 #include "zvk_formats/tqi.hpp"
+#include "zvk_formats/audio.hpp"
+#include "zvk_formats/schl.hpp"
 
 namespace {
 
@@ -67,6 +69,50 @@ TEST(GameData, AnUnwritableRootIsAnError) {
     const auto written = zvk_testing::game_data::write_all(dir.path() / "file");
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().find("file"), std::string::npos);
+}
+
+// The sound files hang together as the sound library reads them.
+TEST(GameData, SoundTablesFindTheirBankAndSpeech) {
+    namespace za = zvk_formats::audio;
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    auto vfs = vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const auto read = [&](const char* name) {
+        auto bytes = vfs->read(name);
+        EXPECT_TRUE(bytes) << name;
+        if (!bytes) return std::vector<std::uint8_t>{};
+        const auto v = bytes->view();
+        return std::vector<std::uint8_t>(v.begin(), v.end());
+    };
+    const auto table = za::Fat::parse(read("Audio/cats/banks.fat"));
+    ASSERT_TRUE(table) << table.error().text();
+    ASSERT_EQ(table->files.size(), 1u);
+    EXPECT_EQ(table->files[0].name_hash, za::path_hash("sfx.sdt"));
+    const auto data = read("Audio/banks.dat");
+    const auto bank = zvk_formats::ovra_audio::decode_bnk(
+        std::span(data).subspan(table->files[0].offset, table->files[0].size));
+    ASSERT_TRUE(bank) << bank.error().text();
+    ASSERT_EQ(bank->size(), 3u);
+    EXPECT_TRUE((*bank)[0] && !(*bank)[1] && (*bank)[2]);
+
+    const auto speech = za::Fat::parse(read("Audio/English/fat/dat.fat"));
+    ASSERT_TRUE(speech) << speech.error().text();
+    const auto rec = speech->lookup("chal/cs.DAT");
+    ASSERT_TRUE(rec);
+    const auto entry = read("Audio/English/dat.dat");
+    ASSERT_EQ(rec->size, entry.size());
+    const std::size_t h = entry.size() - 12;
+    ASSERT_EQ(std::string(entry.begin() + static_cast<std::ptrdiff_t>(h), entry.begin() + static_cast<std::ptrdiff_t>(h) + 4), "HrIn");
+    const auto streams = za::stream_run(entry, 0, h, 256);
+    ASSERT_TRUE(streams) << streams.error().text();
+    ASSERT_EQ(streams->size(), 2u);
+    EXPECT_EQ((*streams)[0].codec, "vocelle");
+    EXPECT_EQ((*streams)[1].codec, "ovra-xa");
+    for (const auto& s : *streams) {
+        const auto pcm = zvk_formats::ovra_audio::decode_schl(std::span(entry).subspan(s.offset, s.length));
+        EXPECT_TRUE(pcm) << pcm.error().text();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+zvk_fuzz(audio DEPS zvk_formats)

@@ -1,0 +1,1 @@
+zvk_fuzz(bnk DEPS zvk_formats)

@@ -1,0 +1,1 @@
+zvk_fuzz(schl DEPS zvk_formats)

@@ -1,0 +1,10 @@
+// SCHl streams in every coding decode to a sound or an error.
+#include <cstddef>
+#include <cstdint>
+
+#include "zvk_formats/schl.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    (void)zvk_formats::ovra_audio::decode_schl({data, size});
+    return 0;
+}

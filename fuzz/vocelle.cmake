@@ -1,0 +1,1 @@
+zvk_fuzz(vocelle DEPS zvk_formats)
