@@ -92,7 +92,7 @@ struct Window {
 
 // Two-operand integer and float group: a (below) op b (top) -> a.
 // Returns false for the division errors.
-inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
+[[gnu::always_inline]] inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::ADDF: a = as_u(as_f(a) + as_f(b)); return true;
         case Op::ADDI: case Op::ADDP: case Op::ADDU: a += b; return true;
@@ -129,7 +129,7 @@ inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
 
 // Whether a comparison branch is taken. Float comparisons other than NEF
 // are false when either side is NaN; +0 and -0 are equal as floats.
-inline bool compare(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
+[[gnu::always_inline]] inline bool compare(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::EQF: return as_f(a) == as_f(b);
         case Op::EQI: case Op::EQU: return a == b;
@@ -151,7 +151,7 @@ inline bool compare(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
 }
 
 // The conversion group on the top slot; `width` is the operand byte.
-inline std::uint32_t convert(std::uint8_t op, std::uint8_t width, std::uint32_t b) {
+[[gnu::always_inline]] inline std::uint32_t convert(std::uint8_t op, std::uint8_t width, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::CVFI: {
             if (width != 4) return b;
