@@ -1,7 +1,11 @@
 // Tamplex decoding speed on a 64 MiB stream, with memcpy of the same size
-// beside it as the ceiling.
+// beside it as the ceiling, and zlib's inflate and LZ4's decompression of
+// the same bytes as what a user could pick instead.
 
+#include <algorithm>
+#include <ctime>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +14,11 @@
 
 #include "testing/tamplex_writer.hpp"
 #include "zvk_formats/tamplex.hpp"
+
+#ifdef ZVK_BENCH_ZLIB_LZ4
+#include <lz4.h>
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -63,6 +72,100 @@ void BM_TamplexDecode(benchmark::State& state) {
     report(state);
 }
 BENCHMARK(BM_TamplexDecode)->Unit(benchmark::kMillisecond);
+
+#ifdef ZVK_BENCH_ZLIB_LZ4
+const std::vector<std::uint8_t>& zlib_packed() {
+    static const std::vector<std::uint8_t> stream = [] {
+        uLongf n = compressBound(size);
+        std::vector<std::uint8_t> out(n);
+        if (compress2(out.data(), &n, plain().data(), size, Z_DEFAULT_COMPRESSION) != Z_OK) out.clear();
+        out.resize(n);
+        return out;
+    }();
+    return stream;
+}
+
+const std::vector<std::uint8_t>& lz4_packed() {
+    static const std::vector<std::uint8_t> stream = [] {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(size))));
+        const int n = LZ4_compress_default(reinterpret_cast<const char*>(plain().data()), reinterpret_cast<char*>(out.data()),
+                                           static_cast<int>(size), static_cast<int>(out.size()));
+        out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return out;
+    }();
+    return stream;
+}
+
+// Like the Tamplex decoder, each of the others writes into a new buffer,
+// though one that is not zero-filled first.
+bool zlib_decode() {
+    auto out = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    uLongf n = size;
+    const auto& in = zlib_packed();
+    const bool ok = uncompress(out.get(), &n, in.data(), in.size()) == Z_OK && n == size;
+    benchmark::DoNotOptimize(out.get());
+    return ok;
+}
+
+bool lz4_decode() {
+    auto out = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    const auto& in = lz4_packed();
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.get()),
+                                      static_cast<int>(in.size()), static_cast<int>(size));
+    benchmark::DoNotOptimize(out.get());
+    return n == static_cast<int>(size);
+}
+
+bool tamplex_decode() {
+    auto out = zvk_formats::tamplex::decompress(packed());
+    const bool ok = out && out->size() == size;
+    if (ok) benchmark::DoNotOptimize(out->data());
+    return ok;
+}
+
+// The thread's CPU time, page faults included: on a loaded machine the wall
+// clock also counts the time other processes ran.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double seconds(bool (*decode)(), bool& ok) {
+    const double t0 = thread_seconds();
+    ok = decode() && ok;
+    return thread_seconds() - t0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The three decoders take turns within each iteration, so a loaded machine
+// slows them alike; the rates are medians over the iterations.
+void BM_TamplexVsZlibAndLz4(benchmark::State& state) {
+    if (packed().empty() || zlib_packed().empty() || lz4_packed().empty()) state.SkipWithError("encode failed");
+    std::vector<double> tamplex, zlib, lz4;
+    bool ok = true;
+    for (auto _ : state) {
+        tamplex.push_back(seconds(tamplex_decode, ok));
+        zlib.push_back(seconds(zlib_decode, ok));
+        lz4.push_back(seconds(lz4_decode, ok));
+    }
+    if (!ok) state.SkipWithError("decode failed");
+    const double mb = static_cast<double>(size) / 1e6;
+    const double t = median(tamplex), z = median(zlib), l = median(lz4);
+    state.counters["tamplex_MB/s"] = mb / t;
+    state.counters["zlib_MB/s"] = mb / z;
+    state.counters["lz4_MB/s"] = mb / l;
+    state.counters["x_zlib"] = z / t;
+    state.counters["x_zlib_goal"] = 2.5;
+    state.counters["x_lz4"] = l / t;
+    state.counters["x_lz4_goal"] = 0.5;
+}
+BENCHMARK(BM_TamplexVsZlibAndLz4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 
 void BM_Memcpy(benchmark::State& state) {
     const auto& in = plain();

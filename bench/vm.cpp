@@ -1,7 +1,7 @@
 // Instructions per second of the script machine on a tight loop of
 // arithmetic, local loads and stores, branches and script calls. The step
 // limit of one host call (5,000,000) has to fit well inside one 41.7 ms
-// frame, so the goal is at least 150 M instructions/s.
+// frame; the goal is at least 500 M instructions/s.
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +95,7 @@ void BM_ScriptLoop(benchmark::State& state) {
         steps += vm.steps;
     }
     state.counters["instructions"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    state.SetLabel("goal: at least 500 M instructions/s");
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 

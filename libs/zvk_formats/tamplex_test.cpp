@@ -81,6 +81,39 @@ TEST(Tamplex, StopsAtTheFirstCommandPastTheDeclaredSize) {
     EXPECT_EQ(out.error().text(), "Tamplex size mismatch: got 1032, header says 10");
 }
 
+// Far into a long stream, where the decoder runs without per-byte bounds
+// checks, a bad command fails with the same error as at the start.
+TEST(Tamplex, RefusesBadCommandsDeepInALongStream) {
+    struct Case {
+        const char* what;
+        std::uint32_t declared;
+        Bytes command;
+        std::string text;
+    };
+    const std::uint32_t prefix = 20 * 112;
+    const std::vector<Case> cases = {
+        {"back-reference before the start", 100000, {0xD0, 0xFF, 0xFF, 0x00},
+         "back-reference 131072 before start of output"},
+        {"copy past the declared size", prefix + 5, {0x1C, 0x00}, "Tamplex size mismatch: got 2250, header says 2245"},
+        {"literals past the declared size", prefix + 50, {0xFB},
+         "Tamplex size mismatch: got 2352, header says 2290"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes in{0x10, 0xFB, static_cast<std::uint8_t>(c.declared >> 16), static_cast<std::uint8_t>(c.declared >> 8),
+                 static_cast<std::uint8_t>(c.declared)};
+        for (int run = 0; run < 20; ++run) {
+            in.push_back(0xFB);  // 112 literals
+            for (int k = 0; k < 112; ++k) in.push_back(static_cast<std::uint8_t>(run * 7 + k));
+        }
+        in.insert(in.end(), c.command.begin(), c.command.end());
+        in.insert(in.end(), 300, 0x41);
+        auto out = decompress(in);
+        ASSERT_FALSE(out);
+        EXPECT_EQ(out.error().text(), c.text);
+    }
+}
+
 Bytes sample(std::size_t size, unsigned seed) {
     // Words from a small vocabulary with random bytes mixed in: matches at
     // every distance and length, and stretches of incompressible data.

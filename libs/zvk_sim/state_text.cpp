@@ -118,7 +118,7 @@ void put(Writer& w, const std::pair<A, B>& p) {
 
 // A record field: its name, then its value.
 template <class T>
-void field(Writer& w, const char* name, const T& value) {
+void field(Writer& w, std::string_view name, const T& value) {
     w.field(name);
     put(w, value);
 }

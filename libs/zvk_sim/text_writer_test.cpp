@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+
+#include "zvk_core/rust_fmt.hpp"
 
 namespace {
 
@@ -45,6 +49,27 @@ TEST(TextWriter, FloatForms) {
     EXPECT_EQ(f32(1e-4f), "0.0001");
     EXPECT_EQ(f32(9e-5f), "9e-5");
     EXPECT_EQ(f32(1e16f), "1e16");
+}
+
+// The writer's quick float paths give the general writer's text for random
+// values around the magnitudes a match holds, for whole values and near the
+// edges of the quick ranges.
+TEST(TextWriter, FloatFormsMatchTheGeneralWriter) {
+    std::mt19937_64 rng(3);
+    char buf[zvk_core::debug_text_max];
+    for (int k = 0; k < 200000; ++k) {
+        const std::uint64_t bits = rng();
+        const std::uint64_t exponent = 1023 - 40 + rng() % 100;  // about 1e-12 to 1e18
+        const double d = std::bit_cast<double>((bits & 0x800FFFFFFFFFFFFFull) | (exponent << 52));
+        const double whole = static_cast<double>(static_cast<std::int64_t>(bits >> 10) - (std::int64_t{1} << 53));
+        const float fl = std::bit_cast<float>((static_cast<std::uint32_t>(bits) & 0x807FFFFFu) |
+                                             static_cast<std::uint32_t>(127 - 30 + rng() % 64) << 23);
+        for (double v : {d, whole, std::nextafter(9007199254740992.0, 0.0), 1e-4, std::nextafter(1e-4, 0.0)}) {
+            ASSERT_EQ(f64(v), std::string(buf, zvk_core::write_debug(buf, v))) << v;
+        }
+        ASSERT_EQ(f32(fl), std::string(buf, zvk_core::write_debug(buf, fl))) << fl;
+        ASSERT_EQ(f32(static_cast<float>(whole)), std::string(buf, zvk_core::write_debug(buf, static_cast<float>(whole))));
+    }
 }
 
 TEST(TextWriter, FnvPublishedVectors) {

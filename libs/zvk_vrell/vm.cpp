@@ -92,7 +92,7 @@ struct Window {
 
 // Two-operand integer and float group: a (below) op b (top) -> a.
 // Returns false for the division errors.
-inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
+[[gnu::always_inline]] inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::ADDF: a = as_u(as_f(a) + as_f(b)); return true;
         case Op::ADDI: case Op::ADDP: case Op::ADDU: a += b; return true;
@@ -129,7 +129,7 @@ inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
 
 // Whether a comparison branch is taken. Float comparisons other than NEF
 // are false when either side is NaN; +0 and -0 are equal as floats.
-inline bool compare(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
+[[gnu::always_inline]] inline bool compare(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::EQF: return as_f(a) == as_f(b);
         case Op::EQI: case Op::EQU: return a == b;
@@ -151,7 +151,7 @@ inline bool compare(std::uint8_t op, std::uint32_t a, std::uint32_t b) {
 }
 
 // The conversion group on the top slot; `width` is the operand byte.
-inline std::uint32_t convert(std::uint8_t op, std::uint8_t width, std::uint32_t b) {
+[[gnu::always_inline]] inline std::uint32_t convert(std::uint8_t op, std::uint8_t width, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::CVFI: {
             if (width != 4) return b;
@@ -401,29 +401,70 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         return word;
     };
 
+    // A handler for every opcode byte, each ending in its own indirect jump
+    // to the next one, which branch prediction follows far better than the
+    // one shared jump of a switch.
+    static const void* const handlers[256] = {
+        &&op_enter, &&op_1, &&op_cnstf4, &&op_cnsti1, &&op_cnsti1, &&op_cnstf4, &&op_cnsti1, &&op_cnsti1,
+        &&op_cnstf4, &&op_cnstf4, &&op_10, &&op_11, &&op_12, &&op_13, &&op_argb, &&op_15, &&op_16, &&op_17, &&op_18,
+        &&op_19, &&op_20, &&op_21, &&op_22, &&op_none, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30,
+        &&op_31, &&op_asgnb, &&op_none, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_40, &&op_41,
+        &&op_42, &&op_43, &&op_44, &&op_45, &&op_46, &&op_47, &&op_48, &&op_49, &&op_negf, &&op_negi, &&op_52,
+        &&op_53, &&op_54, &&op_55, &&op_56, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_67, &&op_68, &&op_69, &&op_70, &&op_71, &&op_addrg,
+        &&op_addrf, &&op_addrl, &&op_75, &&op_76, &&op_77, &&op_78, &&op_79, &&op_80, &&op_81, &&op_82, &&op_83,
+        &&op_84, &&op_85, &&op_86, &&op_87, &&op_88, &&op_89, &&op_90, &&op_bcomi, &&op_bcomi, &&op_93, &&op_94,
+        &&op_95, &&op_96, &&op_97, &&op_98, &&op_99, &&op_100, &&op_101, &&op_102, &&op_103, &&op_104, &&op_105,
+        &&op_106, &&op_107, &&op_108, &&op_109, &&op_110, &&op_111, &&op_112, &&op_113, &&op_114, &&op_115, &&op_116,
+        &&op_117, &&op_118, &&op_119, &&op_120, &&op_jumpv, &&op_122, &&op_none, &&op_pop, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+    };
+
     if (++n > limit) return error(Error::step_limit());
     for (;;) {
         // Fetch the opcode and its operand from the code window.
         // The longest instruction has 5 bytes; near a region's end the
         // opcode and operand are checked one by one.
-        const std::uint8_t* ip = code.at(f.pc, 5);
-        std::uint8_t op;
+        const std::uint8_t* ip;
+        std::uint8_t opcode;
         std::uint32_t len;
-        if (ip != nullptr) {
-            op = ip[0];
-            len = kOperandLen[op];
-        } else {
+        std::uint32_t next;
+#define ZVK_FETCH                           \
+    ip = code.at(f.pc, 5);                  \
+    if (ip == nullptr) goto fetch_near_end; \
+    opcode = ip[0];                         \
+    len = kOperandLen[opcode];              \
+    next = f.pc + 1 + len;                  \
+    goto* handlers[opcode]
+#define ZVK_NEXT                                        \
+    f.pc = next;                                        \
+    if (++n > limit) return error(Error::step_limit()); \
+    ZVK_FETCH
+        ZVK_FETCH;
+    fetch_near_end:
+        ip = code.at(f.pc, 1);
+        if (ip == nullptr) {
+            code.set(memory.region(f.pc));
             ip = code.at(f.pc, 1);
-            if (ip == nullptr) {
-                code.set(memory.region(f.pc));
-                ip = code.at(f.pc, 1);
-                if (ip == nullptr) return fault(f.pc, 1);
-            }
-            op = ip[0];
-            len = kOperandLen[op];
-            if (len > 0 && code.at(f.pc + 1, len) == nullptr) return fault(f.pc + 1, len);
+            if (ip == nullptr) return fault(f.pc, 1);
         }
-        std::uint32_t next = f.pc + 1 + len;
+        opcode = ip[0];
+        len = kOperandLen[opcode];
+        if (len > 0 && code.at(f.pc + 1, len) == nullptr) return fault(f.pc + 1, len);
+        next = f.pc + 1 + len;
+        goto* handlers[opcode];
 
 // The top slot (b) and the one below (a), which must lie on the stack.
 #define ZVK_TOP(ptr)                                      \
@@ -442,8 +483,172 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         s += 4;                                           \
     } while (0)
 
-        switch (static_cast<Op>(op)) {
-            case Op::ENTER: {
+// Groups whose work depends on the opcode get one handler per opcode too,
+// so those tests fold to constants.
+#define ZVK_OP_RETURN(N)                                                        \
+    op_##N : {                                                               \
+        constexpr std::uint8_t op = N;                                       \
+        {                                                                    \
+            if (op == static_cast<std::uint8_t>(Op::END)) {                  \
+                s = f.entry_sp;                                              \
+            } else if (op == static_cast<std::uint8_t>(Op::RETV)) {          \
+                s -= (f.enter_l + f.enter_a) & ~3u;                          \
+            } else {                                                         \
+                ZVK_TOP(pb);                                                 \
+                const std::uint32_t v = load32(pb);                          \
+                s -= 4;                                                      \
+                s -= (f.enter_l + f.enter_a) & ~3u;                          \
+                std::uint8_t* slot = stack.at(s, 4);                         \
+                if (slot == nullptr) return fault(s, 4);                     \
+                store32(slot, v);                                            \
+            }                                                                \
+            if (++n > limit) return error(Error::step_limit());              \
+            if (callers.empty()) return finish({});                          \
+            f = callers.back();                                              \
+            callers.pop_back();                                              \
+            --script_calls_;                                                 \
+            /* The returned word becomes the caller's top, as a native's */  \
+            /* result would; a void call drops it as it drops a native's. */ \
+            if (!f.void_call) s += 4;                                        \
+            f.argc = 0;                                                      \
+            f.fmask = 0;                                                     \
+            f.out_ptr = f.out_base;                                          \
+            continue;                                                        \
+        }                                                                    \
+    }
+#define ZVK_OP_ARG(N)                                                                     \
+    op_##N : {                                                                             \
+        constexpr std::uint8_t op = N;                                                     \
+        {                                                                                  \
+            ZVK_TOP(pb);                                                                   \
+            const std::uint32_t v = load32(pb);                                            \
+            s -= 4;                                                                        \
+            std::uint8_t* out = mem(f.out_ptr, 4);                                         \
+            if (out == nullptr) return fault(f.out_ptr, 4);                                \
+            store32(out, v);                                                               \
+            f.out_ptr += 4;                                                                \
+            if (op == static_cast<std::uint8_t>(Op::ARGF)) f.fmask |= 1u << (f.argc % 32); \
+            ++f.argc;                                                                      \
+            ZVK_NEXT;                                                                      \
+        }                                                                                  \
+    }
+#define ZVK_OP_STORE(N)                                                                             \
+    op_##N : {                                                                                       \
+        constexpr std::uint8_t op = N;                                                               \
+        {                                                                                            \
+            ZVK_TWO(pa, pb);                                                                         \
+            const std::uint32_t addr = load32(pa), v = load32(pb);                                   \
+            const std::uint32_t width = (op == 16 || op == 19) ? 1 : (op == 17 || op == 20) ? 2 : 4; \
+            std::uint8_t* dst = mem(addr, width);                                                    \
+            if (dst == nullptr) return fault(addr, width);                                           \
+            std::memcpy(dst, &v, width);                                                             \
+            s -= 8;                                                                                  \
+            ZVK_NEXT;                                                                                \
+        }                                                                                            \
+    }
+#define ZVK_OP_LOAD(N)                                                                            \
+    op_##N : {                                                                                       \
+        constexpr std::uint8_t op = N;                                                               \
+        {                                                                                            \
+            ZVK_TOP(pb);                                                                             \
+            const std::uint32_t addr = load32(pb);                                                   \
+            const std::uint32_t width = (op == 25 || op == 28) ? 1 : (op == 26 || op == 29) ? 2 : 4; \
+            const std::uint8_t* src = mem(addr, width);                                              \
+            if (src == nullptr) return fault(addr, width);                                           \
+            std::memcpy(pb, src, width);  /* narrower loads keep the slot's upper bytes */           \
+            ZVK_NEXT;                                                                                \
+        }                                                                                            \
+    }
+#define ZVK_OP_CONVERT(N)                                   \
+    op_##N : {                                           \
+        constexpr std::uint8_t op = N;                   \
+        {                                                \
+            ZVK_TOP(pb);                                 \
+            store32(pb, convert(op, ip[1], load32(pb))); \
+            ZVK_NEXT;                                    \
+        }                                                \
+    }
+#define ZVK_OP_CALL(N)                                                                                            \
+    op_##N : {                                                                                                     \
+        constexpr std::uint8_t op = N;                                                                             \
+        {                                                                                                          \
+            ZVK_TOP(pb);                                                                                           \
+            std::uint32_t target = load32(pb);                                                                     \
+            s -= 4;                                                                                                \
+            if ((target & 0xFF) == 0xFF) {                                                                         \
+                const std::uint32_t index = ((target >> 8) - 1) >> 1;                                              \
+                const auto& imports = scripts[f.script].imports;                                                   \
+                if (index < imports.size()) {                                                                      \
+                    const ScriptImport& imp = imports[index];                                                      \
+                    if (imp.link.kind == Link::Kind::Unresolved) return error(Error::unresolved_import(imp.name)); \
+                    if (imp.link.kind == Link::Kind::Native) {                                                     \
+                        if (op != static_cast<std::uint8_t>(Op::CALLB)) {                                          \
+                            std::array<std::uint32_t, 16> few;                                                     \
+                            std::vector<std::uint32_t> many;                                                       \
+                            std::uint32_t* words = few.data();                                                     \
+                            if (f.argc > few.size()) {                                                             \
+                                many.resize(f.argc);                                                               \
+                                words = many.data();                                                               \
+                            }                                                                                      \
+                            for (std::uint32_t k = 0; k < f.argc; ++k) {                                           \
+                                const std::uint8_t* p = mem(f.out_base + 4 * k, 4);                                \
+                                if (p == nullptr) return fault(f.out_base + 4 * k, 4);                             \
+                                words[k] = load32(p);                                                              \
+                            }                                                                                      \
+                            const std::uint32_t hash = imp.hash;  /* the import list may move during the call */   \
+                            sp = s;                                                                                \
+                            steps = n;                                                                             \
+                            auto result = host.call(*this, hash, std::span(words, f.argc), f.fmask);               \
+                            n = steps;                                                                             \
+                            /* A nested call may have moved the stack pointer; this */                             \
+                            /* frame's stack goes on where it was. */                                              \
+                            sp = s;                                                                                \
+                            renew();                                                                               \
+                            if (!result) return error(std::move(result.error()));                                  \
+                            if (op != static_cast<std::uint8_t>(Op::CALLV)) ZVK_PUSH(*result);                     \
+                        }                                                                                          \
+                        f.argc = 0;                                                                                \
+                        f.fmask = 0;                                                                               \
+                        f.out_ptr = f.out_base;                                                                    \
+                        ZVK_NEXT;                                                                                  \
+                    }                                                                                              \
+                    target = imp.link.value;                                                                       \
+                }                                                                                                  \
+            }                                                                                                      \
+            const auto callee = script_at(target);                                                                 \
+            if (!callee) return error(Error::not_a_function(target));                                              \
+            if (script_calls_ >= kMaxScriptCalls) return error(Error::nesting());                                  \
+            f.pc = next;                                                                                           \
+            f.void_call = op == static_cast<std::uint8_t>(Op::CALLV);                                              \
+            callers.push_back(f);                                                                                  \
+            ++script_calls_;                                                                                       \
+            f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};                                 \
+            if (++n > limit) return error(Error::step_limit());  /* the call instruction */                        \
+            if (++n > limit) return error(Error::step_limit());  /* entering the callee */                         \
+            continue;                                                                                              \
+        }                                                                                                          \
+    }
+// The two-operand groups likewise: the inner switch of `arith` and
+// `compare` folds to the one operation.
+#define ZVK_ARITH(N)                                                   \
+    op_##N : {                                                          \
+        ZVK_TWO(pa, pb);                                               \
+        std::uint32_t a = load32(pa);                                  \
+        if (!arith(N, a, load32(pb))) return error(Error::division()); \
+        store32(pa, a);                                                \
+        s -= 4;                                                        \
+        ZVK_NEXT;                                                      \
+    }
+#define ZVK_COMPARE(N)                                                         \
+    op_##N : {                                                                  \
+        ZVK_TWO(pa, pb);                                                       \
+        if (compare(N, load32(pa), load32(pb))) next = resolve(load32(ip + 1)); \
+        s -= 8;                                                                \
+        ZVK_NEXT;                                                              \
+    }
+
+        op_enter: {
+            {
                 const std::uint32_t operand = load32(ip + 1);
                 f.enter_l = operand & 0xFFFF;
                 f.enter_a = operand >> 16;
@@ -459,84 +664,33 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
                     f.out_base = f.out_ptr = s;
                     s += a;
                 }
-                break;
+                ZVK_NEXT;
             }
-            case Op::END:
-            case Op::RETF: case Op::RETI: case Op::RETU: case Op::RETP:
-            case Op::RETV: {
-                if (op == static_cast<std::uint8_t>(Op::END)) {
-                    s = f.entry_sp;
-                } else if (op == static_cast<std::uint8_t>(Op::RETV)) {
-                    s -= (f.enter_l + f.enter_a) & ~3u;
-                } else {
-                    ZVK_TOP(pb);
-                    const std::uint32_t v = load32(pb);
-                    s -= 4;
-                    s -= (f.enter_l + f.enter_a) & ~3u;
-                    std::uint8_t* slot = stack.at(s, 4);
-                    if (slot == nullptr) return fault(s, 4);
-                    store32(slot, v);
-                }
-                if (++n > limit) return error(Error::step_limit());
-                if (callers.empty()) return finish({});
-                f = callers.back();
-                callers.pop_back();
-                --script_calls_;
-                // The returned word becomes the caller's top, as a native's
-                // result would; a void call drops it as it drops a native's.
-                if (!f.void_call) s += 4;
-                f.argc = 0;
-                f.fmask = 0;
-                f.out_ptr = f.out_base;
-                continue;
-            }
-            case Op::CNSTF4: case Op::CNSTI4: case Op::CNSTU4: case Op::CNSTP4:
+        }
+        ZVK_OP_RETURN(1) ZVK_OP_RETURN(67) ZVK_OP_RETURN(68) ZVK_OP_RETURN(69) ZVK_OP_RETURN(70) ZVK_OP_RETURN(71)
+        op_cnstf4: {
                 ZVK_PUSH(load32(ip + 1));
-                break;
-            case Op::CNSTI1: case Op::CNSTU1:
-            case Op::CNSTI2: case Op::CNSTU2: {
+                ZVK_NEXT;
+        }
+        op_cnsti1: {
+            {
                 std::uint8_t* slot = stack.at(s, len);
                 if (slot == nullptr) return fault(s, len);
                 std::memcpy(slot, ip + 1, len);
                 s += 4;
-                break;
+                ZVK_NEXT;
             }
-            case Op::ARGF: case Op::ARGI: case Op::ARGU: case Op::ARGP: {
-                ZVK_TOP(pb);
-                const std::uint32_t v = load32(pb);
-                s -= 4;
-                std::uint8_t* out = mem(f.out_ptr, 4);
-                if (out == nullptr) return fault(f.out_ptr, 4);
-                store32(out, v);
-                f.out_ptr += 4;
-                if (op == static_cast<std::uint8_t>(Op::ARGF)) f.fmask |= 1u << (f.argc % 32);
-                ++f.argc;
-                break;
-            }
-            case Op::ARGB:
-                break;
-            case Op::ASGNF4: case Op::ASGNI4: case Op::ASGNU4: case Op::ASGNP4:
-            case Op::ASGNI1: case Op::ASGNU1: case Op::ASGNI2: case Op::ASGNU2: {
-                ZVK_TWO(pa, pb);
-                const std::uint32_t addr = load32(pa), v = load32(pb);
-                const std::uint32_t width = (op == 16 || op == 19) ? 1 : (op == 17 || op == 20) ? 2 : 4;
-                std::uint8_t* dst = mem(addr, width);
-                if (dst == nullptr) return fault(addr, width);
-                std::memcpy(dst, &v, width);
-                s -= 8;
-                break;
-            }
-            case Op::INDIRF4: case Op::INDIRI4: case Op::INDIRU4: case Op::INDIRP4:
-            case Op::INDIRI1: case Op::INDIRU1: case Op::INDIRI2: case Op::INDIRU2: {
-                ZVK_TOP(pb);
-                const std::uint32_t addr = load32(pb);
-                const std::uint32_t width = (op == 25 || op == 28) ? 1 : (op == 26 || op == 29) ? 2 : 4;
-                const std::uint8_t* src = mem(addr, width);
-                if (src == nullptr) return fault(addr, width);
-                std::memcpy(pb, src, width);  // narrower loads keep the slot's upper bytes
-                break;
-            }
-            case Op::ASGNB: {
+        }
+        ZVK_OP_ARG(10) ZVK_OP_ARG(11) ZVK_OP_ARG(12) ZVK_OP_ARG(13)
+        op_argb: {
+                ZVK_NEXT;
+        }
+        ZVK_OP_STORE(15) ZVK_OP_STORE(16) ZVK_OP_STORE(17) ZVK_OP_STORE(18) ZVK_OP_STORE(19) ZVK_OP_STORE(20)
+        ZVK_OP_STORE(21) ZVK_OP_STORE(22)
+        ZVK_OP_LOAD(24) ZVK_OP_LOAD(25) ZVK_OP_LOAD(26) ZVK_OP_LOAD(27) ZVK_OP_LOAD(28)
+        ZVK_OP_LOAD(29) ZVK_OP_LOAD(30) ZVK_OP_LOAD(31)
+        op_asgnb: {
+            {
                 ZVK_TWO(pa, pb);
                 const std::uint32_t dst = load32(pa), src = load32(pb);
                 const std::uint32_t size = static_cast<std::uint32_t>(ip[2] | (ip[3] << 8));
@@ -549,133 +703,82 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
                     store32(to, w);
                 }
                 s -= 8;
-                break;
+                ZVK_NEXT;
             }
-            case Op::CVFI: case Op::CVIF:
-            case Op::CV24: case Op::CV25: case Op::CV26: case Op::CV27: case Op::CV28: case Op::CV29:
-            case Op::CV2A: case Op::CV2B: case Op::CV2C: case Op::CV2D: case Op::CV2E: case Op::CV2F:
-            case Op::CV30: case Op::CV31: {
-                ZVK_TOP(pb);
-                store32(pb, convert(op, ip[1], load32(pb)));
-                break;
-            }
-            case Op::NEGF: {
+        }
+        ZVK_OP_CONVERT(34) ZVK_OP_CONVERT(35) ZVK_OP_CONVERT(36) ZVK_OP_CONVERT(37) ZVK_OP_CONVERT(38) ZVK_OP_CONVERT(39)
+        ZVK_OP_CONVERT(40) ZVK_OP_CONVERT(41) ZVK_OP_CONVERT(42) ZVK_OP_CONVERT(43) ZVK_OP_CONVERT(44) ZVK_OP_CONVERT(45)
+        ZVK_OP_CONVERT(46) ZVK_OP_CONVERT(47) ZVK_OP_CONVERT(48) ZVK_OP_CONVERT(49)
+        op_negf: {
+            {
                 ZVK_TOP(pb);
                 store32(pb, load32(pb) ^ 0x80000000u);
-                break;
+                ZVK_NEXT;
             }
-            case Op::NEGI: {
+        }
+        op_negi: {
+            {
                 ZVK_TOP(pb);
                 store32(pb, 0u - load32(pb));
-                break;
+                ZVK_NEXT;
             }
-            case Op::BCOMI: case Op::BCOMU: {
+        }
+        op_bcomi: {
+            {
                 ZVK_TOP(pb);
                 store32(pb, ~load32(pb));
-                break;
+                ZVK_NEXT;
             }
-            case Op::CALLF: case Op::CALLI: case Op::CALLU: case Op::CALLP: case Op::CALLV: case Op::CALLB: {
-                ZVK_TOP(pb);
-                std::uint32_t target = load32(pb);
-                s -= 4;
-                if ((target & 0xFF) == 0xFF) {
-                    const std::uint32_t index = ((target >> 8) - 1) >> 1;
-                    const auto& imports = scripts[f.script].imports;
-                    if (index < imports.size()) {
-                        const ScriptImport& imp = imports[index];
-                        if (imp.link.kind == Link::Kind::Unresolved) return error(Error::unresolved_import(imp.name));
-                        if (imp.link.kind == Link::Kind::Native) {
-                            if (op != static_cast<std::uint8_t>(Op::CALLB)) {
-                                std::array<std::uint32_t, 16> few;
-                                std::vector<std::uint32_t> many;
-                                std::uint32_t* words = few.data();
-                                if (f.argc > few.size()) {
-                                    many.resize(f.argc);
-                                    words = many.data();
-                                }
-                                for (std::uint32_t k = 0; k < f.argc; ++k) {
-                                    const std::uint8_t* p = mem(f.out_base + 4 * k, 4);
-                                    if (p == nullptr) return fault(f.out_base + 4 * k, 4);
-                                    words[k] = load32(p);
-                                }
-                                const std::uint32_t hash = imp.hash;  // the import list may move during the call
-                                sp = s;
-                                steps = n;
-                                auto result = host.call(*this, hash, std::span(words, f.argc), f.fmask);
-                                n = steps;
-                                // A nested call may have moved the stack pointer; this
-                                // frame's stack goes on where it was.
-                                sp = s;
-                                renew();
-                                if (!result) return error(std::move(result.error()));
-                                if (op != static_cast<std::uint8_t>(Op::CALLV)) ZVK_PUSH(*result);
-                            }
-                            f.argc = 0;
-                            f.fmask = 0;
-                            f.out_ptr = f.out_base;
-                            break;
-                        }
-                        target = imp.link.value;
-                    }
-                }
-                const auto callee = script_at(target);
-                if (!callee) return error(Error::not_a_function(target));
-                if (script_calls_ >= kMaxScriptCalls) return error(Error::nesting());
-                f.pc = next;
-                f.void_call = op == static_cast<std::uint8_t>(Op::CALLV);
-                callers.push_back(f);
-                ++script_calls_;
-                f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};
-                if (++n > limit) return error(Error::step_limit());  // the call instruction
-                if (++n > limit) return error(Error::step_limit());  // entering the callee
-                continue;
-            }
-            case Op::ADDRG:
+        }
+        ZVK_OP_CALL(52) ZVK_OP_CALL(53) ZVK_OP_CALL(54) ZVK_OP_CALL(55) ZVK_OP_CALL(56) ZVK_OP_CALL(122)
+        op_addrg: {
                 ZVK_PUSH(resolve(load32(ip + 1)));
-                break;
-            case Op::ADDRF:
+                ZVK_NEXT;
+        }
+        op_addrf: {
                 ZVK_PUSH(f.arg_base + (static_cast<std::uint32_t>(ip[1] | (ip[2] << 8)) & ~3u));
-                break;
-            case Op::ADDRL:
+                ZVK_NEXT;
+        }
+        op_addrl: {
                 ZVK_PUSH(f.locals + static_cast<std::uint32_t>(ip[1] | (ip[2] << 8)));
-                break;
-            case Op::ADDF: case Op::ADDI: case Op::ADDP: case Op::ADDU:
-            case Op::SUBF: case Op::SUBI: case Op::SUBP: case Op::SUBU:
-            case Op::LSHI: case Op::LSHU: case Op::MODI: case Op::MODU: case Op::RSHI: case Op::RSHU:
-            case Op::BANDI: case Op::BANDU: case Op::BORI: case Op::BORU: case Op::BXORI: case Op::BXORU:
-            case Op::DIVF: case Op::DIVI: case Op::DIVU: case Op::MULF: case Op::MULI: case Op::MULU: {
-                ZVK_TWO(pa, pb);
-                std::uint32_t a = load32(pa);
-                if (!arith(op, a, load32(pb))) return error(Error::division());
-                store32(pa, a);
-                s -= 4;
-                break;
-            }
-            case Op::EQF: case Op::EQI: case Op::EQU: case Op::GEF: case Op::GEI: case Op::GEU:
-            case Op::GTF: case Op::GTI: case Op::GTU: case Op::LEF: case Op::LEI: case Op::LEU:
-            case Op::LTF: case Op::LTI: case Op::LTU: case Op::NEF: case Op::NEI: case Op::NEU: {
-                ZVK_TWO(pa, pb);
-                if (compare(op, load32(pa), load32(pb))) next = resolve(load32(ip + 1));
-                s -= 8;
-                break;
-            }
-            case Op::JUMPV: {
+                ZVK_NEXT;
+        }
+        ZVK_ARITH(75) ZVK_ARITH(76) ZVK_ARITH(77) ZVK_ARITH(78) ZVK_ARITH(79) ZVK_ARITH(80) ZVK_ARITH(81)
+        ZVK_ARITH(82) ZVK_ARITH(83) ZVK_ARITH(84) ZVK_ARITH(85) ZVK_ARITH(86) ZVK_ARITH(87) ZVK_ARITH(88)
+        ZVK_ARITH(89) ZVK_ARITH(90) ZVK_ARITH(93) ZVK_ARITH(94) ZVK_ARITH(95) ZVK_ARITH(96) ZVK_ARITH(97)
+        ZVK_ARITH(98) ZVK_ARITH(99) ZVK_ARITH(100) ZVK_ARITH(101) ZVK_ARITH(102)
+        ZVK_COMPARE(103) ZVK_COMPARE(104) ZVK_COMPARE(105) ZVK_COMPARE(106) ZVK_COMPARE(107) ZVK_COMPARE(108)
+        ZVK_COMPARE(109) ZVK_COMPARE(110) ZVK_COMPARE(111) ZVK_COMPARE(112) ZVK_COMPARE(113) ZVK_COMPARE(114)
+        ZVK_COMPARE(115) ZVK_COMPARE(116) ZVK_COMPARE(117) ZVK_COMPARE(118) ZVK_COMPARE(119) ZVK_COMPARE(120)
+        op_jumpv: {
+            {
                 ZVK_TOP(pb);
                 next = load32(pb);
                 s -= 4;
-                break;
+                ZVK_NEXT;
             }
-            case Op::POP:
+        }
+        op_pop: {
                 s -= 4;
-                break;
-            default:
-                break;  // no opcode: one byte, no effect
+                ZVK_NEXT;
+        }
+        op_none: {
+                // No opcode: one byte, no effect.
+            ZVK_NEXT;
         }
 #undef ZVK_TOP
 #undef ZVK_TWO
 #undef ZVK_PUSH
-        f.pc = next;
-        if (++n > limit) return error(Error::step_limit());
+#undef ZVK_OP_RETURN
+#undef ZVK_OP_ARG
+#undef ZVK_OP_STORE
+#undef ZVK_OP_LOAD
+#undef ZVK_OP_CONVERT
+#undef ZVK_OP_CALL
+#undef ZVK_ARITH
+#undef ZVK_COMPARE
+#undef ZVK_NEXT
+#undef ZVK_FETCH
     }
 }
 
