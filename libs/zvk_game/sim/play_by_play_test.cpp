@@ -126,7 +126,7 @@ TEST(Framed, AxisBehindAndDegenerateUp) {
     EXPECT_EQ(framed(flat, {3, 4, 5}), 0.0f);
 }
 
-TEST(Sim, TickCounts) {
+TEST(SimTicks, SaturateAndDefault) {
     EXPECT_EQ(tick_count(0), 1440u);
     EXPECT_EQ(tick_count(-3), 1440u);
     EXPECT_EQ(tick_count(std::nan("")), 1440u);
