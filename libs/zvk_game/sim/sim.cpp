@@ -65,34 +65,40 @@ float framed(const View& view, const V3& point) {
     return std::fmax(std::fabs(h), std::fabs(v));
 }
 
-void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
-    if (args.words.size() != 2) usage();
-    const std::array<std::string, 2> teams = {args.words[0], args.words[1]};
-    auto [match, console] = new_match(vfs, teams, args.stadium.value_or("england"), "skyhp", 1);
-
-    const std::uint32_t ticks = tick_count(args.time);
-    const bool trace = std::getenv("ZVK_SIM_SEEKERS") != nullptr;
+Report run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
+                 std::uint32_t ticks, bool trace, bool replay_wanted) {
+    auto [match, console] = new_match(vfs, teams, stadium, "skyhp", 1);
+    Report report;
     Replay replay{teams, {}};
     for (std::uint32_t i = 0; i < ticks; ++i) {
         match.step();
         if (trace && i % 24 == 0)
-            fmt::print("{} s  seekers {}  {}\n", num(i / 24.0, 5, 1), seeker_part(match.players[match.teams[0].seeker]),
-                       seeker_part(match.players[match.teams[1].seeker]));
-        if (args.out && i % 2 == 0) add_frame(match, replay.frames.emplace_back());
+            report.text += fmt::format("{} s  seekers {}  {}\n", num(i / 24.0, 5, 1),
+                                       seeker_part(match.players[match.teams[0].seeker]),
+                                       seeker_part(match.players[match.teams[1].seeker]));
+        if (replay_wanted && i % 2 == 0) add_frame(match, replay.frames.emplace_back());
         if (match.finished) break;
     }
 
     const std::vector<Line> lines = play_by_play(match.players, match.events);
-    std::string out;
-    for (const Line& line : lines) out += line_text(line) + '\n';
-    out += fmt::format("final score {} - {}\n", match.teams[0].score, match.teams[1].score);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    for (const Line& line : lines) report.text += line_text(line) + '\n';
+    report.text += fmt::format("final score {} - {}\n", match.teams[0].score, match.teams[1].score);
+    if (replay_wanted) report.replay = replay_json(replay, match, lines);
+    return report;
+}
+
+void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    if (args.words.size() != 2) usage();
+    const Report report = run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"),
+                                    tick_count(args.time), std::getenv("ZVK_SIM_SEEKERS") != nullptr,
+                                    args.out.has_value());
+    std::fwrite(report.text.data(), 1, report.text.size(), stdout);
     if (std::fflush(stdout) != 0) fail("standard output: write failed");
 
     if (args.out) {
-        const std::string json = replay_json(replay, match, lines);
+        const std::string& json = *report.replay;
         auto written = zvk_core::write_atomic(*args.out, *args.out + ".part",
-                                               std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+                                              std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
         if (!written) fail(written.error());
         fmt::print(stderr, "wrote {}\n", *args.out);
     }

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/args.hpp"
@@ -12,6 +15,15 @@
 namespace zvk_game::sim {
 
 void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs);
+
+// The command's work without its streams: the seeker trace when asked, the
+// play-by-play and final score, and the replay when wanted.
+struct Report {
+    std::string text;
+    std::optional<std::string> replay;
+};
+Report run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
+                 std::uint32_t ticks, bool trace, bool replay_wanted);
 
 // The ticks a `--time` asks for: 24 a second, saturating; 1440 when the
 // time is not above 0 (NaN included).
