@@ -403,6 +403,12 @@ TEST_F(Sim, AMinuteOfMatchIsReproducibleAndItsReplayReads) {
     EXPECT_EQ(jq("(.hoops | length) == 6 and all(.hoops[]; length == 4)", first), "true\n");
     EXPECT_EQ(jq("all(.frames[]; length == 36) and (.frames | length) <= 720", first), "true\n");
     EXPECT_EQ(jq("[.events[][0]] as $f | $f == ($f | sort)", first), "true\n");
+    EXPECT_EQ(jq("all(.events[]; .[1] | IN(\"windup\",\"pass\",\"catch\",\"shotwindup\",\"shot\",\"intercept\","
+                 "\"save\",\"goal\",\"special\",\"kickoff\",\"toss\",\"seeker\",\"lunge\",\"lunge-miss\",\"tackle\","
+                 "\"whiff\",\"dodge\",\"grab\",\"missed\",\"caught\",\"attack\",\"hit\",\"bump\",\"stance\","
+                 "\"summon\",\"swing\",\"launch\",\"rammethit\",\"fumble\",\"block\"))",
+                 first),
+              "true\n");
     EXPECT_EQ(jq(".events | length", first), fmt::format("{}\n", events));
 
     // The running score of the last scoring line and the goals and catches
