@@ -13,6 +13,7 @@
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/list.hpp"
 #include "zvk_game/pack_start.hpp"
+#include "zvk_game/sim/sim.hpp"
 #include "zvk_game/usage.hpp"
 
 namespace zvk_game {
@@ -40,7 +41,7 @@ const Command commands[] = {
     {"sound", nullptr},
     {"music", nullptr},
     {"commentary", nullptr},
-    {"sim", nullptr},
+    {"sim", [](const Args& args, Vfs& vfs) { sim::sim(args, vfs); }},
     {"challenge", nullptr},
     {"play", nullptr},
     {"online", nullptr},

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/ccd_writer.hpp"
+#include "testing/game_data/game_data.hpp"
 #include "testing/pack_writer.hpp"
+#include "testing/run_command.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/vfs.hpp"
 #include "zvk_core/files.hpp"
@@ -179,7 +181,7 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
         {"view", "m.fpm"}, {"shot", "m.fpm"}, {"export", "m.fpm"}, {"sound", "event", "x.map", "1"},
-        {"music", "s"},    {"commentary", "a", "b"}, {"sim", "a.cli", "b.cli"}, {"challenge", "x"},
+        {"music", "s"},    {"commentary", "a", "b"}, {"challenge", "x"},
         {"play"},          {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},      {"cutscene", "x"},   {"movie", "x.tgq"},
     };
@@ -346,3 +348,152 @@ TEST_F(Program, PackDiscFolderThatDoesNotOpenFails) {
 }
 
 }  // namespace
+
+// ---- The sim command over the synthetic game data ----
+
+class Sim : public Program {
+protected:
+    fs::path data = dir.path() / "gd";
+    void SetUp() override { ASSERT_TRUE(zvk_testing::game_data::write_all(data)); }
+
+    Outcome sim(Words words, const std::map<std::string, std::string>& extra = {}) const {
+        Words line = {"--data", data.string(), "--no-packs", "sim"};
+        line.insert(line.end(), words.begin(), words.end());
+        return run(line, extra);
+    }
+
+    // jq's answer to a filter over a file, or its failure.
+    static std::string jq(const std::string& filter, const fs::path& file) {
+        const auto r = zvk_testing::run_command(fmt::format("jq -e -r '{}' '{}' 2>&1", filter, file.string()));
+        return r.status == 0 ? r.output : "jq failed: " + r.output;
+    }
+};
+
+const Words england_france = {"teams/England/team_1.cli", "teams/France/team_1.cli"};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        out.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+TEST_F(Sim, AMinuteOfMatchIsReproducibleAndItsReplayReads) {
+    Words words = england_france;
+    const fs::path first = dir.path() / "r1.json", second = dir.path() / "r2.json";
+    words.insert(words.end(), {"--time", "60", "--out", first.string()});
+    const Outcome a = sim(words);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.err, fmt::format("wrote {}\n", first.string()));
+    words.back() = second.string();
+    const Outcome b = sim(words);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(text_of(first), text_of(second));
+
+    const std::vector<std::string> lines = lines_of(a.out);
+    ASSERT_FALSE(lines.empty());
+    const std::size_t events = lines.size() - 1;
+    EXPECT_EQ(jq(".hz == 12 and .teams == [\"England (team_1)\", \"France (team_1)\"]", first), "true\n");
+    EXPECT_EQ(jq("(.players | length) == 14 and all(.players[]; .role | IN(\"Keeper\",\"Chaser\",\"Beater\",\"Seeker\"))",
+                 first), "true\n");
+    EXPECT_EQ(jq("(.hoops | length) == 6 and all(.hoops[]; length == 4)", first), "true\n");
+    EXPECT_EQ(jq("all(.frames[]; length == 36) and (.frames | length) <= 720", first), "true\n");
+    EXPECT_EQ(jq("[.events[][0]] as $f | $f == ($f | sort)", first), "true\n");
+    EXPECT_EQ(jq("all(.events[]; .[1] | IN(\"windup\",\"pass\",\"catch\",\"shotwindup\",\"shot\",\"intercept\","
+                 "\"save\",\"goal\",\"special\",\"kickoff\",\"toss\",\"seeker\",\"lunge\",\"lunge-miss\",\"tackle\","
+                 "\"whiff\",\"dodge\",\"grab\",\"missed\",\"caught\",\"attack\",\"hit\",\"bump\",\"stance\","
+                 "\"summon\",\"swing\",\"launch\",\"rammethit\",\"fumble\",\"block\"))",
+                 first),
+              "true\n");
+    EXPECT_EQ(jq(".events | length", first), fmt::format("{}\n", events));
+
+    // The running score of the last scoring line and the goals and catches
+    // counted make the final score.
+    std::array<int, 2> counted{};
+    std::string last_running = "0 - 0";
+    for (std::size_t i = 0; i < events; ++i) {
+        const std::string& l = lines[i];
+        for (int t = 0; t < 2; ++t) {
+            if (l.find(fmt::format("GOAL for team {} ", t)) != std::string::npos) counted[t] += 10;
+            if (l.find(fmt::format("team {} Seeker CATCHES THE WHISKET", t)) != std::string::npos) counted[t] += 150;
+        }
+        if (l.find("GOAL for team") != std::string::npos || l.find("CATCHES THE WHISKET") != std::string::npos)
+            last_running = l.substr(l.rfind(": ") + 2);
+    }
+    EXPECT_EQ(lines.back(), fmt::format("final score {} - {}", counted[0], counted[1]));
+    EXPECT_EQ(lines.back(), "final score " + last_running);
+    // Only a caught Whisket ends a match early.
+    if (a.out.find("CATCHES THE WHISKET") == std::string::npos) {
+        EXPECT_EQ(jq(".frames | length", first), "720\n");
+    }
+}
+
+TEST_F(Sim, NoTicksTraceAndUsage) {
+    const fs::path replay = dir.path() / "r.json";
+    Words words = england_france;
+    words.insert(words.end(), {"--time", "0.01", "--out", replay.string()});
+    const Outcome none = sim(words);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "final score 0 - 0\n");
+    EXPECT_NE(text_of(replay).find("\"frames\":[]}"), std::string::npos);
+
+    Words traced = england_france;
+    traced.insert(traced.end(), {"--time", "2"});
+    const Outcome trace = sim(traced, {{"ZVK_SIM_SEEKERS", ""}});
+    EXPECT_TRUE(trace.out.starts_with("  0.0 s  seekers (")) << trace.out;
+    EXPECT_NE(trace.out.find("\n  1.0 s  seekers ("), std::string::npos);
+
+    const Outcome one = sim({"teams/England/team_1.cli"});
+    EXPECT_EQ(one.status, 2);
+    EXPECT_EQ(one.err, usage_line);
+}
+
+TEST_F(Sim, SetUpMessages) {
+    const Words quick = {england_france[0], england_france[1], "--time", "0.01"};
+    // A broken description is reported and the match still runs.
+    zvk_testing::write_file(data, "match/skyhp/matchdesc.txt", "<MATCH_DESCRIPTION>\n{\nbroken\n");
+    const Outcome desc = sim(quick);
+    EXPECT_EQ(desc.status, 0);
+    EXPECT_TRUE(desc.err.starts_with("match/skyhp/matchdesc.txt: ")) << desc.err;
+
+    fs::remove(data / "match/skyhp/formotionDB.txt");
+    EXPECT_NE(sim(quick).err.find("match/skyhp/formotionDB.txt not found: off-ball chasers use the placeholder "
+                                  "movement\n"),
+              std::string::npos);
+
+    const fs::path gfx = data / "stadium/england/gfx";
+    auto spline = zvk_core::read_file(gfx / "flight_a.qsp");
+    ASSERT_TRUE(spline);
+    spline->resize(spline->size() / 2);
+    zvk_testing::write_file(gfx, "flight_a.qsp", std::string(spline->begin(), spline->end()));
+    const Outcome cut = sim(quick);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("zvk-game: "), std::string::npos) << cut.err;
+
+    fs::remove(gfx / "flight_a.qsp");
+    fs::remove(gfx / "flight_b.qsp");
+    EXPECT_NE(sim(quick).err.find("no .qsp under stadium/england/gfx/: the Seeker game has no race\n"),
+              std::string::npos);
+}
+
+TEST_F(Sim, GameplayPacksAreNamed) {
+    const fs::path library = dir.path() / "library";
+    zvk_testing::write_pack(library / "packs" / "tuning", {.id = "test.tuning", .version = "1.2.0", .kind = "Gameplay"});
+    zvk_testing::write_file(library, "profile.ron", zvk_testing::profile_ron({.packs = {{"test.tuning", true}}}));
+    Words line = {"--data", data.string(), "sim", england_france[0], england_france[1], "--time", "0.01"};
+    const Outcome o = run(line);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("gameplay packs: test.tuning 1.2.0\n"), std::string::npos) << o.err;
+}
+
+TEST_F(Sim, ReplayLabelsFromOddPathsReadBack) {
+    const fs::path replay = dir.path() / "odd.json";
+    const std::string odd = "teams/Odd\"\\\tTeam\xff/team_1.cli";
+    const Outcome o = sim({odd, england_france[1], "--time", "1", "--out", replay.string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(jq(".teams[0]", replay), "Odd\"\\\tTeam\xef\xbf\xbd (team_1)\n");
+}

@@ -16,4 +16,10 @@ void write_movies(Sink& sink);
 // "Audio/English/dat.dat" with its table "Audio/English/fat/dat.fat".
 void write_audio(Sink& sink);
 
+// What a match is set up from: the console scripts, the teams England and
+// France with their scripts and formation motions, the stadium england's
+// scripts, height map and spline files, the front end's height map, and the
+// ordinary match folder "skyhp".
+void write_match(Sink& sink);
+
 }  // namespace zvk_testing::game_data

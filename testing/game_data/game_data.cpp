@@ -9,6 +9,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_stadium(sink);
     write_movies(sink);
     write_audio(sink);
+    write_match(sink);
     return sink.status();
 }
 
