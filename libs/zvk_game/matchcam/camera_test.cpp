@@ -140,6 +140,57 @@ TEST(MatchCameraInputs, HoopCentresRefusedTeamsAndKeptChasers) {
     EXPECT_TRUE(in->keep[0] && in->keep[1]);
 }
 
+TEST(MatchCameraInputs, SubjectsTackleTargetAndRammets) {
+    Match m(zvk_sim::console::Console{}, 5);
+    m.holder.reset();
+    m.teams[0].active.reset();
+    m.teams[1].active.reset();
+    m.ball_pos = {3, 2, 1};
+    const auto c = m.teams[0].chasers;
+    for (std::size_t i = 0; i < 3; ++i) m.players[c[i]].pos = {40.0 + 10 * i, 2, 0};
+    m.players[c[2]].pos = {4, 2, 1};
+    m.players[c[2]].vel = {1, 0, 0};
+    auto in = Inputs::of(m, 0);
+    EXPECT_FALSE(in->held);
+    EXPECT_FALSE(in->holder_team);
+    EXPECT_EQ(in->subject, (Vec3{4, 2, 1}));  // the chaser nearest the ball
+    EXPECT_EQ(in->subject_vel, (Vec3{1, 0, 0}));
+
+    m.teams[0].active = c[0];
+    EXPECT_EQ(Inputs::of(m, 0)->subject, (Vec3{40, 2, 0}));
+
+    // Team 1 holds: team 0's rival is the holder; a special tackle of
+    // team 0 aims at it.
+    const auto h = m.teams[1].chasers[1];
+    m.players[h].pos = {-7, 3, 2};
+    m.holder = h;
+    in = Inputs::of(m, 0);
+    EXPECT_EQ(in->holder_team, 1u);
+    EXPECT_EQ(in->rival, (Vec3{-7, 3, 2}));
+    EXPECT_FALSE(in->tackle_target);
+    m.teams[0].special_tackle = zvk_sim::world::SpecialRun{};
+    in = Inputs::of(m, 0);
+    ASSERT_TRUE(in->tackle_target);
+    EXPECT_EQ(*in->tackle_target, (Vec3{-7, 3, 2}));
+    EXPECT_FALSE(Inputs::of(m, 1)->tackle_target);  // its own holder
+
+    EXPECT_FALSE(in->rammet);
+    zvk_sim::rammet::Move mv;
+    mv.flying = true;
+    m.teams[0].rammet = mv;
+    m.rammets[0].pos = {9, 9, 9};
+    in = Inputs::of(m, 0);
+    ASSERT_TRUE(in->rammet);
+    EXPECT_TRUE(in->rammet->flying);
+    EXPECT_EQ(in->rammet->pos, (Vec3{9, 9, 9}));
+    EXPECT_TRUE(Inputs::of(m, 1)->rival_rammet);
+    EXPECT_FALSE(in->rival_rammet);
+
+    m.teams[0].boost_hold = 1;
+    EXPECT_TRUE(Inputs::of(m, 0)->boosting);
+    EXPECT_FLOAT_EQ(Inputs::of(m, 0)->floor, static_cast<float>(m.pitch.floor(m.ball_pos)));
+}
+
 TEST(MatchCamera, VerticalLimit) {
     const Vec3 up = limit_vertical({0, 1, 0});
     EXPECT_EQ(up.y, 0.342f);
@@ -218,6 +269,40 @@ TEST(MatchCamera, APossessionChangeSwingsSlowlyAndSoftensTheRivalSpring) {
         }
     }
     EXPECT_TRUE(ends_with(line, " zoom 0.64\n")) << line;
+}
+
+TEST(MatchCamera, TheRammetViewOfTheCameraTeamsStrike) {
+    MatchCamera cam;
+    Inputs in = carried(1);  // the rival holds, long enough to be past fresh
+    for (int i = 0; i < 10; ++i) cam.step(in);
+    in.rammet = zvk_game::matchcam::RammetMove{false, {0, 5, 0}, {8, 0, 6}};
+    const auto hard_step = [&] {
+        cam.cut = true;  // the targets are taken directly
+        cam.step(in);
+    };
+    hard_step();
+    EXPECT_TRUE(cam.strike_active);
+    EXPECT_EQ(cam.strike_phase, 1);  // the one-step timer ran out on this step
+    EXPECT_EQ(cam.strike_timer, 30);
+    EXPECT_EQ(cam.dist, 11);
+    EXPECT_EQ(cam.lag, 0.1f);
+    for (int i = 0; i < 40; ++i) hard_step();
+    EXPECT_EQ(cam.strike_phase, 1);
+    EXPECT_EQ(cam.strike_timer, 0);
+
+    in.rammet->flying = true;
+    hard_step();
+    EXPECT_EQ(cam.strike_phase, 2);
+    // d = |ball - R| = |(10, -2, 5)|; the chase point is min(0.4 d, 10) toward the ball.
+    const double d = std::sqrt(100.0 + 4 + 25);
+    EXPECT_NEAR(cam.dist, std::max(11.0, 1.2 * d), 1e-5);
+    EXPECT_NEAR(cam.height, 1.2 * d > 11 ? 8 * 1.2 * d / 11 : 8, 1e-5);
+    const D3 chase = D3{0, 5, 0} + D3{10, -2, 5} * (std::min(0.4 * d, 10.0) / d);
+    expect_near(cam.last_follow, chase);
+
+    in.rammet.reset();
+    cam.step(in);
+    EXPECT_FALSE(cam.strike_active);
 }
 
 TEST(MatchCamera, HeldZoomStartsAt075AndReachesTheSpeedZoomAfter30Steps) {
