@@ -1,0 +1,1 @@
+zvk_bench(cameras_bench SOURCES cameras.cpp DEPS zvk_game zvk_sim)
