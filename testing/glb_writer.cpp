@@ -2,6 +2,8 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace zvk_testing::glb {
@@ -84,7 +86,7 @@ std::size_t Writer::accessor(const std::vector<double>& values, std::string type
            {"count", count},
            {"type", std::move(type)}};
     if (normalized) a["normalized"] = true;
-    if (component_type == 5126 && count > 0) {
+    if (component_type == 5126 && count > 0 && std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) {
         std::vector<double> lo(values.begin(), values.begin() + long(n)), hi = lo;
         for (std::size_t i = 0; i < count * n; ++i) {
             lo[i % n] = std::min(lo[i % n], double(float(values[i])));

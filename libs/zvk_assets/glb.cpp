@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -65,7 +66,8 @@ double read_component(const std::uint8_t* p, std::uint64_t type, bool normalized
         default: {
             float v;
             std::memcpy(&v, p, 4);
-            c = v;
+            // The format forbids NaN and infinities; none may reach the GPU.
+            c = std::isfinite(v) ? v : 0.0;
             break;
         }
     }

@@ -43,6 +43,13 @@ const Json& list(const Json& value) {
 
 namespace {
 
+// Huge node transforms can still overflow: what the renderer gets is finite.
+float to_float(double v) {
+    if (!std::isfinite(v)) return 0.0f;
+    return static_cast<float>(std::clamp(v, double(-std::numeric_limits<float>::max()),
+                                         double(std::numeric_limits<float>::max())));
+}
+
 std::uint32_t saturate_u32(double v) {
     if (!(v > 0)) return 0;
     if (v >= 4294967295.0) return 4294967295u;
@@ -114,9 +121,9 @@ vfs::Result<std::optional<Primitive>> read_primitive(const Glb& glb, const Json&
         const double x = p[3 * i], y = p[3 * i + 1], z = p[3 * i + 2];
         if (world) {
             const Matrix& m = *world;
-            out.mesh.positions[i] = {float(m[0] * x + m[4] * y + m[8] * z + m[12]),
-                                     float(m[1] * x + m[5] * y + m[9] * z + m[13]),
-                                     float(m[2] * x + m[6] * y + m[10] * z + m[14])};
+            out.mesh.positions[i] = {to_float(m[0] * x + m[4] * y + m[8] * z + m[12]),
+                                     to_float(m[1] * x + m[5] * y + m[9] * z + m[13]),
+                                     to_float(m[2] * x + m[6] * y + m[10] * z + m[14])};
         } else {
             out.mesh.positions[i] = {float(x), float(y), float(z)};
         }
@@ -134,7 +141,7 @@ vfs::Result<std::optional<Primitive>> read_primitive(const Glb& glb, const Json&
                 const double b = m[1] * x + m[5] * y + m[9] * z;
                 const double c = m[2] * x + m[6] * y + m[10] * z;
                 const double len = std::max(std::sqrt(a * a + b * b + c * c), 1e-12);
-                out_normals[i] = {float(a / len), float(b / len), float(c / len)};
+                out_normals[i] = {to_float(a / len), to_float(b / len), to_float(c / len)};
             }
             out.mesh.normals = std::move(out_normals);
         } else {

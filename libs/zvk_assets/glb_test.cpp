@@ -97,7 +97,9 @@ TEST(GlbAccessor, ComponentTypesStridesAndNormalising) {
     const auto u16 = w.accessor({65535, 1, 2}, "VEC3", 5123, true, 12);
     const auto u32 = w.accessor({4000000000.0, 7, 8, 9}, "VEC4", 5125);
     const auto f32 = w.accessor({0.5, 1.5, 2.5, 3.5, 4.5, 5.5}, "VEC3", 5126, false, 20);
+    const auto bad_floats = w.accessor({std::nan(""), INFINITY, 1}, "SCALAR");
     const auto g = with_accessors(w);
+    EXPECT_EQ(g.accessor(bad_floats)->values, (std::vector<double>{0, 0, 1}));
     EXPECT_EQ(g.accessor(i8)->values, (std::vector<double>{-128.0 / 127.0, 1.0, 5.0 / 127.0, -1.0 / 127.0}));
     EXPECT_DOUBLE_EQ(g.accessor(i8)->values[0], -1.0078740157480315);
     EXPECT_EQ(g.accessor(i8)->components, 2u);
