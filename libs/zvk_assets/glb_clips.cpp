@@ -3,7 +3,6 @@
 
 #include "zvk_assets/glb.hpp"
 #include "zvk_assets/glb_open.hpp"
-#include "zvk_core/text.hpp"
 
 namespace zvk_assets::glb {
 namespace {
@@ -63,7 +62,7 @@ vfs::Result<std::vector<GlbClip>> load_clips(std::string_view path, const zvk_fo
     std::map<std::uint64_t, std::uint8_t> joints;
     for (const Json& entry : list(at(at(at(doc, "skins"), std::size_t{0}), "joints"))) {
         const std::uint64_t node = unsigned_of(entry).value_or(0);
-        const auto found = bones.find(zvk_core::ascii_lower(text_of(at(at(at(doc, "nodes"), node), "name"))));
+        const auto found = bones.find(name_lower(text_of(at(at(at(doc, "nodes"), node), "name"))));
         if (found == bones.end()) continue;
         // A channel's bone is 8 bits wide; higher bones cannot be animated.
         if (found->second > 255) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <locale>
 
 #include "zvk_assets/glb.hpp"
 #include "zvk_assets/glb_open.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
+#include "zvk_core/utf8_decode.hpp"
 
 namespace zvk_assets::glb {
 
@@ -28,9 +30,29 @@ vfs::Result<Glb> open_glb(std::string_view path) {
     return glb;
 }
 
+std::string name_lower(std::string_view text) {
+    // The C library's Unicode tables, through a locale object of our own
+    // rather than the process-wide one.
+    static const std::locale utf8 = [] {
+        try {
+            return std::locale("C.UTF-8");
+        } catch (const std::exception&) {
+            return std::locale::classic();
+        }
+    }();
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(utf8);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = zvk_core::decode_utf8(text, pos);
+        zvk_core::append_utf8(out, static_cast<char32_t>(ctype.tolower(static_cast<wchar_t>(c))));
+    }
+    return out;
+}
+
 std::map<std::string, std::size_t> bone_map(const zvk_formats::skl::Skeleton& skeleton) {
     std::map<std::string, std::size_t> bones;
-    for (std::size_t i = 0; i < skeleton.bones.size(); ++i) bones[zvk_core::ascii_lower(skeleton.bones[i].name)] = i;
+    for (std::size_t i = 0; i < skeleton.bones.size(); ++i) bones[name_lower(skeleton.bones[i].name)] = i;
     return bones;
 }
 
@@ -247,7 +269,7 @@ vfs::Result<Import> load(const vfs::Vfs& vfs, const texture::TextureIndex& textu
         const auto node = unsigned_of(entry);
         if (!node) continue;
         const std::string name = text_of(at(at(at(doc, "nodes"), *node), "name"));
-        const auto found = bones.find(zvk_core::ascii_lower(name));
+        const auto found = bones.find(name_lower(name));
         if (found == bones.end()) {
             joint_bones.push_back(0);
             report.unmatched_joints.push_back(name);

@@ -69,29 +69,30 @@ TEST(GlbLoad, SampleModelIsSkinnedMorphedAndTextured) {
 }
 
 TEST(GlbLoad, JointsWeightsAndNames) {
-    Fixture f({"root", "spine1", "Arm", "ARM"});
+    Fixture f({"root", "spine1", "Arm", "ARM", "\xE4rm"});  // Latin-1 in the old file
     tg::Writer w;
     w.picture(tiny_png());
     w.material("m", 0);
-    for (const char* name : {"Spine1", "arm", "nobody"}) w.add("nodes", Json{{"name", name}});
+    for (const char* name : {"Spine1", "arm", "nobody", "\xC3\x84RM"}) w.add("nodes", Json{{"name", name}});
     w.add("nodes", Json{{"mesh", 0}});
-    w.add("skins", Json{{"joints", {0, 1, 2, "x"}}});
-    Json p = primitive(w, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 2, 2, 2}, 0);
-    // 4 full vertices and a fifth with no joints or weights left
-    p["attributes"]["JOINTS_0"] = w.accessor({0, 1, 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0}, "VEC4", 5121);
+    w.add("skins", Json{{"joints", {0, 1, 2, "x", 3}}});
+    Json p = primitive(w, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 2, 2, 2, 3, 3, 3}, 0);
+    // 5 full vertices and a sixth with no joints or weights left
+    p["attributes"]["JOINTS_0"] = w.accessor({0, 1, 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0}, "VEC4", 5121);
     p["attributes"]["WEIGHTS_0"] =
-        w.accessor({0.5, 0.5, 0, 0, 0.05, 0.95, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, "VEC4");
+        w.accessor({0.5, 0.5, 0, 0, 0.05, 0.95, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4");
     w.add("meshes", Json{{"primitives", {p}}});
     auto loaded = f.load(f.put(w));
     ASSERT_TRUE(loaded) << loaded.error().text();
     const auto& r = loaded->report;
     EXPECT_EQ(r.unmatched_joints, (std::vector<std::string>{"nobody"}));
-    EXPECT_EQ(r.skinned_vertices, 4u);
+    EXPECT_EQ(r.skinned_vertices, 5u);
     EXPECT_EQ(r.blended_vertices, 1u);
     // Spine1 -> spine1 from the first of two equal weights; arm -> the later ARM;
-    // unmatched, beyond the joint list and unskinned all ride bone 0.
-    EXPECT_EQ(loaded->model.meshes[0].joints, (std::vector<std::uint16_t>{1, 3, 0, 0, 0}));
-    EXPECT_EQ(loaded->model.meshes[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    // unmatched, beyond the joint list and unskinned all ride bone 0;
+    // \xC3\x84RM matches \xC3\xA4rm through full Unicode lower case.
+    EXPECT_EQ(loaded->model.meshes[0].joints, (std::vector<std::uint16_t>{1, 3, 0, 0, 4, 0}));
+    EXPECT_EQ(loaded->model.meshes[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(GlbLoad, MorphTargets) {
@@ -135,11 +136,13 @@ TEST(GlbLoad, MaterialsModesAndFileFaults) {
     fan["mode"] = 6;
     Json lines = primitive(w, {0, 0, 0, 1, 0, 0}, 0);
     lines["mode"] = 1;
-    w.add("meshes", Json{{"primitives", {strip, primitive(w, {0, 0, 0}, 1), fan, lines, Json{{"material", 1}}}}});
+    w.add("meshes", Json{{"primitives", {strip, primitive(w, {0, 0, 0}, 1), fan, lines, Json{{"material", 1}},
+                                          primitive(w, std::vector<double>(15, 0.0), std::nullopt)}}});
     auto loaded = f.load(f.put(w));
     ASSERT_TRUE(loaded) << loaded.error().text();
     const auto& meshes = loaded->model.meshes;
-    ASSERT_EQ(meshes.size(), 2u);
+    ASSERT_EQ(meshes.size(), 3u);
+    EXPECT_EQ(meshes[2].indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(meshes[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
     EXPECT_TRUE(meshes[0].two_sided);
     EXPECT_EQ(meshes[1].indices, (std::vector<std::uint32_t>{1, 2, 0, 2, 3, 0}));
