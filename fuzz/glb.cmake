@@ -1,0 +1,1 @@
+zvk_fuzz(glb DEPS zvk_assets)

@@ -1,0 +1,1 @@
+zvk_fuzz(glb_import DEPS zvk_assets zvk_testing)

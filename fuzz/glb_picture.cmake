@@ -1,0 +1,1 @@
+zvk_fuzz(glb_picture DEPS zvk_assets)
