@@ -319,7 +319,7 @@ namespace {
 // format's own validator.
 TEST(GlbWriter, FilesPassTheValidator) {
     if (!std::filesystem::exists(ZVK_GLTF_VALIDATOR "/gltf-validator")) {
-        GTEST_SKIP() << "gltf-validator is not installed (scripts/install-deps)";
+        GTEST_SKIP() << "gltf-validator is not installed (scripts/install-gltf-validator)";
     }
     zvk_testing::TempDir dir;
     std::vector<std::string> files;
