@@ -34,7 +34,7 @@ std::vector<std::uint8_t> single_hoop() {
     return fpm::write(m);
 }
 
-Files stadium(const std::string& stadium_name, const std::string& hoops) {
+Files effects(const std::string& stadium_name, const std::string& hoops) {
     Files f;
     f.emplace_back("stadium/Common/fx/balls.gro",
                    bytes(write_gro({{"lobbet_normal", {{"map ball", "alphamode srcalpha_add"}}},
@@ -43,7 +43,6 @@ Files stadium(const std::string& stadium_name, const std::string& hoops) {
     f.emplace_back("stadium/MatchCom/fx/glow.gro",
                    bytes(write_gro({{"GLOW", {{"map matchcom_glow", "tcmod scroll 0.25"}}}})));
     f.emplace_back("stadium/" + hoops + "/gfx/ring.gro", bytes(write_gro({{"H_RING_00", {{"clampmap ring"}}}})));
-    f.emplace_back("stadium/" + hoops + "/gfx/singlehoop.fpm", single_hoop());
     f.emplace_back("stadium/Common/fx/goalfx.cli",
                    bytes(write_cli({{"GoalRender.Flare.SizeEnd", "4"}, {"GoalRender.Size", "2 # big"}})));
     f.emplace_back("stadium/common/FX/sparks/a.pot",
@@ -55,6 +54,12 @@ Files stadium(const std::string& stadium_name, const std::string& hoops) {
                                        {"GEOM", "flash", {{"shape", "sphere"}, {"tess", "8"}}}})));
     f.emplace_back("stadium/" + hoops + "/fx/t.TRL",
                    bytes(write_blocks({{"TRAIL", "streak", {{"locator_parent", "ACTOR"}, {"life", "1.5"}}}})));
+    return f;
+}
+
+Files stadium(const std::string& stadium_name, const std::string& hoops) {
+    Files f = effects(stadium_name, hoops);
+    f.emplace_back("stadium/" + hoops + "/gfx/singlehoop.fpm", single_hoop());
     // Outside the folders, or not block files: never read as blocks.
     f.emplace_back("stadium/Commonfx/a.pot", bytes(write_blocks({{"GEOM", "outside", {}}})));
     f.emplace_back("stadium/Common/fxa.pot", bytes(write_blocks({{"GEOM", "outside", {}}})));

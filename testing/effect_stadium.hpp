@@ -16,7 +16,12 @@ using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 // normals, translated by (10, 0, 0), and one undrawn child.
 std::vector<std::uint8_t> single_hoop();
 
-// The whole set, names relative to the data folder.
+// The effect files alone: groups (a ring group among them), blocks in
+// three folders, goal settings. Names relative to the data folder.
+Files effects(const std::string& stadium_name, const std::string& hoops);
+
+// `effects`, the single-hoop model, and block files outside the effect
+// folders or of kinds that are not read as blocks.
 Files stadium(const std::string& stadium_name, const std::string& hoops);
 
 }  // namespace zvk_testing::fx

@@ -12,4 +12,8 @@ void write_stadium(Sink& sink);
 // A short movie of the old format where the front end asks for its intro.
 void write_movies(Sink& sink);
 
+// The match effects: texture groups, effect blocks and goal settings in
+// the effect folders of "sum_fe" and "hoopnorm".
+void write_effects(Sink& sink);
+
 }  // namespace zvk_testing::game_data

@@ -8,6 +8,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     Sink sink(root);
     write_stadium(sink);
     write_movies(sink);
+    write_effects(sink);
     return sink.status();
 }
 
