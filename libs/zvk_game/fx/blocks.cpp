@@ -47,12 +47,6 @@ VecPair vec_pair(const Entries& e, std::string_view key) {
 
 Pattern pattern(const Entries& e, std::string_view key) { return Pattern::parse(text(e, key).value_or("")); }
 
-std::string_view trim_quotes(std::string_view t) {
-    while (!t.empty() && t.front() == '"') t.remove_prefix(1);
-    while (!t.empty() && t.back() == '"') t.remove_suffix(1);
-    return t;
-}
-
 std::string upper(std::string_view t) {
     std::string out(t);
     for (char& c : out) {

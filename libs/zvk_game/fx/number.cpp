@@ -41,11 +41,15 @@ std::size_t number_prefix(std::string_view t) {
 
 }  // namespace
 
+std::string_view trim_quotes(std::string_view t) {
+    while (!t.empty() && t.front() == '"') t.remove_prefix(1);
+    while (!t.empty() && t.back() == '"') t.remove_suffix(1);
+    return t;
+}
+
 float lenient(std::optional<std::string_view> maybe) {
     if (!maybe) return 0.0f;
-    std::string_view word = *maybe;
-    while (!word.empty() && word.front() == '"') word.remove_prefix(1);
-    while (!word.empty() && word.back() == '"') word.remove_suffix(1);
+    const std::string_view word = trim_quotes(*maybe);
     const std::size_t n = number_prefix(word);
     if (n == 0) return 0.0f;
     return zvk_core::parse_f32(word.substr(0, n)).value_or(0.0f);

@@ -10,4 +10,7 @@ namespace zvk_game::fx {
 
 float lenient(std::optional<std::string_view> word);
 
+// Every double quote at both ends removed.
+std::string_view trim_quotes(std::string_view text);
+
 }  // namespace zvk_game::fx
