@@ -274,6 +274,13 @@ std::vector<std::string> Vfs::with_extension(std::string_view ext) const {
     return names;
 }
 
+std::vector<std::string> Vfs::paths() const {
+    std::vector<std::string> names;
+    names.reserve(index_.size());
+    for (const auto& [key, entry] : index_) names.push_back(entry.name);
+    return names;
+}
+
 Result<Buffer> Vfs::unpack(std::size_t archive) const {
     const Archive& a = archives_[archive];
     auto bytes = zvk_core::read_file(a.path);

@@ -120,6 +120,8 @@ public:
     std::vector<std::string> list_dir(std::string_view folder) const;
     // Entry names of every key ending in "." and `ext`, key order.
     std::vector<std::string> with_extension(std::string_view ext) const;
+    // Every entry name, overlays included, in key order.
+    std::vector<std::string> paths() const;
 
     // An archive's unpacked contents, unpacked on first use and kept.
     Result<Buffer> blob(std::size_t archive) const;

@@ -264,6 +264,8 @@ TEST(Vfs, ListsFoldersAndExtensionsInKeyOrder) {
     EXPECT_EQ(vfs.with_extension("FSH"),
               (Names{"Pack/deep/y.fsh", "Pack/Inner.FSH", "sound/B.fsh", "soundx.fsh", "Top.FSH"}));
     EXPECT_EQ(vfs.with_extension(".fsh"), Names{});
+    EXPECT_EQ(vfs.paths(), (Names{"a.gro", "Pack/deep/y.fsh", "Pack/Inner.FSH", "sound/a.dat", "sound/B.fsh",
+                                  "sound/speech/x.dat", "soundx.fsh", "Top.FSH"}));
 }
 
 TEST(Vfs, NamesThatAreNotUtf8GetTheReplacementCharacter) {

@@ -22,4 +22,8 @@ void write_audio(Sink& sink);
 // ordinary match folder "skyhp".
 void write_match(Sink& sink);
 
+// The match effects: texture groups, effect blocks and goal settings in
+// the effect folders of "sum_fe" and "hoopnorm".
+void write_effects(Sink& sink);
+
 }  // namespace zvk_testing::game_data

@@ -10,6 +10,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_movies(sink);
     write_audio(sink);
     write_match(sink);
+    write_effects(sink);
     return sink.status();
 }
 

@@ -9,6 +9,7 @@
 #include "zvk_formats/tqi.hpp"
 #include "zvk_formats/audio.hpp"
 #include "zvk_formats/schl.hpp"
+#include "zvk_game/fx/fx.hpp"
 
 namespace {
 
@@ -55,6 +56,22 @@ TEST(GameData, MoviesParseAndEveryPictureDecodes) {
         ASSERT_TRUE(frame) << i << ": " << frame.error().text();
         EXPECT_EQ(frame->first.width, movie->width);
     }
+}
+
+// The match effects find their groups, blocks and the hoops' ring model.
+TEST(GameData, EffectsLoadWithTheirRing) {
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    auto vfs = vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    testing::internal::CaptureStderr();
+    const auto fx = zvk_game::fx::Fx::load(*vfs, "sum_fe", "hoopnorm");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fx.ring_tris.empty());
+    EXPECT_TRUE(fx.ring_material && fx.ball_materials[0]);
+    EXPECT_EQ(fx.geoms.size(), 2u);
+    EXPECT_EQ(fx.trails.size(), 1u);
+    EXPECT_EQ(fx.descriptors.size(), 1u);
 }
 
 TEST(GameData, WritingTwiceReplacesTheFiles) {

@@ -1,0 +1,1 @@
+zvk_fuzz(fx_blocks DEPS zvk_game)

@@ -1,0 +1,1 @@
+zvk_fuzz(fx_goal_render DEPS zvk_game)

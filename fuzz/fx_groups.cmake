@@ -1,0 +1,1 @@
+zvk_fuzz(fx_groups DEPS zvk_game)
