@@ -7,5 +7,7 @@ namespace zvk_render {
 extern const char* const shader_wgsl;
 // The overlay pass (overlay.wgsl).
 extern const char* const overlay_wgsl;
+// The effects pass (effects.wgsl).
+extern const char* const effects_wgsl;
 
 }  // namespace zvk_render
