@@ -96,9 +96,8 @@ void Overlay::upload(const Gpu& gpu, std::uint64_t id, std::uint32_t width, std:
 
 void Overlay::upload_bgra(const Gpu& gpu, std::uint64_t id, std::uint32_t width, std::uint32_t height,
                           std::span<const std::uint8_t> bgra) {
-    std::vector<std::uint8_t> rgba(bgra.begin(), bgra.end());
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
-    upload(gpu, id, width, height, rgba);
+    // The sampler reads BGRA texels as RGBA, so no swap on the CPU.
+    upload_as(gpu, id, width, height, gpu::TextureFormat::Bgra8Unorm, 1, bgra);
 }
 
 void Overlay::upload_levels(const Gpu& gpu, std::uint64_t id, std::uint32_t width, std::uint32_t height,
