@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/model_builder.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_render/offscreen.hpp"
 #include "zvk_render/overlay.hpp"
 #include "zvk_render/render_fixture.hpp"
 
@@ -121,6 +124,36 @@ TEST_F(EffectsTest, RepeatWrapsCoordinates) {
     q.repeat = true;
     const std::vector<std::uint8_t> repeated = draw({q});
     EXPECT_NE(clamped, repeated);
+}
+
+TEST_F(EffectsTest, ModelInFrontHidesTheQuad) {
+    namespace models = zvk_testing::models;
+    zvk_testing::TempDir dir;
+    auto data = zvk_assets::vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(data) << data.error().text();
+    Renderer& r = make_renderer();
+    auto image = std::make_shared<zvk_assets::texture::Texture>(models::solid("blue", 1, 1, {0, 0, 255, 255}));
+    auto model = r.upload_model(gpu, *data,
+                                models::model("wall", {models::imported_material("wall", image)},
+                                              {models::quad(-10, -10, 10, 10, 0)}));
+    ASSERT_TRUE(model) << model.error();
+    r.set_lit(gpu, *model, false);
+    const Offscreen scene = Offscreen::create(device, 4, 2);
+    const GpuModel* list[] = {&*model};
+    scene.render(gpu, r, camera, list);
+    const auto before = scene.read_rgba(gpu);
+    ASSERT_TRUE(before);
+    effects::Effects e = effects::Effects::create(device, gpu::TextureFormat::Rgba8UnormSrgb);
+    e.upload(gpu, 1, 1, 1, {{255, 0, 0, 255}});
+    e.draw(gpu, scene.colour_view, scene.depth_view, 4, 2, camera, std::vector<EffectQuad>{square(2, 1, {1, 1, 1, 1})});
+    const auto behind = scene.read_rgba(gpu);
+    ASSERT_TRUE(behind);
+    EXPECT_EQ(*behind, *before);
+    EXPECT_EQ((*before)[2], 255);
+    e.draw(gpu, scene.colour_view, scene.depth_view, 4, 2, camera, std::vector<EffectQuad>{square(-1, 1, {1, 1, 1, 1})});
+    const auto in_front = scene.read_rgba(gpu);
+    ASSERT_TRUE(in_front);
+    EXPECT_EQ((*in_front)[0], 255);
 }
 
 }  // namespace
