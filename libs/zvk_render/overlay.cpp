@@ -149,14 +149,22 @@ void Overlay::draw(const Gpu& gpu, const gpu::TextureView& target, const std::op
     const Batches batches = batch(quads, [&](std::uint64_t id) { return has_texture(id); });
     gpu::Buffer vertices;
     if (!batches.order.empty()) {
-        std::vector<OverlayVertex> list;
-        list.reserve(batches.order.size() * 6);
+        // Written straight into the mapped buffer: a list of this size would
+        // be fresh pages on every frame.
+        const std::uint64_t size = batches.order.size() * 6 * sizeof(OverlayVertex);
+        vertices = gpu.device.create_buffer({"overlay", size, gpu::BufferUsage::Vertex, true});
+        // A buffer mapped at creation always gives its range.
+        auto mapped = vertices.get_mapped_range(0, size);
+        std::uint8_t* out = mapped ? mapped->data() : nullptr;
         for (std::size_t i : batches.order) {
+            if (!out) break;
             const auto& c = quads[i].corners;
-            list.insert(list.end(), {c[0], c[1], c[2], c[2], c[1], c[3]});
+            for (int k : {0, 1, 2, 2, 1, 3}) {
+                std::memcpy(out, &c[static_cast<std::size_t>(k)], sizeof(OverlayVertex));
+                out += sizeof(OverlayVertex);
+            }
         }
-        vertices = gpu.device.create_buffer_init("overlay", gpu::BufferUsage::Vertex,
-                                                 as_bytes(list.data(), list.size() * sizeof(OverlayVertex)));
+        vertices.unmap();
     }
     gpu::CommandEncoder encoder = gpu.device.create_command_encoder("overlay");
     {
