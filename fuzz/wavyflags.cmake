@@ -1,0 +1,1 @@
+zvk_fuzz(wavyflags DEPS zvk_render)
