@@ -202,6 +202,4 @@ void Match::computer_carrier(Index t, Index h) {
     T.state = next;
 }
 
-void Match::human_team(Index t) { computer_team(t); }
-
 }  // namespace zvk_sim::world

@@ -341,6 +341,8 @@ private:
     void computer_team(Index t);
     void computer_carrier(Index t, Index h);
     void human_team(Index t);
+    void human_attack(Index t, Index h, const human::Input& i);
+    void human_defend(Index t, const human::Input& i, bool defending);
     void run_back(Index t, Index p);
     void chase(Index t, Index p);
     void defence_plan(Index t);
