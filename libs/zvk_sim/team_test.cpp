@@ -202,3 +202,92 @@ TEST(Carrier, PassStateAboveTwentyFourClearsWithoutThrow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zvk_sim;
+using namespace zvk_sim::world;
+
+// A match in play with team 0 human and player h of team 0 holding the ball.
+Match human_carrier(Vec3 at) {
+    Match m(console::Console{}, 5);
+    m.use_formotions(zvk_testing::sample_formotion_db());
+    m.kick_off.reset();
+    m.teams[0].human = true;
+    const Index h = m.teams[0].chasers[0];
+    m.players[h].pos = at;
+    m.set_holder(h);
+    return m;
+}
+
+const human::Throw* throw_of(const Match& m) {
+    if (!m.teams[0].human_state) return nullptr;
+    const auto* a = std::get_if<human::Attack>(&*m.teams[0].human_state);
+    return a ? std::get_if<human::Throw>(&a->sub) : nullptr;
+}
+
+TEST(HumanTeam, ThrowStarts) {
+    // Second stick with action: a throw that is not a shot, even in the zone.
+    Match m = human_carrier({-130, 10, 0});
+    m.teams[0].input.stick2 = {1, 0, 0};
+    m.teams[0].input.action_pressed = true;
+    m.step();
+    ASSERT_TRUE(throw_of(m));
+    EXPECT_FALSE(throw_of(m)->began_as_shot);
+
+    // Shoot held alone inside the zone: a shot throw.
+    Match s = human_carrier({-130, 10, 0});
+    s.teams[0].input.shoot_held = true;
+    s.step();
+    ASSERT_TRUE(throw_of(s));
+    EXPECT_TRUE(throw_of(s)->began_as_shot);
+
+    // Outside the zone shoot starts nothing.
+    Match f = human_carrier({0, 10, 0});
+    f.teams[0].input.shoot_held = true;
+    f.step();
+    EXPECT_FALSE(throw_of(f));
+}
+
+TEST(HumanTeam, SpecialWhileCarryingLeavesCarry) {
+    Match m = human_carrier({0, 10, 0});
+    m.teams[0].input.special = true;
+    m.step();
+    ASSERT_TRUE(m.teams[0].human_state);
+    const auto& a = std::get<human::Attack>(*m.teams[0].human_state);
+    EXPECT_TRUE(std::holds_alternative<human::Carry>(a.sub));
+}
+
+TEST(HumanTeam, DodgesDoNothingDuringAThrow) {
+    Match m = human_carrier({0, 10, 0});
+    m.power_bar.pots[0][0] = 0;
+    m.teams[0].input.stick2 = {1, 0, 0};
+    m.teams[0].input.action_pressed = true;
+    m.step();
+    ASSERT_TRUE(throw_of(m));
+    m.teams[0].input = human::Input{};
+    m.teams[0].input.action_held = true;
+    m.teams[0].input.dodge_pressed = true;
+    const auto before = m.events.size();
+    m.step();
+    for (std::size_t k = before; k < m.events.size(); ++k) EXPECT_NE(m.events[k].kind, EventKind::DodgeStart);
+}
+
+TEST(HumanTeam, ChallengeDefenderSummonsWithBoostAlone) {
+    Match m(console::Console{}, 5);
+    m.use_formotions(zvk_testing::sample_formotion_db());
+    m.kick_off.reset();
+    m.challenge = 4;
+    m.teams[0].human = true;
+    m.set_holder(m.teams[1].chasers[0]);
+    m.teams[0].tackle.recharge = 100;  // blocks every summon outside a challenge
+    m.teams[0].input.boost_pressed = true;
+    m.step();
+    std::size_t summons = 0;
+    for (const Event& e : m.events) summons += e.kind == EventKind::RammetSummon;
+    EXPECT_EQ(summons, 1u);
+    ASSERT_TRUE(m.teams[0].human_state);
+    EXPECT_EQ(std::get<human::Defend>(*m.teams[0].human_state).sub, human::DefendSub::Summon);
+}
+
+}  // namespace
