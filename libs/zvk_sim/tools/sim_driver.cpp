@@ -7,7 +7,8 @@
 // run stops early once the match has finished.
 //   --race-at TICK  flies the seekers along the synthetic trail course and
 //                   starts the seeker race before that tick's step
-//   --pad           makes team 0 human; its seeker follows a scripted pad
+//   --pad           makes team 0 human, played from a recorded pad script;
+//                   its seeker follows a scripted pad
 //   --events        prints each seeker race event as "race TICK KIND FLAG SEEKER"
 //                   and every other event as "event TICK KIND A B C"
 //   --until-caught  stops after the tick on which the Whisket is caught
@@ -35,6 +36,25 @@ zvk_sim::race::SeekerPad scripted_pad(unsigned long t) {
     pad.boost_pressed = t % 96 == 0;
     pad.grab_held = t % 72 == 0;
     return pad;
+}
+
+// Team 0's recorded pad script: runs that turn every second and a half,
+// the second stick pushed for a throw every two seconds, action for a
+// tackle or a pass, shoot and boost now and then, a dodge every five
+// seconds.
+zvk_sim::human::Input pad_script(unsigned long t) {
+    zvk_sim::human::Input in;
+    const double a = static_cast<double>((t / 36) % 8) * 0.785;
+    in.stick = {(t / 36) % 2 == 0 ? 1.0 : -0.6, 0.0, (t / 54) % 3 == 0 ? 0.0 : ((t / 54) % 3 == 1 ? 0.7 : -0.7)};
+    in.stick2 = t % 48 < 10 ? zvk_sim::Vec3{a < 3.14 ? 1.0 : -1.0, 0.0, 0.3} : zvk_sim::Vec3{};
+    in.action_pressed = t % 30 == 0;
+    in.action_held = t % 30 < 4;
+    in.shoot_held = t % 90 < 12;
+    in.shoot_pressed = t % 90 == 0;
+    in.boost_pressed = t % 120 == 60;
+    in.boost_held = t % 120 >= 60 && t % 120 < 70;
+    in.dodge_pressed = t % 120 == 17;
+    return in;
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ int main(int argc, char** argv) {
     std::size_t seen = 0;
     for (unsigned long t = 0; t < ticks; ++t) {
         if (race_at && t == *race_at) m.start_race();
+        if (pad) m.teams[0].input = pad_script(t);
         if (pad && m.race) m.race->seekers[0].pad = scripted_pad(t);
         m.step();
         bool caught = false;
