@@ -78,7 +78,7 @@ void Match::computer_carrier(Index t, Index h) {
         const std::int32_t tau = timer + 1;
         bool passing = false;
         if (ahead && tau > T.plan.hold && T.shot.left == 0) {
-            next = enter_pass(t, h);
+            next.emplace(enter_pass(t, h));
             passing = true;
             if (fresh) break;
         }
@@ -89,7 +89,7 @@ void Match::computer_carrier(Index t, Index h) {
                 T.evade.prev = evade::Mode::None;
                 T.evade.sign = 1.0;
             }
-            next = carrier::Possession{tau, true};
+            next.emplace(carrier::Possession{tau, true});
         }
         const Player& hp = players[h];
         evade::Input in;
@@ -125,23 +125,23 @@ void Match::computer_carrier(Index t, Index h) {
         else if (keeper_side > 0 && z < keeper_side) m = 1;
         if (m == 0) {
             if (k >= 25) {
-                next = enter_pass(t, h);
+                next.emplace(enter_pass(t, h));
                 break;
             }
             bx = sign;
         } else if (k > 48) {
-            next = enter_pass(t, h);
+            next.emplace(enter_pass(t, h));
             break;
         }
         T.call = handling::Call{Vec3{bx, 0, m}, std::nullopt, true, true, T.tackle.stun, players[h].pos[1], 0, 5.0};
-        next = carrier::Possession{k, false};
+        next.emplace(carrier::Possession{k, false});
         break;
     }
     case Branch::Pass: {
         const std::int32_t tau = timer;
         bool thrown = false;
         if (tau == 0) {
-            next = carrier::Pass{1, dir};
+            next.emplace(carrier::Pass{1, dir});
         } else if (tau >= 1 && tau <= 23) {
             if (tau > T.ai.wind_up_base) {
                 const double u = rand.unit();
@@ -149,12 +149,12 @@ void Match::computer_carrier(Index t, Index h) {
             }
             if (!thrown) {
                 aim(t, h, dir, tau / 24.0);
-                next = carrier::Pass{tau + 1, dir};
+                next.emplace(carrier::Pass{tau + 1, dir});
             }
         } else if (tau == 24) {
             thrown = true;
         } else if (tau >= 25 && tau <= 30) {
-            next = carrier::Pass{tau + 1, dir};
+            next.emplace(carrier::Pass{tau + 1, dir});
         }
         if (thrown) {
             const bool combo = T.plan.combo_left > 0;
@@ -176,7 +176,7 @@ void Match::computer_carrier(Index t, Index h) {
         const Vec3 v = unit(Vec3{sign, 0, static_cast<double>(fmath::sin_f32(weave_phase))});
         T.call = carrier_call_by(h, v, true, true);
         shot_options(t, h);
-        next = carrier::Weave{};
+        next.emplace(carrier::Weave{});
         break;
     }
     case Branch::RammetWeave: {
@@ -192,7 +192,7 @@ void Match::computer_carrier(Index t, Index h) {
         }
         T.call = carrier_call_by(h, v, true, true);
         shot_options(t, h);
-        next = carrier::RammetWeave{weave_n};
+        next.emplace(carrier::RammetWeave{weave_n});
         break;
     }
     default:
