@@ -291,3 +291,29 @@ TEST(HumanTeam, ChallengeDefenderSummonsWithBoostAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zvk_sim;
+using namespace zvk_sim::world;
+
+// The defence weights and the dodge chance raised, so that the Rammet,
+// the special tackle and the tackles all come up in a computer match.
+constexpr std::string_view weights_script =
+    "TeamOPs.RammetWeight 0.3\nTeamOPs.SpecialMoveWeight 0.3\nEvading.DodgeProb 1\n";
+
+TEST(TeamUpdate, WeightsScriptBringsEveryDefence) {
+    console::Console c;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(weights_script.data());
+    ASSERT_TRUE(c.run_script({bytes, weights_script.size()}).empty());
+    Match m(c, 7);
+    m.use_formotions(zvk_testing::sample_formotion_db());
+    m.use_spline(zvk_testing::trail_course());
+    m.start_toss();
+    for (int i = 0; i < 40000 && !m.finished; ++i) m.step();
+    std::set<int> kinds;
+    for (const Event& e : m.events) kinds.insert(static_cast<int>(e.kind));
+    for (int k : {17, 21, 23}) EXPECT_TRUE(kinds.count(k)) << "event kind " << k;
+}
+
+}  // namespace

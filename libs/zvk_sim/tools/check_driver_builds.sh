@@ -21,7 +21,7 @@ for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp; do
     case "$f" in *_test.cpp) continue ;; esac
     sources+=("$f")
 done
-sources+=("$libs/zvk_formats/util.cpp" "$libs/zvk_formats/text_defs.cpp" "$libs/zvk_formats/text_scan.cpp" "$libs/zvk_formats/formotion.cpp"
+sources+=("$libs/zvk_formats/util.cpp" "$libs/zvk_formats/text_defs.cpp" "$libs/zvk_formats/text_scan.cpp" "$libs/zvk_formats/matchdesc.cpp" "$libs/zvk_formats/formotion.cpp"
           "$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$here/sim_driver.cpp")
 
 # Compiles every source of one build in parallel, then links and runs it.
