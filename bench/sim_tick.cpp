@@ -1,8 +1,11 @@
-// Ticks of a headless match, alone and followed by the state checksum as
-// online play takes it. A tick has 41.7 ms; a 10-minute match is 14,400.
+// Ticks of a full computer-vs-computer match (both teams deciding, the
+// seeker race once the bar fills), alone and followed by the state
+// checksum as online play takes it. A tick has 41.7 ms; a 10-minute match
+// is 14,400 ticks, which must take under 1 s without the checksum.
 #include <benchmark/benchmark.h>
 
 #include "testing/formotion_writer.hpp"
+#include "testing/trail_builder.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_sim/world.hpp"
 
@@ -12,6 +15,7 @@ zvk_sim::world::Match tossed() {
     const zvk_sim::console::Console console;
     zvk_sim::world::Match m(console, 2024);
     m.use_formotions(zvk_testing::sample_formotion_db());
+    m.use_spline(zvk_testing::trail_course());
     m.start_toss();
     return m;
 }
@@ -30,6 +34,7 @@ void BM_MatchTick(benchmark::State& state) {
         if (with_checksum) benchmark::DoNotOptimize(m.checksum());
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel(with_checksum ? "goal: none, for comparison" : "goal: < 69 us a tick (1 s a match)");
 }
 BENCHMARK(BM_MatchTick)->Arg(0)->Arg(1)->ArgNames({"checksum"})->Unit(benchmark::kMicrosecond);
 
@@ -40,6 +45,7 @@ void BM_FullMatch(benchmark::State& state) {
         for (int i = 0; i < 14400; ++i) m.step();
         benchmark::DoNotOptimize(m.checksum());
     }
+    state.SetLabel("goal: < 1000 ms");
 }
 BENCHMARK(BM_FullMatch)->Unit(benchmark::kMillisecond);
 

@@ -296,6 +296,16 @@ struct Match {
     void command(Index player, const Vec3& to, const Vec3& to_vel, std::int32_t duration);
     std::optional<Index> nearest_chaser(Index team, const Vec3& point, std::optional<Index> exclude) const;
     std::optional<Index> chaser_nearest(Index team, const Vec3& point) const;
+    void wind_up_start(Index team, Index player);
+    std::optional<Index> off_ball_active(Index team) const;
+    handling::Call chase_call(Index player, const Vec3& stick) const;
+    handling::Call carrier_call_by(Index player, const Vec3& stick, bool climb, bool ai);
+    CarrierState enter_pass(Index team, Index carrier);
+    void throw_after(Index team, Index thrower, bool volley, bool combo, double lead);
+    std::pair<Vec3, std::int32_t> guard(Index team, Index player);
+    void handle(Index team, Index player, const Vec3& stick, bool action);
+    bool approach_tick(Index team, Index defender, Index carrier);
+    void homing(Index team, Index defender, Index carrier, approach::Approach& a);
 
     // Rammets and beaters.
     void start_rammet(Index team, bool human);
@@ -325,6 +335,20 @@ struct Match {
 private:
     // The team update of one team, once per tick.
     void update_team(Index t);
+    void make_active(Index t, Index p);
+    void cancel_rammet(Index t);
+    void kick_off_step(Index t);
+    void computer_team(Index t);
+    void computer_carrier(Index t, Index h);
+    void human_team(Index t);
+    void human_attack(Index t, Index h, const human::Input& i);
+    void human_defend(Index t, const human::Input& i, bool defending);
+    void run_back(Index t, Index p);
+    void chase(Index t, Index p);
+    void defence_plan(Index t);
+    void keeper_step(Index t);
+    void beater_step(Index t);
+    void bat_step(Index t);
     void pick_up();
     void run_formations(Index first, Index second);
     void run_rammet_formations();

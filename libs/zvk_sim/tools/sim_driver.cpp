@@ -1,15 +1,16 @@
 // Runs a seeded headless match for N ticks and prints one state checksum
 // per tick, in hexadecimal.
 // Usage: zvk_sim_driver [SEED [TICKS]] [--race-at TICK] [--pad] [--events] [--until-caught]
-// The match uses the stock console values and the sample formation
-// database of the test writers, starting from the toss. The driver steers
-// team 0's active player with a fixed stick pattern, and at tick 120 it
-// ends the toss with a shot by team 1, so that the goal, the restart and
-// the hand-over to the keeper are part of the run.
+// The match uses the stock console values, the sample formation database
+// and the looped trail of the test writers, starting from the toss; both
+// teams play under computer control unless --pad makes team 0 human. The
+// run stops early once the match has finished.
 //   --race-at TICK  flies the seekers along the synthetic trail course and
 //                   starts the seeker race before that tick's step
-//   --pad           makes team 0 human; its seeker follows a scripted pad
+//   --pad           makes team 0 human, played from a recorded pad script;
+//                   its seeker follows a scripted pad
 //   --events        prints each seeker race event as "race TICK KIND FLAG SEEKER"
+//                   and every other event as "event TICK KIND A B C"
 //   --until-caught  stops after the tick on which the Whisket is caught
 
 #include <cstdio>
@@ -37,6 +38,25 @@ zvk_sim::race::SeekerPad scripted_pad(unsigned long t) {
     return pad;
 }
 
+// Team 0's recorded pad script: runs that turn every second and a half,
+// the second stick pushed for a throw every two seconds, action for a
+// tackle or a pass, shoot and boost now and then, a dodge every five
+// seconds.
+zvk_sim::human::Input pad_script(unsigned long t) {
+    zvk_sim::human::Input in;
+    const double a = static_cast<double>((t / 36) % 8) * 0.785;
+    in.stick = {(t / 36) % 2 == 0 ? 1.0 : -0.6, 0.0, (t / 54) % 3 == 0 ? 0.0 : ((t / 54) % 3 == 1 ? 0.7 : -0.7)};
+    in.stick2 = t % 48 < 10 ? zvk_sim::Vec3{a < 3.14 ? 1.0 : -1.0, 0.0, 0.3} : zvk_sim::Vec3{};
+    in.action_pressed = t % 30 == 0;
+    in.action_held = t % 30 < 4;
+    in.shoot_held = t % 90 < 12;
+    in.shoot_pressed = t % 90 == 0;
+    in.boost_pressed = t % 120 == 60;
+    in.boost_held = t % 120 >= 60 && t % 120 < 70;
+    in.dodge_pressed = t % 120 == 17;
+    return in;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,28 +81,25 @@ int main(int argc, char** argv) {
     const zvk_sim::console::Console console;
     zvk_sim::world::Match m(console, static_cast<std::uint32_t>(seed));
     m.use_formotions(zvk_testing::sample_formotion_db());
-    if (race_at) m.use_spline(zvk_testing::trail_course());
+    m.use_spline(zvk_testing::trail_course());
     m.teams[0].human = pad;
     m.start_toss();
     std::size_t seen = 0;
     for (unsigned long t = 0; t < ticks; ++t) {
-        zvk_sim::handling::Call call;
-        call.stick = {(t / 24) % 2 == 0 ? 1.0 : -0.5, 0.0, (t / 36) % 2 == 0 ? 0.5 : -1.0};
-        m.teams[0].call = call;
-        if (t == 120) {
-            m.kick_off.reset();
-            // Close to the hoop, out of every chaser's reach.
-            m.ball_pos = {84.0, 20.0, 0.0};
-            m.flight = zvk_sim::world::Flight{false, zvk_sim::world::flight::Shot{1, 1}, m.tick, m.tick + 6,
-                                              m.ball_pos, {90.0, 20.0, 0.0}};
-        }
         if (race_at && t == *race_at) m.start_race();
+        if (pad) m.teams[0].input = pad_script(t);
         if (pad && m.race) m.race->seekers[0].pad = scripted_pad(t);
         m.step();
         bool caught = false;
         for (; seen < m.events.size(); ++seen) {
             const zvk_sim::world::Event& e = m.events[seen];
-            if (e.kind != zvk_sim::world::EventKind::SeekerRace) continue;
+            if (e.kind != zvk_sim::world::EventKind::SeekerRace) {
+                if (print_events)
+                    std::printf("event %u %d %llu %llu %llu\n", e.tick, static_cast<int>(e.kind),
+                                static_cast<unsigned long long>(e.a), static_cast<unsigned long long>(e.b),
+                                static_cast<unsigned long long>(e.c));
+                continue;
+            }
             const std::uint64_t kind = e.a % 256;
             caught = caught || kind == 2;
             if (print_events)
@@ -90,7 +107,7 @@ int main(int argc, char** argv) {
                             static_cast<int>(e.a / 256), static_cast<unsigned long long>(e.b));
         }
         std::printf("%016llx\n", static_cast<unsigned long long>(m.checksum()));
-        if (until_caught && caught) break;
+        if ((until_caught && caught) || m.finished) break;
     }
     return 0;
 }
