@@ -1,90 +1,13 @@
-#include <png.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
+#include "zvk_assets/png_decode.hpp"
 #include "zvk_assets/remaster.hpp"
 #include "zvk_core/files.hpp"
 
 namespace zvk_assets::remaster {
-namespace {
-
 namespace fs = std::filesystem;
-
-// What libpng's callbacks reach. Plain data only: libpng leaves its
-// functions by longjmp, which must not skip destructors.
-struct Source {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t offset = 0;
-    char message[256] = {};
-};
-
-struct Header {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int channels = 0;
-    int color_type = 0;
-    int passes = 1;
-    std::size_t row_bytes = 0;
-};
-
-void on_error(png_structp png, png_const_charp message) {
-    auto* source = static_cast<Source*>(png_get_error_ptr(png));
-    std::snprintf(source->message, sizeof source->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
-
-void on_read(png_structp png, png_bytep out, png_size_t count) {
-    auto* source = static_cast<Source*>(png_get_io_ptr(png));
-    if (source->size - source->offset < count) png_error(png, "unexpected end of file");
-    std::memcpy(out, source->data + source->offset, count);
-    source->offset += count;
-}
-
-// Reads up to the image data and sets the expansions: palettes and low bit
-// depths to 8-bit channels, transparency to alpha, 16 bits to 8; then grey
-// to RGB and an opaque alpha where there is none, so that rows arrive as
-// the RGBA of level 0 and need no second copy.
-bool read_header(png_structp png, png_infop info, Header* header) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    header->passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    header->width = png_get_image_width(png, info);
-    header->height = png_get_image_height(png, info);
-    header->channels = png_get_channels(png, info);
-    header->color_type = png_get_color_type(png, info);
-    header->row_bytes = png_get_rowbytes(png, info);
-    return true;
-}
-
-// Row by row, pass by pass (as png_read_image does), without a table of
-// row pointers.
-bool read_rows(png_structp png, const Header& header, std::uint8_t* out) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    for (int pass = 0; pass < header.passes; ++pass) {
-        for (png_uint_32 y = 0; y < header.height; ++y) png_read_row(png, out + y * header.row_bytes, nullptr);
-    }
-    return true;
-}
-
-struct ReadStruct {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~ReadStruct() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-};
-
-}  // namespace
 
 Result<texture::Texture> load_png(const fs::path& path) {
     const auto fail = [&](std::string_view message) {
@@ -95,38 +18,23 @@ Result<texture::Texture> load_png(const fs::path& path) {
     const auto bytes = zvk_core::read_regular_file(path, png_memory_limit);
     if (!bytes) return fail(bytes.error().text());
 
-    Source source{bytes->data(), bytes->size()};
-    ReadStruct rs;
-    rs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
-    if (rs.png) rs.info = png_create_info_struct(rs.png);
-    if (!rs.png || !rs.info) return fail("out of memory");
-    png_set_read_fn(rs.png, &source, on_read);
-    png_set_chunk_malloc_max(rs.png, png_memory_limit);
-
-    Header header;
-    if (!read_header(rs.png, rs.info, &header)) return fail(source.message);
     // The limit is on the decoded picture, which is always RGBA here, not on
     // the file's rows: a grey file's rows are a quarter of it. The mip chain
     // built afterwards adds at most a third more, so a 4096 x 4096 texture
     // still loads.
-    const std::uint64_t needed = std::uint64_t{header.width} * header.height * 4;
-    if (needed > png_memory_limit) {
-        return fail(fmt::format("{} x {} pixels need {} bytes, more than the decoding limit of {}", header.width,
-                                header.height, needed, png_memory_limit));
-    }
-    if (header.color_type == PNG_COLOR_TYPE_PALETTE) return fail("indexed colour left unexpanded");
-    if (header.channels != 4 || header.row_bytes != std::size_t{header.width} * 4) {
-        return fail(fmt::format("{} channels of {} bytes a row left after expanding to RGBA", header.channels,
-                                header.row_bytes));
-    }
-
-    std::vector<std::uint8_t> rgba(std::size_t{header.width} * header.height * 4);
-    if (!read_rows(rs.png, header, rgba.data())) return fail(source.message);
+    const auto limit = [](std::uint32_t width, std::uint32_t height) -> std::optional<std::string> {
+        const std::uint64_t needed = std::uint64_t{width} * height * 4;
+        if (needed <= png_memory_limit) return std::nullopt;
+        return fmt::format("{} x {} pixels need {} bytes, more than the decoding limit of {}", width, height, needed,
+                           png_memory_limit);
+    };
+    auto picture = png::decode_rgba(*bytes, png_memory_limit, limit);
+    if (!picture) return fail(picture.error());
     texture::Texture t;
     t.name = path.string();
-    t.width = header.width;
-    t.height = header.height;
-    t.levels = mip_chain(header.width, header.height, std::move(rgba));
+    t.width = picture->width;
+    t.height = picture->height;
+    t.levels = mip_chain(picture->width, picture->height, std::move(picture->pixels));
     return t;
 }
 
