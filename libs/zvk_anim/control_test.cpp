@@ -4,7 +4,7 @@
 
 #include "testing/btf_writer.hpp"
 #include "testing/fas_writer.hpp"
-#include "zvk_anim/alloc_counter.hpp"
+#include "testing/alloc_counter.hpp"
 #include "zvk_anim/test_clips.hpp"
 
 namespace zvk_anim::control {
@@ -425,14 +425,14 @@ TEST(Control, SteppingAndEvaluatingAllocateNothing) {
         c.step(events, 1.0f / 72);
     }
     std::size_t seen = 0;
-    fixture::start_counting();
+    zvk_testing::start_counting();
     for (int i = 0; i < 200; ++i) {
         events.clear();
         c.update_slots(events, 1000.0f / 72);
         c.step(events, 1.0f / 72);
         seen += events.size();
     }
-    EXPECT_EQ(fixture::stop_counting(), 0);
+    EXPECT_EQ(zvk_testing::stop_counting().allocations, 0);
     EXPECT_GT(seen, 0u);
 }
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,44 +13,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "testing/alloc_counter.hpp"
 #include "testing/picture.hpp"
 #include "testing/png_writer.hpp"
 #include "testing/tqi_writer.hpp"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocated{0};
-}  // namespace
-
-// ThreadSanitizer's runtime brings its own allocation functions.
-#if defined(__SANITIZE_THREAD__)
-#define ZVK_COUNTS_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZVK_COUNTS_ALLOCATIONS 0
-#endif
-#endif
-#ifndef ZVK_COUNTS_ALLOCATIONS
-#define ZVK_COUNTS_ALLOCATIONS 1
-#endif
-
-#if ZVK_COUNTS_ALLOCATIONS
-// Counting replacements of the global allocation functions, over malloc: a
-// hostile header must not make the decoder take what the header announces.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocated.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -364,24 +329,20 @@ TEST(TqiRgba, ConvertsStudioRange) {
 }
 
 TEST(TqiDecode, HugeHeaderOverFewBytesTakesLittleMemory) {
-    if (!ZVK_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in this build";
+    if (!zvk_testing::counts_allocations()) GTEST_SKIP() << "allocations are not counted in this build";
     Bytes picture = {0xF0, 0xFF, 0xF0, 0xFF, 60, 0, 0, 0};
     picture.resize(40, 0);
-    allocated = 0;
-    counting = true;
+    zvk_testing::start_counting();
     const auto d = tqi::decode(picture);
-    counting = false;
+    EXPECT_LT(zvk_testing::stop_counting().bytes, std::size_t{4} << 20);
     EXPECT_EQ(error_of(d), "bad AC code at bit 3");
-    EXPECT_LT(allocated.load(), std::size_t{4} << 20);
     // A huge picture whose first rows decode still grows a row at a time.
     std::vector<w::BlockCode> row(6 * 4095 * 2);
     picture = w::picture(65520, 65520, 60, row);
-    allocated = 0;
-    counting = true;
+    zvk_testing::start_counting();
     const auto two_rows = tqi::decode(picture);
-    counting = false;
+    EXPECT_LT(zvk_testing::stop_counting().bytes, std::size_t{16} << 20);
     EXPECT_EQ(error_of(two_rows), fmt::format("bad AC code at bit {}", 2 * 4095 * 28 + 3));
-    EXPECT_LT(allocated.load(), std::size_t{16} << 20);
 }
 
 TEST(TqiTables, CodesArePrefixFreeAndComplete) {
