@@ -1,12 +1,12 @@
 #include "zvk_packs/archive.hpp"
 
-#include <cstdio>
 #include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testing/pack_writer.hpp"
+#include "testing/run_command.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_core/rust_fmt.hpp"
@@ -19,23 +19,7 @@ using ::testing::HasSubstr;
 using zvk_testing::TempDir;
 using zvk_testing::write_file;
 
-struct Command {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a shell command (arguments already quoted) and gathers its output.
-Command run(const std::string& command) {
-    Command r;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.output.append(buffer, n);
-    r.status = ::pclose(pipe);
-    return r;
-}
+using zvk_testing::run_command;
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -62,7 +46,7 @@ fs::path demo_pack(const TempDir& dir, const std::string& version = "1.0.0") {
 }
 
 std::vector<std::string> zipinfo_lines(const fs::path& archive) {
-    const Command r = run("zipinfo " + quoted(archive));
+    const auto r = run_command("zipinfo " + quoted(archive));
     EXPECT_EQ(r.status, 0) << r.output;
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -97,7 +81,7 @@ TEST(Archive, BuildIsReproducibleAndTestsClean) {
     ASSERT_TRUE(second) << second.error().text();
     EXPECT_EQ(bytes_of(first->archive), bytes_of(second->archive));
 
-    const Command test = run("unzip -t " + quoted(first->archive));
+    const auto test = run_command("unzip -t " + quoted(first->archive));
     EXPECT_EQ(test.status, 0) << test.output;
     EXPECT_THAT(test.output, HasSubstr("No errors detected"));
 }
@@ -184,7 +168,7 @@ std::vector<fs::path> python_zips(const TempDir& dir, const std::vector<std::pai
         script += "z = zipfile.ZipFile(" + zvk_core::debug_str(out.back().string()) + ", 'w')\n" + body + "z.close()\n";
     }
     const fs::path file = write_file(dir.path(), "make_zips.py", script);
-    const Command r = run("python3 " + quoted(file));
+    const auto r = run_command("python3 " + quoted(file));
     EXPECT_EQ(r.status, 0) << r.output;
     return out;
 }

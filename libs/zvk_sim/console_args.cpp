@@ -1,10 +1,6 @@
 #include "zvk_sim/console_args.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <system_error>
-
+#include "zvk_core/parse_float.hpp"
 #include "zvk_core/text.hpp"
 
 namespace zvk_sim::console {
@@ -71,7 +67,6 @@ std::optional<std::int64_t> parse_radix(std::string_view text, int radix) {
     return static_cast<std::int64_t>(magnitude);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -105,68 +100,7 @@ std::optional<std::int64_t> parse_int(std::string_view text) {
     return parse_radix(text, 10);
 }
 
-std::optional<double> parse_float(std::string_view text) {
-    bool negative = false;
-    std::string_view body = text;
-    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-        negative = body[0] == '-';
-        body.remove_prefix(1);
-    }
-    const std::string lower = zvk_core::ascii_lower(body);
-    const double sign = negative ? -1.0 : 1.0;
-    if (lower == "inf" || lower == "infinity") return sign * std::numeric_limits<double>::infinity();
-    if (lower == "nan") return std::numeric_limits<double>::quiet_NaN();
-
-    // digits [. digits] | . digits, then an optional exponent.
-    std::size_t i = 0;
-    int int_digits = 0, frac_digits = 0, leading_zeros = 0;
-    bool nonzero_seen = false;
-    int magnitude = 0;  // rough decimal exponent of the leading digit
-    while (i < body.size() && is_digit(body[i])) {
-        if (body[i] != '0') nonzero_seen = true;
-        if (nonzero_seen) ++magnitude;
-        ++int_digits;
-        ++i;
-    }
-    if (i < body.size() && body[i] == '.') {
-        ++i;
-        while (i < body.size() && is_digit(body[i])) {
-            if (!nonzero_seen) {
-                if (body[i] != '0') nonzero_seen = true;
-                else ++leading_zeros;
-            }
-            ++frac_digits;
-            ++i;
-        }
-        if (magnitude == 0) magnitude = -leading_zeros;
-    }
-    if (int_digits == 0 && frac_digits == 0) return std::nullopt;
-    long exponent = 0;
-    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-        ++i;
-        bool exp_negative = false;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
-            exp_negative = body[i] == '-';
-            ++i;
-        }
-        if (i >= body.size()) return std::nullopt;
-        while (i < body.size() && is_digit(body[i])) {
-            if (exponent < 100000) exponent = exponent * 10 + (body[i] - '0');
-            ++i;
-        }
-        if (exp_negative) exponent = -exponent;
-    }
-    if (i != body.size()) return std::nullopt;
-
-    double value = 0.0;
-    const auto r = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (r.ec != std::errc{} || r.ptr != body.data() + body.size()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
+std::optional<double> parse_float(std::string_view text) { return zvk_core::parse_f64(text); }
 
 std::optional<bool> parse_bool(std::string_view text) {
     const std::string lower = zvk_core::ascii_lower(text);
