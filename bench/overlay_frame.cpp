@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
+#include "bench/shared_gpu.hpp"
 #include "zvk_render/flags.hpp"
 #include "zvk_render/overlay.hpp"
 
@@ -14,17 +14,7 @@ namespace {
 
 using namespace zvk_render;
 
-Gpu& shared_gpu() {
-    static Gpu gpu = [] {
-        auto opened = Gpu::headless();
-        if (!opened) {
-            std::fprintf(stderr, "%s\n", opened.error().c_str());
-            std::exit(1);
-        }
-        return std::move(*opened);
-    }();
-    return gpu;
-}
+using zvk_bench::shared_gpu;
 
 void BM_OverlayFiveThousandQuadsCpu(benchmark::State& state) {
     Gpu& gpu = shared_gpu();

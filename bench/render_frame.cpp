@@ -6,13 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "testing/fsh_writer.hpp"
 #include "testing/model_builder.hpp"
 #include "testing/png_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
+#include "bench/shared_gpu.hpp"
 #include "zvk_render/offscreen.hpp"
 #include "zvk_render/renderer.hpp"
 
@@ -21,17 +21,7 @@ namespace {
 using namespace zvk_render;
 namespace models = zvk_testing::models;
 
-Gpu& shared_gpu() {
-    static Gpu gpu = [] {
-        auto opened = Gpu::headless();
-        if (!opened) {
-            std::fprintf(stderr, "%s\n", opened.error().c_str());
-            std::exit(1);
-        }
-        return std::move(*opened);
-    }();
-    return gpu;
-}
+using zvk_bench::shared_gpu;
 
 // A grid of 25 x 40 quads (2,000 triangles) facing the camera.
 zvk_assets::model::Mesh grid(float x0, float y0, float size) {
