@@ -25,6 +25,10 @@ for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp "$libs"/zvk_formats/*.cpp;
 done
 sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$here/sim_driver.cpp")
 jobs="$(nproc)"
+# The two checks of the test suite compile the same objects: let ccache,
+# where present, serve the second.
+cache=()
+if command -v ccache >/dev/null; then cache=(ccache); fi
 
 # Compiles every source of one build in parallel, then links and runs it.
 build() {
@@ -33,7 +37,7 @@ build() {
     local i=0 objects=() pids=()
     for src in "${sources[@]}"; do
         objects+=("$work/$name.o/$i.o")
-        "$@" "${flags[@]}" -c "$src" -o "$work/$name.o/$i.o" &
+        "${cache[@]}" "$@" "${flags[@]}" -c "$src" -o "$work/$name.o/$i.o" &
         pids+=($!)
         i=$((i + 1))
         # At most one compiler a core.
