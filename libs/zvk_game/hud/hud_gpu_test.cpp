@@ -86,12 +86,14 @@ TEST_F(HudGpuTest, TexturesGetIdsInTheOrderFirstAskedAndFailuresPrintOnce) {
     data.write("root/HUD/a.fsh", solid(2, 2, {255, 0, 0, 255}));
     data.write("teams/X/bar.fsh", solid(2, 2, {0, 255, 0, 255}));
     data.write("root/HUD/broken.fsh", std::string_view("SHPI"));
+    data.write("root/HUD/wide.fsh", solid(65535, 1, {0, 0, 255, 255}));
     const auto vfs = open();
     testing::internal::CaptureStderr();
     const TextureEntry a = hud.texture(gpu, *overlay, vfs, "a");
     const TextureEntry missing = hud.texture(gpu, *overlay, vfs, "missing");
     const TextureEntry bar = hud.texture(gpu, *overlay, vfs, "teams/X/bar");
     const TextureEntry broken = hud.texture(gpu, *overlay, vfs, "broken");
+    const TextureEntry wide = hud.texture(gpu, *overlay, vfs, "wide");
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(a.found);
     EXPECT_EQ(a.id, 1152921504606846976u);
@@ -100,10 +102,12 @@ TEST_F(HudGpuTest, TexturesGetIdsInTheOrderFirstAskedAndFailuresPrintOnce) {
     EXPECT_TRUE(bar.found);
     EXPECT_EQ(bar.id, a.id + 2);
     EXPECT_FALSE(broken.found);
+    EXPECT_FALSE(wide.found) << "wider than any GPU texture";
     EXPECT_TRUE(overlay->has_texture(a.id) && overlay->has_texture(bar.id));
     EXPECT_FALSE(overlay->has_texture(missing.id) || overlay->has_texture(broken.id));
     const auto not_found = zvk_assets::vfs::Error::not_found("root/HUD/missing.fsh").text();
     EXPECT_EQ(first.rfind("root/HUD/missing.fsh: " + not_found + "\nroot/HUD/broken.fsh: ", 0), 0u) << first;
+    EXPECT_NE(first.find("\nroot/HUD/wide.fsh: 65535 x 1 pixels do not fit a GPU texture\n"), std::string::npos) << first;
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(hud.texture(gpu, *overlay, vfs, "missing").id, missing.id);
