@@ -26,4 +26,7 @@ void write_match(Sink& sink);
 // the effect folders of "sum_fe" and "hoopnorm".
 void write_effects(Sink& sink);
 
+// Every texture the built-in HUD scenes name, and each team's bar.
+void write_hud(Sink& sink);
+
 }  // namespace zvk_testing::game_data

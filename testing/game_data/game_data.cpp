@@ -11,6 +11,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_audio(sink);
     write_match(sink);
     write_effects(sink);
+    write_hud(sink);
     return sink.status();
 }
 
