@@ -309,6 +309,8 @@ struct Match {
 
     // Rammets and beaters.
     void start_rammet(Index team, bool human);
+    // Ends the team's Rammet move; the beaters challenge calls it on a hit.
+    void cancel_rammet(Index team);
     void run_rammet(Index team);
     void restart_beater(Index team, Index beater, const formation::Db& db);
     std::optional<Index> beater_reference(Index team) const;
@@ -336,7 +338,6 @@ private:
     // The team update of one team, once per tick.
     void update_team(Index t);
     void make_active(Index t, Index p);
-    void cancel_rammet(Index t);
     void kick_off_step(Index t);
     void computer_team(Index t);
     void computer_carrier(Index t, Index h);

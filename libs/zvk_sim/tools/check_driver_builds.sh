@@ -3,7 +3,9 @@
 # and checks that all of them print the same checksum for every tick: the
 # match state must not depend on the compiler or its optimiser.
 # Usage: check_driver_builds.sh [work folder [ticks [driver switches...]]]
-# With --until-caught among the switches the run must end with the catch.
+# "--and" among the switches separates the switches of further runs of the
+# same builds. A run with --until-caught must end with the catch; a run with
+# --challenge must reach Done or make at least one full-success attempt.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -12,7 +14,17 @@ root="$(cd "$libs/.." && pwd)"
 work="${1:-$(mktemp -d)}"
 ticks="${2:-600}"
 shift $(($# < 2 ? $# : 2))
-switches=("$@")
+runs=()
+current=""
+for s in "$@"; do
+    if [ "$s" = --and ]; then
+        runs+=("$current")
+        current=""
+    else
+        current+="${current:+ }$s"
+    fi
+done
+runs+=("$current")
 mkdir -p "$work"
 
 flags=(-std=c++20 -ffp-contract=off -fno-fast-math -I"$libs" -I"$root")
@@ -23,10 +35,11 @@ for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp "$libs"/zvk_formats/*.cpp;
     case "$f" in *_test.cpp) continue ;; esac
     sources+=("$f")
 done
-sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$here/sim_driver.cpp")
-jobs="$(nproc)"
-# The two checks of the test suite compile the same objects: let ccache,
-# where present, serve the second.
+sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$root/testing/challenge_play.cpp"
+    "$root/testing/match_texts.cpp" "$here/sim_driver.cpp")
+jobs="${ZVK_JOBS:-$(nproc)}"
+# The checks of the test suite compile the same objects: let ccache, where
+# present, serve all but the first.
 cache=()
 if command -v ccache >/dev/null; then cache=(ccache); fi
 
@@ -48,7 +61,14 @@ build() {
     done
     for pid in "${pids[@]}"; do wait "$pid"; done
     "$@" "${objects[@]}" -lfmt -o "$work/$name"
-    "$work/$name" 4321 "$ticks" "${switches[@]}" > "$work/$name.txt"
+    : > "$work/$name.txt"
+    local k
+    for k in "${!runs[@]}"; do
+        # shellcheck disable=SC2086  # the run's switches, one word each
+        "$work/$name" 4321 "$ticks" ${runs[$k]} > "$work/$name.$k.txt"
+        echo "run $k: ${runs[$k]}" >> "$work/$name.txt"
+        cat "$work/$name.$k.txt" >> "$work/$name.txt"
+    done
 }
 
 names=(gcc-O0 gcc-O2)
@@ -67,10 +87,17 @@ for name in "${names[@]}"; do
     if ! cmp -s "$work/${names[0]}.txt" "$work/$name.txt"; then status=1; fi
 done
 if [ "$status" -ne 0 ]; then echo "builds disagree" >&2; fi
-for s in "${switches[@]}"; do
-    if [ "$s" = --until-caught ] && ! grep -q ' Caught ' "$work/${names[0]}.txt"; then
-        echo "the race ended without a catch" >&2
-        status=1
-    fi
+for k in "${!runs[@]}"; do
+    out="$work/${names[0]}.$k.txt"
+    for s in ${runs[$k]}; do
+        if [ "$s" = --until-caught ] && ! grep -q ' Caught ' "$out"; then
+            echo "run $k: the race ended without a catch" >&2
+            status=1
+        fi
+        if [ "$s" = --challenge ] && ! grep -qE '^challenge [0-9]+ (Done$|Pass .*outcome: 3 )' "$out"; then
+            echo "run $k (${runs[$k]}): the challenge ended without a success" >&2
+            status=1
+        fi
+    done
 done
 exit "$status"

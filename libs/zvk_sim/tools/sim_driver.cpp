@@ -1,6 +1,7 @@
 // Runs a seeded headless match for N ticks and prints one state checksum
 // per tick, in hexadecimal.
 // Usage: zvk_sim_driver [SEED [TICKS]] [--race-at TICK] [--pad] [--events] [--until-caught]
+//                       [--challenge KIND]
 // The match uses the stock console values, the sample formation database
 // and the looped trail of the test writers, starting from the toss; both
 // teams play under computer control unless --pad makes team 0 human. The
@@ -12,13 +13,20 @@
 //   --events        prints each seeker race event as "race TICK KIND FLAG SEEKER"
 //                   and every other event as "event TICK KIND A B C"
 //   --until-caught  stops after the tick on which the Whisket is caught
+//   --challenge KIND plays challenge KIND (1 to 6) from its description,
+//                   team 0 from the kind's pad script, and prints each
+//                   challenge event as "challenge TICK EVENT"; the run stops
+//                   once the challenge is done or timed out
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "testing/challenge_play.hpp"
 #include "testing/formotion_writer.hpp"
 #include "testing/trail_builder.hpp"
 #include "zvk_sim/world.hpp"
@@ -63,16 +71,19 @@ int main(int argc, char** argv) {
     unsigned long numbers[2] = {1234, 1000};
     int given = 0;
     std::optional<unsigned long> race_at;
+    std::optional<long> challenge_kind;
     bool pad = false, print_events = false, until_caught = false;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--race-at") == 0 && a + 1 < argc) race_at = std::strtoul(argv[++a], nullptr, 10);
         else if (std::strcmp(argv[a], "--pad") == 0) pad = true;
         else if (std::strcmp(argv[a], "--events") == 0) print_events = true;
         else if (std::strcmp(argv[a], "--until-caught") == 0) until_caught = true;
+        else if (std::strcmp(argv[a], "--challenge") == 0 && a + 1 < argc) challenge_kind = std::strtol(argv[++a], nullptr, 10);
         else if (argv[a][0] != '-' && given < 2) numbers[given++] = std::strtoul(argv[a], nullptr, 10);
         else {
             std::fprintf(stderr,
-                         "usage: zvk_sim_driver [SEED [TICKS]] [--race-at TICK] [--pad] [--events] [--until-caught]\n");
+                         "usage: zvk_sim_driver [SEED [TICKS]] [--race-at TICK] [--pad] [--events] [--until-caught] "
+                         "[--challenge KIND]\n");
             return 2;
         }
     }
@@ -84,12 +95,24 @@ int main(int argc, char** argv) {
     m.use_spline(zvk_testing::trail_course());
     m.teams[0].human = pad;
     m.start_toss();
-    std::size_t seen = 0;
+    std::optional<zvk_sim::challenge::Challenge> challenge;
+    if (challenge_kind) {
+        const auto kind = static_cast<std::int32_t>(std::max(-2147483647L - 1, std::min(*challenge_kind, 2147483647L)));
+        m = zvk_testing::challenge_match(kind, static_cast<std::uint32_t>(seed));
+        challenge.emplace(kind);
+        challenge->start(m);
+    }
+    std::size_t seen = challenge ? m.events.size() : 0;
     for (unsigned long t = 0; t < ticks; ++t) {
-        if (race_at && t == *race_at) m.start_race();
-        if (pad) m.teams[0].input = pad_script(t);
-        if (pad && m.race) m.race->seekers[0].pad = scripted_pad(t);
-        m.step();
+        std::vector<zvk_sim::challenge::Event> told;
+        if (challenge) {
+            told = zvk_testing::owner_tick(m, *challenge, t);
+        } else {
+            if (race_at && t == *race_at) m.start_race();
+            if (pad) m.teams[0].input = pad_script(t);
+            if (pad && m.race) m.race->seekers[0].pad = scripted_pad(t);
+            m.step();
+        }
         bool caught = false;
         for (; seen < m.events.size(); ++seen) {
             const zvk_sim::world::Event& e = m.events[seen];
@@ -106,7 +129,14 @@ int main(int argc, char** argv) {
                 std::printf("race %u %s %d %llu\n", e.tick, kind < 7 ? race_event_names[kind] : "?",
                             static_cast<int>(e.a / 256), static_cast<unsigned long long>(e.b));
         }
+        for (const zvk_sim::challenge::Event& e : told)
+            std::printf("challenge %lu %s\n", t, zvk_sim::challenge::text(e).c_str());
         std::printf("%016llx\n", static_cast<unsigned long long>(m.checksum()));
+        if (challenge) {
+            const auto phase = challenge->phase;
+            if (phase == zvk_sim::challenge::Phase::Done || phase == zvk_sim::challenge::Phase::TimedOut) break;
+            continue;
+        }
         if ((until_caught && caught) || m.finished) break;
     }
     return 0;
