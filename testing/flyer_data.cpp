@@ -1,6 +1,6 @@
 #include "testing/flyer_data.hpp"
 
-#include <set>
+#include <string_view>
 
 #include "testing/fpm_writer.hpp"
 #include "testing/skl_writer.hpp"
@@ -30,6 +30,15 @@ fas::Anim anim(std::string name, std::uint32_t frames, float fps) {
     return a;
 }
 
+// A constant rotation of `bone` about z, in thousandths of a radian.
+void turn_bone(fas::Anim& a, std::uint8_t bone, std::int16_t milliradians) {
+    fas::Mask rotations;
+    rotations.bits = kBones;
+    rotations.words = {1u << bone};
+    a.masks = {rotations};
+    a.codecs[0].keyed.push_back({bone, {{0, 0, milliradians}, {0, 0, milliradians}}, {0, 23}, false});
+}
+
 fas::MorphTrack track(std::uint16_t target, std::uint8_t value) { return {target, {value, value}, {0, 10}, 0}; }
 
 fpm::Vertex at(float x, float y, float z) {
@@ -56,7 +65,14 @@ fpm::Draw morph_draw(std::vector<fpm::Vertex> vertices, std::vector<std::uint16_
 fas::Set animation_set() {
     fas::Set set;
     set.name = "flyer";
-    for (const char* name : kTableNames) set.anims.push_back(anim(name, 24, 24));
+    for (const char* name : kTableNames) {
+        fas::Anim a = anim(name, 24, 24);
+        const std::string_view n = name;
+        if (n.find("hover") != n.npos) turn_bone(a, 1, 0);
+        const bool cape = n.find("cape") != n.npos;
+        if ((n.find("brake") != n.npos && !cape) || n.find("slowdown") != n.npos) turn_bone(a, 1, -600);
+        set.anims.push_back(std::move(a));
+    }
     set.anims.push_back(anim("throw_a", 12, 24));
     set.anims.push_back(anim("throw_b", 30, 30));
     set.anims.push_back(anim("med_na_kpch_throw_ph_lb", 48, 24));

@@ -17,7 +17,8 @@ namespace zvk_testing::flyer_data {
 // "med_na_kpch_throw_ph_lb" 48 frames at 24 (2 s) and "face_talk", 10
 // frames at 10, whose morph tracks drive bone 2 ("Jaw", offsets 0 and 2)
 // to 0.5 and 1, bone 3 ("Brow", offset 1) to 1, and bone 4 ("head", which
-// has no morphs) and bone 9 (none) to 1.
+// has no morphs) and bone 9 (none) to 1. The hover clips hold bone 1 at its
+// bind rotation; the brake clips of row 5 turn it by -0.6 radians about z.
 fas::Set animation_set();
 std::vector<std::uint8_t> animation_set_bytes();
 
