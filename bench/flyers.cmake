@@ -1,0 +1,1 @@
+zvk_bench(flyers_bench SOURCES flyers.cpp DEPS zvk_game zvk_testing)

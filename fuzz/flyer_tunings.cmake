@@ -1,0 +1,1 @@
+zvk_fuzz(flyer_tunings DEPS zvk_game)
