@@ -46,6 +46,32 @@ TEST(PackShaderCheck, InterfacesEndWithALineFeed) {
     }
 }
 
+// The renderer writes these uniforms byte for byte.
+TEST(PackShaderCheck, InterfaceUniformLayouts) {
+    auto material = wgsl::load(std::string(remaster_wgsl) + "\n" + remaster_main_wgsl);
+    ASSERT_TRUE(material) << material.error().text();
+    auto post = wgsl::load(std::string(post_wgsl) + "\n" + "@fragment fn fs_main() -> @location(0) vec4<f32> { return vec4<f32>(param(0u)); }");
+    ASSERT_TRUE(post) << post.error().text();
+    const wgsl::StructLayout* frame = wgsl::find_struct(material->reflection, "Frame");
+    const wgsl::StructLayout* mat = wgsl::find_struct(material->reflection, "Material");
+    const wgsl::StructLayout* post_layout = wgsl::find_struct(post->reflection, "Post");
+    ASSERT_TRUE(frame && mat && post_layout);
+    EXPECT_EQ(frame->size, 480u);
+    EXPECT_EQ(mat->size, 48u);
+    EXPECT_EQ(post_layout->size, 176u);
+    auto offset_of = [](const wgsl::StructLayout* s, const char* name) {
+        for (const auto& m : s->members)
+            if (m.name == name) return m.offset;
+        return ~0u;
+    };
+    EXPECT_EQ(offset_of(frame, "baked"), 176u);
+    EXPECT_EQ(offset_of(frame, "cascades"), 192u);
+    EXPECT_EQ(offset_of(frame, "splits"), 384u);
+    EXPECT_EQ(offset_of(frame, "time"), 464u);
+    EXPECT_EQ(offset_of(post_layout, "params"), 128u);
+    EXPECT_EQ(offset_of(post_layout, "engine"), 160u);
+}
+
 TEST(PackShaderCheck, StockAndPackShadersPassAndCompile) {
     auto stock = check_material(remaster_main_wgsl);
     EXPECT_TRUE(stock) << stock.error();
