@@ -6,7 +6,13 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <fmt/format.h>
+
+#include "wgsl/parser.hpp"
+#include "wgsl/reflect.hpp"
+#include "wgsl/validator.hpp"
 #include "zvk_core/utf8_decode.hpp"
+#include "zvk_render/shader_text.hpp"
 
 namespace zvk_render::custom {
 
@@ -30,7 +36,10 @@ void append_lower(std::u32string& out, char32_t c) {
         return;
     }
     const locale_t loc = utf8_ctype();
-    out.push_back(loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c);
+    const char32_t lower = loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
+    // Final sigma counts as sigma, as case folding has it: lowering by
+    // word position would break a pattern whose word goes on after a "*".
+    out.push_back(lower == 0x3C2 ? char32_t{0x3C3} : lower);
 }
 
 std::u32string lowered(std::string_view text) {
@@ -47,7 +56,39 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view text
     return false;
 }
 
+// Where an error lies, in the pack's lines when it is past the interface.
+std::string placed(const wgsl::Error& e, std::size_t offset) {
+    if (e.span.line == 0) return e.message;
+    if (e.span.line > offset) return fmt::format("line {}:{}: {}", e.span.line - offset, e.span.column, e.message);
+    return fmt::format("(the engine's interface, line {}) {}", e.span.line, e.message);
+}
+
 }  // namespace
+
+zvk_core::Result<void, std::string> check(std::string_view interface, std::string_view source) {
+    std::string text(interface);
+    text += '\n';
+    text += source;
+    // The source's first line follows the interface's lines and the joining
+    // line feed's own line.
+    const std::size_t offset = static_cast<std::size_t>(std::count(interface.begin(), interface.end(), '\n')) + 1;
+    auto module = wgsl::parse(text);
+    if (!module) return zvk_core::fail(placed(module.error(), offset));
+    if (auto ok = wgsl::validate(*module); !ok) {
+        const wgsl::Error& e = ok.error();
+        std::string out = placed(e, offset);
+        if (!e.label.empty()) out += fmt::format(" ({})", e.label);
+        return zvk_core::fail(std::move(out));
+    }
+    const wgsl::Reflection reflection = wgsl::reflect(*module);
+    const wgsl::EntryPoint* entry = wgsl::find_entry_point(reflection, "fs_main");
+    if (!entry || entry->stage != wgsl::Stage::Fragment) return zvk_core::fail(std::string("no `@fragment fn fs_main`"));
+    return {};
+}
+
+zvk_core::Result<void, std::string> check_material(std::string_view source) { return check(remaster_wgsl, source); }
+
+zvk_core::Result<void, std::string> check_post(std::string_view source) { return check(post_wgsl, source); }
 
 bool glob(std::string_view pattern_text, std::string_view text_text) {
     const std::u32string pattern = lowered(pattern_text);

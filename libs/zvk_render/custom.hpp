@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zvk_core/result.hpp"
+
 namespace zvk_render::custom {
 
 struct MaterialShader {
@@ -39,5 +41,15 @@ struct Shaders {
 // Whether `text` matches `pattern`, letter case ignored: "?" is any one
 // character and "*" any run of them, "/" included.
 bool glob(std::string_view pattern, std::string_view text);
+
+// Parses and validates a pack shader compiled after `interface` (the two
+// joined by one line feed) and asks for its `@fragment fn fs_main`. Errors
+// are placed in the pack's own lines ("line 3:7: ...") or, where they lie
+// in the interface, "(the engine's interface, line 40) ...".
+zvk_core::Result<void, std::string> check(std::string_view interface, std::string_view source);
+// `check` after the material interface (remaster.wgsl).
+zvk_core::Result<void, std::string> check_material(std::string_view source);
+// `check` after the post pass interface (post.wgsl).
+zvk_core::Result<void, std::string> check_post(std::string_view source);
 
 }  // namespace zvk_render::custom

@@ -34,6 +34,11 @@ TEST(Glob, PatternTable) {
         {"*", "*", true},
         {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9", true},  // ÉTÉ against été
         {"?t?", "\xc3\xa9t\xc3\xa9", true},  // "?" takes one character, not one byte
+        // Final sigma counts as sigma on both sides: ΟΔΟΣ against οδος, and
+        // a word that goes on after the capital Σ.
+        {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82", true},
+        {"\xce\x9f\xce\x94\xce\x9f\xce\xa3*", "\xce\x9f\xce\x94\xce\x9f\xce\xa3\xce\x91", true},
+        {"\xce\xbf\xce\xb4\xce\xbf\xcf\x82?", "\xce\x9f\xce\x94\xce\x9f\xce\xa3\xce\x91", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(glob(c.pattern, c.text), c.matches) << c.pattern << " against " << c.text;

@@ -9,5 +9,12 @@ extern const char* const shader_wgsl;
 extern const char* const overlay_wgsl;
 // The effects pass (effects.wgsl).
 extern const char* const effects_wgsl;
+// The remastered look's material interface (remaster.wgsl), ending with a
+// line feed; the stock material shader compiled after it
+// (remaster_main.wgsl).
+extern const char* const remaster_wgsl;
+extern const char* const remaster_main_wgsl;
+// The post pass interface (post.wgsl), ending with a line feed.
+extern const char* const post_wgsl;
 
 }  // namespace zvk_render

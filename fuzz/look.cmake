@@ -1,0 +1,1 @@
+zvk_fuzz(look DEPS zvk_render)

@@ -1,0 +1,1 @@
+zvk_fuzz(pack_shader DEPS zvk_render)
