@@ -1,0 +1,1 @@
+#include "zvk_audio/music.hpp"
