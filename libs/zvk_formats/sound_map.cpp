@@ -135,7 +135,6 @@ Result<SoundTable> sounds(std::span<const std::uint8_t> bytes, std::uint64_t sta
             for (std::size_t v = 0; v < counts.size(); ++v) {
                 auto& variant = events[e].variants[v];
                 for (std::uint32_t c = 0; c < counts[v].first; ++c) {
-                    Choice choice;
                     ZVK_TRY(sound, r.u32());
                     ZVK_TRY(bound, r.u32());
                     ZVK_TRY(kept, r.u32());
