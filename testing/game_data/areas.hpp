@@ -11,9 +11,11 @@ void write_stadium(Sink& sink);
 
 // A short movie of the old format where the front end asks for its intro.
 void write_movies(Sink& sink);
-// The effects bank "sfx" in "Audio/banks.dat" with its table
-// "Audio/cats/banks.fat", and the English speech entry "Chal\CS.dat" of
-// "Audio/English/dat.dat" with its table "Audio/English/fat/dat.fat".
+// The small Audio/ tree of the test writers (the banks "sfx" and "crowd" in
+// "Audio/banks.dat" with their table "Audio/cats/banks.fat", two category
+// maps, the scores "Intl" and "FE"), and the English speech entry
+// "Chal\CS.dat" of "Audio/English/dat.dat" with its table
+// "Audio/English/fat/dat.fat".
 void write_audio(Sink& sink);
 
 // What a match is set up from: the console scripts, the teams England and

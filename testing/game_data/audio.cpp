@@ -1,16 +1,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "testing/audio_writer.hpp"
-#include "testing/byte_buffer.hpp"
+#include "testing/audio_tree.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/ovra_xa_writer.hpp"
+#include "testing/sound_data_writer.hpp"
 #include "testing/vocelle_writer.hpp"
 
 namespace zvk_testing::game_data {
 namespace {
 
-namespace wa = zvk_testing::audio;
+namespace sd = zvk_testing::sound_data;
 namespace wo = zvk_testing::ovra;
 namespace wv = zvk_testing::vocelle;
 
@@ -34,27 +34,16 @@ std::vector<std::uint8_t> speech_stream() {
 }  // namespace
 
 void write_audio(Sink& sink) {
-    // The effects bank "sfx": a click, an empty slot and a stereo chime.
-    const wo::BankSound click{{wo::sine(1200, 22050, 441, 9000)}, 22050, wo::Xa::Type1, {}, {}, false};
-    const wo::BankSound chime{{wo::sine(660, 22050, 2205, 7000), wo::sine(990, 22050, 2205, 5000)},
-                              22050, wo::Xa::Type2, {}, {}, false};
-    const auto bank = wo::write_bnk({click, std::nullopt, chime});
-    sink.put("Audio/banks.dat", bank);
-    sink.put("Audio/cats/banks.fat",
-             wa::write_fat({{"", {{"sfx.sdt", 0, static_cast<std::uint32_t>(bank.size())}}}}));
+    for (const auto& file : audio_tree::write_audio_tree()) sink.put(file.path, file.bytes);
 
     // English speech: one entry "Chal\CS.dat" holding a run of two streams,
     // then the HrIn/HrSz trailer with no sentence bytes.
     wo::XaStream tone;
     tone.channels = {wo::sine(330, 22050, 1000, 6000)};
-    auto entry = wa::write_run({speech_stream(), wo::write_xa_schl(tone)}, 0, 256);
-    ByteBuffer trailer;
-    trailer.text("HrInHrSz");
-    trailer.zeros(4);  // S = 0, big-endian
-    entry.insert(entry.end(), trailer.bytes.begin(), trailer.bytes.end());
-    sink.put("Audio/English/dat.dat", entry);
-    sink.put("Audio/English/fat/dat.fat",
-             wa::write_fat({{"", {}}, {"Chal", {{"CS.dat", 0, static_cast<std::uint32_t>(entry.size())}}}}));
+    const auto entry = sd::speech_entry({speech_stream(), wo::write_xa_schl(tone)}, {});
+    const auto speech = sd::write_speech({{"Chal", "CS.dat", entry}});
+    sink.put("Audio/English/dat.dat", speech.dat);
+    sink.put("Audio/English/fat/dat.fat", speech.fat);
 }
 
 }  // namespace zvk_testing::game_data

@@ -104,8 +104,9 @@ TEST(GameData, SoundTablesFindTheirBankAndSpeech) {
     };
     const auto table = za::Fat::parse(read("Audio/cats/banks.fat"));
     ASSERT_TRUE(table) << table.error().text();
-    ASSERT_EQ(table->files.size(), 1u);
+    ASSERT_EQ(table->files.size(), 2u);
     EXPECT_EQ(table->files[0].name_hash, za::path_hash("sfx.sdt"));
+    EXPECT_EQ(table->files[1].name_hash, za::path_hash("crowd.sdt"));
     const auto data = read("Audio/banks.dat");
     const auto bank = zvk_formats::ovra_audio::decode_bnk(
         std::span(data).subspan(table->files[0].offset, table->files[0].size));

@@ -1,0 +1,1 @@
+zvk_fuzz(mpf DEPS zvk_formats)

@@ -1,0 +1,1 @@
+zvk_fuzz(sound_map DEPS zvk_formats)
