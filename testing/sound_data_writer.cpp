@@ -27,17 +27,16 @@ Placed place(std::vector<std::uint8_t> head, const std::vector<std::vector<std::
 Placed write_mus(const std::vector<std::vector<std::uint8_t>>& streams) { return place({}, streams, 128); }
 
 Placed write_stream_bank(const std::vector<std::vector<std::uint8_t>>& streams) {
+    // The offsets follow from the sizes alone: the head is the count and
+    // one offset a stream, each stream starting on a multiple of 4.
     ByteBuffer head;
     head.u32(static_cast<std::uint32_t>(streams.size()));
-    head.zeros(4 * streams.size());
-    Placed p = place(head.bytes, streams, 4);
-    for (std::size_t k = 0; k < p.offsets.size(); ++k) {
-        ByteBuffer w;
-        w.bytes = std::move(p.bytes);
-        w.put32(4 + 4 * k, static_cast<std::uint32_t>(p.offsets[k]));
-        p.bytes = std::move(w.bytes);
+    std::size_t at = 4 + 4 * streams.size();
+    for (const auto& s : streams) {
+        head.u32(static_cast<std::uint32_t>(at));
+        at = (at + s.size() + 3) / 4 * 4;
     }
-    return p;
+    return place(head.bytes, streams, 4);
 }
 
 std::vector<std::uint8_t> speech_entry(const std::vector<std::vector<std::uint8_t>>& streams,
