@@ -32,12 +32,18 @@ bool matches(const Pattern& p, const ActorState& s) {
             if (p.only && !s.name.starts_with(*p.only)) return false;
             if (p.except && s.name.starts_with(*p.except)) return false;
             return true;
-        case K::Lobbet: return s.actor.kind == A::Lobbet;
-        case K::Rammet: return s.actor.kind == A::Rammet;
-        case K::Hoop: return s.actor.kind == A::Hoop;
-        case K::Whisket: return s.actor.kind == A::Whisket;
-        case K::World: return s.actor.kind == A::World;
-        case K::Nothing: return false;
+        case K::Lobbet:
+            return s.actor.kind == A::Lobbet;
+        case K::Rammet:
+            return s.actor.kind == A::Rammet;
+        case K::Hoop:
+            return s.actor.kind == A::Hoop;
+        case K::Whisket:
+            return s.actor.kind == A::Whisket;
+        case K::World:
+            return s.actor.kind == A::World;
+        case K::Nothing:
+            return false;
     }
     return false;
 }

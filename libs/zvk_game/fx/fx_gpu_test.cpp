@@ -135,7 +135,8 @@ TEST_F(FxGpu, DefaultGoalEffectAtAThirdOfASecond) {
     const auto quads = fx.quads(camera, {});
     EXPECT_EQ(quads.size(), 1u + 1u + 16u * 8u);
     const std::vector<std::uint8_t> rgba = draw(quads);
-    if (auto mismatch = zvk_render::testing::match_golden("goal_effect", kSize, kSize, rgba)) ADD_FAILURE() << *mismatch;
+    if (auto mismatch = zvk_render::testing::match_golden("goal_effect", kSize, kSize, rgba))
+        ADD_FAILURE() << *mismatch;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "zvk_core/float_order.hpp"
 #include "zvk_game/fx/fx.hpp"
+#include "zvk_game/fx/prepared.hpp"
 #include "zvk_game/fx/vec.hpp"
 
 namespace zvk_game::fx {
@@ -50,6 +51,9 @@ Stage goal_stage(const char* map) {
 
 std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<const ActorState> actors) const {
     std::vector<EffectQuad> out;
+    std::size_t expected = particles.size() + 64;
+    for (const auto& [key, points] : trail_points) expected += points.size();
+    out.reserve(expected);
     const CameraAxes cam = camera_axes(camera);
 
     // Geoms: the steady ones first, then the bursts.
@@ -74,6 +78,7 @@ std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<co
         const Vec3 Y = frame(rotate_xyz(g.rot_base, {0, 1, 0}));
         const Vec3 Z = frame(rotate_xyz(g.rot_base, {0, 0, 1}));
         const std::array<Rgba, 4> colours = all(colour);
+        const std::vector<PreparedStage> stages = prepare(*this, g.material->stages);
         if (const auto* sphere = std::get_if<Sphere>(&g.shape)) {
             const std::uint32_t n = sphere->tess;
             const std::uint32_t m = n < 6 ? 2 : n / 2;
@@ -84,8 +89,8 @@ std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<co
             };
             for (std::uint32_t i = 0; i < n; ++i) {
                 for (std::uint32_t j = 0; j < m; ++j) {
-                    push_stages(out, g.material->stages, {corner(i, j), corner(i + 1, j), corner(i, j + 1), corner(i + 1, j + 1)},
-                                colours);
+                    emit(out, stages, {corner(i, j), corner(i + 1, j), corner(i, j + 1), corner(i + 1, j + 1)},
+                         colours);
                 }
             }
             return;
@@ -94,10 +99,10 @@ std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<co
         float u0 = g.u0, u1 = g.u1, v0 = g.v0, v1 = g.v1;
         if (u0 == 0 && u1 == 0 && v0 == 0 && v1 == 0) u1 = v1 = 1;
         const Vec3 dx = ax * W, dy = ay * H;
-        push_stages(out, g.material->stages,
-                    {Corner{centre - dx - dy, {u0, v1}}, Corner{centre + dx - dy, {u1, v1}},
-                     Corner{centre - dx + dy, {u0, v0}}, Corner{centre + dx + dy, {u1, v0}}},
-                    colours);
+        emit(out, stages,
+             {Corner{centre - dx - dy, {u0, v1}}, Corner{centre + dx - dy, {u1, v1}},
+              Corner{centre - dx + dy, {u0, v0}}, Corner{centre + dx + dy, {u1, v0}}},
+             colours);
     };
     for (const Geom& g : geoms) {
         if (g.flag_burst) continue;
@@ -120,32 +125,36 @@ std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<co
             if (!at || !(*at >= 0 && *at < 1)) continue;
             const float t = *at;
             float alpha = 1;
-            if (t < fade_in) alpha = ratio(t, fade_in).value_or(1);
-            else if (t >= fade_out) alpha = 1 - ratio(t - fade_out, 1 - fade_out).value_or(0);
+            if (t < fade_in)
+                alpha = ratio(t, fade_in).value_or(1);
+            else if (t >= fade_out)
+                alpha = 1 - ratio(t - fade_out, 1 - fade_out).value_or(0);
             float s = t < mid ? size_start : size_mid;
             if (const auto r = t < mid ? ratio(t, mid) : ratio(t - mid, 1 - mid))
                 s += ((t < mid ? size_mid : size_end) - s) * *r;
             s *= goal_render.Size;
             const Stage stage[] = {goal_stage(maps[e])};
+            const std::vector<PreparedStage> prepared = prepare(*this, stage);
             const std::array<Rgba, 4> colours = all({1, 1, 1, alpha});
             const auto [x, y, z] = goal_position;
             if (e < 2) {
-                push_stages(out, stage,
-                            {Corner{{x, y - s, z - s}, {0, 1}}, Corner{{x, y - s, z + s}, {1, 1}},
-                             Corner{{x, y + s, z - s}, {0, 0}}, Corner{{x, y + s, z + s}, {1, 0}}},
-                            colours);
+                emit(out, prepared,
+                     {Corner{{x, y - s, z - s}, {0, 1}}, Corner{{x, y - s, z + s}, {1, 1}},
+                      Corner{{x, y + s, z - s}, {0, 0}}, Corner{{x, y + s, z + s}, {1, 0}}},
+                     colours);
                 continue;
             }
             const float turn = -t * goal_render.RotSpeed;
             const auto corner = [&](int w, int k) {
                 const float a = 2 * kPi * float(w) / 16 + turn, b = kPi * float(k) / 8;
-                return Corner{goal_position + Vec3{std::sin(b) * std::cos(a), std::cos(b), std::sin(b) * std::sin(a)} * s,
-                              {float(w) / 16, float(k) / 8}};
+                return Corner{
+                    goal_position + Vec3{std::sin(b) * std::cos(a), std::cos(b), std::sin(b) * std::sin(a)} * s,
+                    {float(w) / 16, float(k) / 8}};
             };
             for (int w = 0; w < 16; ++w) {
                 for (int k = 0; k < 8; ++k)
-                    push_stages(out, stage, {corner(w, k), corner(w + 1, k), corner(w, k + 1), corner(w + 1, k + 1)},
-                                colours);
+                    emit(out, prepared, {corner(w, k), corner(w + 1, k), corner(w, k + 1), corner(w + 1, k + 1)},
+                         colours);
             }
         }
     }
@@ -161,23 +170,29 @@ std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<co
         const auto edge = [&](const TrailPoint& p) {
             const float f = zvk_core::float_clamp((clock - p.time) / life, 0.0f, 1.0f);
             const float factor =
-                trail.width_start > 0 ? (trail.width_start + f * (trail.width_end - trail.width_start)) / trail.width_start
-                                      : 0;
+                trail.width_start > 0
+                    ? (trail.width_start + f * (trail.width_end - trail.width_start)) / trail.width_start
+                    : 0;
             const Vec3 half = p.half_width * factor;
             return Edge{p.centre - half, p.centre + half, trail.tile > 0 ? trail.tile * p.distance : f,
                         fade(f, trail.alpha_fadein, trail.alpha_fadeout)};
         };
+        const std::vector<PreparedStage> stages = prepare(*this, trail.material->stages);
         Edge q = edge(points[0]);
         for (std::size_t i = 1; i < points.size(); ++i) {
             const Edge p = q;
             q = edge(points[i]);
-            push_stages(out, trail.material->stages,
-                        {Corner{p.left, {0, p.v}}, Corner{p.right, {1, p.v}}, Corner{q.left, {0, q.v}},
-                         Corner{q.right, {1, q.v}}},
-                        {Rgba{1, 1, 1, p.alpha}, Rgba{1, 1, 1, p.alpha}, Rgba{1, 1, 1, q.alpha}, Rgba{1, 1, 1, q.alpha}});
+            emit(out, stages,
+                 {Corner{p.left, {0, p.v}}, Corner{p.right, {1, p.v}}, Corner{q.left, {0, q.v}},
+                  Corner{q.right, {1, q.v}}},
+                 {Rgba{1, 1, 1, p.alpha}, Rgba{1, 1, 1, p.alpha}, Rgba{1, 1, 1, q.alpha}, Rgba{1, 1, 1, q.alpha}});
         }
     }
 
+    std::vector<std::optional<std::vector<PreparedStage>>> descriptor_stages(descriptors.size());
+    std::vector<Frame> actor_frames;
+    actor_frames.reserve(actors.size());
+    for (const ActorState& s : actors) actor_frames.push_back(heading_frame(s.facing));
     for (const Particle& p : particles) {
         const Descriptor& d = descriptors[p.descriptor];
         if (!d.material) continue;
@@ -187,7 +202,7 @@ std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<co
         if (p.actor) {
             if (const ActorState* s = find_state(actors, *p.actor)) {
                 origin = s->position;
-                frame = heading_frame(s->facing);
+                frame = actor_frames[static_cast<std::size_t>(s - actors.data())];
             }
         }
         const float t = p.age;
@@ -201,16 +216,18 @@ std::vector<EffectQuad> Fx::quads(const zvk_render::Camera& camera, std::span<co
         const Vec3 B = (cam.up * cs - cam.right * sn) * (size / 2);
         Rgba colour = d.rgba;
         colour[3] *= alpha;
-        push_stages(out, d.material->stages,
-                    {Corner{world - A - B, {0, 1}}, Corner{world + A - B, {1, 1}}, Corner{world - A + B, {0, 0}},
-                     Corner{world + A + B, {1, 0}}},
-                    all(colour));
+        auto& stages = descriptor_stages[p.descriptor];
+        if (!stages) stages = prepare(*this, d.material->stages);
+        emit(out, *stages,
+             {Corner{world - A - B, {0, 1}}, Corner{world + A - B, {1, 1}}, Corner{world - A + B, {0, 0}},
+              Corner{world + A + B, {1, 0}}},
+             all(colour));
     }
     return out;
 }
 
-void Fx::ring(std::vector<EffectQuad>& out, const zvk_render::Camera& camera, const Vec3& position,
-              const Rgba& colour, float scale) const {
+void Fx::ring(std::vector<EffectQuad>& out, const zvk_render::Camera& camera, const Vec3& position, const Rgba& colour,
+              float scale) const {
     if (!(scale > 0) || !std::isfinite(scale) || !ring_material || ring_tris.empty()) return;
     const Vec3 eye = to_vec(camera.eye), up = to_vec(camera.up);
     const Vec3 F = normalize_or(to_vec(camera.target) - eye, {0, 0, 1});
@@ -218,6 +235,7 @@ void Fx::ring(std::vector<EffectQuad>& out, const zvk_render::Camera& camera, co
     const Vec3 S = cross(F, V);
     const auto turn = [&](const std::array<float, 3>& v) { return F * v[0] + V * v[1] + S * v[2]; };
     const std::array<Rgba, 4> colours = all(colour);
+    const std::vector<PreparedStage> stages = prepare(*this, ring_material->stages);
     for (const RingTri& tri : ring_tris) {
         const Vec3 a = position + turn(tri.p0) * scale, b = position + turn(tri.p1) * scale,
                    c = position + turn(tri.p2) * scale;
@@ -227,8 +245,7 @@ void Fx::ring(std::vector<EffectQuad>& out, const zvk_render::Camera& camera, co
             const Vec3 normal = turn(tri.normal0) + turn(tri.normal1) + turn(tri.normal2);
             if (dot(eye - centre, normal) < 0) continue;
         }
-        push_stages(out, ring_material->stages,
-                    {Corner{a, tri.uv0}, Corner{b, tri.uv1}, Corner{c, tri.uv2}, Corner{c, tri.uv2}}, colours);
+        emit(out, stages, {Corner{a, tri.uv0}, Corner{b, tri.uv1}, Corner{c, tri.uv2}, Corner{c, tri.uv2}}, colours);
     }
 }
 

@@ -44,9 +44,7 @@ std::size_t count(const std::vector<EffectQuad>& quads, std::uint64_t texture) {
 
 class FxQuads : public ::testing::Test {
 protected:
-    FxQuads() {
-        fx.textures = {{"tex", kTex}, {"goal_ring", kRing}, {"goal_flare", kFlare}, {"goal_plasma", kPlasma}};
-    }
+    FxQuads() { fx.textures = {{"tex", kTex}, {"goal_ring", kRing}, {"goal_flare", kFlare}, {"goal_plasma", kPlasma}}; }
     Geom geom() const {
         Geom g;
         g.locator_parent = Pattern{Pattern::Kind::Actor, {}, {}, {}};
@@ -130,7 +128,7 @@ TEST_F(FxQuads, BurstsInterpolateBetweenStartMidAndEnd) {
     const struct {
         float age, time_mid, time_life, half_size;
     } cases[] = {
-        {0, 0, 1, 2},      // mid values at once
+        {0, 0, 1, 2},  // mid values at once
         {0.25f, 0.5f, 1, 1.5f},
         {0.75f, 0.5f, 1, 2.5f},
     };
@@ -236,8 +234,9 @@ TEST_F(FxQuads, DefaultGoalRingTiming) {
         float elapsed;
         bool drawn;
         float alpha;
-    } cases[] = {{0, true, 0}, {0.18f, true, 0.5f}, {0.36f, true, 1}, {0.5f, true, 1}, {0.81f, true, 0.5f},
-                 {0.89f, true, 1 - (0.89f / 0.9f - 0.8f) / 0.2f}, {0.91f, false, 0}};
+    } cases[] = {{0, true, 0},     {0.18f, true, 0.5f}, {0.36f, true, 1},
+                 {0.5f, true, 1},  {0.81f, true, 0.5f}, {0.89f, true, 1 - (0.89f / 0.9f - 0.8f) / 0.2f},
+                 {0.91f, false, 0}};
     for (const auto& c : cases) {
         fx.clock = c.elapsed;
         const auto quads = draw();

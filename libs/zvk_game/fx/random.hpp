@@ -16,9 +16,7 @@ inline std::uint32_t xorshift(std::uint32_t& state) {
 }
 
 // In [0, 1).
-inline float uniform(std::uint32_t& state) {
-    return static_cast<float>(xorshift(state) >> 8) * 0x1p-24f;
-}
+inline float uniform(std::uint32_t& state) { return static_cast<float>(xorshift(state) >> 8) * 0x1p-24f; }
 
 // base + variance * r with r in [-1, 1).
 inline float spread(std::uint32_t& state, float base, float variance) {

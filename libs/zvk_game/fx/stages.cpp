@@ -1,15 +1,16 @@
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
-
-#include <fmt/format.h>
 
 #include "zvk_core/float_order.hpp"
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_game/fx/fx.hpp"
-#include "zvk_game/fx/stage_wave.hpp"
+#include "zvk_game/fx/prepared.hpp"
 
 namespace zvk_game::fx {
 namespace {
@@ -21,16 +22,17 @@ float fract(float y) {
     return r < 0 ? r + 1 : r;
 }
 
+// x * 0 is 0 for a finite x and NaN otherwise, so the 36 floats of the four
+// corners are checked four at a time by one sum.
 bool finite(const zvk_render::effects::EffectQuad& q) {
-    for (const auto& c : q.corners) {
-        for (float v : c.position)
-            if (!std::isfinite(v)) return false;
-        for (float v : c.uv)
-            if (!std::isfinite(v)) return false;
-        for (float v : c.colour)
-            if (!std::isfinite(v)) return false;
-    }
-    return true;
+    typedef float Lanes __attribute__((vector_size(16)));
+    static_assert(sizeof(q.corners) == 9 * sizeof(Lanes));
+    Lanes lanes[9];
+    std::memcpy(lanes, q.corners.data(), sizeof(lanes));
+    const Lanes zero{0, 0, 0, 0};
+    const Lanes sum = ((lanes[0] * zero + lanes[1] * zero) + (lanes[2] * zero + lanes[3] * zero)) +
+                      ((lanes[4] * zero + lanes[5] * zero) + (lanes[6] * zero + lanes[7] * zero)) + lanes[8] * zero;
+    return sum[0] == 0 && sum[1] == 0 && sum[2] == 0 && sum[3] == 0;
 }
 
 // Every name the effects can draw, as often as it occurs.
@@ -55,12 +57,23 @@ float wave_value(const Wave& w, float clock) {
     const float x = fract(clock * w.frequency + w.phase);
     float f = 0;
     switch (w.func) {
-        case 0: f = std::sin(2 * kPi * x); break;
-        case 1: f = x < 0.25f ? 4 * x : x < 0.75f ? 2 - 4 * x : 4 * x - 4; break;
-        case 2: f = x < 0.5f ? 1.0f : -1.0f; break;
-        case 3: f = x; break;
-        case 4: f = 1 - x; break;
-        default: break;
+        case 0:
+            f = std::sin(2 * kPi * x);
+            break;
+        case 1:
+            f = x < 0.25f ? 4 * x : x < 0.75f ? 2 - 4 * x : 4 * x - 4;
+            break;
+        case 2:
+            f = x < 0.5f ? 1.0f : -1.0f;
+            break;
+        case 3:
+            f = x;
+            break;
+        case 4:
+            f = 1 - x;
+            break;
+        default:
+            break;
     }
     return w.base + w.amplitude * f;
 }
@@ -97,51 +110,75 @@ void Fx::preload(const zvk_assets::vfs::Vfs& vfs, const Upload& upload) {
     }
 }
 
-void Fx::push_stages(std::vector<zvk_render::effects::EffectQuad>& out, std::span<const Stage> stages,
-                     const std::array<Corner, 4>& corners, const std::array<Rgba, 4>& colours) const {
-    if (textures.empty()) return;
+std::vector<PreparedStage> prepare(const Fx& fx, std::span<const Stage> stages) {
+    std::vector<PreparedStage> out;
+    if (fx.textures.empty()) return out;
     std::string key;
     for (const Stage& stage : stages) {
         key.assign(stage.map);
         for (char& c : key)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        const auto found = textures.find(key);
-        if (found == textures.end() || !found->second) continue;
-        const float alpha =
-            stage.alpha_wave.present ? zvk_core::float_clamp(wave_value(stage.alpha_wave, clock), 0.0f, 1.0f) : 1.0f;
-        float cos_a = 1, sin_a = 0;
+        const auto found = fx.textures.find(key);
+        if (found == fx.textures.end() || !found->second) continue;
+        PreparedStage p;
+        p.stage = &stage;
+        p.texture = *found->second;
+        if (stage.alpha_wave.present)
+            p.alpha = zvk_core::float_clamp(wave_value(stage.alpha_wave, fx.clock), 0.0f, 1.0f);
         if (stage.rotate != 0) {
-            const float a = -stage.rotate * clock * kPi / 180;
-            cos_a = std::cos(a);
-            sin_a = std::sin(a);
+            const float a = -stage.rotate * fx.clock * kPi / 180;
+            p.rotated = true;
+            p.cos_a = std::cos(a);
+            p.sin_a = std::sin(a);
         }
-        const float stretch = stage.stretch.present ? wave_value(stage.stretch, clock) : 0;
-        const bool stretched = std::abs(stretch) > 0.0001f;
-        const float du = 0.5f + fract(stage.scroll[0] * clock), dv = 0.5f + fract(stage.scroll[1] * clock);
+        if (stage.stretch.present) {
+            const float s = wave_value(stage.stretch, fx.clock);
+            if (std::abs(s) > 0.0001f) {
+                p.stretch = s;
+                p.stretched = true;
+            }
+        }
+        p.du = 0.5f + fract(stage.scroll[0] * fx.clock);
+        p.dv = 0.5f + fract(stage.scroll[1] * fx.clock);
+        out.push_back(p);
+    }
+    return out;
+}
 
-        zvk_render::effects::EffectQuad q;
-        for (std::size_t i = 0; i < 4; ++i) {
+void emit(std::vector<zvk_render::effects::EffectQuad>& out, std::span<const PreparedStage> stages,
+          const std::array<Corner, 4>& corners, const std::array<Rgba, 4>& colours) {
+    using zvk_render::effects::EffectVertex;
+    for (const PreparedStage& p : stages) {
+        const PreparedStage s = p;
+        const Stage& stage = *s.stage;
+        const std::array<float, 3> rgb = stage.rgb;
+        const auto vertex = [&](std::size_t i) {
+            const Vec3& at = corners[i].position;
             float cu = corners[i].uv[0] - 0.5f, cv = corners[i].uv[1] - 0.5f;
-            if (stage.rotate != 0) {
-                const float ru = cu * cos_a - cv * sin_a;
-                cv = cu * sin_a + cv * cos_a;
+            if (s.rotated) {
+                const float ru = cu * s.cos_a - cv * s.sin_a;
+                cv = cu * s.sin_a + cv * s.cos_a;
                 cu = ru;
             }
-            if (stretched) {
-                cu /= stretch;
-                cv /= stretch;
+            if (s.stretched) {
+                cu /= s.stretch;
+                cv /= s.stretch;
             }
+            const float u = cu + s.du, v = cv + s.dv;
             const Rgba& c = colours[i];
-            q.corners[i] = {corners[i].position,
-                            {cu + du, cv + dv},
-                            {c[0] * stage.rgb[0], c[1] * stage.rgb[1], c[2] * stage.rgb[2], c[3] * alpha}};
-        }
-        q.texture = *found->second;
-        q.blend = stage.blend;
-        q.depth_write = stage.depth_write;
-        q.repeat = stage.repeat;
+            const float r = c[0] * rgb[0], g = c[1] * rgb[1], b = c[2] * rgb[2], a = c[3] * s.alpha;
+            return EffectVertex{at, {u, v}, {r, g, b, a}};
+        };
+        // Every member given, so nothing is zeroed before it is written.
+        const zvk_render::effects::EffectQuad q{
+            {vertex(0), vertex(1), vertex(2), vertex(3)}, s.texture, stage.blend, stage.depth_write, stage.repeat};
         if (finite(q)) out.push_back(q);
     }
+}
+
+void Fx::push_stages(std::vector<zvk_render::effects::EffectQuad>& out, std::span<const Stage> stages,
+                     const std::array<Corner, 4>& corners, const std::array<Rgba, 4>& colours) const {
+    emit(out, prepare(*this, stages), corners, colours);
 }
 
 }  // namespace zvk_game::fx

@@ -108,9 +108,7 @@ TEST(FxPreload, NamesFoldersAndFailures) {
 
 class FxStages : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fx.textures = {{"known", 7}, {"absent", std::nullopt}};
-    }
+    void SetUp() override { fx.textures = {{"known", 7}, {"absent", std::nullopt}}; }
     std::vector<EffectQuad> push(const Stage& one, std::array<Corner, 4> c = unit()) {
         std::vector<EffectQuad> out;
         const Rgba white{1, 1, 1, 1};
@@ -163,8 +161,17 @@ TEST_F(FxStages, TextureCoordinateAnimation) {
         {"rotate 90 after 2 s", stage("known", [](Stage& s) { s.rotate = 90; }), 2, {0, 0}},
         {"stretch of value 0", stage("known", [](Stage& s) { s.stretch = wave(3, 0, 0, 0, 1); }), 0.5f, {1, 1}},
         {"stretch of value 2", stage("known", [](Stage& s) { s.stretch = wave(3, 2, 0, 0, 0); }), 0.5f, {0.75f, 0.75f}},
-        {"tiny stretch ignored", stage("known", [](Stage& s) { s.stretch = wave(3, 0.00005f, 0, 0, 0); }), 0.5f, {1, 1}},
-        {"scroll", stage("known", [](Stage& s) { s.scroll = {0.25f, -0.25f}; }), 1, {1.25f, 1.75f}},
+        {"tiny stretch ignored",
+         stage("known", [](Stage& s) { s.stretch = wave(3, 0.00005f, 0, 0, 0); }),
+         0.5f,
+         {1, 1}},
+        {"scroll",
+         stage("known",
+               [](Stage& s) {
+                   s.scroll = {0.25f, -0.25f};
+               }),
+         1,
+         {1.25f, 1.75f}},
     };
     for (const auto& c : cases) {
         fx.clock = c.clock;
@@ -180,9 +187,10 @@ TEST_F(FxStages, AlphaWaves) {
         std::uint8_t func;
         float clock, alpha;
     } cases[] = {
-        {2, 0.1f, 1}, {2, 0.4f, 1}, {2, 0.6f, 0}, {2, 0.9f, 0}, {2, 1.1f, 1},  // square: clamped 1.5 and -0.5
-        {0, 0.25f, 1}, {1, 0.5f, 0.5f}, {3, 0.25f, 0.75f}, {4, 0.25f, 1},     // sin, triangle, saws
-        {2, -0.25f, 0},                                                       // fract of a negative time
+        {2, 0.1f, 1},   {2, 0.4f, 1},    {2, 0.6f, 0},      {2, 0.9f, 0},
+        {2, 1.1f, 1},                                                       // square: clamped 1.5 and -0.5
+        {0, 0.25f, 1},  {1, 0.5f, 0.5f}, {3, 0.25f, 0.75f}, {4, 0.25f, 1},  // sin, triangle, saws
+        {2, -0.25f, 0},                                                     // fract of a negative time
     };
     for (const auto& c : cases) {
         fx.clock = c.clock;

@@ -81,7 +81,8 @@ void Fx::update(std::span<const ActorState> actors, float dt) {
     }
 
     for (Burst& b : bursts) b.age += dt;
-    std::erase_if(bursts, [&](const Burst& b) { return !(zvk_core::float_max(geoms[b.geom].time_life, 0.001f) > b.age); });
+    std::erase_if(bursts,
+                  [&](const Burst& b) { return !(zvk_core::float_max(geoms[b.geom].time_life, 0.001f) > b.age); });
     keep_newest(bursts);
 
     for (Particle& p : particles) p.age += dt;
@@ -98,10 +99,10 @@ void Fx::update(std::span<const ActorState> actors, float dt) {
                     continue;
                 }
                 if (length(s.velocity) < b.vel_thresh) continue;
-                const float rate = zvk_core::float_max(
-                    clamp_rule(spread(rng, b.emission_rate.base, b.emission_rate.variance), b.emission_rate_clamp_min,
-                               b.emission_rate_clamp_max),
-                    0.0f);
+                const float rate =
+                    zvk_core::float_max(clamp_rule(spread(rng, b.emission_rate.base, b.emission_rate.variance),
+                                                   b.emission_rate_clamp_min, b.emission_rate_clamp_max),
+                                        0.0f);
                 float& credit = emission_credit[{d, s.actor}];
                 credit += rate * dt;
                 const std::uint64_t n = zvk_core::saturating_cast<std::uint64_t>(std::trunc(credit));

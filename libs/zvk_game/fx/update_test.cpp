@@ -69,9 +69,7 @@ TEST(FxActor, OrderAndEqualityByKindThenIndex) {
 }
 
 TEST(FxUpdate, ClockStepIsHeldToAQuarterSecond) {
-    const struct {
-        float dt, clock;
-    } cases[] = {{-1, 0}, {3, 0.25f}, {std::nanf(""), 0}, {kInf, 0.25f}, {0.1f, 0.1f}};
+    const struct { float dt, clock; } cases[] = {{-1, 0}, {3, 0.25f}, {std::nanf(""), 0}, {kInf, 0.25f}, {0.1f, 0.1f}};
     for (const auto& c : cases) {
         Fx fx;
         fx.update({}, c.dt);
@@ -224,9 +222,9 @@ TEST(FxUpdate, TrailPointsFollowTheHeadingAndAge) {
         bool rot_ignore;
         Vec3 centre;
     } cases[] = {
-        {{0, 0, 0}, false, {0, 0, 2}},    // no heading: (0, 1)
-        {{3, 5, 0}, false, {2, 0, 0}},    // only x and z count
-        {{-1, 0, 0}, true, {0, 0, 2}},    // frame not used
+        {{0, 0, 0}, false, {0, 0, 2}},     // no heading: (0, 1)
+        {{3, 5, 0}, false, {2, 0, 0}},     // only x and z count
+        {{-1, 0, 0}, true, {0, 0, 2}},     // frame not used
         {{kInf, 0, 0}, false, {0, 0, 2}},  // not finite: (0, 1)
     };
     for (const auto& c : cases) {
