@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "testing/effect_writer.hpp"
+#include "zvk_formats/text_defs.hpp"
 #include "zvk_game/fx/fx.hpp"
 #include "zvk_game/fx/number.hpp"
 
@@ -276,29 +278,45 @@ TEST_F(FxQuads, OutsideNumbersGiveOnlyFiniteQuads) {
     fx.goal_render.flare[7] = lenient("1e39");
     fx.goal_render.flare[3] = std::nanf("");
     fx.goal_render.RotSpeed = kInf;
-    Geom g = geom();
-    g.pos_base = {std::nanf(""), 0, 0};
-    Geom big = geom();
-    big.shape = Sphere{8};
-    big.width.start = lenient("1e39");
-    Trail t;
-    t.material = one_stage();
-    t.width_start = lenient("1e39");
-    t.locator_parent = Pattern{Pattern::Kind::Actor, {}, {}, {}};
-    t.trigger_node = "ON";
-    t.life = 0.2f;
-    Descriptor d;
-    d.material = one_stage();
-    d.locator_parent = Pattern{Pattern::Kind::Actor, {}, {}, {}};
-    d.trigger_node = "ON";
-    d.behaviour.size = {kInf, 0};
-    d.behaviour.emission_rate = {100, 0};
-    d.behaviour.life = {1, 0};
-    d.behaviour.do_rotate = true;
-    d.behaviour.rot_vel = {kInf, 0};
-    fx.geoms = {g, big, geom()};
-    fx.trails = {t};
-    fx.descriptors = {d};
+    // The block values as a definition file writes them.
+    namespace td = zvk_formats::text_defs;
+    Definitions defs;
+    const std::string text = zvk_testing::fx::write_blocks({
+        {"MATERIAL", "m", {{"texture", "Tex"}}},
+        {"GEOM", "nan", {{"material", "m"}, {"locator_parent", "ACTOR"}, {"trigger_node", "ON"}, {"pos_base", "nan"}}},
+        {"GEOM",
+         "huge",
+         {{"material", "m"},
+          {"locator_parent", "ACTOR"},
+          {"trigger_node", "ON"},
+          {"shape", "sphere"},
+          {"width_start", "1e39"}}},
+        {"TRAIL",
+         "wide",
+         {{"material", "m"},
+          {"locator_parent", "ACTOR"},
+          {"trigger_node", "ON"},
+          {"width_start", "1e39"},
+          {"life", "0.2"}}},
+        {"BEHAVIOUR",
+         "b",
+         {{"size_base", "inf"},
+          {"emission_rate_base", "100"},
+          {"life_base", "1"},
+          {"do_rotate", "1"},
+          {"rot_vel_base", "inf"}}},
+        {"DESCRIPTOR",
+         "d",
+         {{"material", "m"}, {"locator_parent", "ACTOR"}, {"trigger_node", "ON"}, {"behaviour", "b"}}},
+    });
+    read_blocks("x.pot", td::parse_fx(text), {}, defs);
+    fx.geoms = std::move(defs.geoms);
+    ASSERT_EQ(fx.geoms.size(), 2u);
+    ASSERT_TRUE(std::isnan(fx.geoms[0].pos_base[0]));
+    fx.geoms.push_back(geom());  // sane, so something is drawn
+    fx.trails = std::move(defs.trails);
+    fx.descriptors = resolve(defs);
+    ASSERT_EQ(fx.descriptors.size(), 1u);
     fx.goal_active = true;
     std::size_t drawn = 0;
     for (int i = 0; i < 10000; ++i) {
