@@ -58,6 +58,14 @@ std::vector<std::vector<std::uint8_t>> mip_chain(std::uint32_t width, std::uint3
                 std::uint32_t alpha = 0;
                 for (const std::uint8_t* q : p) alpha += q[3];
                 std::uint8_t* out = &next[(y * nw + x) * 4];
+                if (alpha == 4 * 255) {
+                    // Opaque: (255 s + 510) / 1020 is exactly (s + 2) / 4, without the divisions.
+                    for (int c = 0; c < 3; ++c) {
+                        out[c] = static_cast<std::uint8_t>((std::uint32_t{p[0][c]} + p[1][c] + p[2][c] + p[3][c] + 2) >> 2);
+                    }
+                    out[3] = 255;
+                    continue;
+                }
                 for (int c = 0; c < 3; ++c) {
                     std::uint32_t sum = 0;
                     if (alpha > 0) {

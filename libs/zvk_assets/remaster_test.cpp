@@ -376,6 +376,27 @@ TEST(MipChain, TransparentPixelsLendNoColour) {
     EXPECT_EQ(odd[1], pixel((100 * 255 * 2 + 200 * 51 * 2 + 306) / 612, 0, 0, (612 + 2) / 4));
 }
 
+TEST(MipChain, OpaqueBlocksAverageAsTheWeightedRule) {
+    // Opaque blocks take a shortcut; it must give the alpha-weighted
+    // rounding exactly, whatever the channels.
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(state >> 23);
+    };
+    for (int block = 0; block < 2000; ++block) {
+        std::vector<std::uint8_t> px(16);
+        for (std::size_t i = 0; i < 16; ++i) px[i] = i % 4 == 3 ? 255 : next();
+        const auto levels = mip_chain(2, 2, px);
+        for (int c = 0; c < 3; ++c) {
+            std::uint32_t sum = 0;
+            for (int k = 0; k < 4; ++k) sum += std::uint32_t{px[4 * k + c]} * 255;
+            ASSERT_EQ(levels[1][c], (sum + 510) / 1020) << "block " << block << " channel " << c;
+        }
+        ASSERT_EQ(levels[1][3], 255);
+    }
+}
+
 TEST(MipChain, SizesHalveDownToOnePixel) {
     const auto levels = mip_chain(8, 2, std::vector<std::uint8_t>(8 * 2 * 4, 77));
     std::vector<std::size_t> sizes;
