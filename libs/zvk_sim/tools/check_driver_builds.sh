@@ -23,7 +23,8 @@ for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp "$libs"/zvk_formats/*.cpp;
     case "$f" in *_test.cpp) continue ;; esac
     sources+=("$f")
 done
-sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$here/sim_driver.cpp")
+sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$root/testing/match_console.cpp"
+         "$here/sim_driver.cpp")
 jobs="$(nproc)"
 
 # Compiles every source of one build in parallel, then links and runs it.
