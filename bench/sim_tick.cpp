@@ -1,9 +1,10 @@
-// Ticks of a full computer-vs-computer match (both teams deciding, the
-// seeker race once the bar fills), alone and followed by the state
-// checksum as online play takes it. A tick has 41.7 ms; a 10-minute match
-// is 14,400 ticks, which must take under 1 s without the checksum. A
-// challenge tick, each kind played to its end by its pad script, has the
-// same goal.
+// Ticks of a full computer-vs-computer match (both teams deciding, with
+// the test data's defence weights so that Rammets, special tackles and
+// dodges come up, the seeker race once the bar fills), alone and followed
+// by the state checksum as online play takes it. A tick has 41.7 ms; a
+// 10-minute match is 14,400 ticks, which must take under 1 s without the
+// checksum. A challenge tick, each kind played to its end by its pad
+// script, has the same goal.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "testing/challenge_play.hpp"
 #include "testing/formotion_writer.hpp"
+#include "testing/match_console.hpp"
 #include "testing/trail_builder.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_sim/world.hpp"
@@ -18,8 +20,7 @@
 namespace {
 
 zvk_sim::world::Match tossed() {
-    const zvk_sim::console::Console console;
-    zvk_sim::world::Match m(console, 2024);
+    zvk_sim::world::Match m(zvk_testing::match_console(true), 2024);
     m.use_formotions(zvk_testing::sample_formotion_db());
     m.use_spline(zvk_testing::trail_course());
     m.start_toss();
