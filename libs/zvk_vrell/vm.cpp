@@ -432,6 +432,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
     std::uint64_t top = std::max(limit, steps);
     std::uint64_t left = top - steps;
     Error err;
+    std::uint32_t fault_addr = 0, fault_len = 0;
     const Slot* d = nullptr;
     Slot fetched;  // an instruction decoded from memory at fetch
 
@@ -466,7 +467,14 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         err = (e);     \
         goto failed;   \
     } while (0)
-#define ZVK_FAULT(a, l) ZVK_FAIL(Error::memory({(a), (l)}))
+// Memory faults and division leave through exits of their own, so the
+// handlers hold no call that would push their state out of registers.
+#define ZVK_FAULT(a, l)       \
+    do {                      \
+        fault_addr = (a);     \
+        fault_len = (l);      \
+        goto faulted;         \
+    } while (0)
     ZVK_RENEW;
 
     // A handler for every opcode byte and one for slots that must be fetched
@@ -580,18 +588,22 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         s += 4;                                                    \
     } while (0)
 // Any mapped address, the stack and the last data region first.
-#define ZVK_MEM(P_, A_, L_)                                                                       \
-    std::uint8_t* P_ = nullptr;                                                                   \
-    if ((A_) - kStackBase < ((L_) == 4 ? stack.words : stack.len - (L_) + 1) && stack.len >= (L_)) { \
-        P_ = stack.ptr + ((A_) - kStackBase);                                                     \
-    } else {                                                                                      \
-        P_ = data.at(A_, L_);                                                                     \
-        if (P_ == nullptr) {                                                                      \
-            data.set(std::as_const(memory).region(A_));                                           \
-            P_ = data.at(A_, L_);                                                                 \
-        }                                                                                         \
-    }                                                                                             \
-    do {                                                                                          \
+// Any mapped address, the stack and the last data region first; a fault
+// when none holds it.
+#define ZVK_MEM(P_, A_, L_)                                                                        \
+    std::uint8_t* P_;                                                                              \
+    if ((L_) == 4 ? (A_) - kStackBase < stack.words                                                \
+                  : stack.len >= (L_) && (A_) - kStackBase <= stack.len - (L_)) {                   \
+        P_ = stack.ptr + ((A_) - kStackBase);                                                      \
+    } else {                                                                                       \
+        P_ = data.at(A_, L_);                                                                      \
+        if (P_ == nullptr) {                                                                       \
+            data.set(std::as_const(memory).region(A_));                                            \
+            P_ = data.at(A_, L_);                                                                  \
+            if (P_ == nullptr) ZVK_FAULT(A_, L_);                                                  \
+        }                                                                                          \
+    }                                                                                              \
+    do {                                                                                           \
     } while (0)
 
 // Groups whose work depends on the opcode get one handler per opcode too,
@@ -635,7 +647,6 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         s -= 4;                                                                       \
         const std::uint32_t to = f.out_ptr;                                           \
         ZVK_MEM(out, to, 4u);                                                         \
-        if (out == nullptr) ZVK_FAULT(to, 4);                                         \
         store32(out, v);                                                              \
         if (memory::in_code(to)) code_written(to, 4);                                 \
         f.out_ptr += 4;                                                               \
@@ -650,7 +661,6 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         const std::uint32_t addr = load32(pa), v = load32(pb);                                   \
         constexpr std::uint32_t width = (op == 16 || op == 19) ? 1 : (op == 17 || op == 20) ? 2 : 4; \
         ZVK_MEM(dst, addr, width);                                                               \
-        if (dst == nullptr) ZVK_FAULT(addr, width);                                              \
         std::memcpy(dst, &v, width);                                                             \
         if (memory::in_code(addr)) code_written(addr, width);                                    \
         s -= 8;                                                                                  \
@@ -663,7 +673,6 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         const std::uint32_t addr = load32(pb);                                                 \
         constexpr std::uint32_t width = (op == 25 || op == 28) ? 1 : (op == 26 || op == 29) ? 2 : 4; \
         ZVK_MEM(src, addr, width);                                                             \
-        if (src == nullptr) ZVK_FAULT(addr, width);                                            \
         std::memcpy(pb, src, width); /* narrower loads keep the slot's upper bytes */          \
         ZVK_NEXT(1);                                                                              \
     }
@@ -698,7 +707,6 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
                         for (std::uint32_t k = 0; k < f.argc; ++k) {                                            \
                             const std::uint32_t from = f.out_base + 4 * k;                                      \
                             ZVK_MEM(p, from, 4u);                                                               \
-                            if (p == nullptr) ZVK_FAULT(from, 4);                                               \
                             words[k] = load32(p);                                                               \
                         }                                                                                       \
                         const std::uint32_t hash = imp.hash; /* the import list may move during the call */     \
@@ -743,7 +751,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
     op_##N : {                                                          \
         ZVK_TWO(pa, pb);                                                \
         std::uint32_t a = load32(pa);                                   \
-        if (!arith(N, a, load32(pb))) ZVK_FAIL(Error::division());      \
+        if (!arith(N, a, load32(pb))) goto divided;      \
         store32(pa, a);                                                 \
         s -= 4;                                                         \
         ZVK_NEXT(1);                                                       \
@@ -792,7 +800,6 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         s += 4;                                                          \
         --left;                                                          \
         ZVK_MEM(src, addr, 4u);                                          \
-        if (src == nullptr) ZVK_FAULT(addr, 4);                          \
         store32(slot, load32(src));                                      \
         ZVK_NEXT(4);                                                     \
     }
@@ -809,7 +816,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         if (s - 8 - kStackBase >= stack.words) ZVK_FAULT(s - 8, 4);      \
         std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase);             \
         std::uint32_t a = load32(pa);                                    \
-        if (!arith(N, a, c)) ZVK_FAIL(Error::division());                \
+        if (!arith(N, a, c)) goto divided;                \
         store32(pa, a);                                                  \
         s -= 4;                                                          \
         ZVK_NEXT(6);                                                     \
@@ -865,10 +872,8 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         for (std::uint32_t k = 0; k < size / 4; ++k) {
             const std::uint32_t from_addr = src + 4 * k, to_addr = dst + 4 * k;
             ZVK_MEM(from, from_addr, 4u);
-            if (from == nullptr) ZVK_FAULT(from_addr, 4);
             const std::uint32_t w = load32(from);
             ZVK_MEM(to, to_addr, 4u);
-            if (to == nullptr) ZVK_FAULT(to_addr, 4);
             store32(to, w);
             if (memory::in_code(to_addr)) code_written(to_addr, 4);
         }
@@ -957,6 +962,12 @@ finished:
 
 stepped_out:
     err = Error::step_limit();
+    goto failed;
+faulted:
+    err = Error::memory({fault_addr, fault_len});
+    goto failed;
+divided:
+    err = Error::division();
 failed:
     sp = s;
     steps = top - left;

@@ -154,6 +154,7 @@ public:
         std::uint32_t operand2 = 0;
         std::uint16_t handler = kSlow;
         std::uint8_t size = 1;
+        std::uint8_t unused[5] = {};  // 16 bytes, so a slot's place is a shift
     };
 
 private:
