@@ -523,14 +523,14 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
 
 #define ZVK_STEP                                                 \
     do {                                                         \
-        if (__builtin_sub_overflow(left, 1, &left)) goto stepped_out; \
+        if (__builtin_sub_overflow(left, 1, &left)) [[unlikely]] goto stepped_out; \
     } while (0)
     ZVK_STEP;
     {
 #define ZVK_FETCH                                    \
     do {                                             \
         const std::uint32_t off_ = pc - dec_base;    \
-        if (off_ >= dec_len) goto fetch_memory;      \
+        if (off_ >= dec_len) [[unlikely]] goto fetch_memory;      \
         d = dec_ptr + off_;                          \
         goto* handlers[d->handler];                  \
     } while (0)
@@ -562,10 +562,10 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
             if (ip == nullptr) {
                 code.set(std::as_const(memory).region(pc));
                 ip = code.at(pc, 1);
-                if (ip == nullptr) ZVK_FAULT(pc, 1);
+                if (ip == nullptr) [[unlikely]] ZVK_FAULT(pc, 1);
             }
             len = kOperandLen[ip[0]];
-            if (len > 0 && code.at(pc + 1, len) == nullptr) ZVK_FAULT(pc + 1, len);
+            if (len > 0 && code.at(pc + 1, len) == nullptr) [[unlikely]] ZVK_FAULT(pc + 1, len);
         }
         fetched = decode_slot(ip, len + 1, scripts[f.script].imports);
         d = &fetched;
@@ -574,16 +574,16 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
 
 // The top slot (b) and the one below (a), which must lie on the stack.
 #define ZVK_TOP(top_)                                              \
-    if (s - 4 - kStackBase >= stack.words) ZVK_FAULT(s - 4, 4);    \
+    if (s - 4 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 4, 4);    \
     std::uint8_t* top_ = stack.ptr + (s - 4 - kStackBase)
 #define ZVK_TWO(pa, pb)                                            \
-    if (s - 8 - kStackBase >= stack.words) ZVK_FAULT(s - 8, 4);    \
-    if (s - 4 - kStackBase >= stack.words) ZVK_FAULT(s - 4, 4);    \
+    if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4);    \
+    if (s - 4 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 4, 4);    \
     std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase);           \
     std::uint8_t* pb = pa + 4
 #define ZVK_PUSH(value)                                            \
     do {                                                           \
-        if (s - kStackBase >= stack.words) ZVK_FAULT(s, 4);        \
+        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);        \
         store32(stack.ptr + (s - kStackBase), (value));            \
         s += 4;                                                    \
     } while (0)
@@ -600,7 +600,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         if (P_ == nullptr) {                                                                       \
             data.set(std::as_const(memory).region(A_));                                            \
             P_ = data.at(A_, L_);                                                                  \
-            if (P_ == nullptr) ZVK_FAULT(A_, L_);                                                  \
+            if (P_ == nullptr) [[unlikely]] ZVK_FAULT(A_, L_);                                                  \
         }                                                                                          \
     }                                                                                              \
     do {                                                                                           \
@@ -621,7 +621,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
             s -= 4;                                                           \
             s -= (f.enter_l + f.enter_a) & ~3u;                               \
             std::uint8_t* slot = stack.at(s, 4);                              \
-            if (slot == nullptr) ZVK_FAULT(s, 4);                             \
+            if (slot == nullptr) [[unlikely]] ZVK_FAULT(s, 4);                             \
             store32(slot, v);                                                 \
         }                                                                     \
         ZVK_STEP;                                                             \
@@ -694,7 +694,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
             const auto& imports = scripts[f.script].imports;                                                    \
             if (index < imports.size()) {                                                                       \
                 const ScriptImport& imp = imports[index];                                                       \
-                if (imp.link.kind == Link::Kind::Unresolved) ZVK_FAIL(Error::unresolved_import(imp.name));      \
+                if (imp.link.kind == Link::Kind::Unresolved) [[unlikely]] ZVK_FAIL(Error::unresolved_import(imp.name));      \
                 if (imp.link.kind == Link::Kind::Native) {                                                      \
                     if (op != static_cast<std::uint8_t>(Op::CALLB)) {                                           \
                         std::array<std::uint32_t, 16> few;                                                      \
@@ -719,7 +719,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
                         /* frame's stack goes on where it was. */                                               \
                         sp = s;                                                                                 \
                         ZVK_RENEW;                                                                              \
-                        if (!result) ZVK_FAIL(std::move(result.error()));                                       \
+                        if (!result) [[unlikely]] ZVK_FAIL(std::move(result.error()));                                       \
                         if (op != static_cast<std::uint8_t>(Op::CALLV)) ZVK_PUSH(*result);                      \
                     }                                                                                           \
                     f.argc = 0;                                                                                 \
@@ -731,8 +731,8 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
             }                                                                                                   \
         }                                                                                                       \
         const auto callee = script_at(target);                                                                  \
-        if (!callee) ZVK_FAIL(Error::not_a_function(target));                                                   \
-        if (script_calls_ >= kMaxScriptCalls) ZVK_FAIL(Error::nesting());                                       \
+        if (!callee) [[unlikely]] ZVK_FAIL(Error::not_a_function(target));                                                   \
+        if (script_calls_ >= kMaxScriptCalls) [[unlikely]] ZVK_FAIL(Error::nesting());                                       \
         Frame caller = f;                                                                                       \
         caller.pc = pc + 1;                                                                                     \
         caller.void_call = op == static_cast<std::uint8_t>(Op::CALLV);                                          \
@@ -751,7 +751,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
     op_##N : {                                                          \
         ZVK_TWO(pa, pb);                                                \
         std::uint32_t a = load32(pa);                                   \
-        if (!arith(N, a, load32(pb))) goto divided;      \
+        if (!arith(N, a, load32(pb))) [[unlikely]] goto divided;      \
         store32(pa, a);                                                 \
         s -= 4;                                                         \
         ZVK_NEXT(1);                                                       \
@@ -771,7 +771,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         const std::uint32_t l = f.enter_l & ~3u, a = f.enter_a & ~3u;
         // Locals and outgoing words must stay on the stack rather than
         // spill into the argument blocks behind it.
-        if (std::uint64_t{s} + l + a > std::uint64_t{stack.base} + stack.len) ZVK_FAULT(s, l + a);
+        if (std::uint64_t{s} + l + a > std::uint64_t{stack.base} + stack.len) [[unlikely]] ZVK_FAULT(s, l + a);
         if (f.enter_l > 0) {
             f.locals = s;
             s += l;
@@ -792,8 +792,8 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
 // work is done first.
 #define ZVK_OP_LOAD_PAIR(NAME, ALONE, BASE)                              \
     NAME : {                                                             \
-        if (left < 2) goto ALONE;                                        \
-        if (s - kStackBase >= stack.words) ZVK_FAULT(s, 4);              \
+        if (left < 2) [[unlikely]] goto ALONE;                                        \
+        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);              \
         std::uint8_t* slot = stack.ptr + (s - kStackBase);               \
         const std::uint32_t addr = (BASE);                               \
         store32(slot, addr);                                             \
@@ -807,29 +807,29 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         ZVK_OP_LOAD_PAIR(op_loadf, op_addrf, f.arg_base + (d->operand & ~3u))
 #define ZVK_CONST_ARITH(N)                                               \
     op_k##N : {                                                          \
-        if (left < 2) goto op_cnstf4;                                    \
-        if (s - kStackBase >= stack.words) ZVK_FAULT(s, 4);              \
+        if (left < 2) [[unlikely]] goto op_cnstf4;                                    \
+        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);              \
         const std::uint32_t c = d->operand;                              \
         store32(stack.ptr + (s - kStackBase), c);                        \
         s += 4;                                                          \
         --left;                                                          \
-        if (s - 8 - kStackBase >= stack.words) ZVK_FAULT(s - 8, 4);      \
+        if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4);      \
         std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase);             \
         std::uint32_t a = load32(pa);                                    \
-        if (!arith(N, a, c)) goto divided;                \
+        if (!arith(N, a, c)) [[unlikely]] goto divided;                \
         store32(pa, a);                                                  \
         s -= 4;                                                          \
         ZVK_NEXT(6);                                                     \
     }
 #define ZVK_CONST_COMPARE(N)                                             \
     op_k##N : {                                                          \
-        if (left < 2) goto op_cnstf4;                                    \
-        if (s - kStackBase >= stack.words) ZVK_FAULT(s, 4);              \
+        if (left < 2) [[unlikely]] goto op_cnstf4;                                    \
+        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);              \
         const std::uint32_t c = d->operand;                              \
         store32(stack.ptr + (s - kStackBase), c);                        \
         s += 4;                                                          \
         --left;                                                          \
-        if (s - 8 - kStackBase >= stack.words) ZVK_FAULT(s - 8, 4);      \
+        if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4);      \
         std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase);             \
         const bool taken = compare(N, load32(pa), c);                    \
         s -= 8;                                                          \
@@ -851,7 +851,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
     op_cnst##LEN : {                             \
         const std::uint32_t v = d->operand;      \
         std::uint8_t* slot = stack.at(s, LEN);   \
-        if (slot == nullptr) ZVK_FAULT(s, LEN);  \
+        if (slot == nullptr) [[unlikely]] ZVK_FAULT(s, LEN);  \
         std::memcpy(slot, &v, LEN);              \
         s += 4;                                  \
         ZVK_NEXT(1 + LEN);                       \
