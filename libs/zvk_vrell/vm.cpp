@@ -104,14 +104,19 @@ std::uint32_t resolve_word(std::uint32_t word, const std::vector<ScriptImport>& 
 }
 
 // The instruction at `p` with `avail` bytes behind it.
-Vm::Slot decode_slot(const std::uint8_t* p, std::size_t avail, const std::vector<ScriptImport>& imports) {
+inline Vm::Slot decode_slot(const std::uint8_t* p, std::size_t avail, const std::vector<ScriptImport>& imports) {
     const std::uint8_t op = p[0];
     const std::uint32_t len = kOperandLen[op];
     if (avail < 1 + len) return Vm::Slot{};
     std::uint32_t v = 0;
-    for (std::uint32_t k = 0; k < len; ++k) v |= std::uint32_t{p[1 + k]} << (8 * k);
-    if (op == static_cast<std::uint8_t>(Op::ADDRG) ||
-        (op >= static_cast<std::uint8_t>(Op::EQF) && op <= static_cast<std::uint8_t>(Op::NEU))) {
+    if (avail >= 5) {
+        constexpr std::uint32_t mask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+        v = load32(p + 1) & mask[len];
+    } else {
+        for (std::uint32_t k = 0; k < len; ++k) v |= std::uint32_t{p[1 + k]} << (8 * k);
+    }
+    if ((v & 0xFF) == 0xFF && (op == static_cast<std::uint8_t>(Op::ADDRG) ||
+                               (op >= static_cast<std::uint8_t>(Op::EQF) && op <= static_cast<std::uint8_t>(Op::NEU)))) {
         v = resolve_word(v, imports);
     }
     return Vm::Slot{v, 0, op, static_cast<std::uint8_t>(1 + len)};
