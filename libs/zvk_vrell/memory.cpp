@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,19 @@ namespace zvk_vrell::memory {
 std::string Fault::text() const { return fmt::format("access to unmapped memory at {:#010x} ({} bytes)", addr, len); }
 
 Memory::Memory() { map(kStackBase, std::vector<std::uint8_t>(kStackSize, 0)); }
+
+Memory& Memory::operator=(const Memory& other) {
+    Memory copy(other);
+    return *this = std::move(copy);
+}
+
+Memory& Memory::operator=(Memory&& other) {
+    const std::uint64_t version = std::max(code_version_, other.code_version_) + 1;
+    regions_ = std::move(other.regions_);
+    next_alloc_ = other.next_alloc_;
+    code_version_ = version;
+    return *this;
+}
 
 void Memory::map(std::uint32_t base, std::vector<std::uint8_t> bytes) {
     if (in_code(base)) ++code_version_;

@@ -45,6 +45,12 @@ class Memory {
 public:
     // The 256 KiB stack at 0x08000000; allocations start at 0x09000000.
     Memory();
+    Memory(const Memory&) = default;
+    Memory(Memory&&) = default;
+    // Memory assigned over this one counts as changed code, whatever the
+    // versions of the two were.
+    Memory& operator=(const Memory& other);
+    Memory& operator=(Memory&& other);
 
     // Adds a region, or replaces the bytes (and size) of the one at exactly
     // that base.

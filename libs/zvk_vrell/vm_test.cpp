@@ -616,6 +616,17 @@ patch2:
     EXPECT_EQ(text_of(m.vm.execute(m.host, s, name_hash("stored"), {})), "0x00000032");
 }
 
+// Memory assigned wholesale brings its own code, though both memories had
+// changed code as often.
+TEST(Vm, AssignedMemoryRunsItsOwnCode) {
+    Machine a, b;
+    const std::uint32_t s = a.load(".func f\nENTER 0 0\nCNSTI4 1\nRETI\nEND\n");
+    b.load(".func f\nENTER 0 0\nCNSTI4 2\nRETI\nEND\n");
+    EXPECT_EQ(text_of(a.run(s, "f")), "0x00000001");
+    a.vm.memory = b.vm.memory;
+    EXPECT_EQ(text_of(a.vm.execute(a.host, s, name_hash("f"), {})), "0x00000002");
+}
+
 // Every instruction and pair runs the same from its decoded slot as fetched
 // from memory: one random body in code and its copy in data, both reached by
 // a jump and cut off at every step limit, on two machines given the same
