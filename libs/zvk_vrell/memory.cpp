@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,7 +12,21 @@ std::string Fault::text() const { return fmt::format("access to unmapped memory 
 
 Memory::Memory() { map(kStackBase, std::vector<std::uint8_t>(kStackSize, 0)); }
 
+Memory& Memory::operator=(const Memory& other) {
+    Memory copy(other);
+    return *this = std::move(copy);
+}
+
+Memory& Memory::operator=(Memory&& other) {
+    const std::uint64_t version = std::max(code_version_, other.code_version_) + 1;
+    regions_ = std::move(other.regions_);
+    next_alloc_ = other.next_alloc_;
+    code_version_ = version;
+    return *this;
+}
+
 void Memory::map(std::uint32_t base, std::vector<std::uint8_t> bytes) {
+    if (in_code(base)) ++code_version_;
     const auto it = std::lower_bound(regions_.begin(), regions_.end(), base,
                                      [](const Region& r, std::uint32_t b) { return r.base < b; });
     if (it != regions_.end() && it->base == base) {
@@ -21,13 +36,19 @@ void Memory::map(std::uint32_t base, std::vector<std::uint8_t> bytes) {
     }
 }
 
-Region* Memory::region(std::uint32_t addr) {
+const Region* Memory::region(std::uint32_t addr) const {
     // The region with the greatest base not above the address.
     const auto it = std::upper_bound(regions_.begin(), regions_.end(), addr,
                                      [](std::uint32_t a, const Region& r) { return a < r.base; });
     if (it == regions_.begin()) return nullptr;
-    Region& r = *(it - 1);
+    const Region& r = *(it - 1);
     return addr - r.base < r.bytes.size() ? &r : nullptr;
+}
+
+Region* Memory::region(std::uint32_t addr) {
+    const Region* r = static_cast<const Memory*>(this)->region(addr);
+    if (r != nullptr && in_code(r->base)) ++code_version_;
+    return const_cast<Region*>(r);
 }
 
 const std::uint8_t* Memory::find(std::uint32_t addr, std::uint32_t len) const {
@@ -41,7 +62,9 @@ const std::uint8_t* Memory::find(std::uint32_t addr, std::uint32_t len) const {
 }
 
 std::uint8_t* Memory::find(std::uint32_t addr, std::uint32_t len) {
-    return const_cast<std::uint8_t*>(static_cast<const Memory*>(this)->find(addr, len));
+    const std::uint8_t* p = static_cast<const Memory*>(this)->find(addr, len);
+    if (p != nullptr && in_code(addr)) ++code_version_;
+    return const_cast<std::uint8_t*>(p);
 }
 
 Result<std::uint8_t> Memory::u8(std::uint32_t addr) const {

@@ -22,6 +22,10 @@ inline constexpr std::uint32_t kAllocBase = 0x09000000;
 // Allocated blocks stop where the scripts' code begins.
 inline constexpr std::uint32_t kAllocEnd = 0x10100000;
 
+// Whether `addr` lies in the room of some script's code: the first 4 MiB of
+// every 16 MiB from kAllocEnd.
+inline bool in_code(std::uint32_t addr) { return addr >= kAllocEnd && ((addr - kAllocEnd) & 0xFFFFFF) < 0x400000; }
+
 struct Fault {
     std::uint32_t addr = 0;
     std::uint32_t len = 0;
@@ -41,6 +45,12 @@ class Memory {
 public:
     // The 256 KiB stack at 0x08000000; allocations start at 0x09000000.
     Memory();
+    Memory(const Memory&) = default;
+    Memory(Memory&&) = default;
+    // Memory assigned over this one counts as changed code, whatever the
+    // versions of the two were.
+    Memory& operator=(const Memory& other);
+    Memory& operator=(Memory&& other);
 
     // Adds a region, or replaces the bytes (and size) of the one at exactly
     // that base.
@@ -69,6 +79,12 @@ public:
 
     // The region holding `addr`, or null.
     Region* region(std::uint32_t addr);
+    const Region* region(std::uint32_t addr) const;
+
+    // Grows whenever bytes of a region in code room may have changed: mapped,
+    // written, or handed out writable by `find` or `region`. The machine
+    // decodes code ahead and decodes it again when this moves.
+    std::uint64_t code_version() const { return code_version_; }
 
     const std::vector<Region>& regions() const { return regions_; }
     std::uint32_t next_alloc() const { return next_alloc_; }
@@ -76,6 +92,7 @@ public:
 private:
     std::vector<Region> regions_;  // sorted by base
     std::uint32_t next_alloc_ = kAllocBase;
+    std::uint64_t code_version_ = 0;
 };
 
 }  // namespace zvk_vrell::memory

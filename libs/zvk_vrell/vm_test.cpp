@@ -569,3 +569,142 @@ TEST(Vm, RandomBytesRunSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code the loop wrote or a native wrote runs as it now reads, though the
+// machine decoded it ahead; the constant of a CNSTI4/ADDI pair is patched.
+TEST(Vm, WrittenCodeRunsAsWritten) {
+    Machine m;
+    m.host.add("Poke", [](Vm& vm, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
+        if (!vm.memory.write_u32(a[0], a[1])) return zvk_core::fail(Error::native("poke"));
+        return 0;
+    });
+    const std::uint32_t s = m.load(R"(
+.func stored
+    ENTER 0 0
+    ADDRG patch+1
+    CNSTI4 40
+    ASGNI4
+    CNSTI4 2
+patch:
+    CNSTI4 1
+    ADDI
+    RETI
+    END
+.func poked
+    ENTER 0 8
+    ADDRG patch2+1
+    ARGP
+    CNSTI4 50
+    ARGI
+    ADDRG @Poke
+    CALLV
+    CNSTI4 2
+patch2:
+    CNSTI4 1
+    ADDI
+    RETI
+    END
+)");
+    EXPECT_EQ(text_of(m.run(s, "stored")), "0x0000002a");
+    EXPECT_EQ(text_of(m.run(s, "stored")), "0x0000002a");
+    EXPECT_EQ(text_of(m.run(s, "poked")), "0x00000034");
+    // From outside any call too: the operand of "stored"'s CNSTI4 2.
+    const std::uint32_t two = m.vm.scripts[s].exported(name_hash("stored"))->address + 17;
+    ASSERT_TRUE(m.vm.memory.write_u32(two, 10));
+    EXPECT_EQ(text_of(m.vm.execute(m.host, s, name_hash("stored"), {})), "0x00000032");
+}
+
+// Memory assigned wholesale brings its own code, though both memories had
+// changed code as often.
+TEST(Vm, AssignedMemoryRunsItsOwnCode) {
+    Machine a, b;
+    const std::uint32_t s = a.load(".func f\nENTER 0 0\nCNSTI4 1\nRETI\nEND\n");
+    b.load(".func f\nENTER 0 0\nCNSTI4 2\nRETI\nEND\n");
+    EXPECT_EQ(text_of(a.run(s, "f")), "0x00000001");
+    a.vm.memory = b.vm.memory;
+    EXPECT_EQ(text_of(a.vm.execute(a.host, s, name_hash("f"), {})), "0x00000002");
+}
+
+// Every instruction and pair runs the same from its decoded slot as fetched
+// from memory: one random body in code and its copy in data, both reached by
+// a jump and cut off at every step limit, on two machines given the same
+// calls.
+TEST(Vm, DecodedCodeRunsAsCodeFetchedFromMemory) {
+    using zvk_testing::vso::Op;
+    using zvk_testing::vso::Section;
+    struct Ins {
+        Op op;
+        std::uint32_t operand = 0;
+        int form = 0;  // 0: none, 1: the operand, 2: a branch to instruction `operand`, 3: ADDRG cell
+    };
+    std::mt19937 twister(7);
+    const auto rng = [&] { return static_cast<std::uint32_t>(twister()); };
+    const auto pick = [&](std::initializer_list<std::uint32_t> from) { return *(from.begin() + rng() % from.size()); };
+    for (int round = 0; round < 150; ++round) {
+        std::vector<Ins> body;
+        const int count = 12 + static_cast<int>(rng() % 24);
+        while (static_cast<int>(body.size()) < count) {
+            const auto at = static_cast<std::uint32_t>(body.size());
+            switch (rng() % 12) {
+                case 0: body.push_back({Op::ADDRL, pick({0, 4, 8, 12, 13}), 1}); body.push_back({rng() % 4 == 0 ? Op::INDIRU1 : Op::INDIRI4}); break;
+                case 1: body.push_back({Op::ADDRF, pick({0, 4, 6}), 1}); body.push_back({Op::INDIRI4}); break;
+                case 2: body.push_back({Op::CNSTI4, pick({0, 1, 7, 0xFFFFFFFFu, 0x80000000u, 33}), 1}); break;
+                case 3: body.push_back({static_cast<Op>(pick({76, 80, 101, 98, 85, 83, 90, 75, 99, 87})), 0, 0}); break;
+                case 4: body.push_back({static_cast<Op>(pick({116, 104, 108, 118, 110})), at + 1 + rng() % 6, 2}); break;
+                case 5: body.push_back({Op::ADDRL, pick({0, 4, 8}), 1}); body.push_back({Op::CNSTI4, rng() % 100, 1}); body.push_back({Op::ASGNI4}); break;
+                case 6: body.push_back({Op::ADDRG, 0, 3}); body.push_back({Op::INDIRI4}); break;
+                case 7: body.push_back({Op::CNSTI1, rng() % 256, 1}); body.push_back({Op::CV26, 1, 1}); break;
+                case 8: body.push_back({static_cast<Op>(pick({124, 11, 51}))}); break;
+                case 9:
+                    body.push_back({Op::CNSTI4, pick({0, 2, 0xFFFFFFFFu, 31}), 1});
+                    body.push_back({static_cast<Op>(pick({76, 80, 98, 85, 83, 99, 100}))});
+                    break;
+                case 10:
+                    body.push_back({Op::CNSTI4, pick({0, 3, 0x80000000u}), 1});
+                    body.push_back({static_cast<Op>(pick({116, 104, 108, 118, 110})), at + 2 + rng() % 6, 2});
+                    break;
+                default: body.push_back({Op::ADDRG, 0, 3}); body.push_back({Op::CNSTI4, rng(), 1}); body.push_back({Op::ASGNI4}); break;
+            }
+        }
+        zvk_testing::vso::Assembler a;
+        const auto emit = [&](Section section, const std::string& prefix) {
+            a.section(section).label(prefix);
+            for (std::size_t k = 0; k < body.size(); ++k) {
+                const Ins& i = body[k];
+                a.label(prefix + std::to_string(k));
+                if (i.form == 0) a.op(i.op);
+                if (i.form == 1) a.op(i.op, i.operand);
+                if (i.form == 2) a.op(i.op, prefix + std::to_string(std::min<std::size_t>(i.operand, body.size())));
+                if (i.form == 3) a.op(i.op, "cell");
+            }
+            a.label(prefix + std::to_string(body.size())).op(Op::RETI);
+        };
+        a.func("from_code").enter(16, 8).op(Op::ADDRG, "c").op(Op::JUMPV);
+        emit(Section::Code, "c");
+        a.end();
+        a.func("from_data").enter(16, 8).op(Op::ADDRG, "d").op(Op::JUMPV).end();
+        a.section(Section::Data).label("cell").word(5);
+        emit(Section::Data, "d");
+        const std::vector<std::uint8_t> bytes = a.bytes();
+        Vm code_vm, data_vm;
+        TableHost host;
+        auto loaded = code_vm.load("c.vso", bytes);
+        ASSERT_TRUE(loaded) << loaded.error().text();
+        ASSERT_TRUE(data_vm.load("d.vso", bytes));
+        code_vm.link(host);
+        data_vm.link(host);
+        for (std::uint64_t limit = 1; limit < 80; ++limit) {
+            code_vm.step_limit = data_vm.step_limit = limit;
+            const auto c = code_vm.execute(host, 0, name_hash("from_code"), Words{3, 0xFFFFFFFFu});
+            const auto d = data_vm.execute(host, 0, name_hash("from_data"), Words{3, 0xFFFFFFFFu});
+            ASSERT_EQ(text_of(c), text_of(d)) << "round " << round << ", limit " << limit;
+            ASSERT_EQ(code_vm.steps, data_vm.steps) << "round " << round << ", limit " << limit;
+            if (c || c.error().kind != Error::Kind::StepLimit) break;
+        }
+        ASSERT_EQ(*code_vm.memory.u32(0x10500000), *data_vm.memory.u32(0x10500000)) << round;
+    }
+}
+
+}  // namespace
