@@ -18,6 +18,7 @@
 #include "testing/sound_map_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/vfs.hpp"
+#include "zvk_audio/library.hpp"
 #include "zvk_audio/music.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_game/sound/sink.hpp"
@@ -60,6 +61,12 @@ protected:
         music.nodes.back().branches = {{0, 0}};
         dir.write("data/Audio/Music/FE/fe.mpf", wp::write_mpf(music).bytes);
         dir.write("data/Audio/Music/zvkfe.mus", mus.bytes);
+        std::vector<std::vector<std::uint8_t>> clips;
+        for (int i = 0; i < 4; ++i) clips.push_back(wd::tone(300 + 100 * i, 4410 + 882 * i, 44100));
+        const std::vector<std::uint8_t> sentences = {'A', 0};
+        const auto speech = wd::write_speech({{"", "four.dat", wd::speech_entry(clips, sentences)}});
+        dir.write("data/Audio/English/dat.dat", speech.dat);
+        dir.write("data/Audio/English/fat/dat.fat", speech.fat);
         dir.write("home/.asoundrc", "pcm.!default { type hw card \"NoSuchCard\" }\nctl.!default { type hw card \"NoSuchCard\" }\n");
     }
 
@@ -108,6 +115,26 @@ TEST_F(SoundCommands, BankSoundToAFile) {
     EXPECT_NEAR(rising / 1.5, 440.0, 440.0 * 0.02);
     // The last step is silent.
     for (std::size_t f = 75 * 882; f < 76 * 882; ++f) ASSERT_EQ(sample(wav, 2 * f), 0) << f;
+}
+
+TEST_F(SoundCommands, SpeechClipsPlayBackToBackOnOneVoice) {
+    const Outcome o = run("sound speech English four.dat --out s.wav");
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output,
+              "44100 Hz, 1 channels, 0.10 s\n44100 Hz, 1 channels, 0.12 s\n44100 Hz, 1 channels, 0.14 s\n"
+              "44100 Hz, 1 channels, 0.16 s\nwrote s.wav (0.5 s)\n");
+    auto vfs = zvk_assets::vfs::Vfs::open(data).value();
+    const auto library = zvk_audio::library::Library::open(vfs).value();
+    std::vector<std::int16_t> joined;
+    const auto clips = library.speech(vfs, "English", "four.dat").value();
+    for (const auto& clip : clips)
+        joined.insert(joined.end(), clip->samples.begin(), clip->samples.end());
+    ASSERT_EQ(joined.size(), 4u * 4410 + 6 * 882);
+    const auto wav = file("s.wav");
+    // 26 steps of sound and one in which the voice is found ended.
+    ASSERT_EQ(wav.size(), 44u + 27 * 882 * 4);
+    for (std::size_t f = 0; f < joined.size(); ++f)
+        ASSERT_EQ(sample(wav, 2 * f), static_cast<std::int16_t>(std::lround(joined[f] / 32768.0 * 32767.0))) << f;
 }
 
 TEST_F(SoundCommands, BadWordsAreUsageExits) {
