@@ -51,7 +51,8 @@ public:
     // does not take, posts the rest.
     void route(std::uint64_t event);
 
-    // What the match window lends to the match sounds: none without a library.
+    // What the match window lends to the match sounds: none without a
+    // library. It refers into the director, so it is taken for each call.
     std::optional<matchaudio::Context> context();
     matchaudio::MatchAudio* matchaudio() { return matchaudio_ ? &*matchaudio_ : nullptr; }
 

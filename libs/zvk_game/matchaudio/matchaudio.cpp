@@ -113,7 +113,7 @@ void MatchAudio::play(const Context& cx, Emitter e, std::uint32_t id, float star
     const float g = audio::fader_gain(cx.faders, info(e).name, info(e).group);
     // A start level from a caller must not reach the mixer as NaN.
     const bool fading = fade_ms > 0.0f;
-    const float level0 = fading ? (std::isfinite(start) ? std::clamp(start, 0.0f, 1.0f) : 0.0f) : 1.0f;
+    const float level0 = fading ? (std::isfinite(start) ? start : 0.0f) : 1.0f;
     const float step = fading ? (1.0f - level0) / fade_ticks(fade_ms) : 0.0f;
     zvk_audio::mixer::VoiceId voice = 0;
     {
