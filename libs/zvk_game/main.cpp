@@ -14,6 +14,7 @@
 #include "zvk_game/list.hpp"
 #include "zvk_game/pack_start.hpp"
 #include "zvk_game/sim/sim.hpp"
+#include "zvk_game/sound/sound.hpp"
 #include "zvk_game/usage.hpp"
 
 namespace zvk_game {
@@ -38,8 +39,8 @@ const Command commands[] = {
     {"shot", nullptr},
     {"list", [](const Args& args, Vfs& vfs) { list(args, vfs); }},
     {"export", nullptr},
-    {"sound", nullptr},
-    {"music", nullptr},
+    {"sound", [](const Args& args, Vfs& vfs) { sound::sound(args, vfs); }},
+    {"music", [](const Args& args, Vfs& vfs) { sound::music(args, vfs); }},
     {"commentary", nullptr},
     {"sim", [](const Args& args, Vfs& vfs) { sim::sim(args, vfs); }},
     {"challenge", nullptr},

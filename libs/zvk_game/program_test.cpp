@@ -180,8 +180,8 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"view", "m.fpm"}, {"shot", "m.fpm"}, {"export", "m.fpm"}, {"sound", "event", "x.map", "1"},
-        {"music", "s"},    {"commentary", "a", "b"}, {"challenge", "x"},
+        {"view", "m.fpm"}, {"shot", "m.fpm"}, {"export", "m.fpm"},
+        {"commentary", "a", "b"}, {"challenge", "x"},
         {"play"},          {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},      {"cutscene", "x"},   {"movie", "x.tgq"},
     };

@@ -1,0 +1,1 @@
+zvk_fuzz(mix DEPS zvk_game)

@@ -1,0 +1,50 @@
+#pragma once
+// Where the `sound` and `music` commands' mix goes: the sound device, or a
+// mixer of its own rendered by hand into 16-bit stereo at 44100 Hz and
+// written as a WAV file at the end.
+//
+// Threads: the command's thread only. Live, the device's callback thread
+// renders the mixer meanwhile; both take the mixer lock for single calls.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zvk_audio/output.hpp"
+#include "zvk_audio/shared_mixer.hpp"
+#include "zvk_game/args.hpp"
+
+namespace zvk_game::sound {
+
+inline constexpr std::uint32_t kFileRate = 44100;
+inline constexpr std::size_t kStepFrames = 882;  // 20 ms at 44100 Hz
+
+class Sink {
+public:
+    // Without a path, the default output (a failure ends the program);
+    // with one, a file sink.
+    explicit Sink(const std::optional<std::string>& path);
+
+    zvk_audio::SharedMixer& mixer() { return *mixer_; }
+    bool live() const { return output_.has_value(); }
+    // Frames rendered so far into a file sink.
+    std::size_t frames() const { return samples_.size() / 2; }
+    const std::vector<std::int16_t>& samples() const { return samples_; }
+
+    // One 20 ms step.
+    void step();
+    // Writes the file (a failure ends the program) or stops the device.
+    void finish(const Args& args);
+
+private:
+    std::optional<zvk_audio::output::Output> output_;
+    std::shared_ptr<zvk_audio::SharedMixer> mixer_;
+    std::vector<std::int16_t> samples_;
+};
+
+// A mixed sample as 16 bits: round(x × 32767), halves away from zero, clamped.
+std::int16_t to_i16(float x);
+
+}  // namespace zvk_game::sound
