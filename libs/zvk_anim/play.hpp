@@ -128,6 +128,24 @@ private:
     pose::Masks masks_;
     pose::Masks layer_masks_;
     std::vector<bool> visible_;
+    // `pose::key_bound` of the clips played lately; an entry whose clip has
+    // gone no longer matches, so an address reused by another clip is safe.
+    struct Bound {
+        std::weak_ptr<const ClipData> clip;
+        const ClipData* address = nullptr;
+        double bound = 0;
+    };
+    std::vector<Bound> bounds_;
+    struct Item {
+        const Channel* channel = nullptr;
+        const Clip* clip = nullptr;
+        std::uint32_t kind = 0;
+        float weight = 0;
+    };
+    std::vector<Item> items_;
+    std::vector<std::array<pose::Bits, 3>> replaced_;  // per item and kind
+    std::array<pose::Bits, 3> replacing_;
+    double bound_of(const std::shared_ptr<const ClipData>& clip);
 };
 
 // Seconds until the channel's playing entry reaches its end; 0 when negative

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zvk_anim::pose {
 
@@ -87,8 +88,39 @@ void Pose::decay_morphs(float amount) {
     }
 }
 
-void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
-           float t) {
+namespace {
+
+// Whether every sample of channels whose keys are within `bound` is finite
+// at frame t, narrowed to 32 bits. A sample interpolates two keys by
+// x = (t - t0) / (t1 - t0) with whole frames t0 != t1 (up to 2^32), so
+// |x| <= |t| + 2^32 and the sample is within (1 + 2|x|) * bound.
+bool samples_finite(double bound, float t) {
+    if (!std::isfinite(t)) return false;
+    const double x = std::fabs(static_cast<double>(t)) + 4294967297.0;
+    return bound * (1 + 2 * x) <= 1e38;  // below FLT_MAX with room for rounding
+}
+
+// Whether combining any finite value with weight 0 gives `target` back to the
+// bit: target * 1 + value * 0 is target unless target is NaN (its payload) or
+// -0 (-0 + +0 is +0).
+bool keeps_at_zero(const F3& target) {
+    for (float v : target) {
+        if (std::isnan(v) || (v == 0 && std::signbit(v))) return false;
+    }
+    return true;
+}
+
+constexpr bool combines(std::uint32_t kind) {
+    return kind == kReplace || kind == kBlend || kind == kAdd || kind == kPerBone;
+}
+
+bool in(const std::vector<std::uint32_t>* bits, std::size_t b) {
+    return bits && b / 32 < bits->size() && (((*bits)[b / 32] >> (b % 32)) & 1) != 0;
+}
+
+void write_bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight,
+                 Buffers& buffers, float t, bool finite,
+                 const std::array<const std::vector<std::uint32_t>*, 3>& replaced_later) {
     const std::array<const std::vector<zvk_formats::fas::Channel>*, 3> channels{&clip.rotations, &clip.translations,
                                                                               &clip.scales};
     const std::array<std::vector<F3>*, 3> lists{&buffers.rotations, &buffers.translations, &buffers.scales};
@@ -96,22 +128,61 @@ void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone
         std::vector<F3>& list = *lists[k];
         for (const auto& ch : *channels[k]) {
             const std::size_t bone = ch.bone;
-            if (bone >= buffers.written.size() || ch.keys.empty()) continue;
-            const auto s = ch.sample(static_cast<double>(t), clip.end_frame);
-            const F3 value{static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])};
             // A buffer list shorter than `written` has no slot to fill.
-            if (bone >= list.size()) continue;
-            if (!buffers.written[bone]) {
-                list[bone] = value;
+            if (bone >= buffers.written.size() || ch.keys.empty() || bone >= list.size()) continue;
+            const bool written = buffers.written[bone];
+            if (in(replaced_later[k], bone)) {
                 buffers.written[bone] = true;
                 continue;
             }
             const float w = kind == kPerBone && bone < per_bone.size() ? per_bone[bone] : weight;
+            if (written) {
+                if (!combines(kind)) continue;
+                if (finite && kind != kReplace && w == 0 && keeps_at_zero(list[bone])) continue;
+            }
+            const auto s = ch.sample(static_cast<double>(t), clip.end_frame);
+            const F3 value{static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])};
+            if (!written) {
+                list[bone] = value;
+                buffers.written[bone] = true;
+                continue;
+            }
             bool changed = false;
             const F3 out = combine(kind, list[bone], value, w, changed);
             if (changed) list[bone] = out;
         }
     }
+}
+
+}  // namespace
+
+void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
+           float t) {
+    write_bones(clip, kind, per_bone, weight, buffers, t, false, {});
+}
+
+void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
+           float t, const Known& known) {
+    write_bones(clip, kind, per_bone, weight, buffers, t, samples_finite(known.key_bound, t), known.replaced_later);
+}
+
+double key_bound(const Clip& clip) {
+    double bound = 0;
+    for (const auto* list : {&clip.rotations, &clip.translations, &clip.scales}) {
+        for (const auto& ch : *list) {
+            if (ch.keys.size() >= 2 && ch.times.size() >= 2 && ch.times[0] == ch.times[1]) {
+                return std::numeric_limits<double>::infinity();
+            }
+            for (const auto& key : ch.keys) {
+                for (double v : key) {
+                    const double m = std::fabs(v);
+                    if (!(m <= std::numeric_limits<double>::max())) return std::numeric_limits<double>::infinity();
+                    bound = std::max(bound, m);
+                }
+            }
+        }
+    }
+    return bound;
 }
 
 void morphs(const Clip& clip, std::uint32_t kind, Pose& pose, float t, float w) {

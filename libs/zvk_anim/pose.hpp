@@ -55,6 +55,24 @@ struct Buffers {
 // (or, for kPerBone, the bone's entry of `per_bone` when it has one).
 void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
            float t);
+// What the caller knows of a clip and of the clips combined after it.
+struct Known {
+    double key_bound = 0;  // `key_bound` of the clip
+    // Per kind, the bones a later clip replaces; null for none.
+    std::array<const std::vector<std::uint32_t>*, 3> replaced_later{};
+};
+
+// `bones` that skips what provably leaves no trace: a combination that keeps
+// the stored value (weight 0, or a kind that does not combine) and a value a
+// later clip replaces. Only the bone's written flag is then set. The result
+// is the same to the bit.
+void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
+           float t, const Known& known);
+
+// The largest magnitude of any key of the clip's bone channels; infinity when
+// a key is not finite or a channel's first two keys share a frame (sampling
+// between them divides by zero).
+double key_bound(const Clip& clip);
 
 // Combines the clip's morph tracks sampled at frame `t` into the pose's weights.
 void morphs(const Clip& clip, std::uint32_t kind, Pose& pose, float t, float w);
