@@ -113,16 +113,16 @@ bool visible_at(const zvk_formats::fas::VisTrack& track, std::int64_t frame) {
 
 }  // namespace
 
-double State::bound_of(const std::shared_ptr<const ClipData>& clip) {
-    for (const Bound& b : bounds_) {
-        if (b.address == clip.get() && !b.clip.expired()) return b.bound;
+const pose::Packed& State::packed_of(const std::shared_ptr<const ClipData>& clip) {
+    if (clip->packed) return *clip->packed;
+    for (const Packing& p : packings_) {
+        if (p.address == clip.get() && !p.clip.expired()) return *p.packed;
     }
     // Few clips play at once: forget the gone ones, and all once many collect.
-    std::erase_if(bounds_, [](const Bound& b) { return b.clip.expired(); });
-    if (bounds_.size() >= 64) bounds_.clear();
-    const double bound = pose::key_bound(*clip->clip);
-    bounds_.push_back({clip, clip.get(), bound});
-    return bound;
+    std::erase_if(packings_, [](const Packing& p) { return p.clip.expired(); });
+    if (packings_.size() >= 64) packings_.clear();
+    packings_.push_back({clip, clip.get(), std::make_shared<const pose::Packed>(pose::pack(*clip->clip))});
+    return *packings_.back().packed;
 }
 
 pose::Masks State::masks() const {
@@ -198,9 +198,8 @@ void State::evaluate(pose::Pose& pose) {
         const Channel& ch = *item.channel;
         const Clip* clip = item.clip;
         if (i == 0) std::fill(buffers.written.begin(), buffers.written.end(), false);
-        const pose::Known known{bound_of(ch.entries.front().clip),
-                                {&replaced_[i][0], &replaced_[i][1], &replaced_[i][2]}};
-        pose::bones(*clip, item.kind, {}, item.weight, buffers, ch.time, known);
+        pose::bones(*clip, packed_of(ch.entries.front().clip), item.kind, {}, item.weight, buffers, ch.time,
+                    {&replaced_[i][0], &replaced_[i][1], &replaced_[i][2]});
         const auto frame = zvk_core::saturating_cast<std::int64_t>(ch.time);
         for (const auto& track : clip->vis_tracks) {
             if (track.bone < n) visible_[track.bone] = visible_at(track, frame);

@@ -56,6 +56,7 @@ Clip random_clip(Random& r) {
                 ch.times.push_back(frame);
                 frame += static_cast<std::uint32_t>(r.below(8));  // repeats some frames
             }
+            if (!ch.times.empty() && r.below(8) == 0) ch.times.pop_back();  // samples as zeros
             list.push_back(ch);
             auto& mask = clip.masks[kind];
             if (mask.empty()) mask.resize(1, 0);

@@ -54,6 +54,9 @@ inline constexpr std::size_t channel_of(std::uint32_t handle) { return (handle >
 struct ClipData {
     std::vector<trigger::TriggerList> triggers;
     std::optional<Clip> clip;  // absent: plays its time line and triggers, poses nothing
+    // `pose::pack` of the clip, made with it; without it each playback packs
+    // the clip for itself.
+    std::optional<pose::Packed> packed;
 };
 
 struct Entry {
@@ -128,14 +131,15 @@ private:
     pose::Masks masks_;
     pose::Masks layer_masks_;
     std::vector<bool> visible_;
-    // `pose::key_bound` of the clips played lately; an entry whose clip has
+    // Clips packed here because they came without; an entry whose clip has
     // gone no longer matches, so an address reused by another clip is safe.
-    struct Bound {
+    struct Packing {
         std::weak_ptr<const ClipData> clip;
         const ClipData* address = nullptr;
-        double bound = 0;
+        std::shared_ptr<const pose::Packed> packed;
     };
-    std::vector<Bound> bounds_;
+    std::vector<Packing> packings_;
+    const pose::Packed& packed_of(const std::shared_ptr<const ClipData>& clip);
     struct Item {
         const Channel* channel = nullptr;
         const Clip* clip = nullptr;
