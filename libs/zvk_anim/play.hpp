@@ -9,7 +9,7 @@
 // Single-threaded: a state belongs to one controller and is used on the thread
 // that updates it. Stepping and evaluating allocate nothing once the scratch
 // space has grown, except when a clip comes to the front and installs its
-// triggers.
+// triggers, or is evaluated for the first time without its packing.
 
 #include <array>
 #include <cstddef>
