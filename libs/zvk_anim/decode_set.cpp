@@ -35,6 +35,7 @@ zvk_formats::util::Result<std::vector<SetClip>> decode_set(const zvk_formats::fa
         }
         auto clip = Clip::decode(set, i, streamed);
         if (!clip) return zvk_formats::util::fail(clip.error());
+        data->packed = pose::pack(*clip);
         data->clip = std::move(*clip);
         clips[i].clip = std::move(data);
     }

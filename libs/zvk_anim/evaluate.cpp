@@ -29,6 +29,11 @@ void seed_new(Bits& seed, const Bits& layer, const Bits& running) {
     }
 }
 
+void set_bit(Bits& bits, std::size_t b) {
+    if (bits.size() <= b / 32) bits.resize(b / 32 + 1, 0);
+    bits[b / 32] |= 1u << (b % 32);
+}
+
 bool any(const Bits& bits) {
     for (std::uint32_t w : bits) {
         if (w) return true;
@@ -108,6 +113,18 @@ bool visible_at(const zvk_formats::fas::VisTrack& track, std::int64_t frame) {
 
 }  // namespace
 
+const pose::Packed& State::packed_of(const std::shared_ptr<const ClipData>& clip) {
+    if (clip->packed) return *clip->packed;
+    for (const Packing& p : packings_) {
+        if (p.address == clip.get() && !p.clip.expired()) return *p.packed;
+    }
+    // Few clips play at once: forget the gone ones, and all once many collect.
+    std::erase_if(packings_, [](const Packing& p) { return p.clip.expired(); });
+    if (packings_.size() >= 64) packings_.clear();
+    packings_.push_back({clip, clip.get(), std::make_shared<const pose::Packed>(pose::pack(*clip->clip))});
+    return *packings_.back().packed;
+}
+
 pose::Masks State::masks() const {
     pose::Masks out;
     pose::Masks layer;
@@ -149,24 +166,45 @@ void State::evaluate(pose::Pose& pose) {
 
     visible_.assign(n, true);
     bool vis_changed = false;
-    bool first = true;
+    items_.clear();
     for (std::size_t l : order) {
         for (const Channel& ch : layers[l].channels) {
             const Clip* clip = playing_clip(ch);
-            if (!clip) continue;
-            std::uint32_t kind = layers[l].blend;
-            if (first) {
-                std::fill(buffers.written.begin(), buffers.written.end(), false);
-                kind = pose::kReplace;
-                first = false;
-            }
-            pose::bones(*clip, kind, {}, layers[l].weight, buffers, ch.time);
-            const auto frame = zvk_core::saturating_cast<std::int64_t>(ch.time);
-            for (const auto& track : clip->vis_tracks) {
-                if (track.bone < n) visible_[track.bone] = visible_at(track, frame);
-            }
-            vis_changed = vis_changed || !clip->vis_tracks.empty();
+            // The first clip replaces whatever its layer says.
+            if (clip) items_.push_back({&ch, clip, items_.empty() ? pose::kReplace : layers[l].blend, layers[l].weight});
         }
+    }
+    // Per item, the bones whose value a later replacing item overwrites.
+    if (replaced_.size() < items_.size()) replaced_.resize(items_.size());
+    for (Bits& b : replacing_) clear(b);
+    const std::array<const std::vector<pose::F3>*, 3> lists{&buffers.rotations, &buffers.translations,
+                                                           &buffers.scales};
+    for (std::size_t i = items_.size(); i-- > 0;) {
+        for (std::size_t k = 0; k < 3; ++k) replaced_[i][k].assign(replacing_[k].begin(), replacing_[k].end());
+        if (items_[i].kind != pose::kReplace) continue;
+        const Clip& clip = *items_[i].clip;
+        const std::array<const std::vector<zvk_formats::fas::Channel>*, 3> kinds{&clip.rotations, &clip.translations,
+                                                                                &clip.scales};
+        for (std::size_t k = 0; k < 3; ++k) {
+            for (const auto& c : *kinds[k]) {
+                if (c.keys.empty() || c.bone >= buffers.written.size() || c.bone >= lists[k]->size()) continue;
+                set_bit(replacing_[k], c.bone);
+            }
+        }
+    }
+
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        const Channel& ch = *item.channel;
+        const Clip* clip = item.clip;
+        if (i == 0) std::fill(buffers.written.begin(), buffers.written.end(), false);
+        pose::bones(*clip, packed_of(ch.entries.front().clip), item.kind, {}, item.weight, buffers, ch.time,
+                    {&replaced_[i][0], &replaced_[i][1], &replaced_[i][2]});
+        const auto frame = zvk_core::saturating_cast<std::int64_t>(ch.time);
+        for (const auto& track : clip->vis_tracks) {
+            if (track.bone < n) visible_[track.bone] = visible_at(track, frame);
+        }
+        vis_changed = vis_changed || !clip->vis_tracks.empty();
     }
 
     for (std::size_t b = 0; b < n; ++b) {

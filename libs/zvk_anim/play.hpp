@@ -9,7 +9,7 @@
 // Single-threaded: a state belongs to one controller and is used on the thread
 // that updates it. Stepping and evaluating allocate nothing once the scratch
 // space has grown, except when a clip comes to the front and installs its
-// triggers.
+// triggers, or is evaluated for the first time without its packing.
 
 #include <array>
 #include <cstddef>
@@ -54,6 +54,9 @@ inline constexpr std::size_t channel_of(std::uint32_t handle) { return (handle >
 struct ClipData {
     std::vector<trigger::TriggerList> triggers;
     std::optional<Clip> clip;  // absent: plays its time line and triggers, poses nothing
+    // `pose::pack` of the clip, made with it; without it each playback packs
+    // the clip for itself.
+    std::optional<pose::Packed> packed;
 };
 
 struct Entry {
@@ -128,6 +131,25 @@ private:
     pose::Masks masks_;
     pose::Masks layer_masks_;
     std::vector<bool> visible_;
+    // Clips packed here because they came without; an entry whose clip has
+    // gone no longer matches, so an address reused by another clip is safe.
+    struct Packing {
+        std::weak_ptr<const ClipData> clip;
+        const ClipData* address = nullptr;
+        std::shared_ptr<const pose::Packed> packed;
+    };
+    std::vector<Packing> packings_;
+    const pose::Packed& packed_of(const std::shared_ptr<const ClipData>& clip);
+    struct Item {
+        const Channel* channel = nullptr;
+        const Clip* clip = nullptr;
+        std::uint32_t kind = 0;
+        float weight = 0;
+    };
+    std::vector<Item> items_;
+    std::vector<std::array<pose::Bits, 3>> replaced_;  // per item and kind
+    std::array<pose::Bits, 3> replacing_;
+    double bound_of(const std::shared_ptr<const ClipData>& clip);
 };
 
 // Seconds until the channel's playing entry reaches its end; 0 when negative

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+
+#include "zvk_core/cast.hpp"
 
 namespace zvk_anim::pose {
 
@@ -107,6 +111,164 @@ void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone
                 continue;
             }
             const float w = kind == kPerBone && bone < per_bone.size() ? per_bone[bone] : weight;
+            bool changed = false;
+            const F3 out = combine(kind, list[bone], value, w, changed);
+            if (changed) list[bone] = out;
+        }
+    }
+}
+
+namespace {
+
+// Whether every sample of channels whose keys are within `bound` is finite
+// at frame t, narrowed to 32 bits. A sample interpolates two keys by
+// x = (t - t0) / (t1 - t0) with whole frames t0 != t1 (up to 2^32), so
+// |x| <= |t| + 2^32 and the sample is within (1 + 2|x|) * bound.
+bool samples_finite(double bound, float t) {
+    if (!std::isfinite(t)) return false;
+    const double x = std::fabs(static_cast<double>(t)) + 4294967297.0;
+    return bound * (1 + 2 * x) <= 1e38;  // below FLT_MAX with room for rounding
+}
+
+// Whether combining any finite value with weight 0 gives `target` back to the
+// bit: target * 1 + value * 0 is target unless target is NaN (its payload) or
+// -0 (-0 + +0 is +0).
+bool keeps_at_zero(const F3& target) {
+    for (float v : target) {
+        if (std::isnan(v) || (v == 0 && std::signbit(v))) return false;
+    }
+    return true;
+}
+
+constexpr bool combines(std::uint32_t kind) {
+    return kind == kReplace || kind == kBlend || kind == kAdd || kind == kPerBone;
+}
+
+bool in(const std::vector<std::uint32_t>* bits, std::size_t b) {
+    return bits && b / 32 < bits->size() && (((*bits)[b / 32] >> (b % 32)) & 1) != 0;
+}
+
+using D3 = std::array<double, 3>;
+
+D3 lerp(const D3& a, const D3& b, double x) {
+    return {(1 - x) * a[0] + x * b[0], (1 - x) * a[1] + x * b[1], (1 - x) * a[2] + x * b[2]};
+}
+
+// Where `zvk_formats::fas::Channel::sample` takes a channel's value at t:
+// between keys `from` and `to` by x, or key `from` itself. It depends only
+// on the frames, so channels keyed at the same frames share it.
+struct Where {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    double x = 0;
+    bool between = false;
+};
+
+Where where(const std::uint32_t* times, std::size_t n, double t, std::uint32_t end_frame) {
+    if (n == 1) return {};
+    const auto f = zvk_core::saturating_cast<std::int64_t>(t);
+    for (std::size_t k = 1; k < n; ++k) {
+        if (static_cast<std::int64_t>(times[k]) > f) {
+            const double t0 = times[k - 1];
+            const double t1 = times[k];
+            return {static_cast<std::uint32_t>(k - 1), static_cast<std::uint32_t>(k), (t - t0) / (t1 - t0), true};
+        }
+    }
+    const std::uint32_t last = times[n - 1];
+    const auto back = static_cast<std::uint32_t>(n - 1);
+    if (last == end_frame) return {back, back, 0, false};
+    return {back, 0, (t - last) / (static_cast<double>(end_frame) - last), true};
+}
+
+}  // namespace
+
+Packed pack(const Clip& clip) {
+    Packed p;
+    p.end_frame = clip.end_frame;
+    const std::array<const std::vector<zvk_formats::fas::Channel>*, 3> kinds{&clip.rotations, &clip.translations,
+                                                                            &clip.scales};
+    const double inf = std::numeric_limits<double>::infinity();
+    std::optional<std::span<const std::uint32_t>> last_frames;
+    std::uint32_t last_first = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        for (const auto& ch : *kinds[k]) {
+            if (ch.keys.empty()) continue;
+            Packed::Channel c{static_cast<std::uint32_t>(p.keys.size()), 0, 0, ch.bone};
+            // Fewer frames than keys samples as zeros.
+            if (ch.times.size() >= ch.keys.size()) {
+                c.keys = static_cast<std::uint32_t>(ch.keys.size());
+                p.keys.insert(p.keys.end(), ch.keys.begin(), ch.keys.end());
+                // Channels are mostly keyed at the frames of the one before.
+                const auto frames = std::span(ch.times).first(c.keys);
+                const bool same = last_frames && last_frames->size() == frames.size() &&
+                                  std::equal(frames.begin(), frames.end(), last_frames->begin());
+                if (!same) {
+                    last_first = static_cast<std::uint32_t>(p.times.size());
+                    p.times.insert(p.times.end(), frames.begin(), frames.end());
+                    last_frames = frames;
+                }
+                c.times = last_first;
+                if (c.keys >= 2 && ch.times[0] == ch.times[1]) p.key_bound = inf;
+                for (const auto& key : ch.keys) {
+                    for (double v : key) {
+                        const double m = std::fabs(v);
+                        p.key_bound = m <= std::numeric_limits<double>::max() ? std::max(p.key_bound, m) : inf;
+                    }
+                }
+            }
+            p.channels[k].push_back(c);
+        }
+    }
+    return p;
+}
+
+void bones(const Clip& source, const Packed& clip, std::uint32_t kind, std::span<const float> per_bone, float weight,
+           Buffers& buffers, float t, const std::array<const std::vector<std::uint32_t>*, 3>& replaced_later) {
+    // A sample that may not be finite is taken as the channel takes it: which
+    // NaN comes out of an interpolation depends on its exact operations.
+    if (!samples_finite(clip.key_bound, t)) {
+        bones(source, kind, per_bone, weight, buffers, t);
+        return;
+    }
+    const std::array<std::vector<F3>*, 3> lists{&buffers.rotations, &buffers.translations, &buffers.scales};
+    const std::size_t count = buffers.written.size();
+    Where at;
+    std::uint32_t at_times = 0;
+    std::uint32_t at_keys = 0;  // none yet
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::vector<F3>& list = *lists[k];
+        const std::size_t size = list.size();
+        const std::vector<std::uint32_t>* replaced = replaced_later[k];
+        for (const Packed::Channel& ch : clip.channels[k]) {
+            const std::size_t bone = ch.bone;
+            // A buffer list shorter than `written` has no slot to fill.
+            if (bone >= count || bone >= size) continue;
+            const bool written = buffers.written[bone];
+            if (in(replaced, bone)) {
+                buffers.written[bone] = true;
+                continue;
+            }
+            const float w = kind == kPerBone && bone < per_bone.size() ? per_bone[bone] : weight;
+            if (written) {
+                if (!combines(kind)) continue;
+                if (kind != kReplace && w == 0 && keeps_at_zero(list[bone])) continue;
+            }
+            D3 s{0, 0, 0};
+            if (ch.keys != 0) {
+                if (ch.times != at_times || ch.keys != at_keys) {
+                    at = where(clip.times.data() + ch.times, ch.keys, static_cast<double>(t), clip.end_frame);
+                    at_times = ch.times;
+                    at_keys = ch.keys;
+                }
+                const D3* keys = clip.keys.data() + ch.first;
+                s = at.between ? lerp(keys[at.from], keys[at.to], at.x) : keys[at.from];
+            }
+            const F3 value{static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])};
+            if (!written) {
+                list[bone] = value;
+                buffers.written[bone] = true;
+                continue;
+            }
             bool changed = false;
             const F3 out = combine(kind, list[bone], value, w, changed);
             if (changed) list[bone] = out;

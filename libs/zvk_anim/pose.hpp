@@ -55,6 +55,34 @@ struct Buffers {
 // (or, for kPerBone, the bone's entry of `per_bone` when it has one).
 void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
            float t);
+// A clip's bone channels laid out for sampling: the keys and frames of all
+// channels in one list each, so that a frame's samples read memory in order.
+struct Packed {
+    struct Channel {
+        std::uint32_t first = 0;  // position of its first key
+        std::uint32_t keys = 0;   // none: it samples as zeros
+        std::uint32_t times = 0;  // position of its first frame; channels share equal frame lists
+        std::uint8_t bone = 0;
+    };
+    std::array<std::vector<Channel>, 3> channels;  // rotations, translations, scales; keyless ones left out
+    std::vector<std::array<double, 3>> keys;
+    std::vector<std::uint32_t> times;
+    std::uint32_t end_frame = 0;
+    // The largest key magnitude; infinity when a key is not finite or a
+    // channel's first two keys share a frame (sampling between them divides
+    // by zero).
+    double key_bound = 0;
+};
+
+Packed pack(const Clip& clip);
+
+// `bones` of the clip through its packing, skipping what provably leaves no trace: a
+// combination that keeps the stored value (weight 0, or a kind that does not
+// combine) and, per kind, the bones of `replaced_later` (null for none),
+// whose value a later clip replaces; only their written flag is set. The
+// result is the same to the bit.
+void bones(const Clip& source, const Packed& clip, std::uint32_t kind, std::span<const float> per_bone, float weight,
+           Buffers& buffers, float t, const std::array<const std::vector<std::uint32_t>*, 3>& replaced_later);
 
 // Combines the clip's morph tracks sampled at frame `t` into the pose's weights.
 void morphs(const Clip& clip, std::uint32_t kind, Pose& pose, float t, float w);
