@@ -48,7 +48,14 @@ void Match::update_team(Index t) {
         if (holder == v) {
             power_bar.penalise(t, rammet_rules.penalty[o]);
             holder.reset();
-            flight = Flight{false, flight::Loose{scale(add(vp.vel, h), 0.5)}, tick, 4294967295u, ball_pos, ball_pos};
+            // The loose ball comes to rest at its start plus its velocity;
+            // cut that short at the walls that hold the chasers, as a pass's
+            // landing is, or it can settle where nobody may take it.
+            const Vec3 reach = scale(add(vp.vel, h), 0.5);
+            const Vec3 rest = walls.sweep(ball_pos, reach, 0);
+            const bool cut = dot(reach, reach) > 0.01 && rest != add(ball_pos, reach);
+            const Vec3 vel = cut ? sub(rest, ball_pos) : reach;
+            flight = Flight{false, flight::Loose{vel}, tick, 4294967295u, ball_pos, ball_pos};
             for (Team& x : teams) {
                 x.state.reset();
                 x.shot = ShotPlan{};
@@ -189,8 +196,13 @@ void Match::chase(Index t, Index p) {
     const Vec3 target = holder ? players[*holder].pos : ball_pos;
     const Vec3 d0 = sub(target, pp.pos);
     Vec3 d = len(d0) == 0 ? d0 : scale(d0, 1.0 / len(d0));
+    // A knocked-loose ball has no carrier to close in on, and the other
+    // team may not take it back: go for the ball itself, or it can lie
+    // untaken for the rest of the match.
+    const bool loose = flight && std::holds_alternative<flight::Loose>(flight->kind);
     std::optional<Index> b;
-    if (last_team == o && teams[o].active && players[*teams[o].active].role != Role::Keeper) b = teams[o].active;
+    if (!loose && last_team == o && teams[o].active && players[*teams[o].active].role != Role::Keeper)
+        b = teams[o].active;
     bool action = false;
     bool pressing = false;
     if (holder && players[*holder].team != t && players[*holder].role != Role::Keeper) {
