@@ -57,11 +57,21 @@ int decoded(int code, int bits, int pbit) {
     return pbit < 0 ? expand(code, bits) : expand((code << 1) | pbit, bits + 1);
 }
 
+// std::lround to the same integer without the library call: the fraction
+// left after truncation is exact in float.
+int round_half_away(float x) {
+    int t = static_cast<int>(x);
+    const float fraction = x - static_cast<float>(t);
+    if (fraction >= 0.5f) ++t;
+    if (fraction <= -0.5f) --t;
+    return t;
+}
+
 // The code whose widened value lies nearest `value`.
 int quantize(float value, int bits, int pbit) {
     const int total = bits + (pbit < 0 ? 0 : 1);
     const float scaled = value / 255.0f * static_cast<float>((1 << total) - 1);
-    const int guess = static_cast<int>(std::lround(pbit < 0 ? scaled : (scaled - static_cast<float>(pbit)) / 2.0f));
+    const int guess = round_half_away(pbit < 0 ? scaled : (scaled - static_cast<float>(pbit)) / 2.0f);
     const int top = (1 << bits) - 1;
     int best = std::clamp(guess, 0, top);
     float best_error = std::abs(static_cast<float>(decoded(best, bits, pbit)) - value);
@@ -202,6 +212,24 @@ struct Moments {
             for (int b = 0; b < 4; ++b) product[a][b] += sign * px[a] * px[b];
         }
     }
+
+    void add(const Moments& m) {
+        count += m.count;
+        for (int a = 0; a < 4; ++a) {
+            sum[a] += m.sum[a];
+            for (int b = 0; b < 4; ++b) product[a][b] += m.product[a][b];
+        }
+    }
+
+    Moments minus(const Moments& m) const {
+        Moments d = *this;
+        d.count -= m.count;
+        for (int a = 0; a < 4; ++a) {
+            d.sum[a] -= m.sum[a];
+            for (int b = 0; b < 4; ++b) d.product[a][b] -= m.product[a][b];
+        }
+        return d;
+    }
 };
 
 // Squared distance of the pixels from the best line through them: the
@@ -228,18 +256,19 @@ struct Ranking {
 };
 
 Ranking rank_partitions(const Pixels& px) {
+    Moments each[16];
     Moments all;
-    for (int i = 0; i < 16; ++i) all.add(&px[4 * i], 1);
+    for (int i = 0; i < 16; ++i) {
+        each[i].add(&px[4 * i], 1);
+        all.add(each[i]);
+    }
     Ranking r;
     for (int p = 0; p < 64; ++p) {
-        Moments second = all;
         Moments first;
         for (int i = 0; i < 16; ++i) {
-            if (subset_of(2, p, i) == 0) {
-                first.add(&px[4 * i], 1);
-                second.add(&px[4 * i], -1);
-            }
+            if (subset_of(2, p, i) == 0) first.add(each[i]);
         }
+        const Moments second = all.minus(first);
         r.rgb[p] = line_residual(first, 3) + line_residual(second, 3);
         r.rgba[p] = line_residual(first, 4) + line_residual(second, 4);
     }
@@ -351,8 +380,10 @@ struct Candidate {
     std::int64_t error = INT64_MAX;
 };
 
-// Modes 1, 3, 6 and 7: every channel on one index set.
-Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
+// Modes 1, 3, 6 and 7: every channel on one index set. A candidate whose
+// error would reach `bound` is not wanted: its search stops early and it
+// comes back with the largest error.
+Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking, std::int64_t bound) {
     const ModeInfo& info = modes[mode];
     const int channels = info.alpha_bits > 0 ? 4 : 3;
     const Quant q{info.color_bits, info.alpha_bits, info.endpoint_pbits ? 1 : info.shared_pbits ? 2 : 0};
@@ -379,17 +410,20 @@ Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
         const int partition = tried[t];
         Fit fits[2];
         std::int64_t error = alpha_error;
-        for (int s = 0; s < info.subsets; ++s) {
+        // Errors only add up, so a partition already past the best can't win.
+        for (int s = 0; s < info.subsets && error < std::min(best.error, bound); ++s) {
             fits[s] = fit_points(subset_points(px, info.subsets, partition, s), channels, q, info.index_bits,
                                  refine_iterations[mode]);
             error += fits[s].error;
         }
-        if (error < best.error) {
+        if (error < best.error && error < bound) {
             best.error = error;
             best_partition = partition;
             std::copy(fits, fits + 2, best_fits);
         }
     }
+
+    if (best.error == INT64_MAX) return best;
 
     Points pts[2];
     std::uint8_t index[16] = {};
@@ -427,7 +461,7 @@ Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
 }
 
 // Modes 4 and 5: colour and one scalar channel on separate index sets.
-Candidate encode_separate(const Pixels& px, int mode) {
+Candidate encode_separate(const Pixels& px, int mode, std::int64_t bound) {
     const ModeInfo& info = modes[mode];
     Candidate best;
     for (int channel = mode45_channel0; channel < 4; ++channel) {
@@ -447,10 +481,11 @@ Candidate encode_separate(const Pixels& px, int mode) {
             const int color_index_bits = selection ? info.index2_bits : info.index_bits;
             const int scalar_index_bits = selection ? info.index_bits : info.index2_bits;
             Fit cf = fit_points(color, 3, Quant{info.color_bits, 0, 0}, color_index_bits, refine_iterations[mode]);
+            if (cf.error >= std::min(best.error, bound)) continue;
             Fit af = fit_points(scalar, 1, Quant{info.alpha_bits, 0, 0}, scalar_index_bits,
                                 refine_iterations_channel);
             const std::int64_t error = cf.error + af.error;
-            if (error >= best.error) continue;
+            if (error >= best.error || error >= bound) continue;
             best.error = error;
             fix_anchor(cf, color, 0, color_index_bits);
             fix_anchor(af, scalar, 0, scalar_index_bits);
@@ -475,17 +510,23 @@ Candidate encode_separate(const Pixels& px, int mode) {
     return best;
 }
 
-Candidate encode_mode(const Pixels& px, int mode, const Ranking& ranking) {
-    return mode == 4 || mode == 5 ? encode_separate(px, mode) : encode_joint(px, mode, ranking);
+Candidate encode_mode(const Pixels& px, int mode, const Ranking& ranking, std::int64_t bound) {
+    return mode == 4 || mode == 5 ? encode_separate(px, mode, bound) : encode_joint(px, mode, ranking, bound);
 }
 
 }  // namespace
 
 Block encode_block(const Pixels& pixels) {
     const Ranking ranking = rank_partitions(pixels);
+    // Mode 6 wins most blocks; knowing its error first lets the other modes
+    // give up as soon as they can't beat it. The earlier of equal modes
+    // still wins: those before 6 need only tie with it.
+    const Candidate six = encode_mode(pixels, 6, ranking, INT64_MAX);
     Candidate best;
     for (int mode : {1, 3, 4, 5, 6, 7}) {
-        Candidate c = encode_mode(pixels, mode, ranking);
+        std::int64_t bound = best.error;
+        if (mode < 6 && six.error < INT64_MAX) bound = std::min(bound, six.error + 1);
+        Candidate c = mode == 6 ? six : encode_mode(pixels, mode, ranking, bound);
         if (c.error < best.error) best = c;
         if (best.error == 0) break;
     }
@@ -493,7 +534,7 @@ Block encode_block(const Pixels& pixels) {
 }
 
 Block encode_block_in_mode(const Pixels& pixels, int mode) {
-    return encode_mode(pixels, mode, rank_partitions(pixels)).block;
+    return encode_mode(pixels, mode, rank_partitions(pixels), INT64_MAX).block;
 }
 
 }  // namespace zvk_assets::bc7
