@@ -86,7 +86,8 @@ int quantize(float value, int bits, int pbit) {
 }
 
 // Indices of least error for given endpoint codes; fills index and error.
-void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit& fit) {
+template <int channels>
+void assign(const Points& pts, const Quant& q, int index_bits, Fit& fit) {
     int end[2][4];
     for (int e = 0; e < 2; ++e) {
         for (int c = 0; c < channels; ++c) {
@@ -131,6 +132,14 @@ void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit
     }
 }
 
+void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit& fit) {
+    switch (channels) {
+        case 1: return assign<1>(pts, q, index_bits, fit);
+        case 3: return assign<3>(pts, q, index_bits, fit);
+        default: return assign<4>(pts, q, index_bits, fit);
+    }
+}
+
 // Quantises two float endpoints under every p-bit choice of the mode and
 // keeps the one of least error.
 Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi) {
@@ -139,6 +148,14 @@ Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits
     static constexpr int shared[2][2] = {{0, 0}, {1, 1}};
     const int (*choices)[2] = q.pbits == 1 ? each : q.pbits == 2 ? shared : none;
     const int count = q.pbits == 1 ? 4 : q.pbits == 2 ? 2 : 1;
+    // Each endpoint under each of its p-bits, quantised once for every choice.
+    int codes[2][2][4];
+    for (int e = 0; e < 2; ++e) {
+        const Vec& end = e == 0 ? lo : hi;
+        for (int pbit = q.pbits ? 0 : -1; pbit < (q.pbits ? 2 : 0); ++pbit) {
+            for (int c = 0; c < channels; ++c) codes[e][std::max(pbit, 0)][c] = quantize(end[c], channel_bits(q, c), pbit);
+        }
+    }
     Fit best;
     best.error = INT64_MAX;
     for (int choice = 0; choice < count; ++choice) {
@@ -146,8 +163,7 @@ Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits
         for (int e = 0; e < 2; ++e) {
             const int pbit = choices[choice][e];
             fit.pbit[e] = std::max(pbit, 0);
-            const Vec& end = e == 0 ? lo : hi;
-            for (int c = 0; c < channels; ++c) fit.code[e][c] = quantize(end[c], channel_bits(q, c), pbit);
+            for (int c = 0; c < channels; ++c) fit.code[e][c] = codes[e][fit.pbit[e]][c];
         }
         assign(pts, channels, q, index_bits, fit);
         if (fit.error < best.error) best = fit;
@@ -166,7 +182,9 @@ Vec mean_of(const Points& pts, int channels) {
 
 // The direction of greatest spread of a scatter matrix, by power iteration,
 // and the spread along it; zero when there is no spread.
-float principal_axis(const float (&scatter)[4][4], int channels, int rounds, Vec& axis) {
+// The channel count is a template argument so the small loops unroll.
+template <int channels>
+float principal_axis(const float (&scatter)[4][4], int rounds, Vec& axis) {
     axis = Vec{};
     int widest = 0;
     for (int c = 0; c < channels; ++c) {
@@ -196,6 +214,14 @@ float principal_axis(const float (&scatter)[4][4], int channels, int rounds, Vec
     }
     axis = v;
     return along;
+}
+
+float principal_axis(const float (&scatter)[4][4], int channels, int rounds, Vec& axis) {
+    switch (channels) {
+        case 1: return principal_axis<1>(scatter, rounds, axis);
+        case 3: return principal_axis<3>(scatter, rounds, axis);
+        default: return principal_axis<4>(scatter, rounds, axis);
+    }
 }
 
 // Sums of values and of products of values of a set of pixels, from which
@@ -234,7 +260,8 @@ struct Moments {
 
 // Squared distance of the pixels from the best line through them: the
 // quick estimate by which partitions are ranked.
-float line_residual(const Moments& m, int channels) {
+template <int channels>
+float line_residual(const Moments& m) {
     if (m.count == 0) return 0.0f;
     float scatter[4][4] = {};
     float total = 0;
@@ -246,7 +273,7 @@ float line_residual(const Moments& m, int channels) {
         total += scatter[a][a];
     }
     Vec axis;
-    return total - principal_axis(scatter, channels, 4, axis);  // a rough ranking is enough
+    return total - principal_axis<channels>(scatter, 4, axis);  // a rough ranking is enough
 }
 
 // Estimates of every two-subset partition, in RGB and in RGBA.
@@ -262,6 +289,10 @@ Ranking rank_partitions(const Pixels& px) {
         each[i].add(&px[4 * i], 1);
         all.add(each[i]);
     }
+    // With one alpha throughout, its scatter terms come out exactly zero and
+    // the RGBA estimates are the RGB ones to the bit.
+    bool flat_alpha = true;
+    for (int i = 1; i < 16; ++i) flat_alpha &= px[4 * i + 3] == px[3];
     Ranking r;
     for (int p = 0; p < 64; ++p) {
         Moments first;
@@ -269,8 +300,8 @@ Ranking rank_partitions(const Pixels& px) {
             if (subset_of(2, p, i) == 0) first.add(each[i]);
         }
         const Moments second = all.minus(first);
-        r.rgb[p] = line_residual(first, 3) + line_residual(second, 3);
-        r.rgba[p] = line_residual(first, 4) + line_residual(second, 4);
+        r.rgb[p] = line_residual<3>(first) + line_residual<3>(second);
+        r.rgba[p] = flat_alpha ? r.rgb[p] : line_residual<4>(first) + line_residual<4>(second);
     }
     return r;
 }
@@ -345,8 +376,12 @@ Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, 
     Fit current = best;
     for (int round = 0; round < iterations && best.error > 0; ++round) {
         if (!least_squares(pts, channels, index_bits, current, lo, hi)) break;
-        current = quantize_fit(pts, channels, q, index_bits, lo, hi);
-        if (current.error < best.error) best = current;
+        Fit next = quantize_fit(pts, channels, q, index_bits, lo, hi);
+        if (next.error < best.error) best = next;
+        // The same indices would give the same endpoints again.
+        const bool settled = std::equal(next.index, next.index + pts.count, current.index);
+        current = next;
+        if (settled) break;
     }
     return best;
 }

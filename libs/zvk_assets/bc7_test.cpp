@@ -160,9 +160,10 @@ std::vector<Pixels> pinned_tiles(int kind) {
                     case 1: v = shade[i % 4 < cut % 4 ? 0 : 1][c]; break;                  // hard edge
                     case 2: v = c == 3 ? (i < cut ? 0 : 255) : shade[0][c]; break;         // cut-out
                     case 3: v = int(random() % 256); break;                                // noise
+                    case 5: v = shade[(i + cut) % 3 == 0 ? 0 : 1][c]; break;               // opaque mix
                     default: v = c == 3 ? 20 + 14 * i : shade[0][c] + (i % 4) * 9; break;  // alpha ramp
                 }
-                v += int(random() % (2 * noise + 1)) - noise;
+                if (kind != 5 || c != 3) v += int(random() % (2 * noise + 1)) - noise;
                 px[4 * i + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
             }
         }
@@ -172,9 +173,9 @@ std::vector<Pixels> pinned_tiles(int kind) {
 }
 
 TEST(Bc7Encode, BlocksOfVariedTilesArePinned) {
-    const std::uint64_t expected[5] = {6464007298725383131ull, 15266369602214431411ull, 17756175592831771463ull,
-                                        13584936467186386801ull, 4031036256824052416ull};
-    for (int kind = 0; kind < 5; ++kind) {
+    const std::uint64_t expected[6] = {6464007298725383131ull, 15266369602214431411ull, 17756175592831771463ull,
+                                        13584936467186386801ull, 4031036256824052416ull, 7282677261683368814ull};
+    for (int kind = 0; kind < 6; ++kind) {
         std::uint64_t hash = 0xcbf29ce484222325ull;
         for (const Pixels& px : pinned_tiles(kind)) {
             for (std::uint8_t byte : encode_block(px)) hash = (hash ^ byte) * 0x100000001b3ull;
