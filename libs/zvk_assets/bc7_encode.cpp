@@ -86,8 +86,10 @@ int quantize(float value, int bits, int pbit) {
 }
 
 // Indices of least error for given endpoint codes; fills index and error.
+// Once the error reaches `limit` the fit is of no use: it stops there with
+// the largest error.
 template <int channels>
-void assign(const Points& pts, const Quant& q, int index_bits, Fit& fit) {
+void assign(const Points& pts, const Quant& q, int index_bits, std::int64_t limit, Fit& fit) {
     int end[2][4];
     for (int e = 0; e < 2; ++e) {
         for (int c = 0; c < channels; ++c) {
@@ -129,20 +131,26 @@ void assign(const Points& pts, const Quant& q, int index_bits, Fit& fit) {
         }
         fit.index[i] = static_cast<std::uint8_t>(best);
         fit.error += best_error;
+        if (fit.error >= limit) {
+            fit.error = INT64_MAX;
+            return;
+        }
     }
 }
 
-void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit& fit) {
+void assign(const Points& pts, int channels, const Quant& q, int index_bits, std::int64_t limit, Fit& fit) {
     switch (channels) {
-        case 1: return assign<1>(pts, q, index_bits, fit);
-        case 3: return assign<3>(pts, q, index_bits, fit);
-        default: return assign<4>(pts, q, index_bits, fit);
+        case 1: return assign<1>(pts, q, index_bits, limit, fit);
+        case 3: return assign<3>(pts, q, index_bits, limit, fit);
+        default: return assign<4>(pts, q, index_bits, limit, fit);
     }
 }
 
 // Quantises two float endpoints under every p-bit choice of the mode and
-// keeps the one of least error.
-Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi) {
+// keeps the one of least error, if below `limit` (else the error is the
+// largest).
+Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi,
+                 std::int64_t limit = INT64_MAX) {
     static constexpr int none[1][2] = {{-1, -1}};
     static constexpr int each[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     static constexpr int shared[2][2] = {{0, 0}, {1, 1}};
@@ -165,7 +173,7 @@ Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits
             fit.pbit[e] = std::max(pbit, 0);
             for (int c = 0; c < channels; ++c) fit.code[e][c] = codes[e][fit.pbit[e]][c];
         }
-        assign(pts, channels, q, index_bits, fit);
+        assign(pts, channels, q, index_bits, std::min(limit, best.error), fit);
         if (fit.error < best.error) best = fit;
     }
     return best;
@@ -261,19 +269,25 @@ struct Moments {
 // Squared distance of the pixels from the best line through them: the
 // quick estimate by which partitions are ranked.
 template <int channels>
-float line_residual(const Moments& m) {
+float line_residual(const Moments& m, const float (&scatter)[4][4]) {
     if (m.count == 0) return 0.0f;
-    float scatter[4][4] = {};
     float total = 0;
-    for (int a = 0; a < channels; ++a) {
-        for (int b = 0; b < channels; ++b) {
-            scatter[a][b] = static_cast<float>(m.product[a][b]) -
-                            static_cast<float>(m.sum[a]) * static_cast<float>(m.sum[b]) / static_cast<float>(m.count);
-        }
-        total += scatter[a][a];
-    }
+    for (int a = 0; a < channels; ++a) total += scatter[a][a];
     Vec axis;
     return total - principal_axis<channels>(scatter, 4, axis);  // a rough ranking is enough
+}
+
+// The scatter about the mean; symmetric to the bit, so each pair is worked
+// out once, and its RGB corner serves the RGB estimate unchanged.
+void scatter_of(const Moments& m, int channels, float (&scatter)[4][4]) {
+    if (m.count == 0) return;
+    for (int a = 0; a < channels; ++a) {
+        for (int b = a; b < channels; ++b) {
+            scatter[a][b] = scatter[b][a] =
+                static_cast<float>(m.product[a][b]) -
+                static_cast<float>(m.sum[a]) * static_cast<float>(m.sum[b]) / static_cast<float>(m.count);
+        }
+    }
 }
 
 // Estimates of every two-subset partition, in RGB and in RGBA.
@@ -300,8 +314,13 @@ Ranking rank_partitions(const Pixels& px) {
             if (subset_of(2, p, i) == 0) first.add(each[i]);
         }
         const Moments second = all.minus(first);
-        r.rgb[p] = line_residual<3>(first) + line_residual<3>(second);
-        r.rgba[p] = flat_alpha ? r.rgb[p] : line_residual<4>(first) + line_residual<4>(second);
+        const int channels = flat_alpha ? 3 : 4;
+        float scatter_first[4][4] = {}, scatter_second[4][4] = {};
+        scatter_of(first, channels, scatter_first);
+        scatter_of(second, channels, scatter_second);
+        r.rgb[p] = line_residual<3>(first, scatter_first) + line_residual<3>(second, scatter_second);
+        r.rgba[p] = flat_alpha ? r.rgb[p]
+                               : line_residual<4>(first, scatter_first) + line_residual<4>(second, scatter_second);
     }
     return r;
 }
@@ -370,13 +389,18 @@ bool least_squares(const Points& pts, int channels, int index_bits, const Fit& f
     return true;
 }
 
-Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations) {
+// A fit is wanted only with an error below `budget`; one that isn't may
+// come back with any error from `budget` up.
+Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
+               std::int64_t budget) {
     auto [lo, hi] = initial_endpoints(pts, channels);
     Fit best = quantize_fit(pts, channels, q, index_bits, lo, hi);
     Fit current = best;
     for (int round = 0; round < iterations && best.error > 0; ++round) {
         if (!least_squares(pts, channels, index_bits, current, lo, hi)) break;
-        Fit next = quantize_fit(pts, channels, q, index_bits, lo, hi);
+        // The last round's fit matters only if it beats the best.
+        const std::int64_t limit = round + 1 == iterations ? std::min(best.error, budget) : INT64_MAX;
+        Fit next = quantize_fit(pts, channels, q, index_bits, lo, hi, limit);
         if (next.error < best.error) best = next;
         // The same indices would give the same endpoints again.
         const bool settled = std::equal(next.index, next.index + pts.count, current.index);
@@ -448,8 +472,8 @@ Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking, std::
         // Errors only add up, so a partition already past the best can't win.
         for (int s = 0; s < info.subsets && error < std::min(best.error, bound); ++s) {
             fits[s] = fit_points(subset_points(px, info.subsets, partition, s), channels, q, info.index_bits,
-                                 refine_iterations[mode]);
-            error += fits[s].error;
+                                 refine_iterations[mode], std::min(best.error, bound) - error);
+            error = fits[s].error == INT64_MAX ? INT64_MAX : error + fits[s].error;
         }
         if (error < best.error && error < bound) {
             best.error = error;
@@ -515,10 +539,13 @@ Candidate encode_separate(const Pixels& px, int mode, std::int64_t bound) {
         for (int selection = 0; selection < selections; ++selection) {
             const int color_index_bits = selection ? info.index2_bits : info.index_bits;
             const int scalar_index_bits = selection ? info.index_bits : info.index2_bits;
-            Fit cf = fit_points(color, 3, Quant{info.color_bits, 0, 0}, color_index_bits, refine_iterations[mode]);
-            if (cf.error >= std::min(best.error, bound)) continue;
+            const std::int64_t wanted = std::min(best.error, bound);
+            Fit cf = fit_points(color, 3, Quant{info.color_bits, 0, 0}, color_index_bits, refine_iterations[mode],
+                                wanted);
+            if (cf.error >= wanted) continue;
             Fit af = fit_points(scalar, 1, Quant{info.alpha_bits, 0, 0}, scalar_index_bits,
-                                refine_iterations_channel);
+                                refine_iterations_channel, wanted - cf.error);
+            if (af.error >= wanted - cf.error) continue;
             const std::int64_t error = cf.error + af.error;
             if (error >= best.error || error >= bound) continue;
             best.error = error;
