@@ -290,40 +290,51 @@ void scatter_of(const Moments& m, int channels, float (&scatter)[4][4]) {
     }
 }
 
-// Estimates of every two-subset partition, in RGB and in RGBA.
-struct Ranking {
-    float rgb[64] = {};
-    float rgba[64] = {};
-};
+// Estimates of every two-subset partition in RGB (3 channels) or RGBA (4),
+// each worked out when first asked for.
+class Ranking {
+public:
+    explicit Ranking(const Pixels& px) : px_(px) {}
 
-Ranking rank_partitions(const Pixels& px) {
-    Moments each[16];
-    Moments all;
-    for (int i = 0; i < 16; ++i) {
-        each[i].add(&px[4 * i], 1);
-        all.add(each[i]);
-    }
-    // With one alpha throughout, its scatter terms come out exactly zero and
-    // the RGBA estimates are the RGB ones to the bit.
-    bool flat_alpha = true;
-    for (int i = 1; i < 16; ++i) flat_alpha &= px[4 * i + 3] == px[3];
-    Ranking r;
-    for (int p = 0; p < 64; ++p) {
-        Moments first;
-        for (int i = 0; i < 16; ++i) {
-            if (subset_of(2, p, i) == 0) first.add(each[i]);
+    const float* estimates(int channels) {
+        // With one alpha throughout, its scatter terms come out exactly zero
+        // and the RGBA estimates are the RGB ones to the bit.
+        bool flat_alpha = true;
+        for (int i = 1; i < 16; ++i) flat_alpha &= px_[4 * i + 3] == px_[3];
+        const int kind = channels == 4 && !flat_alpha ? 1 : 0;
+        if (!done_[kind]) {
+            kind == 0 ? rank<3>(estimates_[0]) : rank<4>(estimates_[1]);
+            done_[kind] = true;
         }
-        const Moments second = all.minus(first);
-        const int channels = flat_alpha ? 3 : 4;
-        float scatter_first[4][4] = {}, scatter_second[4][4] = {};
-        scatter_of(first, channels, scatter_first);
-        scatter_of(second, channels, scatter_second);
-        r.rgb[p] = line_residual<3>(first, scatter_first) + line_residual<3>(second, scatter_second);
-        r.rgba[p] = flat_alpha ? r.rgb[p]
-                               : line_residual<4>(first, scatter_first) + line_residual<4>(second, scatter_second);
+        return estimates_[kind];
     }
-    return r;
-}
+
+private:
+    template <int channels>
+    void rank(float (&out)[64]) const {
+        Moments each[16];
+        Moments all;
+        for (int i = 0; i < 16; ++i) {
+            each[i].add(&px_[4 * i], 1);
+            all.add(each[i]);
+        }
+        for (int p = 0; p < 64; ++p) {
+            Moments first;
+            for (int i = 0; i < 16; ++i) {
+                if (subset_of(2, p, i) == 0) first.add(each[i]);
+            }
+            const Moments second = all.minus(first);
+            float scatter_first[4][4] = {}, scatter_second[4][4] = {};
+            scatter_of(first, channels, scatter_first);
+            scatter_of(second, channels, scatter_second);
+            out[p] = line_residual<channels>(first, scatter_first) + line_residual<channels>(second, scatter_second);
+        }
+    }
+
+    const Pixels& px_;
+    bool done_[2] = {};
+    float estimates_[2][64] = {};
+};
 
 struct Spread {
     Vec mean{};
@@ -442,7 +453,7 @@ struct Candidate {
 // Modes 1, 3, 6 and 7: every channel on one index set. A candidate whose
 // error would reach `bound` is not wanted: its search stops early and it
 // comes back with the largest error.
-Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking, std::int64_t bound) {
+Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_t bound) {
     const ModeInfo& info = modes[mode];
     const int channels = info.alpha_bits > 0 ? 4 : 3;
     const Quant q{info.color_bits, info.alpha_bits, info.endpoint_pbits ? 1 : info.shared_pbits ? 2 : 0};
@@ -451,10 +462,13 @@ Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking, std::
         for (int i = 0; i < 16; ++i) alpha_error += (255 - px[4 * i + 3]) * (255 - px[4 * i + 3]);
     }
 
+    // Alpha alone may already rule the mode out.
+    if (alpha_error >= bound) return Candidate{};
+
     int tried[64] = {0};
     int tries = 1;
     if (info.subsets > 1) {
-        const float* estimates = channels == 4 ? ranking.rgba : ranking.rgb;
+        const float* estimates = ranking.estimates(channels);
         std::pair<float, int> ranked[64];
         for (int p = 0; p < 64; ++p) ranked[p] = {estimates[p], p};
         tries = fast_skip_threshold(mode);
@@ -572,14 +586,14 @@ Candidate encode_separate(const Pixels& px, int mode, std::int64_t bound) {
     return best;
 }
 
-Candidate encode_mode(const Pixels& px, int mode, const Ranking& ranking, std::int64_t bound) {
+Candidate encode_mode(const Pixels& px, int mode, Ranking& ranking, std::int64_t bound) {
     return mode == 4 || mode == 5 ? encode_separate(px, mode, bound) : encode_joint(px, mode, ranking, bound);
 }
 
 }  // namespace
 
 Block encode_block(const Pixels& pixels) {
-    const Ranking ranking = rank_partitions(pixels);
+    Ranking ranking(pixels);
     // Mode 6 wins most blocks; knowing its error first lets the other modes
     // give up as soon as they can't beat it. The earlier of equal modes
     // still wins: those before 6 need only tie with it.
@@ -596,7 +610,8 @@ Block encode_block(const Pixels& pixels) {
 }
 
 Block encode_block_in_mode(const Pixels& pixels, int mode) {
-    return encode_mode(pixels, mode, rank_partitions(pixels), INT64_MAX).block;
+    Ranking ranking(pixels);
+    return encode_mode(pixels, mode, ranking, INT64_MAX).block;
 }
 
 }  // namespace zvk_assets::bc7
