@@ -199,18 +199,21 @@ float principal_axis(const float (&scatter)[4][4], int rounds, Vec& axis) {
         if (scatter[c][c] > scatter[widest][widest]) widest = c;
     }
     if (scatter[widest][widest] <= 0.0f) return 0.0f;
-    Vec v{};
+    // Each round multiplies by the matrix a column at a time, four rows at
+    // once; every row still adds its terms in the same order.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes column[channels];
+    for (int b = 0; b < channels; ++b) column[b] = Lanes{scatter[0][b], scatter[1][b], scatter[2][b], scatter[3][b]};
+    Lanes v{};
     for (int c = 0; c < channels; ++c) v[c] = scatter[c][widest];
     for (int round = 0; round < rounds; ++round) {
-        Vec next{};
-        for (int a = 0; a < channels; ++a) {
-            for (int b = 0; b < channels; ++b) next[a] += scatter[a][b] * v[b];
-        }
+        Lanes next{};
+        for (int b = 0; b < channels; ++b) next += column[b] * v[b];
         float norm = 0;
         for (int c = 0; c < channels; ++c) norm += next[c] * next[c];
         norm = std::sqrt(norm);
         if (norm <= 0.0f) break;
-        for (int c = 0; c < channels; ++c) v[c] = next[c] / norm;
+        v = next / norm;
     }
     float length = 0;
     for (int c = 0; c < channels; ++c) length += v[c] * v[c];
@@ -220,7 +223,7 @@ float principal_axis(const float (&scatter)[4][4], int rounds, Vec& axis) {
     for (int a = 0; a < channels; ++a) {
         for (int b = 0; b < channels; ++b) along += v[a] * scatter[a][b] * v[b];
     }
-    axis = v;
+    for (int c = 0; c < channels; ++c) axis[c] = v[c];
     return along;
 }
 
