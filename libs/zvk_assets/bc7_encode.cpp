@@ -321,10 +321,20 @@ private:
             each[i].add(&px_[4 * i], 1);
             all.add(each[i]);
         }
+        // The pixels of each partition's first subset, as bits.
+        static const std::array<std::uint16_t, 64> firsts = [] {
+            std::array<std::uint16_t, 64> bits{};
+            for (int p = 0; p < 64; ++p) {
+                for (int i = 0; i < 16; ++i) {
+                    if (subset_of(2, p, i) == 0) bits[p] = static_cast<std::uint16_t>(bits[p] | (1 << i));
+                }
+            }
+            return bits;
+        }();
         for (int p = 0; p < 64; ++p) {
             Moments first;
             for (int i = 0; i < 16; ++i) {
-                if (subset_of(2, p, i) == 0) first.add(each[i]);
+                if ((firsts[p] >> i) & 1) first.add(each[i]);
             }
             const Moments second = all.minus(first);
             float scatter_first[4][4] = {}, scatter_second[4][4] = {};
