@@ -161,7 +161,9 @@ Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits
     for (int e = 0; e < 2; ++e) {
         const Vec& end = e == 0 ? lo : hi;
         for (int pbit = q.pbits ? 0 : -1; pbit < (q.pbits ? 2 : 0); ++pbit) {
-            for (int c = 0; c < channels; ++c) codes[e][std::max(pbit, 0)][c] = quantize(end[c], channel_bits(q, c), pbit);
+            for (int c = 0; c < channels; ++c) {
+                codes[e][std::max(pbit, 0)][c] = quantize(end[c], channel_bits(q, c), pbit);
+            }
         }
     }
     Fit best;
