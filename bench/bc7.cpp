@@ -34,7 +34,8 @@ void BM_Bc7EncodeLevel(benchmark::State& state) {
     state.counters["MPix/s"] = benchmark::Counter(double(side) * side / 1e6 * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
     state.counters["PSNR_dB"] = db;
-    std::printf("BC7 %zu thread(s): PSNR %.2f dB\n", threads, db);
+    std::printf("BC7 %zu thread(s): PSNR %.2f dB (goal: at least 50 dB; at least %s MPix/s)\n", threads, db,
+                threads == 1 ? "0.6" : "4 on 8 threads");
 }
 
 int hardware_threads() {

@@ -57,11 +57,21 @@ int decoded(int code, int bits, int pbit) {
     return pbit < 0 ? expand(code, bits) : expand((code << 1) | pbit, bits + 1);
 }
 
+// std::lround to the same integer without the library call: the fraction
+// left after truncation is exact in float.
+int round_half_away(float x) {
+    int t = static_cast<int>(x);
+    const float fraction = x - static_cast<float>(t);
+    if (fraction >= 0.5f) ++t;
+    if (fraction <= -0.5f) --t;
+    return t;
+}
+
 // The code whose widened value lies nearest `value`.
 int quantize(float value, int bits, int pbit) {
     const int total = bits + (pbit < 0 ? 0 : 1);
     const float scaled = value / 255.0f * static_cast<float>((1 << total) - 1);
-    const int guess = static_cast<int>(std::lround(pbit < 0 ? scaled : (scaled - static_cast<float>(pbit)) / 2.0f));
+    const int guess = round_half_away(pbit < 0 ? scaled : (scaled - static_cast<float>(pbit)) / 2.0f);
     const int top = (1 << bits) - 1;
     int best = std::clamp(guess, 0, top);
     float best_error = std::abs(static_cast<float>(decoded(best, bits, pbit)) - value);
@@ -76,7 +86,10 @@ int quantize(float value, int bits, int pbit) {
 }
 
 // Indices of least error for given endpoint codes; fills index and error.
-void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit& fit) {
+// Once the error reaches `limit` the fit is of no use: it stops there with
+// the largest error.
+template <int channels>
+void assign(const Points& pts, const Quant& q, int index_bits, std::int64_t limit, Fit& fit) {
     int end[2][4];
     for (int e = 0; e < 2; ++e) {
         for (int c = 0; c < channels; ++c) {
@@ -118,17 +131,41 @@ void assign(const Points& pts, int channels, const Quant& q, int index_bits, Fit
         }
         fit.index[i] = static_cast<std::uint8_t>(best);
         fit.error += best_error;
+        if (fit.error >= limit) {
+            fit.error = INT64_MAX;
+            return;
+        }
+    }
+}
+
+void assign(const Points& pts, int channels, const Quant& q, int index_bits, std::int64_t limit, Fit& fit) {
+    switch (channels) {
+        case 1: return assign<1>(pts, q, index_bits, limit, fit);
+        case 3: return assign<3>(pts, q, index_bits, limit, fit);
+        default: return assign<4>(pts, q, index_bits, limit, fit);
     }
 }
 
 // Quantises two float endpoints under every p-bit choice of the mode and
-// keeps the one of least error.
-Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi) {
+// keeps the one of least error, if below `limit` (else the error is the
+// largest).
+Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi,
+                 std::int64_t limit = INT64_MAX) {
     static constexpr int none[1][2] = {{-1, -1}};
     static constexpr int each[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     static constexpr int shared[2][2] = {{0, 0}, {1, 1}};
     const int (*choices)[2] = q.pbits == 1 ? each : q.pbits == 2 ? shared : none;
     const int count = q.pbits == 1 ? 4 : q.pbits == 2 ? 2 : 1;
+    // Each endpoint under each of its p-bits, quantised once for every choice.
+    int codes[2][2][4];
+    for (int e = 0; e < 2; ++e) {
+        const Vec& end = e == 0 ? lo : hi;
+        for (int pbit = q.pbits ? 0 : -1; pbit < (q.pbits ? 2 : 0); ++pbit) {
+            for (int c = 0; c < channels; ++c) {
+                codes[e][std::max(pbit, 0)][c] = quantize(end[c], channel_bits(q, c), pbit);
+            }
+        }
+    }
     Fit best;
     best.error = INT64_MAX;
     for (int choice = 0; choice < count; ++choice) {
@@ -136,10 +173,9 @@ Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits
         for (int e = 0; e < 2; ++e) {
             const int pbit = choices[choice][e];
             fit.pbit[e] = std::max(pbit, 0);
-            const Vec& end = e == 0 ? lo : hi;
-            for (int c = 0; c < channels; ++c) fit.code[e][c] = quantize(end[c], channel_bits(q, c), pbit);
+            for (int c = 0; c < channels; ++c) fit.code[e][c] = codes[e][fit.pbit[e]][c];
         }
-        assign(pts, channels, q, index_bits, fit);
+        assign(pts, channels, q, index_bits, std::min(limit, best.error), fit);
         if (fit.error < best.error) best = fit;
     }
     return best;
@@ -156,25 +192,30 @@ Vec mean_of(const Points& pts, int channels) {
 
 // The direction of greatest spread of a scatter matrix, by power iteration,
 // and the spread along it; zero when there is no spread.
-float principal_axis(const float (&scatter)[4][4], int channels, int rounds, Vec& axis) {
+// The channel count is a template argument so the small loops unroll.
+template <int channels>
+float principal_axis(const float (&scatter)[4][4], int rounds, Vec& axis) {
     axis = Vec{};
     int widest = 0;
     for (int c = 0; c < channels; ++c) {
         if (scatter[c][c] > scatter[widest][widest]) widest = c;
     }
     if (scatter[widest][widest] <= 0.0f) return 0.0f;
-    Vec v{};
+    // Each round multiplies by the matrix a column at a time, four rows at
+    // once; every row still adds its terms in the same order.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes column[channels];
+    for (int b = 0; b < channels; ++b) column[b] = Lanes{scatter[0][b], scatter[1][b], scatter[2][b], scatter[3][b]};
+    Lanes v{};
     for (int c = 0; c < channels; ++c) v[c] = scatter[c][widest];
     for (int round = 0; round < rounds; ++round) {
-        Vec next{};
-        for (int a = 0; a < channels; ++a) {
-            for (int b = 0; b < channels; ++b) next[a] += scatter[a][b] * v[b];
-        }
+        Lanes next{};
+        for (int b = 0; b < channels; ++b) next += column[b] * v[b];
         float norm = 0;
         for (int c = 0; c < channels; ++c) norm += next[c] * next[c];
         norm = std::sqrt(norm);
         if (norm <= 0.0f) break;
-        for (int c = 0; c < channels; ++c) v[c] = next[c] / norm;
+        v = next / norm;
     }
     float length = 0;
     for (int c = 0; c < channels; ++c) length += v[c] * v[c];
@@ -184,8 +225,16 @@ float principal_axis(const float (&scatter)[4][4], int channels, int rounds, Vec
     for (int a = 0; a < channels; ++a) {
         for (int b = 0; b < channels; ++b) along += v[a] * scatter[a][b] * v[b];
     }
-    axis = v;
+    for (int c = 0; c < channels; ++c) axis[c] = v[c];
     return along;
+}
+
+float principal_axis(const float (&scatter)[4][4], int channels, int rounds, Vec& axis) {
+    switch (channels) {
+        case 1: return principal_axis<1>(scatter, rounds, axis);
+        case 3: return principal_axis<3>(scatter, rounds, axis);
+        default: return principal_axis<4>(scatter, rounds, axis);
+    }
 }
 
 // Sums of values and of products of values of a set of pixels, from which
@@ -202,49 +251,105 @@ struct Moments {
             for (int b = 0; b < 4; ++b) product[a][b] += sign * px[a] * px[b];
         }
     }
+
+    void add(const Moments& m) {
+        count += m.count;
+        for (int a = 0; a < 4; ++a) {
+            sum[a] += m.sum[a];
+            for (int b = 0; b < 4; ++b) product[a][b] += m.product[a][b];
+        }
+    }
+
+    Moments minus(const Moments& m) const {
+        Moments d = *this;
+        d.count -= m.count;
+        for (int a = 0; a < 4; ++a) {
+            d.sum[a] -= m.sum[a];
+            for (int b = 0; b < 4; ++b) d.product[a][b] -= m.product[a][b];
+        }
+        return d;
+    }
 };
 
 // Squared distance of the pixels from the best line through them: the
 // quick estimate by which partitions are ranked.
-float line_residual(const Moments& m, int channels) {
+template <int channels>
+float line_residual(const Moments& m, const float (&scatter)[4][4]) {
     if (m.count == 0) return 0.0f;
-    float scatter[4][4] = {};
     float total = 0;
-    for (int a = 0; a < channels; ++a) {
-        for (int b = 0; b < channels; ++b) {
-            scatter[a][b] = static_cast<float>(m.product[a][b]) -
-                            static_cast<float>(m.sum[a]) * static_cast<float>(m.sum[b]) / static_cast<float>(m.count);
-        }
-        total += scatter[a][a];
-    }
+    for (int a = 0; a < channels; ++a) total += scatter[a][a];
     Vec axis;
-    return total - principal_axis(scatter, channels, 4, axis);  // a rough ranking is enough
+    return total - principal_axis<channels>(scatter, 4, axis);  // a rough ranking is enough
 }
 
-// Estimates of every two-subset partition, in RGB and in RGBA.
-struct Ranking {
-    float rgb[64] = {};
-    float rgba[64] = {};
-};
-
-Ranking rank_partitions(const Pixels& px) {
-    Moments all;
-    for (int i = 0; i < 16; ++i) all.add(&px[4 * i], 1);
-    Ranking r;
-    for (int p = 0; p < 64; ++p) {
-        Moments second = all;
-        Moments first;
-        for (int i = 0; i < 16; ++i) {
-            if (subset_of(2, p, i) == 0) {
-                first.add(&px[4 * i], 1);
-                second.add(&px[4 * i], -1);
-            }
+// The scatter about the mean; symmetric to the bit, so each pair is worked
+// out once, and its RGB corner serves the RGB estimate unchanged.
+void scatter_of(const Moments& m, int channels, float (&scatter)[4][4]) {
+    if (m.count == 0) return;
+    for (int a = 0; a < channels; ++a) {
+        for (int b = a; b < channels; ++b) {
+            scatter[a][b] = scatter[b][a] =
+                static_cast<float>(m.product[a][b]) -
+                static_cast<float>(m.sum[a]) * static_cast<float>(m.sum[b]) / static_cast<float>(m.count);
         }
-        r.rgb[p] = line_residual(first, 3) + line_residual(second, 3);
-        r.rgba[p] = line_residual(first, 4) + line_residual(second, 4);
     }
-    return r;
 }
+
+// Estimates of every two-subset partition in RGB (3 channels) or RGBA (4),
+// each worked out when first asked for.
+class Ranking {
+public:
+    explicit Ranking(const Pixels& px) : px_(px) {}
+
+    const float* estimates(int channels) {
+        // With one alpha throughout, its scatter terms come out exactly zero
+        // and the RGBA estimates are the RGB ones to the bit.
+        bool flat_alpha = true;
+        for (int i = 1; i < 16; ++i) flat_alpha &= px_[4 * i + 3] == px_[3];
+        const int kind = channels == 4 && !flat_alpha ? 1 : 0;
+        if (!done_[kind]) {
+            kind == 0 ? rank<3>(estimates_[0]) : rank<4>(estimates_[1]);
+            done_[kind] = true;
+        }
+        return estimates_[kind];
+    }
+
+private:
+    template <int channels>
+    void rank(float (&out)[64]) const {
+        Moments each[16];
+        Moments all;
+        for (int i = 0; i < 16; ++i) {
+            each[i].add(&px_[4 * i], 1);
+            all.add(each[i]);
+        }
+        // The pixels of each partition's first subset, as bits.
+        static const std::array<std::uint16_t, 64> firsts = [] {
+            std::array<std::uint16_t, 64> bits{};
+            for (int p = 0; p < 64; ++p) {
+                for (int i = 0; i < 16; ++i) {
+                    if (subset_of(2, p, i) == 0) bits[p] = static_cast<std::uint16_t>(bits[p] | (1 << i));
+                }
+            }
+            return bits;
+        }();
+        for (int p = 0; p < 64; ++p) {
+            Moments first;
+            for (int i = 0; i < 16; ++i) {
+                if ((firsts[p] >> i) & 1) first.add(each[i]);
+            }
+            const Moments second = all.minus(first);
+            float scatter_first[4][4] = {}, scatter_second[4][4] = {};
+            scatter_of(first, channels, scatter_first);
+            scatter_of(second, channels, scatter_second);
+            out[p] = line_residual<channels>(first, scatter_first) + line_residual<channels>(second, scatter_second);
+        }
+    }
+
+    const Pixels& px_;
+    bool done_[2] = {};
+    float estimates_[2][64] = {};
+};
 
 struct Spread {
     Vec mean{};
@@ -310,14 +415,23 @@ bool least_squares(const Points& pts, int channels, int index_bits, const Fit& f
     return true;
 }
 
-Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations) {
+// A fit is wanted only with an error below `budget`; one that isn't may
+// come back with any error from `budget` up.
+Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
+               std::int64_t budget) {
     auto [lo, hi] = initial_endpoints(pts, channels);
     Fit best = quantize_fit(pts, channels, q, index_bits, lo, hi);
     Fit current = best;
     for (int round = 0; round < iterations && best.error > 0; ++round) {
         if (!least_squares(pts, channels, index_bits, current, lo, hi)) break;
-        current = quantize_fit(pts, channels, q, index_bits, lo, hi);
-        if (current.error < best.error) best = current;
+        // The last round's fit matters only if it beats the best.
+        const std::int64_t limit = round + 1 == iterations ? std::min(best.error, budget) : INT64_MAX;
+        Fit next = quantize_fit(pts, channels, q, index_bits, lo, hi, limit);
+        if (next.error < best.error) best = next;
+        // The same indices would give the same endpoints again.
+        const bool settled = std::equal(next.index, next.index + pts.count, current.index);
+        current = next;
+        if (settled) break;
     }
     return best;
 }
@@ -351,8 +465,10 @@ struct Candidate {
     std::int64_t error = INT64_MAX;
 };
 
-// Modes 1, 3, 6 and 7: every channel on one index set.
-Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
+// Modes 1, 3, 6 and 7: every channel on one index set. A candidate whose
+// error would reach `bound` is not wanted: its search stops early and it
+// comes back with the largest error.
+Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_t bound) {
     const ModeInfo& info = modes[mode];
     const int channels = info.alpha_bits > 0 ? 4 : 3;
     const Quant q{info.color_bits, info.alpha_bits, info.endpoint_pbits ? 1 : info.shared_pbits ? 2 : 0};
@@ -361,10 +477,13 @@ Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
         for (int i = 0; i < 16; ++i) alpha_error += (255 - px[4 * i + 3]) * (255 - px[4 * i + 3]);
     }
 
+    // Alpha alone may already rule the mode out.
+    if (alpha_error >= bound) return Candidate{};
+
     int tried[64] = {0};
     int tries = 1;
     if (info.subsets > 1) {
-        const float* estimates = channels == 4 ? ranking.rgba : ranking.rgb;
+        const float* estimates = ranking.estimates(channels);
         std::pair<float, int> ranked[64];
         for (int p = 0; p < 64; ++p) ranked[p] = {estimates[p], p};
         tries = fast_skip_threshold(mode);
@@ -379,17 +498,20 @@ Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
         const int partition = tried[t];
         Fit fits[2];
         std::int64_t error = alpha_error;
-        for (int s = 0; s < info.subsets; ++s) {
+        // Errors only add up, so a partition already past the best can't win.
+        for (int s = 0; s < info.subsets && error < std::min(best.error, bound); ++s) {
             fits[s] = fit_points(subset_points(px, info.subsets, partition, s), channels, q, info.index_bits,
-                                 refine_iterations[mode]);
-            error += fits[s].error;
+                                 refine_iterations[mode], std::min(best.error, bound) - error);
+            error = fits[s].error == INT64_MAX ? INT64_MAX : error + fits[s].error;
         }
-        if (error < best.error) {
+        if (error < best.error && error < bound) {
             best.error = error;
             best_partition = partition;
             std::copy(fits, fits + 2, best_fits);
         }
     }
+
+    if (best.error == INT64_MAX) return best;
 
     Points pts[2];
     std::uint8_t index[16] = {};
@@ -427,7 +549,7 @@ Candidate encode_joint(const Pixels& px, int mode, const Ranking& ranking) {
 }
 
 // Modes 4 and 5: colour and one scalar channel on separate index sets.
-Candidate encode_separate(const Pixels& px, int mode) {
+Candidate encode_separate(const Pixels& px, int mode, std::int64_t bound) {
     const ModeInfo& info = modes[mode];
     Candidate best;
     for (int channel = mode45_channel0; channel < 4; ++channel) {
@@ -446,11 +568,15 @@ Candidate encode_separate(const Pixels& px, int mode) {
         for (int selection = 0; selection < selections; ++selection) {
             const int color_index_bits = selection ? info.index2_bits : info.index_bits;
             const int scalar_index_bits = selection ? info.index_bits : info.index2_bits;
-            Fit cf = fit_points(color, 3, Quant{info.color_bits, 0, 0}, color_index_bits, refine_iterations[mode]);
+            const std::int64_t wanted = std::min(best.error, bound);
+            Fit cf = fit_points(color, 3, Quant{info.color_bits, 0, 0}, color_index_bits, refine_iterations[mode],
+                                wanted);
+            if (cf.error >= wanted) continue;
             Fit af = fit_points(scalar, 1, Quant{info.alpha_bits, 0, 0}, scalar_index_bits,
-                                refine_iterations_channel);
+                                refine_iterations_channel, wanted - cf.error);
+            if (af.error >= wanted - cf.error) continue;
             const std::int64_t error = cf.error + af.error;
-            if (error >= best.error) continue;
+            if (error >= best.error || error >= bound) continue;
             best.error = error;
             fix_anchor(cf, color, 0, color_index_bits);
             fix_anchor(af, scalar, 0, scalar_index_bits);
@@ -475,17 +601,23 @@ Candidate encode_separate(const Pixels& px, int mode) {
     return best;
 }
 
-Candidate encode_mode(const Pixels& px, int mode, const Ranking& ranking) {
-    return mode == 4 || mode == 5 ? encode_separate(px, mode) : encode_joint(px, mode, ranking);
+Candidate encode_mode(const Pixels& px, int mode, Ranking& ranking, std::int64_t bound) {
+    return mode == 4 || mode == 5 ? encode_separate(px, mode, bound) : encode_joint(px, mode, ranking, bound);
 }
 
 }  // namespace
 
 Block encode_block(const Pixels& pixels) {
-    const Ranking ranking = rank_partitions(pixels);
+    Ranking ranking(pixels);
+    // Mode 6 wins most blocks; knowing its error first lets the other modes
+    // give up as soon as they can't beat it. The earlier of equal modes
+    // still wins: those before 6 need only tie with it.
+    const Candidate six = encode_mode(pixels, 6, ranking, INT64_MAX);
     Candidate best;
     for (int mode : {1, 3, 4, 5, 6, 7}) {
-        Candidate c = encode_mode(pixels, mode, ranking);
+        std::int64_t bound = best.error;
+        if (mode < 6 && six.error < INT64_MAX) bound = std::min(bound, six.error + 1);
+        Candidate c = mode == 6 ? six : encode_mode(pixels, mode, ranking, bound);
         if (c.error < best.error) best = c;
         if (best.error == 0) break;
     }
@@ -493,7 +625,8 @@ Block encode_block(const Pixels& pixels) {
 }
 
 Block encode_block_in_mode(const Pixels& pixels, int mode) {
-    return encode_mode(pixels, mode, rank_partitions(pixels)).block;
+    Ranking ranking(pixels);
+    return encode_mode(pixels, mode, ranking, INT64_MAX).block;
 }
 
 }  // namespace zvk_assets::bc7

@@ -141,5 +141,48 @@ TEST(Bc7Encode, FlatAndTwoColourBlocksAreExactOrNearly) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(back[4 * i + 3], cutout[4 * i + 3], 4) << i;
 }
 
+// Varied tiles whose encoding is pinned by checksum: a change to the
+// encoder that alters any block shows here and must justify itself by PSNR.
+std::vector<Pixels> pinned_tiles(int kind) {
+    std::mt19937 random(static_cast<std::uint32_t>(100 + kind));
+    std::vector<Pixels> tiles;
+    for (int n = 0; n < 300; ++n) {
+        Pixels px{};
+        const int shade[2][4] = {{int(random() % 256), int(random() % 256), int(random() % 256), 255},
+                                 {int(random() % 256), int(random() % 256), int(random() % 256), 255}};
+        const int noise = 1 + int(random() % 12);
+        const int cut = int(random() % 16);
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                int v = 0;
+                switch (kind) {
+                    case 0: v = shade[0][c] + (shade[1][c] - shade[0][c]) * i / 15; break;  // ramp
+                    case 1: v = shade[i % 4 < cut % 4 ? 0 : 1][c]; break;                  // hard edge
+                    case 2: v = c == 3 ? (i < cut ? 0 : 255) : shade[0][c]; break;         // cut-out
+                    case 3: v = int(random() % 256); break;                                // noise
+                    case 5: v = shade[(i + cut) % 3 == 0 ? 0 : 1][c]; break;               // opaque mix
+                    default: v = c == 3 ? 20 + 14 * i : shade[0][c] + (i % 4) * 9; break;  // alpha ramp
+                }
+                if (kind != 5 || c != 3) v += int(random() % (2 * noise + 1)) - noise;
+                px[4 * i + c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+            }
+        }
+        tiles.push_back(px);
+    }
+    return tiles;
+}
+
+TEST(Bc7Encode, BlocksOfVariedTilesArePinned) {
+    const std::uint64_t expected[6] = {6464007298725383131ull, 15266369602214431411ull, 17756175592831771463ull,
+                                        13584936467186386801ull, 4031036256824052416ull, 7282677261683368814ull};
+    for (int kind = 0; kind < 6; ++kind) {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const Pixels& px : pinned_tiles(kind)) {
+            for (std::uint8_t byte : encode_block(px)) hash = (hash ^ byte) * 0x100000001b3ull;
+        }
+        EXPECT_EQ(hash, expected[kind]) << "kind " << kind;
+    }
+}
+
 }  // namespace
 }  // namespace zvk_assets::bc7
