@@ -1,0 +1,292 @@
+// The remastered look on the software driver with the validation layer:
+// pixels against CPU transcriptions of the per-pixel formulas.
+
+#include "zvk_render/remaster/lighting.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "testing/fsh_writer.hpp"
+#include "testing/model_builder.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_formats/fsh.hpp"
+#include "zvk_render/render_fixture.hpp"
+
+namespace zvk_render::testing {
+namespace {
+
+namespace models = zvk_testing::models;
+using zvk_assets::model::Model;
+using zvk_testing::models::RGBA;
+using C3 = std::array<double, 3>;
+
+std::vector<std::uint8_t> bank(std::uint16_t w, std::uint16_t h, const std::vector<RGBA>& colours) {
+    std::vector<std::uint8_t> bgra;
+    for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+        const RGBA& c = colours[i % colours.size()];
+        bgra.insert(bgra.end(), {c[2], c[1], c[0], c[3]});
+    }
+    return zvk_testing::write_fsh({{"img", {zvk_testing::fsh_pixels(zvk_formats::fsh::kDirect32, w, h, {bgra})}}});
+}
+
+double dec(double v) { return std::pow(std::max(v, 0.0), 2.2); }
+double enc(double v) { return std::pow(std::max(v, 0.0), 1 / 2.2); }
+C3 dec(const C3& c) { return {dec(c[0]), dec(c[1]), dec(c[2])}; }
+C3 enc(const C3& c) { return {enc(c[0]), enc(c[1]), enc(c[2])}; }
+double lum(const C3& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
+C3 operator*(const C3& a, const C3& b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2]}; }
+C3 operator*(const C3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+C3 operator+(const C3& a, const C3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+C3 c3(const std::array<float, 3>& c) { return {c[0], c[1], c[2]}; }
+double srgb_linear(int byte) {
+    const double v = byte / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Composite steps 6 to 9 (grade, tone mapping, display values, vignette)
+// of a linear colour at pixel (x, y) of `rect`: the display value.
+C3 graded(C3 c, const remaster::Settings& s, double x, double y, const Rect& rect) {
+    const double t = s.temperature;
+    c = c * s.exposure * C3{1 + 0.25 * t, 1, 1 - 0.25 * t} * c3(s.tint);
+    const double l = lum(c);
+    for (double& v : c) v = std::max(l + (v - l) * s.saturation, 0.0);
+    for (double& v : c) v = 0.18 * std::pow(v / 0.18, std::max<double>(s.contrast, 0.01));
+    const double peak = std::max({c[0], c[1], c[2]});
+    if (peak >= 0.76) {
+        const double d = 0.24;
+        const double new_peak = 1 - d * d / (peak + d - 0.76);
+        c = c * (new_peak / peak);
+        const double g = 1 - 1 / (0.15 * (peak - new_peak) + 1);
+        for (double& v : c) v = v + (new_peak - v) * g;
+    }
+    C3 v = enc(c);
+    for (int k = 0; k < 3; ++k) {
+        v[k] = v[k] * (s.gain[k] - s.lift[k]) + s.lift[k];
+        v[k] = std::pow(std::max(v[k], 0.0), 1 / std::max<double>(s.gamma[k], 0.01));
+    }
+    const double ux = (x + 0.5 - rect[0]) / rect[2] - 0.5;
+    const double uy = (y + 0.5 - rect[1]) / rect[3] - 0.5;
+    const double e = 0.8 * std::hypot(ux * rect[2] / rect[3], uy);
+    const double k = std::clamp((e - 0.3) / 0.5, 0.0, 1.0);
+    const double smooth = k * k * (3 - 2 * k);
+    for (double& c2 : v) c2 = std::clamp(c2 * (1 - s.vignette * smooth), 0.0, 1.0);
+    return v;
+}
+
+class LightingTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        data_dir.write("base.fsh", bank(1, 1, {{200, 100, 50, 255}}));
+        data_dir.write("light.fsh", bank(1, 1, {{128, 192, 255, 255}}));
+        data_dir.write("fence.fsh", bank(2, 2, {{250, 250, 250, 255}, {250, 0, 0, 0}, {250, 0, 0, 0}, {250, 250, 250, 255}}));
+        auto vfs = zvk_assets::vfs::Vfs::open(data_dir.path());
+        ASSERT_TRUE(vfs) << vfs.error().text();
+        data_vfs = std::move(*vfs);
+        // Errors no scope catches fail the test.
+        device.on_uncaught_error([](const gpu::Error& e) { ADD_FAILURE() << "uncaught GPU error: " << e.text(); });
+    }
+
+    void TearDown() override {
+        uploaded.clear();
+        colour = {};
+        depth = {};
+        RenderTest::TearDown();
+    }
+
+    Renderer& remastered(gpu::TextureFormat format) {
+        uploaded.clear();
+        colour = {};
+        Renderer& r = make_renderer(format);
+        r.remastered = true;
+        r.look.fog_density = 0;
+        r.look.ao_strength = 0;
+        return r;
+    }
+
+    const GpuModel* upload(const Model& model) {
+        auto made = renderer->upload_model(gpu, *data_vfs, model);
+        EXPECT_TRUE(made) << made.error();
+        uploaded.push_back(std::make_unique<GpuModel>(made ? std::move(*made) : GpuModel{}));
+        return uploaded.back().get();
+    }
+    GpuModel& last() { return *uploaded.back(); }
+
+    void make_targets(std::uint32_t w, std::uint32_t h) {
+        colour = device.create_texture({"target", {w, h, 1}, 1, 1, gpu::TextureDimension::D2, renderer->target_format,
+                                        gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+        depth = zvk_render::depth_view(device, w, h);
+        width = w;
+        height = h;
+    }
+
+    // Draws into the targets (made anew when the size differs) and reads the colour back.
+    std::vector<std::uint8_t> draw(const std::vector<const GpuModel*>& list, std::uint32_t w = 64,
+                                   std::uint32_t h = 64, std::optional<Rect> rect = std::nullopt, bool clear = true) {
+        if (!colour.is_valid() || width != w || height != h) make_targets(w, h);
+        renderer->draw_rect(gpu, colour.create_view(), depth, rect.value_or(Rect{0, 0, w, h}), clear, camera, list);
+        auto bytes = read_texture(gpu, colour, w, h);
+        EXPECT_TRUE(bytes) << bytes.error();
+        return bytes ? *bytes : std::vector<std::uint8_t>{};
+    }
+
+    RGBA pixel(const std::vector<std::uint8_t>& bytes, std::uint32_t x, std::uint32_t y) const {
+        const std::size_t i = (std::size_t{y} * width + x) * 4;
+        return {bytes.at(i), bytes.at(i + 1), bytes.at(i + 2), bytes.at(i + 3)};
+    }
+
+    // The displayed bytes of a display value under the renderer's target format.
+    std::array<int, 3> shown(const C3& v) const {
+        const bool srgb = gpu::format_info(renderer->target_format).is_srgb;
+        std::array<int, 3> out{};
+        for (int k = 0; k < 3; ++k) {
+            out[k] = srgb ? srgb_byte(dec(v[k])) : static_cast<int>(std::lround(std::clamp(v[k], 0.0, 1.0) * 255));
+        }
+        return out;
+    }
+
+    void expect_shown(const RGBA& got, const C3& v, int tolerance = 2) const {
+        const auto want = shown(v);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(int{got[k]}, want[k], tolerance) << "channel " << k;
+    }
+
+    // A linear colour through the composite at pixel (x, y) of the whole target.
+    C3 through(const C3& linear, std::uint32_t x, std::uint32_t y) const {
+        return graded(linear, renderer->look, x, y, {0, 0, width, height});
+    }
+
+    C3 sun_colour() const { return c3(renderer->lights.sun.colour) * renderer->look.sun * c3(renderer->look.sun_tint); }
+
+    // World (x, y) of the plane z = 0 spans -2..2 in both directions.
+    Camera camera{{0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 2 * std::atan(0.2f), 1.0f, 100.0f};
+    zvk_testing::TempDir data_dir;
+    std::optional<zvk_assets::vfs::Vfs> data_vfs;
+    std::vector<std::unique_ptr<GpuModel>> uploaded;
+    gpu::Texture colour;
+    gpu::TextureView depth;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+const gpu::TextureFormat formats[] = {gpu::TextureFormat::Rgba8UnormSrgb, gpu::TextureFormat::Rgba8Unorm};
+
+TEST_F(LightingTest, ClearThroughExposureGradeAndToneMapping) {
+    for (gpu::TextureFormat format : formats) {
+        SCOPED_TRACE(gpu::format_name(format));
+        Renderer& r = remastered(format);
+        r.look.exposure = 2.5f;
+        r.look.temperature = 0.3f;
+        r.look.tint = {1.0f, 0.9f, 1.0f};
+        r.look.saturation = 0.7f;
+        r.look.contrast = 1.2f;
+        r.look.lift = {0.02f, 0.0f, 0.01f};
+        r.look.gamma = {1.1f, 1.0f, 0.9f};
+        r.look.gain = {0.95f, 1.0f, 1.0f};
+        r.look.vignette = 0.5f;
+        // Neither reaches a pixel where only the clear was drawn.
+        r.look.ao_strength = 0.8f;
+        r.look.fog_density = 0.05f;
+        const auto bytes = draw({}, 24, 16);
+        const C3 clear = dec(C3{r.clear_colour[0], r.clear_colour[1], r.clear_colour[2]});
+        for (auto [x, y] : {std::pair{12u, 8u}, {0u, 0u}, {23u, 15u}, {5u, 11u}}) {
+            SCOPED_TRACE(fmt::format("{}, {}", x, y));
+            expect_shown(pixel(bytes, x, y), through(clear, x, y));
+            EXPECT_EQ(pixel(bytes, x, y)[3], 255);
+        }
+    }
+}
+
+TEST_F(LightingTest, StockShadingOfEachMaterialKind) {
+    for (gpu::TextureFormat format : formats) {
+        SCOPED_TRACE(gpu::format_name(format));
+        Renderer& r = remastered(format);
+        r.lights.sun.direction = {0, 0.6f, -0.8f};
+        r.look.sun_tint = {1.0f, 0.9f, 0.8f};
+        const RGBA tint{230, 200, 180, 255};
+        const GpuModel* lit = upload(models::model("lit", {models::old_material("lit", "base.fsh")},
+                                                   {models::quad(-2, 0, 0, 2, 0, 0, true, tint)}));
+        const GpuModel* stadium = upload(models::model("stadium", {models::old_material("stadium", "base.fsh")},
+                                                       {models::quad(0, 0, 2, 2, 0, 0, true, tint)}));
+        r.set_lit(gpu, last(), false);
+        const GpuModel* sky = upload(models::model("sky", {models::old_material("sky", "base.fsh")},
+                                                   {models::quad(-2, -2, 0, 0, 0, 0, true, tint)}));
+        r.set_sky(gpu, last());
+        const GpuModel* lightmap = upload(models::model(
+            "lightmap", {models::old_material("base", "base.fsh"), models::old_material("light", "light.fsh", 20, 0)},
+            {models::quad(0, -2, 2, 0, 0, 0, true, tint), models::quad(0, -2, 2, 0, 0, 1, true, tint)}));
+        const auto bytes = draw({lit, stadium, sky, lightmap});
+
+        // The texel as the shader has it: decoded by an sRGB view, else stored.
+        const bool srgb_images = gpu::format_info(r.image_format).is_srgb;
+        auto albedo_of = [&](RGBA t) {
+            C3 out{};
+            for (int k = 0; k < 3; ++k) out[k] = srgb_images ? srgb_linear(t[k]) : dec(t[k] / 255.0);
+            return out;
+        };
+        const C3 albedo = albedo_of({200, 100, 50, 255});
+        const C3 vc = dec(C3{230 / 255.0, 200 / 255.0, 180 / 255.0});
+        const C3 direct = sun_colour() * 0.8;  // facing n . sun, no shadow
+        const C3 ambient = (c3(r.look.ground) + c3(r.look.sky)) * 0.5;
+
+        const C3 lit_colour = albedo * ((ambient * vc) + direct * vc);
+        expect_shown(pixel(bytes, 16, 16), through(lit_colour, 16, 16));
+        const C3 stadium_colour = albedo * (vc * r.look.baked + direct * r.look.baked_sun);
+        expect_shown(pixel(bytes, 48, 16), through(stadium_colour, 48, 16));
+        const C3 sky_colour = albedo * vc * r.look.sky_gain;
+        expect_shown(pixel(bytes, 16, 48), through(sky_colour, 16, 48));
+        // The lightmap multiplies its base by decode(2 x stored x vertex colour).
+        const C3 stored_light = srgb_images ? enc(albedo_of({128, 192, 255, 255})) : C3{128 / 255.0, 192 / 255.0, 1.0};
+        const C3 factor = dec(stored_light * C3{230 / 255.0, 200 / 255.0, 180 / 255.0} * 2.0);
+        expect_shown(pixel(bytes, 48, 48), through(lit_colour * factor, 48, 48));
+        uploaded.clear();
+    }
+}
+
+TEST_F(LightingTest, LifecycleTargetsAndHalves) {
+    // Never switched on: never built.
+    Renderer& original = make_renderer();
+    draw({});
+    EXPECT_EQ(original.lighting, nullptr);
+
+    Renderer& r = remastered(gpu::TextureFormat::Rgba8Unorm);
+    const GpuModel* plane = upload(models::model("plane", {models::old_material("lit", "base.fsh")},
+                                                 {models::quad(-2, -2, 2, 2, 0, 0, true, RGBA{255, 255, 255, 255})}));
+    const auto first = draw({plane}, 32, 32);
+    ASSERT_NE(r.lighting, nullptr);
+    const remaster::Lighting* built = r.lighting.get();
+    ASSERT_TRUE(r.lighting->targets);
+    EXPECT_EQ(r.lighting->targets->size, (std::array<std::uint32_t, 3>{32, 32, 1}));
+
+    // Clear off: a second draw over the first with nothing new keeps the picture.
+    EXPECT_EQ(draw({}, 32, 32, std::nullopt, false), first);
+
+    // The left half, then the right half with another clear colour: each
+    // leaves the other's pixels as they were.
+    r.clear_colour = {0.9, 0.1, 0.1, 1};
+    const auto left = draw({}, 32, 32, Rect{0, 0, 16, 32}, true);
+    r.clear_colour = {0.1, 0.1, 0.9, 1};
+    const auto both = draw({plane}, 32, 32, Rect{16, 0, 16, 32}, true);
+    for (std::uint32_t y = 0; y < 32; ++y) {
+        for (std::uint32_t x = 0; x < 32; ++x) {
+            if (x < 16) {
+                ASSERT_EQ(pixel(both, x, y), pixel(left, x, y)) << x << ", " << y;
+            } else {
+                ASSERT_EQ(pixel(left, x, y), pixel(first, x, y)) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(pixel(left, 4, 4)[0], 200);
+    // The plane covers the right half, whose clear shows nowhere.
+    EXPECT_EQ(pixel(both, 24, 16), pixel(first, 24, 16));
+
+    draw({}, 48, 16);
+    EXPECT_EQ(r.lighting.get(), built);
+    EXPECT_EQ(r.lighting->targets->size, (std::array<std::uint32_t, 3>{48, 16, 1}));
+}
+
+}  // namespace
+}  // namespace zvk_render::testing
