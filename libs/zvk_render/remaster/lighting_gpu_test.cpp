@@ -288,5 +288,106 @@ TEST_F(LightingTest, LifecycleTargetsAndHalves) {
     EXPECT_EQ(r.lighting->targets->size, (std::array<std::uint32_t, 3>{48, 16, 1}));
 }
 
+
+// A wall at z = 0 facing the camera, a square in front of it at z = -1,
+// and the sun at 45 degrees from the right: the square's shadow covers
+// x from -1.5 to -0.5 on the wall.
+class ShadowTest : public LightingTest {
+protected:
+    void scene(gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm) {
+        Renderer& r = remastered(format);
+        r.lights.sun.direction = {1, 0, -1};
+        wall = upload(models::model("wall", {models::old_material("wall", std::nullopt)},
+                                    {models::quad(-2, -2, 2, 2, 0, 0, true, grey)}));
+    }
+
+    const GpuModel* square(zvk_assets::model::Material material) {
+        return upload(models::model("square", {std::move(material)},
+                                    {models::quad(-0.5f, -0.5f, 0.5f, 0.5f, -1, 0, true, grey)}));
+    }
+
+    // The wall's colour with the sun's share `sun`.
+    C3 wall_colour(double sun) const {
+        const C3 vc = dec(C3{200 / 255.0, 200 / 255.0, 200 / 255.0});
+        const C3 ambient = (c3(renderer->look.ground) + c3(renderer->look.sky)) * 0.5;
+        return (ambient * vc) + sun_colour() * (std::sqrt(0.5) * sun) * vc;
+    }
+
+    const RGBA grey{200, 200, 200, 255};
+    const GpuModel* wall = nullptr;
+};
+
+TEST_F(ShadowTest, ShadeIsMixOfOneAndLitByStrength) {
+    scene();
+    const GpuModel* box = square(models::old_material("square", std::nullopt));
+    for (float strength : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(strength);
+        renderer->look.shadow_strength = strength;
+        const auto bytes = draw({wall, box});
+        expect_shown(pixel(bytes, 16, 32), through(wall_colour(1 - strength), 16, 32));
+        expect_shown(pixel(bytes, 56, 32), through(wall_colour(1), 56, 32));
+    }
+    // Beyond the last cascade's far end everything is lit.
+    renderer->look.shadow_strength = 1;
+    renderer->look.shadow_distance = 5;
+    expect_shown(pixel(draw({wall, box}), 16, 32), through(wall_colour(1), 16, 32));
+    // The last cascade fades out over its last tenth: the wall at view
+    // depth 10 in a range of 10.5.
+    renderer->look.shadow_distance = 10.5f;
+    const double fade = 0.5 / 1.05;
+    expect_shown(pixel(draw({wall, box}), 16, 32), through(wall_colour(1 - fade), 16, 32));
+}
+
+TEST_F(ShadowTest, SkyModelsAndLightmapsCastNone) {
+    scene();
+    renderer->look.shadow_strength = 1;
+    const GpuModel* sky = square(models::old_material("sky", std::nullopt));
+    renderer->set_sky(gpu, last());
+    const GpuModel* lightmap = square(models::old_material("light", "light.fsh", 20, 0));
+    for (const GpuModel* caster : {sky, lightmap}) {
+        SCOPED_TRACE(caster->materials[0].name);
+        expect_shown(pixel(draw({wall, caster}), 16, 32), through(wall_colour(1), 16, 32));
+    }
+}
+
+TEST_F(ShadowTest, LitWallHasNoAcneInAnyCascade) {
+    scene();
+    renderer->look.shadow_strength = 1;
+    // The wall at view depth 10 lands in cascade 0, 1 and then 2.
+    for (float distance : {200.0f, 50.0f, 20.0f}) {
+        SCOPED_TRACE(distance);
+        renderer->look.shadow_distance = distance;
+        const auto bytes = draw({wall});
+        for (std::uint32_t y = 2; y < 62; y += 3) {
+            for (std::uint32_t x = 2; x < 62; x += 3) {
+                const auto want = shown(through(wall_colour(1), x, y));
+                const RGBA got = pixel(bytes, x, y);
+                ASSERT_NEAR(int{got[1]}, want[1], 2) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST_F(ShadowTest, AlphaTestedCasterHasHoles) {
+    scene();
+    renderer->look.shadow_strength = 1;
+    // The four quarters of the square's shadow.
+    const std::pair<std::uint32_t, std::uint32_t> quarters[] = {{12, 28}, {20, 28}, {12, 36}, {20, 36}};
+    const int lit = shown(through(wall_colour(1), 16, 32))[1];
+    const int shade = shown(through(wall_colour(0), 16, 32))[1];
+    for (bool alpha_test : {true, false}) {
+        SCOPED_TRACE(alpha_test);
+        const GpuModel* fence = square(models::old_material("fence", "fence.fsh", 1, 0, alpha_test));
+        const auto bytes = draw({wall, fence});
+        int shaded = 0;
+        for (auto [x, y] : quarters) {
+            const int g = pixel(bytes, x, y)[1];
+            EXPECT_TRUE(std::abs(g - lit) <= 2 || std::abs(g - shade) <= 2) << x << ", " << y << ": " << g;
+            shaded += std::abs(g - shade) <= 2;
+        }
+        EXPECT_EQ(shaded, alpha_test ? 2 : 4);
+    }
+}
+
 }  // namespace
 }  // namespace zvk_render::testing
