@@ -289,6 +289,129 @@ TEST_F(LightingTest, LifecycleTargetsAndHalves) {
 }
 
 
+const char* const scale_pass = R"(@fragment
+fn fs_main(p: PostIn) -> @location(0) vec4<f32> {
+    let c = textureLoad(picture, vec2<i32>(floor(p.position.xy)), 0);
+    return vec4<f32>(c.rgb * param(0u) + vec3<f32>(param(1u)), c.a);
+}
+)";
+// Valid WGSL whose binding the post pass layout does not hold.
+const char* const unbound_pass = R"(@group(1) @binding(0) var<uniform> extra: vec4<f32>;
+@fragment
+fn fs_main(p: PostIn) -> @location(0) vec4<f32> {
+    return extra;
+}
+)";
+const char* const broken = "@fragment fn fs_main( -> {";
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(LightingTest, PostChainRunsItsPassesInOrder) {
+    // Passes that do not commute: doubling (d) and adding 0.1 (a).
+    const custom::PostPass double_it{"p:shaders/double.wgsl", scale_pass, {2, 0}};
+    const custom::PostPass add_it{"p:shaders/add.wgsl", scale_pass, {1, 0.1f}};
+    const custom::PostPass bad{"p:shaders/bad.wgsl", broken, {}};
+    const custom::PostPass unbound{"p:shaders/unbound.wgsl", unbound_pass, {}};
+    struct Case {
+        std::vector<custom::PostPass> passes;
+        std::vector<char> kept;  // the surviving passes' maps, in order
+    };
+    const Case cases[] = {
+        {{double_it}, {'d'}},
+        {{double_it, add_it}, {'d', 'a'}},
+        {{add_it, double_it}, {'a', 'd'}},
+        {{add_it, bad, double_it, unbound, add_it}, {'a', 'd', 'a'}},
+        {{bad, unbound}, {}},
+    };
+    for (gpu::TextureFormat format : formats) {
+        for (const Case& c : cases) {
+            // Each case builds its own lighting, which is slow on the
+            // software driver: sRGB for one chain only.
+            if (gpu::format_info(format).is_srgb && c.kept.size() != 2) continue;
+            SCOPED_TRACE(fmt::format("{} with {} passes", gpu::format_name(format), c.passes.size()));
+            Renderer& r = remastered(format);
+            r.shaders = std::make_shared<const custom::Shaders>(custom::Shaders{{}, c.passes});
+            ::testing::internal::CaptureStderr();
+            const auto bytes = draw({}, 8, 8);
+            draw({}, 8, 8);
+            const std::string messages = ::testing::internal::GetCapturedStderr();
+            const bool has_bad = std::count_if(c.passes.begin(), c.passes.end(), [](auto& p) { return p.source == broken; });
+            EXPECT_EQ(count(messages, "p:shaders/bad.wgsl: "), has_bad ? 1 : 0) << messages;
+            EXPECT_EQ(count(messages, "; the pass is left out\n"), has_bad ? 1 : 0) << messages;
+            EXPECT_EQ(count(messages, "p:shaders/unbound.wgsl: "), has_bad ? 1 : 0) << messages;
+            EXPECT_EQ(count(messages, "; the stock shader draws instead\n"), has_bad ? 1 : 0) << messages;
+            EXPECT_EQ(r.lighting->post_chain.has_value(), !c.kept.empty());
+
+            const C3 clear = dec(C3{r.clear_colour[0], r.clear_colour[1], r.clear_colour[2]});
+            C3 v = through(clear, 3, 3);
+            if (!c.kept.empty()) {
+                // Linear values through the passes; the last step encodes.
+                C3 linear = dec(v);
+                for (char map : c.kept) {
+                    for (double& x : linear) x = map == 'd' ? x * 2 : x + 0.1;
+                }
+                v = enc(linear);
+            }
+            expect_shown(pixel(bytes, 3, 3), v);
+        }
+    }
+}
+
+TEST_F(LightingTest, FailedMaterialShadersKeepTheirPlaces) {
+    const char* const tinted = R"(@fragment
+fn fs_main(v: VsOut, @builtin(front_facing) front: bool) -> FsOut {
+    var out = shade(v, front, material_texel(v.uv));
+    out.colour = vec4<f32>(out.colour.rgb * vec3<f32>(1.0, 0.5, 0.5), out.colour.a);
+    return out;
+}
+)";
+    const char* const unbound = R"(@group(3) @binding(7) var extra: texture_2d<f32>;
+@fragment
+fn fs_main(v: VsOut, @builtin(front_facing) front: bool) -> FsOut {
+    var out = shade(v, front, material_texel(v.uv));
+    out.colour = out.colour + textureLoad(extra, vec2<i32>(0, 0), 0);
+    return out;
+}
+)";
+    Renderer& r = remastered(gpu::TextureFormat::Rgba8Unorm);
+    r.shaders = std::make_shared<const custom::Shaders>(custom::Shaders{
+        {{"p:shaders/broken.wgsl", broken, {}, {}}, {"p:shaders/unbound.wgsl", unbound, {}, {}},
+         {"p:shaders/tinted.wgsl", tinted, {}, {}}},
+        {}});
+    const RGBA white{255, 255, 255, 255};
+    const GpuModel* three = upload(models::model(
+        "three", {models::old_material("a", std::nullopt), models::old_material("b", std::nullopt),
+                  models::old_material("c", std::nullopt), models::old_material("d", std::nullopt)},
+        {models::quad(-2, -2, -1, 2, 0, 0, true, white), models::quad(-1, -2, 0, 2, 0, 1, true, white),
+         models::quad(0, -2, 1, 2, 0, 2, true, white), models::quad(1, -2, 2, 2, 0, 3, true, white)}));
+    for (std::uint16_t k = 0; k < 4; ++k) last().materials[k].shader = k;
+    ::testing::internal::CaptureStderr();
+    const auto bytes = draw({three});
+    draw({three});
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(messages, "p:shaders/broken.wgsl: "), 1) << messages;
+    EXPECT_EQ(count(messages, "; the stock shader draws its materials\n"), 1) << messages;
+    EXPECT_EQ(count(messages, "p:shaders/unbound.wgsl: "), 1) << messages;
+    EXPECT_EQ(count(messages, "; the stock shader draws instead\n"), 1) << messages;
+    ASSERT_EQ(r.lighting->material_pipelines.size(), 3u);
+    EXPECT_FALSE(r.lighting->material_pipelines[0]);
+    EXPECT_FALSE(r.lighting->material_pipelines[1]);
+    EXPECT_TRUE(r.lighting->material_pipelines[2]);
+
+    const RGBA stock = pixel(bytes, 8, 32);
+    EXPECT_EQ(pixel(bytes, 24, 32), stock);  // shader 1 failed its check
+    EXPECT_EQ(pixel(bytes, 40, 32), stock);  // shader 2's pipelines failed
+    // Shader 3 draws its own: the stock colour with green and blue halved.
+    const RGBA own = pixel(bytes, 56, 32);
+    EXPECT_NEAR(own[0], stock[0], 2);
+    EXPECT_LT(own[1], stock[1] - 20);
+    EXPECT_LT(own[2], stock[2] - 20);
+}
+
 // A wall at z = 0 facing the camera, a square in front of it at z = -1,
 // and the sun at 45 degrees from the right: the square's shadow covers
 // x from -1.5 to -0.5 on the wall.
