@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -95,6 +96,7 @@ protected:
         uploaded.clear();
         colour = {};
         depth = {};
+        depth_texture = {};
         RenderTest::TearDown();
     }
 
@@ -119,7 +121,12 @@ protected:
     void make_targets(std::uint32_t w, std::uint32_t h) {
         colour = device.create_texture({"target", {w, h, 1}, 1, 1, gpu::TextureDimension::D2, renderer->target_format,
                                         gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-        depth = zvk_render::depth_view(device, w, h);
+        // Copyable, so the occlusion tests can read the depth back.
+        depth_texture = device.create_texture({"depth", {w, h, 1}, 1, 1, gpu::TextureDimension::D2,
+                                               gpu::TextureFormat::Depth32Float,
+                                               gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding |
+                                                   gpu::TextureUsage::CopySrc});
+        depth = depth_texture.create_view();
         width = w;
         height = h;
     }
@@ -167,6 +174,7 @@ protected:
     std::optional<zvk_assets::vfs::Vfs> data_vfs;
     std::vector<std::unique_ptr<GpuModel>> uploaded;
     gpu::Texture colour;
+    gpu::Texture depth_texture;
     gpu::TextureView depth;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -410,6 +418,151 @@ fn fs_main(v: VsOut, @builtin(front_facing) front: bool) -> FsOut {
     EXPECT_NEAR(own[0], stock[0], 2);
     EXPECT_LT(own[1], stock[1] - 20);
     EXPECT_LT(own[2], stock[2] - 20);
+}
+
+// The occlusion steps on the CPU from the read-back depth, in f32 as the
+// shader computes them.
+struct Occlusion {
+    std::vector<float> depth;
+    std::uint32_t w = 0, h = 0;
+    Mat4 inverse{};
+    remaster::V3 eye{};
+    float radius = 0, strength = 0, per_pixel = 0;
+    std::uint32_t samples = 0;
+
+    float depth_at(int x, int y) const { return depth[std::size_t(y) * w + std::size_t(x)]; }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < int(w) && y < int(h); }
+    remaster::V3 world(int x, int y) const {
+        const float nx = (float(x) + 0.5f) / float(w) * 2 - 1;
+        const float ny = 1 - (float(y) + 0.5f) / float(h) * 2;
+        const auto p = remaster::transform(inverse, {nx, ny, depth_at(x, y), 1});
+        return {p[0] / p[3], p[1] / p[3], p[2] / p[3]};
+    }
+    float raw(int x, int y) const {
+        using namespace remaster;
+        if (depth_at(x, y) >= 1) return 1;
+        const V3 p = world(x, y);
+        auto towards = [&](int qx, int qy) {
+            return inside(qx, qy) ? sub(world(qx, qy), p) : V3{1e30f, 1e30f, 1e30f};
+        };
+        const V3 r = towards(x + 1, y), l = towards(x - 1, y), d = towards(x, y + 1), u = towards(x, y - 1);
+        const V3 dx = length(r) < length(l) ? r : scale(l, -1);
+        const V3 dy = length(d) < length(u) ? d : scale(u, -1);
+        V3 n = *normalized(cross(dy, dx));
+        if (dot(n, sub(eye, p)) < 0) n = scale(n, -1);
+        const float pixels = radius * per_pixel / std::max(length(sub(p, eye)), 0.001f);
+        const std::uint32_t count = std::min(samples, 64u);
+        if (pixels < 1 || count == 0) return 1;
+        const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+        const float inner = fx * 0.06711056f + fy * 0.00583715f;
+        const float outer = 52.9829189f * (inner - std::floor(inner));
+        const float noise = outer - std::floor(outer);
+        const float reach = std::min(pixels, 64.0f);
+        float sum = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float t = (float(i) + 0.5f) / float(count);
+            const float angle = float(i) * 2.39996f + noise * 6.28318f;
+            const int sx = x + int(std::trunc(std::cos(angle) * t * reach));
+            const int sy = y + int(std::trunc(std::sin(angle) * t * reach));
+            if (!inside(sx, sy)) continue;
+            const V3 v = sub(world(sx, sy), p);
+            const float v2 = dot(v, v);
+            const float falloff = std::max(1 - v2 / (radius * radius), 0.0f);
+            sum += falloff * std::max(dot(v, n) / std::sqrt(std::max(v2, 0.000001f)) - 0.15f, 0.0f);
+        }
+        return std::clamp(1 - 1.6f * strength * sum / float(count), 0.0f, 1.0f);
+    }
+    // The composite's blur of the stored (8-bit) occlusion.
+    double blurred(int x, int y) const {
+        using namespace remaster;
+        const V3 p = world(x, y);
+        const float scale = 0.02f * length(sub(p, eye)) + 0.05f;
+        double sum = 0, weights = 0;
+        for (int dy = -2; dy <= 1; ++dy) {
+            for (int dx = -2; dx <= 1; ++dx) {
+                const int sx = std::clamp(x + dx, 0, int(w) - 1), sy = std::clamp(y + dy, 0, int(h) - 1);
+                const double weight = std::exp(-length(sub(world(sx, sy), p)) / scale);
+                sum += weight * std::round(raw(sx, sy) * 255) / 255;
+                weights += weight;
+            }
+        }
+        return sum / std::max(weights, 0.0001);
+    }
+};
+
+TEST_F(LightingTest, OcclusionAndShareViews) {
+    Renderer& r = remastered(gpu::TextureFormat::Rgba8Unorm);
+    r.look.ao_strength = 0.9f;
+    r.look.view = remaster::View::Ao;
+    const RGBA white{255, 255, 255, 255};
+    const GpuModel* wall = upload(models::model("wall", {models::old_material("wall", std::nullopt)},
+                                                {models::quad(-2, -2, 2, 2, 0, 0, true, white)}));
+    // A floor at y = -1 from z = -3 to the wall: an inside corner.
+    const GpuModel* floor = upload(models::model("floor", {models::old_material("floor", std::nullopt)},
+                                                 {models::quad(-2, -3, 2, 0, 0, 0, true, white, true)}));
+    r.set_transform(gpu, last(), std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, -1, 0, 1});
+    const auto bytes = draw({wall, floor});
+
+    auto depth_bytes = read_texture(gpu, depth_texture, width, height);
+    ASSERT_TRUE(depth_bytes) << depth_bytes.error();
+    Occlusion ao;
+    ao.w = width;
+    ao.h = height;
+    ao.depth.resize(std::size_t{width} * height);
+    std::memcpy(ao.depth.data(), depth_bytes->data(), depth_bytes->size());
+    ao.inverse = remaster::inverse(camera.view_proj(1));
+    ao.eye = camera.eye;
+    ao.radius = r.look.ao_radius;
+    ao.strength = r.look.ao_strength;
+    ao.per_pixel = float(height) / (2 * std::tan(camera.fov_y / 2));
+    ao.samples = r.look.ao_samples;
+    // On the wall above the corner, on the floor before it, and on open wall.
+    for (auto [x, y] : {std::pair{32, 45}, {20, 51}, {32, 12}}) {
+        SCOPED_TRACE(fmt::format("{}, {}", x, y));
+        const double want = ao.blurred(x, y);
+        const RGBA got = pixel(bytes, x, y);
+        EXPECT_NEAR(got[0], want * 255, 2);
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(got[3], 255);
+    }
+    EXPECT_LT(pixel(bytes, 32, 45)[0], pixel(bytes, 32, 12)[0]);
+    // No sample count is unbounded: 4,000,000,000 draws as 64.
+    r.look.ao_samples = 64;
+    const auto at_64 = draw({wall, floor});
+    r.look.ao_samples = 4000000000u;
+    EXPECT_EQ(draw({wall, floor}), at_64);
+
+    // No occlusion: 0 samples, a radius under one pixel, a strength of 0.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        r.look.ao_samples = k == 0 ? 0 : 12;
+        r.look.ao_radius = k == 1 ? 0.01f : 2.5f;
+        r.look.ao_strength = k == 2 ? 0.0f : 0.9f;
+        const auto open = draw({wall, floor});
+        EXPECT_EQ(pixel(open, 32, 45), (RGBA{255, 255, 255, 255}));
+        EXPECT_EQ(pixel(open, 20, 51), (RGBA{255, 255, 255, 255}));
+    }
+
+    // The share on lit open wall: the ambient's share of all the light.
+    r.look.view = remaster::View::Share;
+    r.lights.sun.direction = {0, 0, -1};
+    const C3 ambient = (c3(r.look.ground) + c3(r.look.sky)) * 0.5;
+    const double share = lum(ambient) / lum(ambient + sun_colour());
+    expect_shown(pixel(draw({wall}), 32, 12), C3{share, share, share});
+}
+
+TEST_F(LightingTest, ViewsStillRunThePostPasses) {
+    Renderer& r = remastered(gpu::TextureFormat::Rgba8Unorm);
+    r.shaders = std::make_shared<const custom::Shaders>(
+        custom::Shaders{{}, {{"p:shaders/double.wgsl", scale_pass, {2, 0}}}});
+    r.look.view = remaster::View::Share;
+    r.lights.sun.direction = {0, 0, -1};
+    const GpuModel* wall = upload(models::model("wall", {models::old_material("wall", std::nullopt)},
+                                                {models::quad(-2, -2, 2, 2, 0, 0, true, RGBA{255, 255, 255, 255})}));
+    const C3 ambient = (c3(r.look.ground) + c3(r.look.sky)) * 0.5;
+    const double share = lum(ambient) / lum(ambient + sun_colour());
+    const double doubled = enc(2 * dec(share));
+    expect_shown(pixel(draw({wall}, 16, 16), 8, 8), C3{doubled, doubled, doubled});
 }
 
 // A wall at z = 0 facing the camera, a square in front of it at z = -1,
