@@ -500,7 +500,7 @@ TEST_F(LightingTest, OcclusionAndShareViews) {
     // A floor at y = -1 from z = -3 to the wall: an inside corner.
     const GpuModel* floor = upload(models::model("floor", {models::old_material("floor", std::nullopt)},
                                                  {models::quad(-2, -3, 2, 0, 0, 0, true, white, true)}));
-    r.set_transform(gpu, last(), std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, -1, 0, 1});
+    r.set_transform(gpu, last(), std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, -1, 0, 1});
     const auto bytes = draw({wall, floor});
 
     auto depth_bytes = read_texture(gpu, depth_texture, width, height);
@@ -663,6 +663,38 @@ TEST_F(ShadowTest, AlphaTestedCasterHasHoles) {
         }
         EXPECT_EQ(shaded, alpha_test ? 2 : 4);
     }
+}
+
+// Pictures a reviewer opens from the tree: the shadowed square, the
+// occlusion and share views of a corner, and a two-pass chain.
+TEST_F(ShadowTest, PicturesForAReviewer) {
+    scene(gpu::TextureFormat::Rgba8UnormSrgb);
+    renderer->look.shadow_strength = 0.8f;
+    renderer->look.ao_strength = 0.9f;
+    const GpuModel* box = square(models::old_material("square", "base.fsh"));
+    const GpuModel* floor = upload(models::model("floor", {models::old_material("floor", std::nullopt)},
+                                                 {models::quad(-2, -3, 2, 0, 0, 0, true, grey, true)}));
+    renderer->set_transform(gpu, last(), std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, -1, 0, 1});
+    const std::vector<const GpuModel*> list{wall, box, floor};
+    EXPECT_EQ(match_golden("remaster_shadow", 64, 64, draw(list)), std::nullopt);
+    renderer->look.view = remaster::View::Ao;
+    EXPECT_EQ(match_golden("remaster_occlusion", 64, 64, draw(list)), std::nullopt);
+    renderer->look.view = remaster::View::Share;
+    EXPECT_EQ(match_golden("remaster_share", 64, 64, draw(list)), std::nullopt);
+
+    // A fresh renderer for the chain: brighter, then a warm lift.
+    uploaded.clear();
+    colour = {};
+    Renderer& r = make_renderer(gpu::TextureFormat::Rgba8UnormSrgb);
+    r.remastered = true;
+    r.lights.sun.direction = {1, 0, -1};
+    r.look.fog_density = 0;
+    r.shaders = std::make_shared<const custom::Shaders>(custom::Shaders{
+        {}, {{"p:shaders/bright.wgsl", scale_pass, {1.5f, 0}}, {"p:shaders/lift.wgsl", scale_pass, {1, 0.05f}}}});
+    wall = upload(models::model("wall", {models::old_material("wall", std::nullopt)},
+                                {models::quad(-2, -2, 2, 2, 0, 0, true, grey)}));
+    box = square(models::old_material("square", "base.fsh"));
+    EXPECT_EQ(match_golden("remaster_post_chain", 64, 64, draw({wall, box})), std::nullopt);
 }
 
 }  // namespace
