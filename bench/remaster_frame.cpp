@@ -19,9 +19,11 @@ namespace {
 using namespace zvk_render;
 using zvk_bench::shared_gpu;
 
+// Loaded, not filtered: the software driver takes seconds a frame over
+// filtered half-float samples at this size.
 const char* const tone_pass = R"(@fragment
 fn fs_main(p: PostIn) -> @location(0) vec4<f32> {
-    let c = picture_at(p.uv);
+    let c = textureLoad(picture, vec2<i32>(floor(p.position.xy)), 0);
     return vec4<f32>(c.rgb * param(0u), c.a);
 }
 )";
