@@ -12,6 +12,7 @@
 #include "testing/png_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
+#include "bench/model_scene.hpp"
 #include "bench/shared_gpu.hpp"
 #include "zvk_render/offscreen.hpp"
 #include "zvk_render/renderer.hpp"
@@ -23,59 +24,27 @@ namespace models = zvk_testing::models;
 
 using zvk_bench::shared_gpu;
 
-// A grid of 25 x 40 quads (2,000 triangles) facing the camera.
-zvk_assets::model::Mesh grid(float x0, float y0, float size) {
-    zvk_assets::model::Mesh mesh;
-    const int across = 25, down = 40;
-    for (int y = 0; y <= down; ++y) {
-        for (int x = 0; x <= across; ++x) {
-            mesh.positions.push_back({x0 + size * x / across, y0 + size * y / down, 0});
-            mesh.uvs.push_back({float(x) / across, float(y) / down});
-        }
-    }
-    mesh.normals = std::vector<zvk_assets::model::Vec3>(mesh.positions.size(), {0, 0, -1});
-    for (int y = 0; y < down; ++y) {
-        for (int x = 0; x < across; ++x) {
-            const auto a = static_cast<std::uint32_t>(y * (across + 1) + x);
-            const std::uint32_t b = a + across + 1;
-            mesh.indices.insert(mesh.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
-        }
-    }
-    return mesh;
-}
-
 struct Frame {
-    zvk_testing::TempDir dir;
-    std::optional<zvk_assets::vfs::Vfs> data;
     Renderer renderer;
-    std::vector<GpuModel> uploaded;
-    std::vector<const GpuModel*> list;
+    std::optional<zvk_bench::ModelScene> scene;
     Offscreen target;
 
     Frame() {
         Gpu& gpu = shared_gpu();
-        data = std::move(*zvk_assets::vfs::Vfs::open(dir.path()));
         renderer = Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
-        for (int i = 0; i < 200; ++i) {
-            const auto layer = static_cast<std::uint8_t>(i % 6);
-            const bool alpha = layer >= 4;
-            auto model = models::model("m", {models::old_material("m", std::nullopt, alpha ? 2 : 1, layer, false, !alpha)},
-                                       {grid(-10.0f + float(i % 20), -5.0f + float(i / 20), 1.5f)});
-            uploaded.push_back(std::move(*renderer.upload_model(gpu, *data, model)));
-        }
-        for (const GpuModel& m : uploaded) list.push_back(&m);
+        scene.emplace(renderer);
         target = Offscreen::create(gpu.device, 1280, 720);
     }
 };
 
-const Camera camera{{0, 0, -14}, {0, 0, 0}, {0, 1, 0}, 1.0f, 0.5f, 100.0f};
+const Camera& camera = zvk_bench::scene_camera;
 
 void BM_OriginalLookFrameCpu(benchmark::State& state) {
     Gpu& gpu = shared_gpu();
     Frame frame;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        frame.target.render(gpu, frame.renderer, camera, frame.list);
+        frame.target.render(gpu, frame.renderer, camera, frame.scene->list);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         (void)gpu.device.poll(gpu::PollType::Wait);
@@ -88,7 +57,7 @@ void BM_OriginalLookFrameWhole(benchmark::State& state) {
     Gpu& gpu = shared_gpu();
     Frame frame;
     for (auto _ : state) {
-        frame.target.render(gpu, frame.renderer, camera, frame.list);
+        frame.target.render(gpu, frame.renderer, camera, frame.scene->list);
         (void)gpu.device.poll(gpu::PollType::Wait);
     }
     std::printf("the whole frame on this driver (no goal: the software driver's speed)\n");

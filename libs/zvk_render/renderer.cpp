@@ -6,6 +6,7 @@
 
 #include "zvk_core/cast.hpp"
 #include "zvk_render/bytes.hpp"
+#include "zvk_render/remaster/lighting.hpp"
 #include "zvk_render/shader_text.hpp"
 
 namespace zvk_render {
@@ -117,6 +118,11 @@ void Renderer::draw(const Gpu& gpu, const gpu::TextureView& colour, const gpu::T
 
 void Renderer::draw_rect(const Gpu& gpu, const gpu::TextureView& colour, const gpu::TextureView& depth,
                          const Rect& rect, bool clear, const Camera& camera, std::span<const GpuModel* const> models) {
+    if (remastered) {
+        if (!lighting) lighting = remaster::Lighting::create(*this, gpu.device);
+        lighting->draw(*this, gpu, colour, depth, rect, clear, camera, models);
+        return;
+    }
     const float aspect = static_cast<float>(rect[2]) / static_cast<float>(std::max(rect[3], 1u));
     std::array<float, 44> frame{};
     const Mat4 view_proj = camera.view_proj(aspect);

@@ -28,9 +28,14 @@
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/material.hpp"
 #include "zvk_render/model.hpp"
+#include "zvk_render/remaster/settings.hpp"
 #include "zvk_render/vertex.hpp"
 
 namespace zvk_render {
+
+namespace remaster {
+class Lighting;
+}
 
 // Block compression of uploaded images: off, on without a disk cache, or on
 // with a cache folder.
@@ -111,6 +116,11 @@ struct Renderer {
     float time = 0;
     gpu::PipelineLayout pipeline_layout;
     gpu::ShaderModule shader;
+    // The stadium's remastered look, read again on every remastered draw.
+    remaster::Settings look;
+    bool remastered = false;
+    // Built by the first remastered draw and kept for the renderer's life.
+    std::shared_ptr<remaster::Lighting> lighting;
 
     static Renderer create(const gpu::Device& device, gpu::Queue queue, gpu::TextureFormat target_format);
 

@@ -16,5 +16,13 @@ extern const char* const remaster_wgsl;
 extern const char* const remaster_main_wgsl;
 // The post pass interface (post.wgsl), ending with a line feed.
 extern const char* const post_wgsl;
+// The remastered passes: the shadow maps; the composite and the ambient
+// occlusion, each compiled after common.wgsl; the post chain's last step,
+// compiled after post.wgsl.
+extern const char* const shadow_wgsl;
+extern const char* const common_wgsl;
+extern const char* const composite_wgsl;
+extern const char* const ssao_wgsl;
+extern const char* const present_wgsl;
 
 }  // namespace zvk_render
