@@ -1,0 +1,114 @@
+#include "zvk_game/arena/arena.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "testing/flyer_data.hpp"
+#include "testing/game_data/areas.hpp"
+#include "testing/game_data/sink.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_render/render_fixture.hpp"
+
+namespace {
+
+using zvk_assets::vfs::Vfs;
+using zvk_game::arena::MatchSpec;
+
+const char* const roles[] = {"keeper", "chaser1", "chaser2", "chaser3", "beater1", "beater2", "seeker"};
+
+class ArenaGpu : public zvk_render::testing::RenderTest {
+protected:
+    zvk_testing::TempDir dir;
+    zvk_testing::TempDir data;
+    zvk_testing::ScopedEnv env;
+
+    void SetUp() override {
+        env.set("ZVK_LIBRARY", (dir.path() / "library").string());
+        env.set("ZVK_PROFILE", std::nullopt);
+        env.set("ZVK_SETTINGS", (dir.path() / "settings.ron").string());
+        env.set("ZVK_MOMENTUM", std::nullopt);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        zvk_testing::game_data::Sink sink(data.path());
+        zvk_testing::game_data::write_stadium(sink);
+        zvk_testing::game_data::write_match(sink);
+        ASSERT_TRUE(sink.status());
+        // England on the face model and its skeleton, without a second
+        // beater; France, the balls and the Whisket as still hoop models.
+        const auto hoop = data.path() / "stadium/hoopnorm/gfx/singlehoop.fpm";
+        for (const char* role : roles) {
+            const std::string name = role;
+            if (name != "beater2") {
+                data.write("teams/England/" + name + ".fpm", zvk_testing::flyer_data::face_model_bytes());
+                data.write("teams/England/" + name + ".skl", zvk_testing::flyer_data::skeleton_bytes());
+            }
+            std::filesystem::copy_file(hoop, data.path() / ("teams/France/" + name + ".fpm"));
+        }
+        std::filesystem::create_directories(data.path() / "root/Balls");
+        for (const char* ball : {"lobbet", "rammet", "whisket"})
+            std::filesystem::copy_file(hoop, data.path() / "root/Balls" / (std::string(ball) + ".fpm"));
+        data.write("root/Anims/med_common.fas", zvk_testing::flyer_data::animation_set_bytes());
+        make_renderer();
+    }
+};
+
+TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 5, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    EXPECT_EQ(arena.sky.size(), 1u);
+    EXPECT_EQ(arena.stadium.size(), 1u);
+    EXPECT_TRUE(arena.extras.empty());
+    EXPECT_TRUE(arena.crowd.empty());
+    EXPECT_EQ(arena.hoops.size(), 6u);
+    EXPECT_EQ(arena.far, 0.0f);
+    ASSERT_EQ(arena.flyers.size(), 14u);
+    std::size_t empty = 0;
+    for (std::size_t i = 0; i < arena.flyers.size(); ++i) {
+        const std::string role = zvk_game::arena::role_name(match, i);
+        const bool england = match.players[i].team == 0;
+        if (england && role == "beater2") {
+            EXPECT_FALSE(arena.flyers[i]) << i;
+            ++empty;
+            continue;
+        }
+        ASSERT_TRUE(arena.flyers[i]) << i << " " << role;
+        // England's skinned models fly; France's still models do not.
+        EXPECT_EQ(arena.flyers[i]->flight.has_value(), england) << i;
+        EXPECT_EQ(arena.flyers[i]->face.has_value(), england) << i;
+    }
+    EXPECT_EQ(empty, 1u);
+    EXPECT_TRUE(arena.lobbet);
+    EXPECT_TRUE(arena.rammets[0] && arena.rammets[1]);
+    ASSERT_TRUE(arena.whisket);
+    EXPECT_FALSE(arena.whisket->flutter);
+    EXPECT_EQ(arena.snapshot.positions.size(), 14u);
+    const std::string text = log.str();
+    EXPECT_TRUE(text.starts_with("teams/England/beater2.fpm: ")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    // The hoops stand at the match's hoop centres.
+    for (std::size_t h = 0; h < 6; ++h)
+        EXPECT_EQ(arena.hoops[h].transform[12], static_cast<float>(match.hoops[h].pos[0])) << h;
+}
+
+TEST(ArenaRequests, LeftOrRightPicksTheSecondNameOnThePositiveSide) {
+    using zvk_game::arena::requests::left_or_right;
+    const zvk_game::arena::Vec3d at{0, 0, 0}, forward{0, 0, 1};
+    // Facing +z, a point at +x gives atan2(dx, 0) > 0.
+    const auto right = left_or_right(3, at, forward, "left", "right", 5, 0);
+    EXPECT_EQ(right.player, 3u);
+    ASSERT_EQ(right.clips.size(), 1u);
+    EXPECT_EQ(right.clips[0], (zvk_game::flyer::Clip{"right", 1.0f, 0.0f}));
+    EXPECT_EQ(left_or_right(3, at, forward, "left", "right", -5, 0).clips[0].name, "left");
+    // Straight ahead the angle is 0: the first name.
+    EXPECT_EQ(left_or_right(3, at, forward, "left", "right", 0, 5).clips[0].name, "left");
+    EXPECT_EQ(zvk_game::arena::requests::one(1, "wave").clips[0], (zvk_game::flyer::Clip{"wave", 1.0f, 0.0f}));
+}
+
+}  // namespace
