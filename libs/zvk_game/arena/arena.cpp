@@ -1,5 +1,6 @@
 #include "zvk_game/arena/arena.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -139,6 +140,22 @@ Request left_or_right(std::size_t player, const Vec3d& position, const Vec3d& fo
 }
 
 }  // namespace requests
+
+std::optional<zvk_game::stadium::Box> Arena::probe_bounds(const std::array<zvk_sim::shooting::Hoop, 6>& hoops) const {
+    double min_x = hoops[0].pos[0], max_x = min_x, min_z = hoops[0].pos[2], max_z = min_z;
+    for (const auto& hoop : hoops) {
+        min_x = std::min(min_x, hoop.pos[0]), max_x = std::max(max_x, hoop.pos[0]);
+        min_z = std::min(min_z, hoop.pos[2]), max_z = std::max(max_z, hoop.pos[2]);
+    }
+    if (max_x - min_x > 50 || max_z - min_z > 50) {
+        return zvk_game::stadium::Box{
+            {static_cast<float>(min_x - 60), 1, static_cast<float>(min_z - 60)},
+            {static_cast<float>(max_x + 60), 60, static_cast<float>(max_z + 60)}};
+    }
+    std::vector<const zvk_render::GpuModel*> models;
+    for (const auto& model : stadium) models.push_back(&model);
+    return zvk_game::stadium::probe_box(models);
+}
 
 Arena Arena::load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const zvk_assets::vfs::Vfs& vfs,
                   const MatchSpec& spec, const zvk_sim::world::Match& match, std::ostream& log) {

@@ -23,6 +23,7 @@
 #include "zvk_game/flyer/flyer.hpp"
 #include "zvk_game/stadium/flags.hpp"
 #include "zvk_game/stadium/lights.hpp"
+#include "zvk_game/stadium/look.hpp"
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/model.hpp"
 #include "zvk_render/renderer.hpp"
@@ -88,6 +89,11 @@ struct Arena {
     std::array<std::optional<zvk_render::GpuModel>, 2> rammets;
     std::optional<WhisketModel> whisket;
     Snapshot snapshot;
+
+    // The box the light probes fill: the hoops' extremes widened by 60 from
+    // height 1 to 60 when the hoops span more than 50 units in x or z, else
+    // the stadium models' probe box.
+    std::optional<zvk_game::stadium::Box> probe_bounds(const std::array<zvk_sim::shooting::Hoop, 6>& hoops) const;
 
     static Arena load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const zvk_assets::vfs::Vfs& vfs,
                       const MatchSpec& spec, const zvk_sim::world::Match& match, std::ostream& log);

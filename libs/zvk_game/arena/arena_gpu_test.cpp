@@ -97,6 +97,20 @@ TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
         EXPECT_EQ(arena.hoops[h].transform[12], static_cast<float>(match.hoops[h].pos[0])) << h;
 }
 
+TEST(ArenaProbes, WideHoopsGiveTheBoxAndCloseOnesTheStadiumModels) {
+    std::array<zvk_sim::shooting::Hoop, 6> hoops{};
+    zvk_game::arena::Arena arena;
+    arena.stadium.emplace_back();
+    arena.stadium[0].materials.resize(1);
+    arena.stadium[0].bounds = std::pair{std::array<float, 3>{-100, 0, -80}, std::array<float, 3>{100, 10, 80}};
+    for (std::size_t h = 0; h < 6; ++h) hoops[h].pos = {h < 3 ? -97.5 : 97.5, 10.0, (h % 3) * 5.0};
+    EXPECT_EQ(arena.probe_bounds(hoops), (zvk_game::stadium::Box{{-157.5f, 1, -60}, {157.5f, 60, 70}}));
+    for (std::size_t h = 0; h < 6; ++h) hoops[h].pos = {h < 3 ? -20.0 : 20.0, 10.0, (h % 3) * 15.0};
+    EXPECT_EQ(arena.probe_bounds(hoops), (zvk_game::stadium::Box{{-50, 1, -40}, {50, 60, 40}}));
+    arena.stadium.clear();
+    EXPECT_FALSE(arena.probe_bounds(hoops));
+}
+
 TEST(ArenaRequests, LeftOrRightPicksTheSecondNameOnThePositiveSide) {
     using zvk_game::arena::requests::left_or_right;
     const zvk_game::arena::Vec3d at{0, 0, 0}, forward{0, 0, 1};
