@@ -97,6 +97,20 @@ TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
         EXPECT_EQ(arena.hoops[h].transform[12], static_cast<float>(match.hoops[h].pos[0])) << h;
 }
 
+TEST_F(ArenaGpu, StartRunsTheTeamsTuningScriptsAtTheCappedSkill) {
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 5, "Intl", std::nullopt, "skyhp"};
+    // The synthetic teams shoot at 0.4 + 0.15 x skill.
+    const std::vector<std::pair<std::uint32_t, float>> cases = {{5, 0.85f}, {3, 0.85f}, {1, 0.55f}, {0, 0.4f}};
+    for (const auto& [skill, shooting] : cases) {
+        spec.skill = skill;
+        const auto match = spec.start(*vfs, 1);
+        EXPECT_FLOAT_EQ(match.teams[0].shooting_skill, shooting) << skill;
+        EXPECT_FLOAT_EQ(match.teams[1].shooting_skill, shooting) << skill;
+    }
+}
+
 TEST(ArenaProbes, WideHoopsGiveTheBoxAndCloseOnesTheStadiumModels) {
     std::array<zvk_sim::shooting::Hoop, 6> hoops{};
     zvk_game::arena::Arena arena;
