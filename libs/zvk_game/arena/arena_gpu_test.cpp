@@ -8,6 +8,8 @@
 #include "testing/flyer_data.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/sink.hpp"
+#include "testing/glb_writer.hpp"
+#include "testing/pack_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_render/render_fixture.hpp"
@@ -95,6 +97,43 @@ TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
     // The hoops stand at the match's hoop centres.
     for (std::size_t h = 0; h < 6; ++h)
         EXPECT_EQ(arena.hoops[h].transform[12], static_cast<float>(match.hoops[h].pos[0])) << h;
+}
+
+// The process-wide pack stack is built once: ctest runs each test in a
+// process of its own.
+TEST_F(ArenaGpu, APackStadiumReplacesTheOldOneAndItsSwitchesApply) {
+    const auto library = dir.path() / "library";
+    const auto pack = zvk_testing::write_pack(library / "packs" / "scenery", {.id = "test.scenery"});
+    zvk_testing::write_file(library, "profile.ron", zvk_testing::profile_ron({.packs = {{"test.scenery", true}}}));
+    const auto folder = pack / "stadiums" / "sum_fe";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"b.glb", "STADIUM.glb", "a.glb"}) {
+        const auto bytes = zvk_testing::glb::sample_model().finish();
+        zvk_testing::write_file(folder, name, std::string(bytes.begin(), bytes.end()));
+    }
+    zvk_testing::write_file(folder, "stadium.ron", "Stadium(hoops: false, flags: false, sky_scale: 2.0, far: 500.0)");
+    // The pack's stadium takes the old one's place: no line for its absence.
+    std::filesystem::remove(data.path() / "stadium/sum_fe/gfx/stadium.fpm");
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    ASSERT_EQ(arena.stadium.size(), 1u);
+    EXPECT_EQ(arena.stadium[0].name, (folder / "STADIUM.glb").string());
+    ASSERT_EQ(arena.extras.size(), 2u);
+    EXPECT_EQ(arena.extras[0].name, (folder / "a.glb").string());
+    EXPECT_EQ(arena.extras[1].name, (folder / "b.glb").string());
+    EXPECT_TRUE(arena.hoops.empty());
+    EXPECT_TRUE(arena.flags.models.empty());
+    EXPECT_EQ(arena.far, 500.0f);
+    ASSERT_EQ(arena.sky.size(), 1u);
+    EXPECT_EQ(arena.sky[0].transform[0], 2.0f);
+    EXPECT_EQ(arena.sky[0].transform[15], 1.0f);
+    const std::string text = log.str();
+    EXPECT_EQ(text.find("stadium.fpm"), std::string::npos) << text;
+    EXPECT_NE(text.find((folder / "STADIUM.glb").string() + ": remastered scenery\n"), std::string::npos) << text;
 }
 
 TEST_F(ArenaGpu, StartRunsTheTeamsTuningScriptsAtTheCappedSkill) {
