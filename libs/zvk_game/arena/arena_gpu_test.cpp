@@ -7,6 +7,7 @@
 
 #include "testing/flyer_data.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/game_data.hpp"
 #include "testing/game_data/sink.hpp"
 #include "testing/glb_writer.hpp"
 #include "testing/pack_writer.hpp"
@@ -134,6 +135,32 @@ TEST_F(ArenaGpu, APackStadiumReplacesTheOldOneAndItsSwitchesApply) {
     const std::string text = log.str();
     EXPECT_EQ(text.find("stadium.fpm"), std::string::npos) << text;
     EXPECT_NE(text.find((folder / "STADIUM.glb").string() + ": remastered scenery\n"), std::string::npos) << text;
+}
+
+TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
+    zvk_testing::TempDir full;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
+    auto vfs = Vfs::open(full.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    EXPECT_EQ(log.str(), "stadium/england/game/wavyflags.cli: 2 flags drawn\n");
+    EXPECT_EQ(arena.sky.size(), 1u);
+    EXPECT_EQ(arena.stadium.size(), 1u);
+    EXPECT_EQ(arena.crowd.size(), 1u);
+    EXPECT_EQ(arena.hoops.size(), 6u);
+    ASSERT_EQ(arena.flags.models.size(), 2u);
+    ASSERT_TRUE(arena.lights);
+    EXPECT_EQ(arena.lights->sun.colour, (std::array<float, 3>{0.9f, 0.85f, 0.7f}));
+    ASSERT_EQ(arena.flyers.size(), 14u);
+    for (const auto& flyer : arena.flyers) EXPECT_TRUE(flyer);
+    // The water's render stage scrolls its coordinates.
+    ASSERT_EQ(arena.stadium[0].materials.size(), 2u);
+    EXPECT_TRUE(arena.stadium[0].materials[1].animation.has_value());
+    ASSERT_TRUE(arena.whisket);
+    EXPECT_TRUE(arena.whisket->flutter);
 }
 
 TEST_F(ArenaGpu, StartRunsTheTeamsTuningScriptsAtTheCappedSkill) {
