@@ -17,7 +17,7 @@ void write_arena(Sink& sink) {
     sink.put(gfx + "crowdbox.fpm", fpm::write(model_of({"stand"}, {quad(2, -200, 400, 4, 0)})));
     sink.put(gfx + "sky.fsh", check_bank("sky", {200, 160, 110, 255}, {210, 170, 120, 255}));
     sink.put(gfx + "grass.fsh", check_bank("gras", {40, 140, 40, 255}, {50, 160, 50, 255}));
-    sink.put(gfx + "water.fsh", check_bank("watr", {30, 60, 200, 255}, {40, 80, 220, 255}));
+    sink.put(gfx + "water.fsh", check_bank("watr", {200, 80, 40, 255}, {220, 90, 50, 255}));
     sink.put(gfx + "stand.fsh", check_bank("stan", {120, 120, 130, 255}, {90, 90, 100, 255}));
     // The water's coordinates run on: the one render stage with waves.
     sink.put_text(gfx + "england.gro", write_gro({{"water", {{"map water", "tcmod scroll 0.5 0"}}}}));

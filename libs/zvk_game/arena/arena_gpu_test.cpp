@@ -13,6 +13,7 @@
 #include "testing/pack_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
+#include "zvk_render/offscreen.hpp"
 #include "zvk_render/render_fixture.hpp"
 
 namespace {
@@ -161,6 +162,62 @@ TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
     EXPECT_TRUE(arena.stadium[0].materials[1].animation.has_value());
     ASSERT_TRUE(arena.whisket);
     EXPECT_TRUE(arena.whisket->flutter);
+}
+
+// Where a world point lands in a width x height picture, or none off it.
+std::optional<std::array<int, 2>> pixel_of(const zvk_render::Camera& camera, std::array<float, 3> p, int width,
+                                           int height) {
+    const auto m = camera.view_proj(static_cast<float>(width) / static_cast<float>(height));
+    std::array<float, 4> clip{};
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) clip[r] += m[k * 4 + r] * (k < 3 ? p[k] : 1.0f);
+    if (clip[3] <= 0) return std::nullopt;
+    const int x = static_cast<int>((clip[0] / clip[3] + 1) / 2 * width);
+    const int y = static_cast<int>((1 - clip[1] / clip[3]) / 2 * height);
+    if (x < 0 || y < 0 || x >= width || y >= height) return std::nullopt;
+    return std::array<int, 2>{x, y};
+}
+
+TEST_F(ArenaGpu, ThePictureShowsTheTestTexturesWhereTheGeometryLies) {
+    zvk_testing::TempDir full;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
+    auto vfs = Vfs::open(full.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    constexpr int width = 320, height = 200;
+    const zvk_render::Camera camera{{0, 40, 60}, {60, 0, 0}, {0, 1, 0}, 1.0f, 1.0f, 3000.0f};
+    std::vector<const zvk_render::GpuModel*> models;
+    for (const auto* list : {&arena.sky, &arena.stadium, &arena.hoops})
+        for (const auto& model : *list) models.push_back(&model);
+    auto target = zvk_render::Offscreen::create(device, width, height);
+    target.render(gpu, *renderer, camera, models);
+    const auto rgba = target.read_rgba(gpu);
+    ASSERT_TRUE(rgba) << rgba.error();
+    if (const char* golden = std::getenv("ZVK_GOLDEN"); golden && std::string(golden) == "write") {
+        EXPECT_FALSE(zvk_render::testing::match_golden("arena_england", width, height, *rgba));
+    }
+    const auto at = [&](std::array<float, 3> p) {
+        const auto px = pixel_of(camera, p, width, height);
+        EXPECT_TRUE(px) << p[0] << " " << p[1] << " " << p[2];
+        const std::size_t i = px ? 4 * (static_cast<std::size_t>((*px)[1]) * width + (*px)[0]) : 0;
+        return std::array<int, 3>{(*rgba)[i], (*rgba)[i + 1], (*rgba)[i + 2]};
+    };
+    // Grass beside the water, the water at the centre, a hoop's middle (banks
+    // hold BGRA: the water is blue, the hoop gold).
+    const auto grass = at({60, 0, -40});
+    EXPECT_GT(grass[1], grass[0] + 40);
+    EXPECT_GT(grass[1], grass[2] + 40);
+    const auto water = at({10, 0.5f, -10});
+    EXPECT_GT(water[2], water[1] + 60);
+    EXPECT_GT(water[2], water[0] + 60);
+    const auto& hoop = match.hoops[1].pos;
+    const auto ring = at({static_cast<float>(hoop[0]), static_cast<float>(hoop[1]), static_cast<float>(hoop[2])});
+    // The hoop bank's gold.
+    EXPECT_GT(ring[0], ring[2] + 80);
+    EXPECT_GT(ring[1], ring[2] + 60);
 }
 
 TEST_F(ArenaGpu, StartRunsTheTeamsTuningScriptsAtTheCappedSkill) {
