@@ -9,6 +9,12 @@ namespace zvk_testing::game_data {
 // and render stages.
 void write_stadium(Sink& sink);
 
+// The stadium england dressed for a match: sky, stadium with a scrolling
+// water texture, crowd box, lights and two wavy flags; the normal hoop;
+// seven player models a team, the balls, the Whisket and its flutter clip,
+// and the players' animation set.
+void write_arena(Sink& sink);
+
 // A short movie of the old format where the front end asks for its intro.
 void write_movies(Sink& sink);
 // The small Audio/ tree of the test writers (the banks "sfx" and "crowd" in

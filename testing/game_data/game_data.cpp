@@ -7,6 +7,7 @@ namespace zvk_testing::game_data {
 zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root) {
     Sink sink(root);
     write_stadium(sink);
+    write_arena(sink);
     write_movies(sink);
     write_audio(sink);
     write_match(sink);

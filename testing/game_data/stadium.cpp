@@ -6,16 +6,14 @@
 #include "testing/fpm_writer.hpp"
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/shapes.hpp"
 #include "testing/gro_writer.hpp"
 #include "zvk_formats/fsh.hpp"
 
 namespace zvk_testing::game_data {
-namespace {
 
 namespace wf = zvk_testing::fpm;
 
-// A flat quad of side `size` on the plane `normal_axis` = `offset`, with its
-// texture coordinates repeated `repeat` times.
 wf::Draw quad(int normal_axis, float offset, float size, float repeat, std::uint32_t material) {
     std::vector<wf::Vertex> vs(4);
     const float h = size / 2;
@@ -45,7 +43,6 @@ wf::Model model_of(std::vector<std::string> textures, std::vector<wf::Draw> draw
     return m;
 }
 
-// An 8 by 8 two-colour check with its mip chain down to 1 by 1.
 std::vector<std::uint8_t> check_bank(std::string_view image, std::array<std::uint8_t, 4> a,
                                      std::array<std::uint8_t, 4> b) {
     std::vector<std::vector<std::uint8_t>> levels;
@@ -60,8 +57,6 @@ std::vector<std::uint8_t> check_bank(std::string_view image, std::array<std::uin
     }
     return write_fsh({{std::string(image), {fsh_pixels(zvk_formats::fsh::kDirect32, 8, 8, levels)}}});
 }
-
-}  // namespace
 
 void write_stadium(Sink& sink) {
     const std::string gfx = "stadium/sum_fe/gfx/";

@@ -1,0 +1,265 @@
+#include "zvk_game/arena/arena.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "testing/flyer_data.hpp"
+#include "testing/game_data/areas.hpp"
+#include "testing/game_data/game_data.hpp"
+#include "testing/game_data/sink.hpp"
+#include "testing/glb_writer.hpp"
+#include "testing/pack_writer.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_render/offscreen.hpp"
+#include "zvk_render/render_fixture.hpp"
+
+namespace {
+
+using zvk_assets::vfs::Vfs;
+using zvk_game::arena::MatchSpec;
+
+const char* const roles[] = {"keeper", "chaser1", "chaser2", "chaser3", "beater1", "beater2", "seeker"};
+
+class ArenaGpu : public zvk_render::testing::RenderTest {
+protected:
+    zvk_testing::TempDir dir;
+    zvk_testing::TempDir data;
+    zvk_testing::ScopedEnv env;
+
+    void SetUp() override {
+        env.set("ZVK_LIBRARY", (dir.path() / "library").string());
+        env.set("ZVK_PROFILE", std::nullopt);
+        env.set("ZVK_SETTINGS", (dir.path() / "settings.ron").string());
+        env.set("ZVK_MOMENTUM", std::nullopt);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        zvk_testing::game_data::Sink sink(data.path());
+        zvk_testing::game_data::write_stadium(sink);
+        zvk_testing::game_data::write_match(sink);
+        ASSERT_TRUE(sink.status());
+        // England on the face model and its skeleton, without a second
+        // beater; France, the balls and the Whisket as still hoop models.
+        const auto hoop = data.path() / "stadium/hoopnorm/gfx/singlehoop.fpm";
+        for (const char* role : roles) {
+            const std::string name = role;
+            if (name != "beater2") {
+                data.write("teams/England/" + name + ".fpm", zvk_testing::flyer_data::face_model_bytes());
+                data.write("teams/England/" + name + ".skl", zvk_testing::flyer_data::skeleton_bytes());
+            }
+            std::filesystem::copy_file(hoop, data.path() / ("teams/France/" + name + ".fpm"));
+        }
+        std::filesystem::create_directories(data.path() / "root/Balls");
+        for (const char* ball : {"lobbet", "rammet", "whisket"})
+            std::filesystem::copy_file(hoop, data.path() / "root/Balls" / (std::string(ball) + ".fpm"));
+        data.write("root/Anims/med_common.fas", zvk_testing::flyer_data::animation_set_bytes());
+        make_renderer();
+    }
+};
+
+TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 5, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    EXPECT_EQ(arena.sky.size(), 1u);
+    EXPECT_EQ(arena.stadium.size(), 1u);
+    EXPECT_TRUE(arena.extras.empty());
+    EXPECT_TRUE(arena.crowd.empty());
+    EXPECT_EQ(arena.hoops.size(), 6u);
+    EXPECT_EQ(arena.far, 0.0f);
+    ASSERT_EQ(arena.flyers.size(), 14u);
+    std::size_t empty = 0;
+    for (std::size_t i = 0; i < arena.flyers.size(); ++i) {
+        const std::string role = zvk_game::arena::role_name(match, i);
+        const bool england = match.players[i].team == 0;
+        if (england && role == "beater2") {
+            EXPECT_FALSE(arena.flyers[i]) << i;
+            ++empty;
+            continue;
+        }
+        ASSERT_TRUE(arena.flyers[i]) << i << " " << role;
+        // England's skinned models fly; France's still models do not.
+        EXPECT_EQ(arena.flyers[i]->flight.has_value(), england) << i;
+        EXPECT_EQ(arena.flyers[i]->face.has_value(), england) << i;
+    }
+    EXPECT_EQ(empty, 1u);
+    EXPECT_TRUE(arena.lobbet);
+    EXPECT_TRUE(arena.rammets[0] && arena.rammets[1]);
+    ASSERT_TRUE(arena.whisket);
+    EXPECT_FALSE(arena.whisket->flutter);
+    EXPECT_EQ(arena.snapshot.positions.size(), 14u);
+    const std::string text = log.str();
+    EXPECT_TRUE(text.starts_with("teams/England/beater2.fpm: ")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    // The hoops stand at the match's hoop centres.
+    for (std::size_t h = 0; h < 6; ++h)
+        EXPECT_EQ(arena.hoops[h].transform[12], static_cast<float>(match.hoops[h].pos[0])) << h;
+}
+
+// The process-wide pack stack is built once: ctest runs each test in a
+// process of its own.
+TEST_F(ArenaGpu, APackStadiumReplacesTheOldOneAndItsSwitchesApply) {
+    const auto library = dir.path() / "library";
+    const auto pack = zvk_testing::write_pack(library / "packs" / "scenery", {.id = "test.scenery"});
+    zvk_testing::write_file(library, "profile.ron", zvk_testing::profile_ron({.packs = {{"test.scenery", true}}}));
+    const auto folder = pack / "stadiums" / "sum_fe";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"b.glb", "STADIUM.glb", "a.glb"}) {
+        const auto bytes = zvk_testing::glb::sample_model().finish();
+        zvk_testing::write_file(folder, name, std::string(bytes.begin(), bytes.end()));
+    }
+    zvk_testing::write_file(folder, "stadium.ron", "Stadium(hoops: false, flags: false, sky_scale: 2.0, far: 500.0)");
+    // The pack's stadium takes the old one's place: no line for its absence.
+    std::filesystem::remove(data.path() / "stadium/sum_fe/gfx/stadium.fpm");
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    ASSERT_EQ(arena.stadium.size(), 1u);
+    EXPECT_EQ(arena.stadium[0].name, (folder / "STADIUM.glb").string());
+    ASSERT_EQ(arena.extras.size(), 2u);
+    EXPECT_EQ(arena.extras[0].name, (folder / "a.glb").string());
+    EXPECT_EQ(arena.extras[1].name, (folder / "b.glb").string());
+    EXPECT_TRUE(arena.hoops.empty());
+    EXPECT_TRUE(arena.flags.models.empty());
+    EXPECT_EQ(arena.far, 500.0f);
+    ASSERT_EQ(arena.sky.size(), 1u);
+    EXPECT_EQ(arena.sky[0].transform[0], 2.0f);
+    EXPECT_EQ(arena.sky[0].transform[15], 1.0f);
+    const std::string text = log.str();
+    EXPECT_EQ(text.find("stadium.fpm"), std::string::npos) << text;
+    EXPECT_NE(text.find((folder / "STADIUM.glb").string() + ": remastered scenery\n"), std::string::npos) << text;
+}
+
+TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
+    zvk_testing::TempDir full;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
+    auto vfs = Vfs::open(full.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    EXPECT_EQ(log.str(), "stadium/england/game/wavyflags.cli: 2 flags drawn\n");
+    EXPECT_EQ(arena.sky.size(), 1u);
+    EXPECT_EQ(arena.stadium.size(), 1u);
+    EXPECT_EQ(arena.crowd.size(), 1u);
+    EXPECT_EQ(arena.hoops.size(), 6u);
+    ASSERT_EQ(arena.flags.models.size(), 2u);
+    ASSERT_TRUE(arena.lights);
+    EXPECT_EQ(arena.lights->sun.colour, (std::array<float, 3>{0.9f, 0.85f, 0.7f}));
+    ASSERT_EQ(arena.flyers.size(), 14u);
+    for (const auto& flyer : arena.flyers) EXPECT_TRUE(flyer);
+    // The water's render stage scrolls its coordinates.
+    ASSERT_EQ(arena.stadium[0].materials.size(), 2u);
+    EXPECT_TRUE(arena.stadium[0].materials[1].animation.has_value());
+    ASSERT_TRUE(arena.whisket);
+    EXPECT_TRUE(arena.whisket->flutter);
+}
+
+// Where a world point lands in a width x height picture, or none off it.
+std::optional<std::array<int, 2>> pixel_of(const zvk_render::Camera& camera, std::array<float, 3> p, int width,
+                                           int height) {
+    const auto m = camera.view_proj(static_cast<float>(width) / static_cast<float>(height));
+    std::array<float, 4> clip{};
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) clip[r] += m[k * 4 + r] * (k < 3 ? p[k] : 1.0f);
+    if (clip[3] <= 0) return std::nullopt;
+    const int x = static_cast<int>((clip[0] / clip[3] + 1) / 2 * width);
+    const int y = static_cast<int>((1 - clip[1] / clip[3]) / 2 * height);
+    if (x < 0 || y < 0 || x >= width || y >= height) return std::nullopt;
+    return std::array<int, 2>{x, y};
+}
+
+TEST_F(ArenaGpu, ThePictureShowsTheTestTexturesWhereTheGeometryLies) {
+    zvk_testing::TempDir full;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
+    auto vfs = Vfs::open(full.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    constexpr int width = 320, height = 200;
+    const zvk_render::Camera camera{{0, 40, 60}, {60, 0, 0}, {0, 1, 0}, 1.0f, 1.0f, 3000.0f};
+    std::vector<const zvk_render::GpuModel*> models;
+    for (const auto* list : {&arena.sky, &arena.stadium, &arena.hoops})
+        for (const auto& model : *list) models.push_back(&model);
+    auto target = zvk_render::Offscreen::create(device, width, height);
+    target.render(gpu, *renderer, camera, models);
+    const auto rgba = target.read_rgba(gpu);
+    ASSERT_TRUE(rgba) << rgba.error();
+    if (const char* golden = std::getenv("ZVK_GOLDEN"); golden && std::string(golden) == "write") {
+        EXPECT_FALSE(zvk_render::testing::match_golden("arena_england", width, height, *rgba));
+    }
+    const auto at = [&](std::array<float, 3> p) {
+        const auto px = pixel_of(camera, p, width, height);
+        EXPECT_TRUE(px) << p[0] << " " << p[1] << " " << p[2];
+        const std::size_t i = px ? 4 * (static_cast<std::size_t>((*px)[1]) * width + (*px)[0]) : 0;
+        return std::array<int, 3>{(*rgba)[i], (*rgba)[i + 1], (*rgba)[i + 2]};
+    };
+    // Grass beside the water, the water at the centre, a hoop's middle (banks
+    // hold BGRA: the water is blue, the hoop gold).
+    const auto grass = at({60, 0, -40});
+    EXPECT_GT(grass[1], grass[0] + 40);
+    EXPECT_GT(grass[1], grass[2] + 40);
+    const auto water = at({10, 0.5f, -10});
+    EXPECT_GT(water[2], water[1] + 60);
+    EXPECT_GT(water[2], water[0] + 60);
+    const auto& hoop = match.hoops[1].pos;
+    const auto ring = at({static_cast<float>(hoop[0]), static_cast<float>(hoop[1]), static_cast<float>(hoop[2])});
+    // The hoop bank's gold.
+    EXPECT_GT(ring[0], ring[2] + 80);
+    EXPECT_GT(ring[1], ring[2] + 60);
+}
+
+TEST_F(ArenaGpu, StartRunsTheTeamsTuningScriptsAtTheCappedSkill) {
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 5, "Intl", std::nullopt, "skyhp"};
+    // The synthetic teams shoot at 0.4 + 0.15 x skill.
+    const std::vector<std::pair<std::uint32_t, float>> cases = {{5, 0.85f}, {3, 0.85f}, {1, 0.55f}, {0, 0.4f}};
+    for (const auto& [skill, shooting] : cases) {
+        spec.skill = skill;
+        const auto match = spec.start(*vfs, 1);
+        EXPECT_FLOAT_EQ(match.teams[0].shooting_skill, shooting) << skill;
+        EXPECT_FLOAT_EQ(match.teams[1].shooting_skill, shooting) << skill;
+    }
+}
+
+TEST(ArenaProbes, WideHoopsGiveTheBoxAndCloseOnesTheStadiumModels) {
+    std::array<zvk_sim::shooting::Hoop, 6> hoops{};
+    zvk_game::arena::Arena arena;
+    arena.stadium.emplace_back();
+    arena.stadium[0].materials.resize(1);
+    arena.stadium[0].bounds = std::pair{std::array<float, 3>{-100, 0, -80}, std::array<float, 3>{100, 10, 80}};
+    for (std::size_t h = 0; h < 6; ++h) hoops[h].pos = {h < 3 ? -97.5 : 97.5, 10.0, (h % 3) * 5.0};
+    EXPECT_EQ(arena.probe_bounds(hoops), (zvk_game::stadium::Box{{-157.5f, 1, -60}, {157.5f, 60, 70}}));
+    for (std::size_t h = 0; h < 6; ++h) hoops[h].pos = {h < 3 ? -20.0 : 20.0, 10.0, (h % 3) * 15.0};
+    EXPECT_EQ(arena.probe_bounds(hoops), (zvk_game::stadium::Box{{-50, 1, -40}, {50, 60, 40}}));
+    arena.stadium.clear();
+    EXPECT_FALSE(arena.probe_bounds(hoops));
+}
+
+TEST(ArenaRequests, LeftOrRightPicksTheSecondNameOnThePositiveSide) {
+    using zvk_game::arena::requests::left_or_right;
+    const zvk_game::arena::Vec3d at{0, 0, 0}, forward{0, 0, 1};
+    // Facing +z, a point at +x gives atan2(dx, 0) > 0.
+    const auto right = left_or_right(3, at, forward, "left", "right", 5, 0);
+    EXPECT_EQ(right.player, 3u);
+    ASSERT_EQ(right.clips.size(), 1u);
+    EXPECT_EQ(right.clips[0], (zvk_game::flyer::Clip{"right", 1.0f, 0.0f}));
+    EXPECT_EQ(left_or_right(3, at, forward, "left", "right", -5, 0).clips[0].name, "left");
+    // Straight ahead the angle is 0: the first name.
+    EXPECT_EQ(left_or_right(3, at, forward, "left", "right", 0, 5).clips[0].name, "left");
+    EXPECT_EQ(zvk_game::arena::requests::one(1, "wave").clips[0], (zvk_game::flyer::Clip{"wave", 1.0f, 0.0f}));
+}
+
+}  // namespace

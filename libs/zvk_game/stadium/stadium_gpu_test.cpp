@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "testing/fsh_writer.hpp"
+#include "testing/game_data/areas.hpp"
+#include "testing/game_data/sink.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_formats/fsh.hpp"
+#include "zvk_game/stadium/flags.hpp"
+#include "zvk_game/stadium/look.hpp"
+#include "zvk_game/stadium/models.hpp"
+#include "zvk_render/render_fixture.hpp"
+
+namespace {
+
+using zvk_assets::vfs::Vfs;
+
+class StadiumGpu : public zvk_render::testing::RenderTest {
+protected:
+    zvk_testing::TempDir dir;
+    std::optional<Vfs> vfs;
+    std::optional<zvk_assets::texture::TextureIndex> textures;
+
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        zvk_testing::game_data::Sink sink(dir.path());
+        zvk_testing::game_data::write_stadium(sink);
+        ASSERT_TRUE(sink.status());
+        open();
+        make_renderer();
+    }
+
+    void open() {
+        auto opened = Vfs::open(dir.path());
+        ASSERT_TRUE(opened) << opened.error().text();
+        vfs = std::move(*opened);
+        textures = zvk_assets::texture::TextureIndex::build(*vfs);
+    }
+
+    void write_bank(const std::string& path) {
+        dir.write(path, zvk_testing::write_fsh({{"img", {zvk_testing::fsh_pixels(zvk_formats::fsh::kDirect32, 2, 2,
+                                                                                  {std::vector<std::uint8_t>(16, 200)})}}}));
+    }
+};
+
+TEST_F(StadiumGpu, ModelsAreUnlitSkyByPathAndFailuresAreOneLine) {
+    std::filesystem::rename(dir.path() / "stadium/sum_fe/gfx/sky.fpm", dir.path() / "stadium/sum_fe/gfx/SKY.FPM");
+    open();
+    const std::vector<std::string> paths = {"stadium/sum_fe/gfx/SKY.FPM", "stadium/sum_fe/gfx/missing.fpm",
+                                            "stadium/sum_fe/gfx/stadium.fpm"};
+    std::ostringstream log;
+    auto models = zvk_game::stadium::models(gpu, *renderer, *vfs, *textures, paths, log);
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_TRUE(zvk_game::stadium::is_sky(models[0]));
+    EXPECT_FALSE(zvk_game::stadium::is_sky(models[1]));
+    const std::string text = log.str();
+    EXPECT_TRUE(text.starts_with("stadium/sum_fe/gfx/missing.fpm: ")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    std::vector<std::span<zvk_render::GpuModel>> lists = {models};
+    zvk_game::stadium::animate(gpu, *renderer, lists, 2.5);
+    EXPECT_EQ(renderer->time, 2.5f);
+}
+
+TEST_F(StadiumGpu, HoopsLoadOnceAndUploadOncePerPlacement) {
+    std::array<float, 16> a{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+    std::array<float, 16> b = a;
+    b[12] = -10;
+    const std::array<std::array<float, 16>, 2> placements{a, b};
+    std::ostringstream log;
+    auto hoops = zvk_game::stadium::hoops(gpu, *renderer, *vfs, *textures, "stadium/hoopnorm/gfx/singlehoop.fpm",
+                                          placements, log);
+    ASSERT_EQ(hoops.size(), 2u);
+    EXPECT_EQ(hoops[0].transform, a);
+    EXPECT_EQ(hoops[1].transform, b);
+    EXPECT_EQ(log.str(), "");
+    auto none = zvk_game::stadium::hoops(gpu, *renderer, *vfs, *textures, "stadium/none/gfx/singlehoop.fpm",
+                                         placements, log);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(log.str().starts_with("stadium/none/gfx/singlehoop.fpm: ")) << log.str();
+}
+
+TEST_F(StadiumGpu, FlagsDrawTheDefinitionsWhoseBankIsFound) {
+    const std::string path = "stadium/sum_fe/game/wavyflags.cli";
+    dir.write(path,
+              "wavyflags.numflags 3\nwavyflags.size 0 4 2\nwavyflags.size 1 4 2\nwavyflags.size 2 4 2\n"
+              "wavyflags.texture 0 Scarf\nwavyflags.texture 2 team1_Scarf\nwavyflags.bogus 1\n");
+    write_bank("stadium/common/gfx/Scarf.fsh");
+    write_bank("teams/England/Scarf.fsh");
+    open();
+    zvk_game::stadium::GroupFolders folders = {
+        std::vector<std::string>{"stadium/sum_fe/gfx", "stadium/sum_fe/game", "stadium/common/gfx"},
+        std::vector<std::string>{"teams/England/flags", "teams/England"},
+        std::vector<std::string>{"teams/France/flags", "teams/France"}};
+    std::ostringstream log;
+    auto flags = zvk_game::stadium::Flags::load(gpu, *renderer, *vfs, folders, {1, 0}, 7, log);
+    EXPECT_EQ(log.str(), path + ": wavyflags.bogus 1: ignored\n" + path + ": 2 flags drawn\n");
+    ASSERT_EQ(flags.models.size(), 2u);
+    EXPECT_EQ(flags.models[0].first, 0u);
+    EXPECT_EQ(flags.models[1].first, 2u);
+    EXPECT_EQ(flags.key, 7u);
+
+    dir.write(path, "wavyflags.numflags 2\nwavyflags.texture 1 team1_banner\n");
+    open();
+    std::ostringstream missing;
+    flags = zvk_game::stadium::Flags::load(gpu, *renderer, *vfs, folders, {1, 0}, 0, missing);
+    EXPECT_EQ(missing.str(),
+              path + ": flag 1's texture \"banner\" in Team1 is not loaded\n" + path + ": 0 flags drawn\n");
+
+    std::ostringstream silent;
+    folders[0] = {"stadium/none/gfx"};
+    flags = zvk_game::stadium::Flags::load(gpu, *renderer, *vfs, folders, {1, 0}, 0, silent);
+    EXPECT_EQ(silent.str(), "");
+    EXPECT_TRUE(flags.models.empty());
+}
+
+}  // namespace

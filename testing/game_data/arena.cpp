@@ -1,0 +1,62 @@
+#include <string>
+
+#include "testing/fas_writer.hpp"
+#include "testing/flyer_data.hpp"
+#include "testing/fsh_writer.hpp"
+#include "testing/game_data/areas.hpp"
+#include "testing/game_data/shapes.hpp"
+#include "testing/gro_writer.hpp"
+
+namespace zvk_testing::game_data {
+
+void write_arena(Sink& sink) {
+    const std::string gfx = "stadium/england/gfx/";
+    sink.put(gfx + "sky.fpm", fpm::write(model_of({"sky"}, {quad(1, 300, 2000, 1, 0)})));
+    sink.put(gfx + "stadium.fpm",
+             fpm::write(model_of({"grass", "water"}, {quad(1, 0, 400, 16, 0), quad(1, 0.5f, 60, 2, 1)})));
+    sink.put(gfx + "crowdbox.fpm", fpm::write(model_of({"stand"}, {quad(2, -200, 400, 4, 0)})));
+    sink.put(gfx + "sky.fsh", check_bank("sky", {200, 160, 110, 255}, {210, 170, 120, 255}));
+    sink.put(gfx + "grass.fsh", check_bank("gras", {40, 140, 40, 255}, {50, 160, 50, 255}));
+    sink.put(gfx + "water.fsh", check_bank("watr", {200, 80, 40, 255}, {220, 90, 50, 255}));
+    sink.put(gfx + "stand.fsh", check_bank("stan", {120, 120, 130, 255}, {90, 90, 100, 255}));
+    // The water's coordinates run on: the one render stage with waves.
+    sink.put_text(gfx + "england.gro", write_gro({{"water", {{"map water", "tcmod scroll 0.5 0"}}}}));
+    sink.put_text(gfx + "lights.cli",
+                  "Lights.Sun.Colour 0.9 0.85 0.7\nLights.Sun.Dir 0.3 0.8 -0.5\n"
+                  "Lights.Fill.Colour 0.2 0.2 0.3\nLights.Fill.Dir -0.5 0.2 0.5\n"
+                  "Lights.Ambient.Colour 0.35 0.35 0.4\n");
+    // One stadium banner, one of team 1's, each bank in its group's folders.
+    sink.put_text("stadium/england/game/wavyflags.cli",
+                  "wavyflags.numflags 2\nwavyflags.size 0 8 4\nwavyflags.size 1 6 3\n"
+                  "wavyflags.pos 0 -40 20 -190\nwavyflags.pos 1 40 20 -190\n"
+                  "wavyflags.texture 0 Scarf\nwavyflags.texture 1 team1_Crest\n");
+    sink.put(gfx + "Scarf.fsh", check_bank("scrf", {220, 40, 40, 255}, {240, 240, 240, 255}));
+    sink.put("teams/England/flags/Crest.fsh", check_bank("crst", {240, 240, 240, 255}, {200, 20, 20, 255}));
+
+    // Seven players a team on the face model's skeleton; France's seeker
+    // is a still model without one.
+    for (const char* team : {"England", "France"}) {
+        for (const char* role : {"keeper", "chaser1", "chaser2", "chaser3", "beater1", "beater2", "seeker"}) {
+            const std::string base = std::string("teams/") + team + "/" + role;
+            if (std::string(team) == "France" && std::string(role) == "seeker") {
+                sink.put(base + ".fpm", fpm::write(model_of({"kit"}, {quad(2, 0, 2, 1, 0)})));
+                continue;
+            }
+            sink.put(base + ".fpm", flyer_data::face_model_bytes());
+            sink.put(base + ".skl", flyer_data::skeleton_bytes());
+        }
+        sink.put(std::string("teams/") + team + "/skin.fsh", check_bank("skin", {230, 180, 150, 255}, {220, 170, 140, 255}));
+        sink.put(std::string("teams/") + team + "/kit.fsh", check_bank("kit", {20, 20, 160, 255}, {240, 240, 240, 255}));
+    }
+    sink.put("root/Anims/med_common.fas", flyer_data::animation_set_bytes());
+
+    for (const char* ball : {"lobbet", "rammet", "whisket"})
+        sink.put(std::string("root/Balls/") + ball + ".fpm", fpm::write(model_of({"ball"}, {quad(1, 0, 1, 1, 0)})));
+    sink.put("root/Balls/ball.fsh", check_bank("ball", {150, 90, 40, 255}, {120, 70, 30, 255}));
+    fas::Set flutter = flyer_data::animation_set();
+    flutter.anims.resize(1);
+    flutter.anims[0].name = "Whisket_Flutter";
+    sink.put("root/Anims/whisketanims.fas", fas::write(flutter));
+}
+
+}  // namespace zvk_testing::game_data
