@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <numbers>
 
@@ -251,6 +253,13 @@ Arena Arena::load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, co
         if (auto uploaded = upload(gpu, renderer, vfs, *model, whisket_path, log))
             arena.whisket = WhisketModel{std::move(*uploaded), std::move(rig), flutter(vfs)};
     }
+
+    arena.fx = zvk_game::fx::Fx::load(vfs, spec.stadium, spec.hoops);
+    arena.effects = zvk_render::effects::Effects::create(gpu.device, renderer.target_format);
+    arena.fx.preload(gpu, *arena.effects, vfs);
+    if (std::getenv("ZVK_FX_DEBUG"))
+        std::cerr << fmt::format("effects: {} geometry, {} particle emitters, {} trails\n", arena.fx.geoms.size(),
+                                 arena.fx.descriptors.size(), arena.fx.trails.size());
 
     arena.snapshot = Snapshot::of(match);
     return arena;

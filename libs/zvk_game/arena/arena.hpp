@@ -21,11 +21,13 @@
 #include "zvk_game/arena/match_spec.hpp"
 #include "zvk_game/face.hpp"
 #include "zvk_game/flyer/flyer.hpp"
+#include "zvk_game/fx/fx.hpp"
 #include "zvk_game/stadium/flags.hpp"
 #include "zvk_game/stadium/lights.hpp"
 #include "zvk_game/stadium/look.hpp"
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/model.hpp"
+#include "zvk_render/effects.hpp"
 #include "zvk_render/renderer.hpp"
 #include "zvk_sim/world.hpp"
 
@@ -89,6 +91,8 @@ struct Arena {
     std::array<std::optional<zvk_render::GpuModel>, 2> rammets;
     std::optional<WhisketModel> whisket;
     Snapshot snapshot;
+    zvk_game::fx::Fx fx;
+    std::optional<zvk_render::effects::Effects> effects;
 
     // The box the light probes fill: the hoops' extremes widened by 60 from
     // height 1 to 60 when the hoops span more than 50 units in x or z, else

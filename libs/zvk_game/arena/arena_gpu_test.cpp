@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "testing/flyer_data.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/game_data.hpp"
@@ -263,3 +265,24 @@ TEST(ArenaRequests, LeftOrRightPicksTheSecondNameOnThePositiveSide) {
 }
 
 }  // namespace
+
+TEST_F(ArenaGpu, LoadsTheEffectsAndTellsTheirCountsOnRequest) {
+    zvk_testing::game_data::Sink sink(data.path());
+    zvk_testing::game_data::write_effects(sink);
+    ASSERT_TRUE(sink.status());
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    env.set("ZVK_FX_DEBUG", "1");
+    testing::internal::CaptureStderr();
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(arena.fx.geoms.empty() && arena.fx.descriptors.empty() && arena.fx.trails.empty());
+    ASSERT_TRUE(arena.effects);
+    EXPECT_FALSE(arena.fx.textures.empty());  // every named texture was looked up
+    const std::string line = fmt::format("effects: {} geometry, {} particle emitters, {} trails\n",
+                                         arena.fx.geoms.size(), arena.fx.descriptors.size(), arena.fx.trails.size());
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+}
