@@ -262,6 +262,7 @@ Arena Arena::load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, co
                                  arena.fx.descriptors.size(), arena.fx.trails.size());
 
     arena.snapshot = Snapshot::of(match);
+    arena.previous = arena.snapshot;
     return arena;
 }
 

@@ -22,6 +22,7 @@
 #include "zvk_game/face.hpp"
 #include "zvk_game/flyer/flyer.hpp"
 #include "zvk_game/fx/fx.hpp"
+#include "zvk_game/matchcam/view.hpp"
 #include "zvk_game/stadium/flags.hpp"
 #include "zvk_game/stadium/lights.hpp"
 #include "zvk_game/stadium/look.hpp"
@@ -94,10 +95,38 @@ struct Arena {
     zvk_game::fx::Fx fx;
     std::optional<zvk_render::effects::Effects> effects;
 
+    // What the ticks keep for drawing between them and for the effects.
+    Snapshot previous;  // the snapshot before `snapshot`
+    std::optional<std::size_t> goal_hoop;
+    bool kick_off = false;
+    std::optional<std::size_t> view_team;
+    struct Highlight {
+        bool active = false, possession = false, in_goal_area = false;
+    };
+    std::vector<Highlight> highlights;  // per player, carried from call to call
+    struct ViewPair {
+        zvk_game::matchcam::View previous, current;
+    };
+    std::optional<ViewPair> views;  // the main view's last two
+
     // The box the light probes fill: the hoops' extremes widened by 60 from
     // height 1 to 60 when the hoops span more than 50 units in x or z, else
     // the stadium models' probe box.
     std::optional<zvk_game::stadium::Box> probe_bounds(const std::array<zvk_sim::shooting::Hoop, 6>& hoops) const;
+
+    // Positions between the previous and the current snapshot; a player
+    // missing from one takes the match's position.
+    zvk_game::fx::Vec3 player_position(const zvk_sim::world::Match& match, std::size_t player, float alpha) const;
+
+    // The effects' picture of the match now, one state per actor; the
+    // Lobbet at `lobbet`, the others interpolated by alpha (held to 0..1).
+    std::vector<zvk_game::fx::ActorState> fx_actors(const zvk_sim::world::Match& match,
+                                                    const zvk_game::fx::Vec3& lobbet, float alpha);
+
+    // The drawn Whisket: at the picture's anchor for the race's first 2.2 s,
+    // then gliding to its simulated place; none without a Whisket snapshot.
+    std::optional<zvk_game::fx::Vec3> whisket_position(const zvk_sim::race::Race* race, std::int32_t race_ticks,
+                                                       float alpha) const;
 
     static Arena load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const zvk_assets::vfs::Vfs& vfs,
                       const MatchSpec& spec, const zvk_sim::world::Match& match, std::ostream& log);

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "testing/game_data/areas.hpp"
+#include "testing/game_data/sink.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_game/arena/arena.hpp"
+
+namespace {
+
+using zvk_game::fx::Actor;
+using zvk_game::fx::ActorState;
+using Tags = std::vector<std::string>;
+
+class ArenaActors : public testing::Test {
+protected:
+    zvk_testing::TempDir dir;
+    zvk_testing::TempDir data;
+    zvk_testing::ScopedEnv env;
+    std::optional<zvk_sim::world::Match> match;
+    zvk_game::arena::Arena arena;
+
+    void SetUp() override {
+        env.set("ZVK_LIBRARY", (dir.path() / "library").string());
+        env.set("ZVK_PROFILE", std::nullopt);
+        env.set("ZVK_SETTINGS", (dir.path() / "settings.ron").string());
+        env.set("ZVK_MOMENTUM", std::nullopt);
+        env.set("ZVK_FX_TRIGGERS", std::nullopt);
+        zvk_testing::game_data::Sink sink(data.path());
+        zvk_testing::game_data::write_stadium(sink);
+        zvk_testing::game_data::write_match(sink);
+        ASSERT_TRUE(sink.status());
+        auto vfs = zvk_assets::vfs::Vfs::open(data.path());
+        ASSERT_TRUE(vfs) << vfs.error().text();
+        const zvk_game::arena::MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl",
+                                              std::nullopt, "skyhp"};
+        match.emplace(spec.start(*vfs, 1));
+        // A quiet start: nobody holds, nobody is picked, no race.
+        match->holder.reset();
+        match->flight.reset();
+        match->race.reset();
+        match->aim_hoop.reset();
+        for (auto& team : match->teams) {
+            team.active.reset();
+            team.pass_target.reset();
+            team.human = false;
+            team.boost_hold = 0;
+        }
+        for (auto& player : match->players) player.pos = {0, 10, 60}, player.fwd = {0, 0, 1};
+        arena.snapshot = zvk_game::arena::Snapshot::of(*match);
+        arena.previous = arena.snapshot;
+    }
+
+    std::vector<ActorState> call() { return arena.fx_actors(*match, {0, 0, 0}, 1.0f); }
+
+    static const ActorState& of(const std::vector<ActorState>& states, Actor actor) {
+        const auto* found = zvk_game::fx::find_state(states, actor);
+        EXPECT_TRUE(found);
+        static const ActorState none;
+        return found ? *found : none;
+    }
+    static Tags player(const std::vector<ActorState>& states, std::size_t i) {
+        return of(states, Actor::player(static_cast<std::uint32_t>(i))).tags;
+    }
+    static bool has(const Tags& tags, const char* name) { return std::find(tags.begin(), tags.end(), name) != tags.end(); }
+};
+
+TEST_F(ArenaActors, TheHumanActiveChaserCarriesItsHighlightThroughCatchAndGoalArea) {
+    match->teams[0].human = true;
+    const auto chaser = match->teams[0].chasers[0];
+    match->teams[0].active = chaser;
+    // With nobody holding, the first call also marks the change to defence.
+    EXPECT_EQ(player(call(), chaser), (Tags{"ACTIVE", "STATE_TRANSITION_DEFENSE", "HIGHLIGHT_ACTIVE"}));
+    auto states = call();
+    EXPECT_EQ(player(states, chaser), (Tags{"ACTIVE", "HIGHLIGHT_ACTIVE"}));
+    for (std::size_t k = 1; k < 3; ++k) EXPECT_EQ(player(states, match->teams[0].chasers[k]), Tags{"NORMAL"});
+    EXPECT_EQ(of(states, Actor::player(static_cast<std::uint32_t>(chaser))).name, "CHASER1");
+
+    match->holder = chaser;
+    EXPECT_EQ(player(call(), chaser), (Tags{"ACTIVE", "POSSESSION", "STATE_TRANSITION", "HIGHLIGHT_POSSESSION"}));
+    EXPECT_EQ(player(call(), chaser), (Tags{"ACTIVE", "POSSESSION", "HIGHLIGHT_POSSESSION"}));
+
+    // Team 0's goal area is around (-150 w, 0).
+    match->players[chaser].pos = {-150 * match->pitch_scale + 10, 10, 0};
+    EXPECT_EQ(player(call(), chaser),
+              (Tags{"ACTIVE", "IN_GOAL_AREA", "POSSESSION", "STATE_TRANSITION", "HIGHLIGHT_IN_GOAL_AREA"}));
+
+    // Boosting replaces nothing but adds its name; no highlight once another is picked.
+    match->teams[0].boost_hold = 3;
+    EXPECT_TRUE(has(player(call(), chaser), "BOOST"));
+    match->holder.reset();
+    match->teams[0].active = match->teams[0].chasers[1];
+    EXPECT_EQ(player(call(), chaser), Tags{"NORMAL"});
+}
+
+TEST_F(ArenaActors, TheOwnSideIsRelativeAndPlayersMissingFromTheMatchGetNoActor) {
+    const auto away = match->teams[1].keeper, home = match->teams[0].keeper;
+    match->players[match->teams[0].chasers[2]].present = false;
+    auto states = call();
+    EXPECT_EQ(of(states, Actor::player(static_cast<std::uint32_t>(home))).team, 0u);
+    EXPECT_EQ(of(states, Actor::player(static_cast<std::uint32_t>(away))).team, 1u);
+    EXPECT_FALSE(zvk_game::fx::find_state(states, Actor::player(static_cast<std::uint32_t>(match->teams[0].chasers[2]))));
+    match->teams[1].human = true;
+    states = call();
+    EXPECT_EQ(of(states, Actor::player(static_cast<std::uint32_t>(away))).team, 0u);
+    EXPECT_EQ(of(states, Actor::player(static_cast<std::uint32_t>(home))).team, 1u);
+    arena.view_team = 0;
+    EXPECT_EQ(of(call(), Actor::player(static_cast<std::uint32_t>(home))).team, 0u);
+}
+
+TEST_F(ArenaActors, AGoalLastsUntilTheKickOffAndTheKickOffTriggersOnce) {
+    arena.goal_hoop = 4;
+    auto states = call();
+    for (std::uint32_t h = 0; h < 6; ++h) EXPECT_EQ(of(states, Actor::hoop(h)).tags, Tags{h == 4 ? "GOAL" : "GLOW"});
+    EXPECT_EQ(of(states, Actor::of(Actor::Kind::World)).tags,
+              (Tags{"ALWAYS_ON", "LOBBET_NORMALTRAIL", "GOAL_SCORED"}));
+    arena.goal_hoop.reset();
+    arena.kick_off = true;
+    EXPECT_EQ(of(call(), Actor::of(Actor::Kind::World)).tags,
+              (Tags{"ALWAYS_ON", "LOBBET_NORMALTRAIL", "LOBBET_KICKED_OFF"}));
+    EXPECT_EQ(of(call(), Actor::of(Actor::Kind::World)).tags, (Tags{"ALWAYS_ON", "LOBBET_NORMALTRAIL"}));
+    EXPECT_FALSE(arena.kick_off);
+}
+
+TEST_F(ArenaActors, OfTwoEquallyAimedHoopsTheLaterIsTheTarget) {
+    const auto chaser = match->teams[0].chasers[0];
+    match->holder = chaser;
+    match->players[chaser].pos = {0, 10, 0};
+    match->players[chaser].fwd = {1, 0, 0};
+    for (std::size_t h = 0; h < 6; ++h)
+        if (match->hoops[h].team != 0) match->hoops[h].pos = {-50, 10, 0};
+    std::vector<std::size_t> aimed;
+    for (std::size_t h = 0; h < 6; ++h)
+        if (match->hoops[h].team != 0) aimed.push_back(h);
+    ASSERT_GE(aimed.size(), 2u);
+    match->hoops[aimed[0]].pos = {10, 10, 5};
+    match->hoops[aimed[1]].pos = {10, 10, -5};
+    auto states = call();
+    EXPECT_EQ(of(states, Actor::hoop(static_cast<std::uint32_t>(aimed[1]))).tags, Tags{"TARGET"});
+    EXPECT_EQ(of(states, Actor::hoop(static_cast<std::uint32_t>(aimed[0]))).tags, Tags{"GLOW"});
+    // The simulation's own aim wins over the holder's.
+    match->aim_hoop = aimed[0];
+    EXPECT_EQ(of(call(), Actor::hoop(static_cast<std::uint32_t>(aimed[0]))).tags, Tags{"TARGET"});
+}
+
+TEST_F(ArenaActors, InTheRaceEveryPresentPlayerSeeksAndNoneIsActive) {
+    match->teams[0].human = true;
+    match->teams[0].active = match->teams[0].chasers[0];
+    match->race.emplace();
+    match->race->seekers[1].boosting = true;
+    auto states = call();
+    std::size_t players = 0;
+    for (const auto& state : states) {
+        if (state.actor.kind != Actor::Kind::Player) continue;
+        ++players;
+        EXPECT_TRUE(has(state.tags, "SEEKING")) << state.actor.index;
+        EXPECT_FALSE(has(state.tags, "ACTIVE")) << state.actor.index;
+        EXPECT_EQ(has(state.tags, "BOOST"), state.actor.index == match->teams[1].seeker) << state.actor.index;
+    }
+    EXPECT_EQ(players, match->players.size());
+    EXPECT_TRUE(has(of(states, Actor::of(Actor::Kind::World)).tags, "WHISKET_TRAIL"));
+}
+
+TEST_F(ArenaActors, PositionsFollowAlphaAndTheTriggerLineIsPrinted) {
+    arena.previous.positions[0] = {0, 0, 0};
+    arena.snapshot.positions[0] = {10, 0, 0};
+    EXPECT_EQ(arena.fx_actors(*match, {}, 0.5f)[0].position[0], 5.0f);
+    EXPECT_EQ(arena.fx_actors(*match, {}, 1.5f)[0].position[0], 10.0f);
+    env.set("ZVK_FX_TRIGGERS", "1");
+    testing::internal::CaptureStderr();
+    call();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(fmt::format("effects: tick {} player {} [\"NORMAL\"]\n", match->tick, match->teams[0].keeper)),
+              std::string::npos)
+        << err;
+}
+
+}  // namespace
