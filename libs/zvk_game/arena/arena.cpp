@@ -209,6 +209,7 @@ Arena Arena::load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, co
     if (!show_flags) arena.flags.models.clear();
 
     const auto tunings = zvk_game::flyer::Tunings::load(vfs);
+    arena.tunings = tunings;
     std::map<std::string, ClipSet> sets;
     for (std::size_t i = 0; i < match.players.size(); ++i) {
         arena.flyers.emplace_back();

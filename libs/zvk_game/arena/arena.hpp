@@ -71,6 +71,13 @@ struct Request {
 
 namespace requests {
 
+// "f", "r", "b" or "l": where (x, z) lies seen from the player.
+const char* quadrant(const Vec3d& position, const Vec3d& forward, double x, double z);
+// The requests one event gives, `previous` being the snapshot before the
+// tick (the Lobbet's position the catch clips turn to).
+std::vector<Request> of_event(const zvk_sim::world::Match& match, const zvk_sim::world::Event& event,
+                              const Snapshot& previous);
+
 Request one(std::size_t player, std::string clip);
 // The second name when the point (x, z) lies on the player's positive side.
 Request left_or_right(std::size_t player, const Vec3d& position, const Vec3d& forward, std::string first,
@@ -108,6 +115,11 @@ struct Arena {
         zvk_game::matchcam::View previous, current;
     };
     std::optional<ViewPair> views;  // the main view's last two
+    zvk_game::flyer::Tunings tunings;
+    std::optional<double> last_advance;  // seconds the flyers are animated up to
+    std::size_t event_cursor = 0;        // the match's events read so far
+    // Per team: the tick its seeker was last hit, and last barged.
+    std::array<std::optional<std::uint32_t>, 2> hit_ticks{}, barge_ticks{};
 
     // The box the light probes fill: the hoops' extremes widened by 60 from
     // height 1 to 60 when the hoops span more than 50 units in x or z, else
@@ -127,6 +139,13 @@ struct Arena {
     // then gliding to its simulated place; none without a Whisket snapshot.
     std::optional<zvk_game::fx::Vec3> whisket_position(const zvk_sim::race::Race* race, std::int32_t race_ticks,
                                                        float alpha) const;
+
+    // Brings every animated flyer to time t in steps of at most one tick;
+    // time never runs back.
+    void advance(double t);
+
+    // Once after every simulation step, `time` being the match's ticks / 24.
+    void ticked(const zvk_sim::world::Match& match, double time);
 
     static Arena load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const zvk_assets::vfs::Vfs& vfs,
                       const MatchSpec& spec, const zvk_sim::world::Match& match, std::ostream& log);

@@ -10,7 +10,9 @@
 #include "testing/game_data/sink.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
+#include "zvk_formats/fas.hpp"
 #include "zvk_game/arena/arena.hpp"
+#include "testing/flyer_data.hpp"
 
 namespace {
 
@@ -32,6 +34,8 @@ protected:
         env.set("ZVK_SETTINGS", (dir.path() / "settings.ron").string());
         env.set("ZVK_MOMENTUM", std::nullopt);
         env.set("ZVK_FX_TRIGGERS", std::nullopt);
+        env.set("ZVK_FX_DEBUG", std::nullopt);
+        env.set("ZVK_FLYER_DEBUG", std::nullopt);
         zvk_testing::game_data::Sink sink(data.path());
         zvk_testing::game_data::write_stadium(sink);
         zvk_testing::game_data::write_match(sink);
@@ -179,6 +183,127 @@ TEST_F(ArenaActors, PositionsFollowAlphaAndTheTriggerLineIsPrinted) {
     EXPECT_NE(err.find(fmt::format("effects: tick {} player {} [\"NORMAL\"]\n", match->tick, match->teams[0].keeper)),
               std::string::npos)
         << err;
+}
+
+// An animated flyer in player slot i, on the test clip set.
+void animate(zvk_game::arena::Arena& arena, std::size_t i) {
+    const auto bytes = zvk_testing::flyer_data::animation_set_bytes();  // the set borrows them
+    const auto fas = zvk_formats::fas::Fas::parse(bytes);
+    ASSERT_TRUE(fas);
+    auto clips = zvk_anim::control::decode_set(*fas, nullptr, nullptr);
+    ASSERT_TRUE(clips);
+    const std::size_t n = zvk_testing::flyer_data::kBones;
+    const zvk_anim::pose::Pose pose(std::vector<zvk_anim::pose::F3>(n, {0, 0, 0}),
+                                    std::vector<zvk_anim::pose::F3>(n, {1, 1, 1}), std::vector<std::size_t>(n, 0));
+    if (arena.flyers.size() <= i) arena.flyers.resize(i + 1);
+    arena.flyers[i].emplace();
+    arena.flyers[i]->flight.emplace(*clips, pose, 0, arena.tunings);
+}
+
+using zvk_sim::world::Event;
+using zvk_sim::world::EventKind;
+
+TEST_F(ArenaActors, EventsGiveTheirClipsByQuadrantAndSide) {
+    using zvk_game::arena::requests::of_event;
+    const auto thrower = match->teams[0].chasers[0], receiver = match->teams[0].chasers[1];
+    match->players[thrower].pos = {0, 10, 0};
+    match->players[thrower].fwd = {0, 0, 1};
+    struct Case {
+        zvk_game::arena::Vec3d at;
+        const char* clip;
+    };
+    for (const Case& c : {Case{{0, 10, 20}, "med_na_kpch_throw_fs_lb"}, Case{{0, 10, -20}, "med_na_kpch_throw_bs_lb"},
+                          Case{{-20, 10, 0}, "med_na_kpch_throw_ls_lb"}, Case{{20, 10, 1}, "med_na_kpch_throw_rs_lb"}}) {
+        match->players[receiver].pos = c.at;
+        const auto got = of_event(*match, {EventKind::Release, 7, 0, 0, 30, thrower, receiver}, arena.previous);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].player, thrower);
+        EXPECT_EQ(got[0].clips, (std::vector<zvk_game::flyer::Clip>{{c.clip, 1.3f, 5.0f}}));
+    }
+    // The Lobbet on the positive side, an odd tick: right and high.
+    arena.previous.lobbet = {20, 10, 0};
+    auto got = of_event(*match, {EventKind::Catch, 7, 0, 0, thrower}, arena.previous);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].clips[0].name, "med_na_kpch_catch_rh_lb");
+    arena.previous.lobbet = {-20, 10, 0};
+    EXPECT_EQ(of_event(*match, {EventKind::Catch, 8, 0, 0, thrower}, arena.previous)[0].clips[0].name,
+              "med_na_kpch_catch_ls_lb");
+    // A seeker gets no catch clip.
+    EXPECT_TRUE(of_event(*match, {EventKind::Catch, 8, 0, 0, match->teams[0].seeker}, arena.previous).empty());
+    // A tackle: the tackler turns to the victim, the victim to the tackler.
+    const auto victim = match->teams[1].chasers[0];
+    match->players[victim].pos = {0, 10, 20};
+    match->players[victim].fwd = {0, 0, 1};
+    got = of_event(*match, {EventKind::TackleStart, 7, 0, 0, 30, thrower, victim}, arena.previous);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].clips[0].name, "med_na_ch_tackle_l_lb");
+    EXPECT_EQ(got[1].player, victim);
+    EXPECT_EQ(got[1].clips[0].name, "med_na_kpch_gethit_b");
+}
+
+TEST_F(ArenaActors, TheFirstTickOnlyStartsTheClockAndALateOneCatchesUp) {
+    arena.ticked(*match, 2.0);
+    ASSERT_TRUE(arena.last_advance);
+    EXPECT_EQ(*arena.last_advance, 2.0 - 1.0 / 24);
+    EXPECT_EQ(arena.fx.clock, 0.0f);
+    // Two ticks later the animation is not behind by more than two ticks.
+    arena.ticked(*match, 2.0 + 1.0 / 24);
+    EXPECT_EQ(*arena.last_advance, 2.0 - 1.0 / 24);
+    EXPECT_EQ(arena.fx.clock, 0.0f);
+    arena.ticked(*match, 2.2);
+    EXPECT_EQ(*arena.last_advance, 2.2 - 1.0 / 24);
+    EXPECT_FLOAT_EQ(arena.fx.clock, 1.0f / 24);
+    // Time never runs back.
+    arena.advance(1.0);
+    EXPECT_EQ(*arena.last_advance, 2.2 - 1.0 / 24);
+    // The snapshots move on with every tick.
+    match->players[0].pos = {5, 6, 7};
+    arena.ticked(*match, 2.25);
+    EXPECT_EQ(arena.snapshot.positions[0], (zvk_game::arena::Vec3d{5, 6, 7}));
+    EXPECT_EQ(arena.previous.positions[0], (zvk_game::arena::Vec3d{0, 10, 60}));
+}
+
+TEST_F(ArenaActors, ATickRequestsEachClipOnceAndTellsItOnRequest) {
+    const std::size_t p = 3;
+    ASSERT_NE(match->players[p].role, zvk_sim::world::Role::Seeker);
+    animate(arena, p);
+    if (HasFatalFailure()) return;
+    const auto receiver = p == 4 ? 5u : 4u;
+    match->players[p].pos = {0, 10, 0};
+    match->players[p].fwd = {0, 0, 1};
+    match->players[receiver].pos = {0, 10, 30};
+    match->events.push_back({EventKind::LungeStart, 30, 0, 0, p});
+    match->events.push_back({EventKind::LungeStart, 30, 0, 0, p});
+    match->events.push_back({EventKind::Release, 30, 0, 0, 40, p, receiver});
+    env.set("ZVK_FLYER_DEBUG", "1");
+    testing::internal::CaptureStderr();
+    arena.ticked(*match, 1.25);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "t 1.25 player 3: [\"med_na_ch_bsttackle\"]\n"
+                   "t 1.25 player 3: [\"med_na_kpch_throw_fs_lb\"]\n");
+    EXPECT_EQ(arena.event_cursor, 3u);
+    // The read events are not read again.
+    testing::internal::CaptureStderr();
+    arena.ticked(*match, 1.25 + 1.0 / 24);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ArenaActors, AGoalSetsTheHoopUntilTheKickOff) {
+    env.set("ZVK_FX_DEBUG", "1");
+    match->events.push_back({EventKind::Goal, 40, 0, 0, 0, 4});
+    testing::internal::CaptureStderr();
+    arena.ticked(*match, 2.0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "effects: tick 40 goal in hoop 4\n");
+    EXPECT_EQ(arena.goal_hoop, 4u);
+    EXPECT_TRUE(arena.fx.goal_active);
+    EXPECT_EQ(arena.fx.goal_position[0], static_cast<float>(match->hoops[4].pos[0]));
+    match->events.push_back({EventKind::Restart, 90, 0, 0, 1});
+    match->events.push_back({EventKind::KickOffWindow, 90});
+    testing::internal::CaptureStderr();
+    arena.ticked(*match, 2.0 + 1.0 / 24);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "effects: tick 90 kick-off\n");
+    EXPECT_FALSE(arena.goal_hoop);
+    EXPECT_TRUE(arena.kick_off);
 }
 
 }  // namespace
