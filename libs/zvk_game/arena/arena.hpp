@@ -22,7 +22,10 @@
 #include "zvk_game/face.hpp"
 #include "zvk_game/flyer/flyer.hpp"
 #include "zvk_game/fx/fx.hpp"
+#include "zvk_game/matchcam/camera.hpp"
 #include "zvk_game/matchcam/view.hpp"
+#include "zvk_game/seekercam.hpp"
+#include "zvk_game/shots.hpp"
 #include "zvk_game/stadium/flags.hpp"
 #include "zvk_game/stadium/lights.hpp"
 #include "zvk_game/stadium/look.hpp"
@@ -120,6 +123,20 @@ struct Arena {
     std::size_t event_cursor = 0;        // the match's events read so far
     // Per team: the tick its seeker was last hit, and last barged.
     std::array<std::optional<std::uint32_t>, 2> hit_ticks{}, barge_ticks{};
+    std::size_t camera_team = 0;  // the side the main camera followed last
+    bool hold = false;            // set by the owner: the cameras stand still
+    zvk_game::matchcam::MatchCamera camera;
+    std::optional<zvk_game::seekercam::SeekerCam> seeker;
+    // The main view's look before a camera shot replaced it: the steering's frame.
+    std::optional<zvk_game::matchcam::Vec3> control_dir;
+    struct Split {
+        zvk_game::matchcam::MatchCamera camera;
+        std::optional<zvk_game::seekercam::SeekerCam> seeker;
+        std::optional<ViewPair> views;
+        std::vector<zvk_render::effects::EffectQuad> quads;
+    };
+    std::optional<Split> split;  // team 1's view while both teams are human
+    zvk_game::shots::Shots shots;
 
     // The box the light probes fill: the hoops' extremes widened by 60 from
     // height 1 to 60 when the hoops span more than 50 units in x or z, else
@@ -147,9 +164,23 @@ struct Arena {
     // Once after every simulation step, `time` being the match's ticks / 24.
     void ticked(const zvk_sim::world::Match& match, double time);
 
+    // Steps the cameras once: the main view and, with split screen, team 1's.
+    void step_camera(const zvk_sim::world::Match& match);
+
     static Arena load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const zvk_assets::vfs::Vfs& vfs,
                       const MatchSpec& spec, const zvk_sim::world::Match& match, std::ostream& log);
 };
+
+struct SeekerTicks {
+    std::array<std::optional<std::uint32_t>, 2> hit{}, barge{};
+};
+
+// One camera's view for this tick: the match camera's, or the seeker
+// camera's while the race runs.
+zvk_game::matchcam::View step_view(const zvk_sim::world::Match& match, std::size_t team, std::size_t seeker_team,
+                                   zvk_game::matchcam::MatchCamera& camera,
+                                   std::optional<zvk_game::seekercam::SeekerCam>& seeker,
+                                   const std::optional<Arena::ViewPair>& views, const SeekerTicks& ticks);
 
 // "keeper", "chaser1".."chaser3", "beater1", "beater2", else "seeker".
 std::string role_name(const zvk_sim::world::Match& match, std::size_t player);

@@ -36,6 +36,8 @@ protected:
         env.set("ZVK_FX_TRIGGERS", std::nullopt);
         env.set("ZVK_FX_DEBUG", std::nullopt);
         env.set("ZVK_FLYER_DEBUG", std::nullopt);
+        env.set("ZVK_CAM_TEAM", std::nullopt);
+        env.set("ZVK_CAM_DEBUG", std::nullopt);
         zvk_testing::game_data::Sink sink(data.path());
         zvk_testing::game_data::write_stadium(sink);
         zvk_testing::game_data::write_match(sink);
@@ -304,6 +306,76 @@ TEST_F(ArenaActors, AGoalSetsTheHoopUntilTheKickOff) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "effects: tick 90 kick-off\n");
     EXPECT_FALSE(arena.goal_hoop);
     EXPECT_TRUE(arena.kick_off);
+}
+
+bool same(const zvk_game::matchcam::View& a, const zvk_game::matchcam::View& b) {
+    return a.eye == b.eye && a.dir == b.dir && a.up == b.up && a.fov == b.fov;
+}
+
+TEST_F(ArenaActors, TwoHumanTeamsSplitTheScreenAndTheOverrideCountsOnlyWithoutIt) {
+    match->teams[0].human = match->teams[1].human = true;
+    env.set("ZVK_CAM_TEAM", "1");
+    arena.step_camera(*match);
+    EXPECT_EQ(arena.camera_team, 0u);
+    ASSERT_TRUE(arena.split);
+    EXPECT_TRUE(arena.split->views);
+    EXPECT_TRUE(arena.views && arena.control_dir);
+    // An online match's local seat: one view, the seat's team.
+    arena.view_team = 1;
+    env.set("ZVK_CAM_TEAM", std::nullopt);
+    arena.step_camera(*match);
+    EXPECT_FALSE(arena.split);
+    EXPECT_EQ(arena.camera_team, 1u);
+
+    arena.view_team.reset();
+    match->teams[0].human = false;
+    for (const char* ignored : {"2", "abc", "", "+", "-0"}) {
+        env.set("ZVK_CAM_TEAM", ignored);
+        arena.step_camera(*match);
+        EXPECT_EQ(arena.camera_team, 1u) << ignored;
+    }
+    env.set("ZVK_CAM_TEAM", "+0");
+    arena.step_camera(*match);
+    EXPECT_EQ(arena.camera_team, 0u);
+}
+
+TEST_F(ArenaActors, TheSeekerViewFollowsTheHumanSeekerWhateverTheOverride) {
+    match->teams[1].human = true;
+    match->race.emplace();
+    match->race->seekers[0].pos = {-40, 10, 0};
+    match->race->seekers[1].pos = {40, 10, 0};
+    env.set("ZVK_CAM_TEAM", "0");
+    env.set("ZVK_CAM_DEBUG", "1");
+    testing::internal::CaptureStderr();
+    arena.step_camera(*match);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(arena.camera_team, 0u);
+    EXPECT_TRUE(err.starts_with("seeker view 1: seeker [40.0, 10.0, 0.0] vel [0.0, 0.0, 0.0]")) << err;
+    ASSERT_TRUE(arena.seeker);
+
+    // During the intro the shown view stays and the seeker camera starts afresh after it.
+    ASSERT_TRUE(arena.views);
+    const auto shown = arena.views->current;
+    match->race->seekers[1].intro = 5;
+    env.set("ZVK_CAM_DEBUG", std::nullopt);
+    arena.step_camera(*match);
+    EXPECT_TRUE(same(arena.views->current, shown));
+    EXPECT_FALSE(arena.seeker);
+}
+
+TEST_F(ArenaActors, WhileHeldTheViewsStandStill) {
+    match->teams[0].human = match->teams[1].human = true;
+    arena.step_camera(*match);
+    match->players[match->teams[0].chasers[0]].pos = {30, 20, -40};
+    arena.step_camera(*match);
+    ASSERT_TRUE(arena.views && arena.split && arena.split->views);
+    arena.hold = true;
+    const auto main = arena.views->current, second = arena.split->views->current;
+    arena.step_camera(*match);
+    EXPECT_TRUE(same(arena.views->previous, main));
+    EXPECT_TRUE(same(arena.views->current, main));
+    EXPECT_TRUE(same(arena.split->views->previous, second));
+    EXPECT_TRUE(same(arena.split->views->current, second));
 }
 
 }  // namespace

@@ -260,6 +260,12 @@ void Arena::ticked(const zvk_sim::world::Match& match, double time) {
         }
     }
     event_cursor = match.events.size();
+
+    if (shots.tick(match)) {
+        camera.cut = true;
+        if (split) split->camera.cut = true;
+    }
+    step_camera(match);
 }
 
 }  // namespace zvk_game::arena
