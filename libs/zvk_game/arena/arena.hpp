@@ -136,6 +136,7 @@ struct Arena {
         std::vector<zvk_render::effects::EffectQuad> quads;
     };
     std::optional<Split> split;  // team 1's view while both teams are human
+    std::vector<zvk_render::effects::EffectQuad> quads;  // the main view's effects, per frame
     zvk_game::shots::Shots shots;
 
     // The box the light probes fill: the hoops' extremes widened by 60 from
@@ -167,9 +168,18 @@ struct Arena {
     // Steps the cameras once: the main view and, with split screen, team 1's.
     void step_camera(const zvk_sim::world::Match& match);
 
+    // Draws the world and the effect quads: one view, or with split
+    // screen the main view in the upper half and team 1's in the lower.
+    void draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const gpu::TextureView& colour,
+                    const gpu::TextureView& depth, std::uint32_t width, std::uint32_t height,
+                    const zvk_sim::world::Match& match, const zvk_render::Camera& camera, float alpha) const;
+
     static Arena load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const zvk_assets::vfs::Vfs& vfs,
                       const MatchSpec& spec, const zvk_sim::world::Match& match, std::ostream& log);
 };
+
+// The camera of a view pair blended at alpha: near 0.25, far 2000.
+zvk_render::Camera camera_of(const Arena::ViewPair& views, float alpha);
 
 struct SeekerTicks {
     std::array<std::optional<std::uint32_t>, 2> hit{}, barge{};

@@ -286,3 +286,44 @@ TEST_F(ArenaGpu, LoadsTheEffectsAndTellsTheirCountsOnRequest) {
                                          arena.fx.geoms.size(), arena.fx.descriptors.size(), arena.fx.trails.size());
     EXPECT_NE(err.find(line), std::string::npos) << err;
 }
+
+TEST_F(ArenaGpu, SplitScreenDrawsTheTwoViewsIntoTheirHalves) {
+    zvk_testing::TempDir full;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
+    auto vfs = Vfs::open(full.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    // The upper view looks down at the pitch, the lower one up at the sky.
+    zvk_game::matchcam::View down{{0, 40, 60}, {0.6f, -0.4f, -0.6f}, {0, 1, 0}, 70};
+    zvk_game::matchcam::View up{{0, 2, 0}, {0, 1, 0.05f}, {0, 0, 1}, 70};
+    arena.views = zvk_game::arena::Arena::ViewPair{down, down};
+    arena.split.emplace();
+    arena.split->views = zvk_game::arena::Arena::ViewPair{up, up};
+    const auto camera = zvk_game::arena::camera_of(*arena.views, 1.0f);
+    EXPECT_FLOAT_EQ(camera.fov_y, 70 * 0.75f * 0.017453292f);
+    EXPECT_EQ(camera.far, 2000.0f);
+    constexpr std::uint32_t width = 1280, height = 720;
+    auto target = zvk_render::Offscreen::create(device, width, height);
+    arena.draw_world(gpu, *renderer, target.colour_view, target.depth_view, width, height, match, camera, 1.0f);
+    const auto rgba = target.read_rgba(gpu);
+    ASSERT_TRUE(rgba) << rgba.error();
+    if (const char* golden = std::getenv("ZVK_GOLDEN"); golden && std::string(golden) == "write") {
+        EXPECT_FALSE(zvk_render::testing::match_golden("arena_split", width, height, *rgba));
+    }
+    const auto row = [&](std::uint32_t y) {
+        return std::vector<std::uint8_t>(rgba->begin() + 4 * y * width, rgba->begin() + 4 * (y + 1) * width);
+    };
+    EXPECT_EQ(row(0).size(), 4u * width);
+    EXPECT_NE(row(359), row(360));
+    // Each half is one picture: rows within a half agree more than across the seam.
+    const auto differ = [&](std::uint32_t a, std::uint32_t b) {
+        const auto ra = row(a), rb = row(b);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < ra.size(); ++i) n += ra[i] != rb[i];
+        return n;
+    };
+    EXPECT_LT(differ(600, 601), differ(359, 360));
+}
