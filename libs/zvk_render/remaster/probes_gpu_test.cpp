@@ -216,5 +216,85 @@ TEST_F(ProbeTest, ABrightWallTurnsTheLinearBandAsTheCpuProjects) {
     }
 }
 
+// The look made neutral, so a linear colour below the tone curve's knee
+// shows as its display value.
+void neutral(remaster::Settings& look) {
+    look.sun = 0;
+    look.fill = 0;
+    look.exposure = 1;
+    look.temperature = 0;
+    look.tint = {1, 1, 1};
+    look.saturation = 1;
+    look.contrast = 1;
+    look.lift = {0, 0, 0};
+    look.gamma = {1, 1, 1};
+    look.gain = {1, 1, 1};
+    look.vignette = 0;
+    look.fog_density = 0;
+    look.ao_strength = 0;
+}
+
+TEST_F(ProbeTest, ALitPlaneTakesItsAmbientFromTheProbes) {
+    Renderer& r = remastered();
+    neutral(r.look);
+    r.lights.sun.colour = {0, 0, 0};
+    // A lit white plane facing the camera at -z, and a bright wall at +x that keeps its colour.
+    auto plane = renderer->upload_model(gpu, *data_vfs,
+                                        models::model("plane", {models::old_material("plane", std::nullopt)},
+                                                      {models::quad(-2, -2, 2, 2, 0, 0, true, RGBA{255, 255, 255, 255})}));
+    auto wall = renderer->upload_model(
+        gpu, *data_vfs,
+        models::model("wall", {models::old_material("wall", std::nullopt)},
+                      {models::quad(-5, -5, 5, 5, 3, 0, true, RGBA{255, 220, 120, 255}, true)}));
+    ASSERT_TRUE(plane && wall);
+    renderer->keep_original(gpu, *wall, [](std::string_view) { return true; });
+    const std::array<float, 16> turn{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    renderer->set_transform(gpu, *wall, turn);
+    wall->transform = turn;
+    const std::vector<const GpuModel*> scene{&*plane, &*wall};
+
+    const std::uint32_t size = 16;
+    const gpu::Texture colour = device.create_texture(
+        {"target", {size, size, 1}, 1, 1, gpu::TextureDimension::D2, r.target_format,
+         gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+    const gpu::Texture depth =
+        device.create_texture({"depth", {size, size, 1}, 1, 1, gpu::TextureDimension::D2,
+                               gpu::TextureFormat::Depth32Float,
+                               gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
+    const Camera camera{{0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 2 * std::atan(0.2f), 1.0f, 100.0f};
+    auto centre = [&] {
+        r.draw(gpu, colour.create_view(), depth.create_view(), size, size, camera, scene);
+        auto bytes = zvk_render::read_texture(gpu, colour, size, size);
+        EXPECT_TRUE(bytes) << bytes.error();
+        const std::size_t i = (std::size_t{size / 2} * size + size / 2) * 4;
+        return bytes ? std::array<int, 3>{(*bytes)[i], (*bytes)[i + 1], (*bytes)[i + 2]} : std::array<int, 3>{};
+    };
+    auto expect_shown = [&](const std::array<int, 3>& got, const Rgb& linear) {
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], srgb_byte(linear[k]), 2) << k;
+    };
+
+    // Before a bake: the sky and ground ambient, mixed by the normal's y of 0.
+    Rgb sky_ground{};
+    for (std::size_t k = 0; k < 3; ++k) sky_ground[k] = (r.look.sky[k] + r.look.ground[k]) / 2;
+    expect_shown(centre(), sky_ground);
+
+    // One probe in front of the plane: every axis flat, so every point takes it.
+    r.bake_probes(gpu, scene, {0, 0, -1}, {0, 0, -1}, {1, 1, 1});
+    const auto rows = coefficients();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_GT(rows[0][3][0], 0.05 * rows[0][0][0]);  // the wall at +x
+    r.look.probes = 0.8f;
+    const auto& grid = r.lighting->baked_probes->grid;
+    const Rgb e = remaster::probe_light(grid, rows, 0.8f, {0.1f, 0.1f, 0}, {0, 0, -1});
+    for (float v : e) EXPECT_TRUE(std::isfinite(v) && v > 0.01f && v < 0.7f) << v;
+    int apart = 0;
+    for (std::size_t k = 0; k < 3; ++k) apart = std::max(apart, std::abs(srgb_byte(e[k]) - srgb_byte(sky_ground[k])));
+    EXPECT_GT(apart, 5);
+    expect_shown(centre(), e);
+
+    r.look.probes = 0;
+    expect_shown(centre(), sky_ground);
+}
+
 }  // namespace
 }  // namespace zvk_render::testing
