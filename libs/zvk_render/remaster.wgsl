@@ -147,7 +147,10 @@ fn shaded(colour: vec3<f32>, alpha: f32, indirect: vec3<f32>, all: vec3<f32>) ->
 // The light of the eight probes around `world`, for unit normal `n`.
 fn probe_light(world: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
     let count = frame.probe_count.xyz;
-    let g = clamp((world - frame.probe_lo.xyz) / frame.probe_step.xyz, vec3<f32>(0.0), count - 1.0);
+    // A box flat along an axis has one probe there.
+    let flat = frame.probe_step.xyz == vec3<f32>(0.0);
+    let g = select(clamp((world - frame.probe_lo.xyz) / frame.probe_step.xyz, vec3<f32>(0.0), count - 1.0),
+                   vec3<f32>(0.0), flat);
     let base = min(floor(g), max(count - 2.0, vec3<f32>(0.0)));
     let f = g - base;
     var sum0 = vec3<f32>(0.0);

@@ -155,6 +155,10 @@ struct Renderer {
               std::uint32_t height, const Camera& camera, std::span<const GpuModel* const> models);
     void draw_rect(const Gpu& gpu, const gpu::TextureView& colour, const gpu::TextureView& depth, const Rect& rect,
                    bool clear, const Camera& camera, std::span<const GpuModel* const> models);
+    // The remastered light probes of a grid inside lo..hi; nothing unless
+    // `remastered` is on.
+    void bake_probes(const Gpu& gpu, std::span<const GpuModel* const> models, const std::array<float, 3>& lo,
+                     const std::array<float, 3>& hi, const std::array<std::uint32_t, 3>& counts);
     // Frame bind groups and texture matrices of animated stages at `time` seconds.
     void animate(const Gpu& gpu, GpuModel& model, float time);
     void set_time(float seconds) { time = seconds; }

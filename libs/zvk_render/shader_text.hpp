@@ -24,5 +24,7 @@ extern const char* const common_wgsl;
 extern const char* const composite_wgsl;
 extern const char* const ssao_wgsl;
 extern const char* const present_wgsl;
+// The light probes' projection onto spherical harmonics (probes.wgsl).
+extern const char* const probes_wgsl;
 
 }  // namespace zvk_render

@@ -264,6 +264,7 @@ Arena Arena::load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, co
 
     arena.snapshot = Snapshot::of(match);
     arena.previous = arena.snapshot;
+    arena.bake_probes(gpu, renderer, match);
     return arena;
 }
 

@@ -174,6 +174,12 @@ struct Arena {
                     const gpu::TextureView& depth, std::uint32_t width, std::uint32_t height,
                     const zvk_sim::world::Match& match, const zvk_render::Camera& camera, float alpha) const;
 
+    // In the remastered look only: the stadium's lights on the renderer,
+    // then the renderer's probes baked over `probe_bounds` of the match's
+    // hoops against the sky, stadium, scenery, hoop and flag models.
+    void bake_probes(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer,
+                     const zvk_sim::world::Match& match) const;
+
     static Arena load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const zvk_assets::vfs::Vfs& vfs,
                       const MatchSpec& spec, const zvk_sim::world::Match& match, std::ostream& log);
 };

@@ -206,6 +206,10 @@ std::unique_ptr<Lighting> Lighting::create(const Renderer& renderer, const gpu::
         {"ssao", {fragment_entry(0, depth_texture), fragment_entry(1, gpu::BufferBindingLayout{})}});
     l->composite_pipeline = fullscreen(device, composite, l->composite_layout, renderer.target_format, "composite");
     l->ssao_pipeline = fullscreen(device, ssao, l->ssao_layout, single_format, "ssao");
+    const gpu::ShaderModule probes_module = device.create_shader_module({"probes", {}, probes_wgsl});
+    l->probes_layout = device.create_bind_group_layout(
+        {"probes", {fragment_entry(0, unfilterable), fragment_entry(1, gpu::BufferBindingLayout{})}});
+    l->probes_pipeline = fullscreen(device, probes_module, l->probes_layout, hdr_format, "probes");
 
     l->frame_buffer = uniform_buffer(device, "remaster frame", sizeof(Frame));
     l->frame_group =

@@ -32,6 +32,7 @@ namespace zvk_render::remaster {
 // Baked light probes: where the grid lies and its coefficient texture.
 struct Probes {
     ProbeGrid grid;
+    gpu::Texture texture;
     gpu::TextureView view;
 };
 
@@ -76,6 +77,12 @@ public:
               const gpu::TextureView& depth, const Rect& rect, bool clear, const Camera& camera,
               std::span<const GpuModel* const> models) const;
 
+    // Bakes a grid of probes inside lo..hi (`counts` per axis, 0 taken as 1)
+    // in one submission and swaps in the new probes and shadow bindings.
+    // Overwrites cascade 0, which the next draw fits and draws again.
+    void bake(const Renderer& renderer, const Gpu& gpu, std::span<const GpuModel* const> models, const V3& lo,
+              const V3& hi, const std::array<std::uint32_t, 3>& counts);
+
     // One depth-only pass into layer `index` of the shadow map.
     void draw_shadows(gpu::CommandEncoder& encoder, std::size_t index, const gpu::BindGroup& cascade,
                       std::span<const GpuModel* const> models) const;
@@ -93,6 +100,8 @@ public:
     gpu::RenderPipeline cut_pipeline;
     gpu::RenderPipeline composite_pipeline;
     gpu::RenderPipeline ssao_pipeline;
+    gpu::RenderPipeline probes_pipeline;
+    gpu::BindGroupLayout probes_layout;
     gpu::BindGroupLayout shadows_layout;
     gpu::BindGroupLayout composite_layout;
     gpu::BindGroupLayout ssao_layout;
