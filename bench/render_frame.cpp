@@ -79,6 +79,18 @@ zvk_assets::model::Model fifty_materials() {
     return models::model("fifty", std::move(materials), std::move(meshes));
 }
 
+// Each round uploads the model afresh: the renderer's texture table is
+// emptied first, so every material's texture is made again.
+void time_uploads(benchmark::State& state, Gpu& gpu, Renderer& renderer, const zvk_assets::vfs::Vfs& data,
+                  const zvk_assets::model::Model& model) {
+    for (auto _ : state) {
+        renderer.textures.clear();
+        auto uploaded = renderer.upload_model(gpu, data, model);
+        benchmark::DoNotOptimize(uploaded);
+    }
+    (void)gpu.device.poll(gpu::PollType::Wait);
+}
+
 void BM_UploadFiftyMaterials(benchmark::State& state) {
     Gpu& gpu = shared_gpu();
     zvk_testing::TempDir dir;
@@ -86,12 +98,7 @@ void BM_UploadFiftyMaterials(benchmark::State& state) {
     auto data = std::move(*zvk_assets::vfs::Vfs::open(dir.path()));
     Renderer renderer = Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
     const auto model = fifty_materials();
-    for (auto _ : state) {
-        renderer.textures.clear();
-        auto uploaded = renderer.upload_model(gpu, data, model);
-        benchmark::DoNotOptimize(uploaded);
-    }
-    (void)gpu.device.poll(gpu::PollType::Wait);
+    time_uploads(state, gpu, renderer, data, model);
     std::printf("goal: upload_model of 50 materials (64 x 64 banks, no BC7) under 20 ms\n");
 }
 BENCHMARK(BM_UploadFiftyMaterials)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -120,12 +127,7 @@ void BM_UploadFiftyMaterialsWarmBc7(benchmark::State& state) {
     renderer.compression = {true, dir.path() / "cache"};
     const auto model = fifty_materials();
     (void)renderer.upload_model(gpu, data, model);  // warms the cache
-    for (auto _ : state) {
-        renderer.textures.clear();
-        auto uploaded = renderer.upload_model(gpu, data, model);
-        benchmark::DoNotOptimize(uploaded);
-    }
-    (void)gpu.device.poll(gpu::PollType::Wait);
+    time_uploads(state, gpu, renderer, data, model);
     std::printf("goal: upload_model of 50 materials (256 x 256 replacements) from a warm BC7 cache under 50 ms\n");
 }
 BENCHMARK(BM_UploadFiftyMaterialsWarmBc7)->Unit(benchmark::kMillisecond)->UseRealTime();
