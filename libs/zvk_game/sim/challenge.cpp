@@ -12,7 +12,6 @@
 #include "zvk_core/float_order.hpp"
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_core/utf8_decode.hpp"
-#include "zvk_game/arena/match_spec.hpp"
 #include "zvk_game/fail.hpp"
 #include "zvk_game/matchcam/camera.hpp"
 #include "zvk_game/matchcam/inputs.hpp"
@@ -136,16 +135,20 @@ TurnFigures turn_figures(std::vector<float> turns) {
     return {at(0.5f * k), at(0.99f * k), at(k)};
 }
 
-void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+arena::MatchSpec challenge_spec(const Args& args) {
     const std::string name = !args.words.empty() ? args.words[0] : "cpass";
-    const arena::MatchSpec spec{args.stadium.value_or("chal_01"),
-                                name == "cbnb" ? "hooptarg" : "hoopchal",
-                                {args.words.size() > 1 ? args.words[1] : "Carrow",
-                                 args.words.size() > 2 ? args.words[2] : "Vask"},
-                                1,
-                                "chal",
-                                std::nullopt,
-                                name};
+    return {args.stadium.value_or("chal_01"),
+            name == "cbnb" ? "hooptarg" : "hoopchal",
+            {args.words.size() > 1 ? args.words[1] : "Carrow", args.words.size() > 2 ? args.words[2] : "Vask"},
+            1,
+            "chal",
+            std::nullopt,
+            name};
+}
+
+void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    const arena::MatchSpec spec = challenge_spec(args);
+    const std::string& name = spec.desc;
     Match match = spec.start(vfs, 1);
     if (!match.challenge) fail(fmt::format("match/{} is not a challenge", name));
     if (!args.watch) {

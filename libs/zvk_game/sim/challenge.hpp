@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_game/arena/match_spec.hpp"
 #include "zvk_game/args.hpp"
 #include "zvk_game/matchcam/view.hpp"
 #include "zvk_sim/challenge.hpp"
@@ -25,6 +26,11 @@ namespace zvk_game::sim {
 void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs);
 
 // ---- The parts of the run ----
+
+// The match the words and options ask for: NAME ("cpass"), TEAM0
+// ("Carrow"), TEAM1 ("Vask"), --stadium ("chal_01"); the hoops "hooptarg"
+// for "cbnb", else "hoopchal".
+arena::MatchSpec challenge_spec(const Args& args);
 
 // The ticks a `--time` asks for: 24 a second, saturating; 720 when the
 // time is not above 0 (NaN included).
