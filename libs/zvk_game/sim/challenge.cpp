@@ -15,6 +15,7 @@
 #include "zvk_game/fail.hpp"
 #include "zvk_game/matchcam/camera.hpp"
 #include "zvk_game/matchcam/inputs.hpp"
+#include "zvk_game/sim/challenge_picture.hpp"
 #include "zvk_game/sim/play_by_play.hpp"
 #include "zvk_game/sim/sim.hpp"
 
@@ -165,6 +166,8 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     for (const auto& hoop : match.hoops) hoops += (hoops.empty() ? "" : " ") + position_text(hoop.pos);
     say("hoops: " + hoops);
 
+    std::unique_ptr<ChallengePicture> picture;
+    if (args.out) picture = ChallengePicture::open(vfs, spec, match, args.size);
     const std::vector<std::uint32_t> passes = pass_ticks(text_env("ZVK_CHAL_PASS").value_or(""));
 
     std::uint64_t holder_limit = 0;
@@ -196,6 +199,7 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
                                 position_text(previous.eye), position_text(previous.dir)));
             }
             match.step();
+            if (picture) picture->ticked(match);
         }
         const std::vector<zvk_sim::challenge::Event> events = challenge.tick(match);
 
@@ -264,6 +268,11 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     say(fmt::format("the view turned {} degrees a tick at the median, {} at 99%, {} at most",
                     zvk_core::fixed(figures.median, 2), zvk_core::fixed(figures.p99, 2),
                     zvk_core::fixed(figures.most, 2)));
+
+    if (picture) {
+        picture->write(match, challenge, last, args.size, *args.out);
+        say(fmt::format("wrote {}", *args.out));
+    }
 }
 
 }  // namespace zvk_game::sim

@@ -18,6 +18,7 @@
 #include "testing/game_data/game_data.hpp"
 #include "testing/run_command.hpp"
 #include "testing/temp_dir.hpp"
+#include "zvk_assets/remaster.hpp"
 
 namespace {
 
@@ -219,15 +220,26 @@ protected:
         std::vector<std::string> lines;  // standard error; standard output must stay empty
     };
 
-    static Outcome run(const std::vector<std::string>& words, const std::map<std::string, std::string>& extra = {}) {
+    // Without a GPU unless `gpu`.
+    static Outcome run(const std::vector<std::string>& words, const std::map<std::string, std::string>& extra = {},
+                       bool gpu = false) {
         std::map<std::string, std::string> env = {
             {"HOME", (dir->path() / "home").string()},
             {"ZVK_LIBRARY", (dir->path() / "library").string()},
             {"ZVK_SETTINGS", (dir->path() / "settings.ron").string()},
             {"VK_ICD_FILENAMES", (dir->path() / "no-such-driver.json").string()},
         };
-        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH"})
             if (const char* value = std::getenv(keep)) env[keep] = value;
+        if (gpu) {
+            env.erase("VK_ICD_FILENAMES");
+            for (const char* keep : {"VK_ICD_FILENAMES", "VK_DRIVER_FILES", "VK_LAYER_PATH"})
+                if (const char* value = std::getenv(keep)) env[keep] = value;
+            // The software driver's own allocations outlive its unloading,
+            // where no suppression can name them.
+            env["LSAN_OPTIONS"] = "detect_leaks=0";
+            env["ASAN_OPTIONS"] = "detect_leaks=0";
+        }
         for (const auto& [name, value] : extra) env[name] = value;
         std::string command = "env -i";
         for (const auto& [name, value] : env) command += " " + quoted(name + "=" + value);
@@ -342,6 +354,40 @@ TEST_F(ChallengeCommand, StickSlotsAndTraceLines) {
         EXPECT_EQ(o.status, 0);
         EXPECT_TRUE(starting(o.lines, "  trace").empty()) << none;
     }
+}
+
+TEST_F(ChallengeCommand, PictureOfTheLastMoment) {
+    const std::string png = (dir->path() / "c.png").string();
+    const Outcome o = run({"--out", png, "--size", "320x240", "--time", "4"},
+                          {{"ZVK_CAM_NOKEEP", "1"}, {"ZVK_CAM_FRAME_LOG", "1"}}, true);
+    ASSERT_EQ(o.status, 0) << (o.lines.empty() ? "" : o.lines.back());
+    EXPECT_EQ(o.lines.back(), "wrote " + png);
+    // The camera keeps nobody, yet the measure still reads both chasers.
+    const auto mates = starting(o.lines, "  [0.04] mates at ");
+    ASSERT_EQ(mates.size(), 1u);
+    EXPECT_THAT(mates[0], MatchesRegex(R"(^  \[0\.04\] mates at [0-9]+\.[0-9][0-9] [0-9]+\.[0-9][0-9] of the half frame; holder .*$)"));
+
+    const auto four = zvk_assets::remaster::load_png(png);
+    ASSERT_TRUE(four) << four.error().text();
+    EXPECT_EQ(four->width, 320u);
+    EXPECT_EQ(four->height, 240u);
+    const std::vector<std::uint8_t>& pixels = four->levels.at(0);
+    std::set<std::array<std::uint8_t, 3>> colours;
+    for (std::size_t k = 0; k + 3 < pixels.size(); k += 4) colours.insert({pixels[k], pixels[k + 1], pixels[k + 2]});
+    EXPECT_GT(colours.size(), 1u);
+    if (zvk_testing::run_command("command -v pngcheck >/dev/null").status == 0) {
+        EXPECT_EQ(zvk_testing::run_command("pngcheck -q " + quoted(png)).status, 0);
+    }
+
+    const std::string later = (dir->path() / "c8.png").string();
+    ASSERT_EQ(run({"--out", later, "--size", "320x240", "--time", "8"}, {}, true).status, 0);
+    const auto eight = zvk_assets::remaster::load_png(later);
+    ASSERT_TRUE(eight) << eight.error().text();
+    EXPECT_NE(eight->levels.at(0), pixels);
+
+    const Outcome none = run({"--out", png, "--size", "0x10"}, {}, true);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.lines.back().starts_with("zvk-game: --size 0x10: a picture has 1 to ")) << none.lines.back();
 }
 
 }  // namespace
