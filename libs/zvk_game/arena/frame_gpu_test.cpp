@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <optional>
 
 #include "testing/arena_run.hpp"
+#include "zvk_game/fx/vec.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_render/offscreen.hpp"
@@ -173,6 +176,43 @@ TEST_F(ArenaFrame, TheCloseUpNeedsAHolderAndSkipsTheEffects) {
     EXPECT_EQ(close.far, 2000.0f);
     EXPECT_EQ(arena.fx.clock, clock);
     EXPECT_EQ(arena.last_frame, last);
+}
+
+bool same_quads(std::span<const zvk_render::effects::EffectQuad> a, std::span<const zvk_render::effects::EffectQuad> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].texture != b[i].texture || std::memcmp(&a[i].corners, &b[i].corners, sizeof a[i].corners) != 0)
+            return false;
+    return true;
+}
+
+TEST_F(ArenaFrame, TheRingsFollowTheEffectsOfEachView) {
+    auto& arena = run->arena;
+    ASSERT_FALSE(arena.fx.ring_tris.empty());
+    // The synthetic data names the ring's texture without a file of it; the
+    // quads are not drawn here.
+    arena.fx.textures.insert_or_assign("ring", std::uint64_t{1} << 61);
+    // The lower view looks elsewhere, so its rings turn another way.
+    arena.split.emplace();
+    arena.split->views = arena.views;
+    arena.split->views->current.dir.y -= 0.3f;
+    // Rings 20 units ahead of the main view, one to each side: a ring's
+    // lit faces turn sideways, so one of the two faces each view.
+    const auto ahead = frame(0.5f);
+    using namespace zvk_game::fx;
+    const Vec3 eye = ahead.eye, f = normalize_or(Vec3(ahead.target) - eye, {0, 0, 1});
+    const Vec3 side = normalize_or(cross(f, Vec3(ahead.up)), {1, 0, 0});
+    arena.rings = {{eye + f * 20.0f + side * 5.0f, 2.0f, {1, 0, 0, 1}}, {eye + f * 20.0f - side * 5.0f, 3.0f, {0, 1, 0, 1}}};
+    const auto camera = frame(0.5f);
+    const auto second = zvk_game::arena::camera_of(*arena.split->views, 0.5f);
+    for (const auto& [quads, view] : {std::pair{&arena.quads, camera}, std::pair{&arena.split->quads, second}}) {
+        std::vector<zvk_render::effects::EffectQuad> rings;
+        for (const auto& ring : arena.rings) arena.fx.ring(rings, view, ring.centre, ring.colour, ring.radius);
+        ASSERT_FALSE(rings.empty());
+        ASSERT_GE(quads->size(), rings.size());
+        EXPECT_TRUE(same_quads(std::span(*quads).last(rings.size()), rings));
+    }
+    EXPECT_FALSE(same_quads(arena.quads, arena.split->quads));
 }
 
 // The picture's RGBA bytes after `draw_world`, without effect quads.
