@@ -42,22 +42,14 @@ std::optional<std::string> nan_field(const Settings& settings) {
     return text.substr(start, text.find(':', start) - start);
 }
 
-}  // namespace
+std::string file_name(std::string_view name) { return zvk_core::ascii_lower(name) + ".ron"; }
 
-std::optional<fs::path> path(std::string_view name) { return path(name, zvk_packs::current()); }
-
-std::optional<fs::path> path(std::string_view name, const zvk_packs::Stack& stack) {
-    const std::string file = zvk_core::ascii_lower(name) + ".ron";
-    if (const char* folder = std::getenv("ZVK_LOOKS")) return fs::path(folder) / file;
-    if (auto found = stack.look(name)) return found;
-    if (!stack.packs.empty()) return stack.packs.front().dir / "looks" / file;
+std::optional<fs::path> in_looks_folder(std::string_view name) {
+    if (const char* folder = std::getenv("ZVK_LOOKS")) return fs::path(folder) / file_name(name);
     return std::nullopt;
 }
 
-Settings load(std::string_view name) { return load(name, zvk_packs::current(), std::cerr); }
-
-Settings load(std::string_view name, const zvk_packs::Stack& stack, std::ostream& log) {
-    const auto file = path(name, stack);
+Settings load_from(const std::optional<fs::path>& file, std::ostream& log) {
     if (!file) return Settings{};
     const auto text = read_text(*file);
     if (!text) return Settings{};
@@ -67,6 +59,27 @@ Settings load(std::string_view name, const zvk_packs::Stack& stack, std::ostream
         return Settings{};
     }
     return *settings;
+}
+
+}  // namespace
+
+// ZVK_LOOKS first, so that the process-wide stack is not built for nothing.
+std::optional<fs::path> path(std::string_view name) {
+    if (auto file = in_looks_folder(name)) return file;
+    return path(name, zvk_packs::current());
+}
+
+std::optional<fs::path> path(std::string_view name, const zvk_packs::Stack& stack) {
+    if (auto file = in_looks_folder(name)) return file;
+    if (auto found = stack.look(name)) return found;
+    if (!stack.packs.empty()) return stack.packs.front().dir / "looks" / file_name(name);
+    return std::nullopt;
+}
+
+Settings load(std::string_view name) { return load_from(path(name), std::cerr); }
+
+Settings load(std::string_view name, const zvk_packs::Stack& stack, std::ostream& log) {
+    return load_from(path(name, stack), log);
 }
 
 zvk_core::Result<Settings, std::string> parse(std::string_view text) {
