@@ -90,9 +90,11 @@ const Option* find_option(std::string_view name) {
     return nullptr;
 }
 
-// The command words that make sense without further words.
+// The command words that make sense without further words; `challenge`
+// has defaults for all of its words.
 bool may_stand_alone(std::string_view command) {
-    return command == "play" || command == "pads" || command == "frontend" || command == "textures";
+    return command == "play" || command == "pads" || command == "frontend" || command == "textures" ||
+           command == "challenge";
 }
 
 std::optional<std::string> environment(const char* name) {

@@ -192,7 +192,7 @@ TEST(CommandLine, WordsKeepTheirOrderAmongOptions) {
 }
 
 TEST(CommandLine, SomeCommandsStandAlone) {
-    for (const char* command : {"play", "pads", "frontend", "textures"}) {
+    for (const char* command : {"play", "pads", "frontend", "textures", "challenge"}) {
         EXPECT_TRUE(read({command})) << command;
     }
     for (const char* command : {"view", "shot", "list", "sim", "online", "pack", "export", "nonsense"}) {

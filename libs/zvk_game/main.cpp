@@ -13,6 +13,7 @@
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/list.hpp"
 #include "zvk_game/pack_start.hpp"
+#include "zvk_game/sim/challenge.hpp"
 #include "zvk_game/sim/sim.hpp"
 #include "zvk_game/sound/sound.hpp"
 #include "zvk_game/usage.hpp"
@@ -43,7 +44,7 @@ const Command commands[] = {
     {"music", [](const Args& args, Vfs& vfs) { sound::music(args, vfs); }},
     {"commentary", nullptr},
     {"sim", [](const Args& args, Vfs& vfs) { sim::sim(args, vfs); }},
-    {"challenge", nullptr},
+    {"challenge", [](const Args& args, Vfs& vfs) { sim::challenge(args, vfs); }},
     {"play", nullptr},
     {"online", nullptr},
     {"textures", nullptr},

@@ -181,7 +181,7 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
         {"view", "m.fpm"}, {"shot", "m.fpm"}, {"export", "m.fpm"},
-        {"commentary", "a", "b"}, {"challenge", "x"},
+        {"commentary", "a", "b"},
         {"play"},          {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},      {"cutscene", "x"},   {"movie", "x.tgq"},
     };

@@ -1,6 +1,8 @@
 #pragma once
 // The areas of the synthetic game data, one file each.
 
+#include <string>
+
 #include "testing/game_data/sink.hpp"
 
 namespace zvk_testing::game_data {
@@ -14,6 +16,15 @@ void write_stadium(Sink& sink);
 // seven player models a team, the balls, the Whisket and its flutter clip,
 // and the players' animation set.
 void write_arena(Sink& sink);
+
+// Seven player models of a team on the face model's skeleton (the seeker a
+// still model without one when asked), with the skin and kit banks.
+void write_players(Sink& sink, const std::string& team, bool still_seeker);
+
+// The training challenges: the teams Carrow and Vask, the stadium chal_01
+// with its pass ring texture, the hoop sets hoopchal and hooptarg, and the
+// match folders cpass (passing, kind 1) and cbnb (the beaters, kind 4).
+void write_challenge(Sink& sink);
 
 // A short movie of the old format where the front end asks for its intro.
 void write_movies(Sink& sink);

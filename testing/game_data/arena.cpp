@@ -9,6 +9,20 @@
 
 namespace zvk_testing::game_data {
 
+void write_players(Sink& sink, const std::string& team, bool still_seeker) {
+    for (const char* role : {"keeper", "chaser1", "chaser2", "chaser3", "beater1", "beater2", "seeker"}) {
+        const std::string base = "teams/" + team + "/" + role;
+        if (still_seeker && std::string(role) == "seeker") {
+            sink.put(base + ".fpm", fpm::write(model_of({"kit"}, {quad(2, 0, 2, 1, 0)})));
+            continue;
+        }
+        sink.put(base + ".fpm", flyer_data::face_model_bytes());
+        sink.put(base + ".skl", flyer_data::skeleton_bytes());
+    }
+    sink.put("teams/" + team + "/skin.fsh", check_bank("skin", {230, 180, 150, 255}, {220, 170, 140, 255}));
+    sink.put("teams/" + team + "/kit.fsh", check_bank("kit", {20, 20, 160, 255}, {240, 240, 240, 255}));
+}
+
 void write_arena(Sink& sink) {
     const std::string gfx = "stadium/england/gfx/";
     sink.put(gfx + "sky.fpm", fpm::write(model_of({"sky"}, {quad(1, 300, 2000, 1, 0)})));
@@ -33,21 +47,9 @@ void write_arena(Sink& sink) {
     sink.put(gfx + "Scarf.fsh", check_bank("scrf", {220, 40, 40, 255}, {240, 240, 240, 255}));
     sink.put("teams/England/flags/Crest.fsh", check_bank("crst", {240, 240, 240, 255}, {200, 20, 20, 255}));
 
-    // Seven players a team on the face model's skeleton; France's seeker
-    // is a still model without one.
-    for (const char* team : {"England", "France"}) {
-        for (const char* role : {"keeper", "chaser1", "chaser2", "chaser3", "beater1", "beater2", "seeker"}) {
-            const std::string base = std::string("teams/") + team + "/" + role;
-            if (std::string(team) == "France" && std::string(role) == "seeker") {
-                sink.put(base + ".fpm", fpm::write(model_of({"kit"}, {quad(2, 0, 2, 1, 0)})));
-                continue;
-            }
-            sink.put(base + ".fpm", flyer_data::face_model_bytes());
-            sink.put(base + ".skl", flyer_data::skeleton_bytes());
-        }
-        sink.put(std::string("teams/") + team + "/skin.fsh", check_bank("skin", {230, 180, 150, 255}, {220, 170, 140, 255}));
-        sink.put(std::string("teams/") + team + "/kit.fsh", check_bank("kit", {20, 20, 160, 255}, {240, 240, 240, 255}));
-    }
+    // France's seeker is a still model without a skeleton.
+    write_players(sink, "England", false);
+    write_players(sink, "France", true);
     sink.put("root/Anims/med_common.fas", flyer_data::animation_set_bytes());
 
     for (const char* ball : {"lobbet", "rammet", "whisket"})

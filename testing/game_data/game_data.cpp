@@ -13,6 +13,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_match(sink);
     write_effects(sink);
     write_hud(sink);
+    write_challenge(sink);
     return sink.status();
 }
 

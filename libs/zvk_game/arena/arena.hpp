@@ -137,6 +137,13 @@ struct Arena {
     };
     std::optional<Split> split;  // team 1's view while both teams are human
     std::vector<zvk_render::effects::EffectQuad> quads;  // the main view's effects, per frame
+    struct Ring {
+        zvk_game::fx::Vec3 centre{};
+        float radius = 0;
+        zvk_game::fx::Rgba colour{};
+    };
+    std::vector<Ring> rings;  // the owner's challenge rings, drawn in every view
+    std::optional<double> last_frame;  // seconds of the last drawn frame: the effects' step
     zvk_game::shots::Shots shots;
 
     // The box the light probes fill: the hoops' extremes widened by 60 from
@@ -167,6 +174,21 @@ struct Arena {
 
     // Steps the cameras once: the main view and, with split screen, team 1's.
     void step_camera(const zvk_sim::world::Match& match);
+
+    // Brings the scene to frame time t, alpha of the way from the previous
+    // tick to the latest: flags, materials, flyers, faces, balls, the
+    // Whisket and the effects. Gives the main view's camera.
+    zvk_render::Camera frame(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer,
+                             const zvk_sim::world::Match& match, float alpha, double t);
+
+    // The stadium alone at time t, animated, for drawing behind the front
+    // end: the sky and the crowd boxes with `crowd_box` (when there are
+    // any), else the sky, stadium, scenery, hoops and enabled flags.
+    std::vector<const zvk_render::GpuModel*> scenery(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer,
+                                                     bool crowd_box, double t);
+
+    // Appends the sky, stadium, scenery, hoop and (while enabled) flag models.
+    void scenery_models(std::vector<const zvk_render::GpuModel*>& out) const;
 
     // Draws the world and the effect quads: one view, or with split
     // screen the main view in the upper half and team 1's in the lower.

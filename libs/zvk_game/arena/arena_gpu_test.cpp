@@ -198,9 +198,7 @@ TEST_F(ArenaGpu, ThePictureShowsTheTestTexturesWhereTheGeometryLies) {
     target.render(gpu, *renderer, camera, models);
     const auto rgba = target.read_rgba(gpu);
     ASSERT_TRUE(rgba) << rgba.error();
-    if (const char* golden = std::getenv("ZVK_GOLDEN"); golden && std::string(golden) == "write") {
-        EXPECT_FALSE(zvk_render::testing::match_golden("arena_england", width, height, *rgba));
-    }
+    if (const auto problem = zvk_render::testing::match_golden("arena_england", width, height, *rgba)) ADD_FAILURE() << *problem;
     const auto at = [&](std::array<float, 3> p) {
         const auto px = pixel_of(camera, p, width, height);
         EXPECT_TRUE(px) << p[0] << " " << p[1] << " " << p[2];
@@ -310,9 +308,7 @@ TEST_F(ArenaGpu, SplitScreenDrawsTheTwoViewsIntoTheirHalves) {
     arena.draw_world(gpu, *renderer, target.colour_view, target.depth_view, width, height, match, camera, 1.0f);
     const auto rgba = target.read_rgba(gpu);
     ASSERT_TRUE(rgba) << rgba.error();
-    if (const char* golden = std::getenv("ZVK_GOLDEN"); golden && std::string(golden) == "write") {
-        EXPECT_FALSE(zvk_render::testing::match_golden("arena_split", width, height, *rgba));
-    }
+    if (const auto problem = zvk_render::testing::match_golden("arena_split", width, height, *rgba)) ADD_FAILURE() << *problem;
     const auto row = [&](std::uint32_t y) {
         return std::vector<std::uint8_t>(rgba->begin() + 4 * y * width, rgba->begin() + 4 * (y + 1) * width);
     };

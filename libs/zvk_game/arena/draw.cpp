@@ -26,6 +26,13 @@ zvk_render::Camera camera_of(const Arena::ViewPair& views, float alpha) {
     return camera;
 }
 
+void Arena::scenery_models(std::vector<const zvk_render::GpuModel*>& out) const {
+    for (const auto* list : {&sky, &stadium, &extras, &hoops})
+        for (const auto& model : *list) out.push_back(&model);
+    if (flags.flags.enabled)
+        for (const auto& [index, model] : flags.models) out.push_back(&model);
+}
+
 void Arena::draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const gpu::TextureView& colour,
                        const gpu::TextureView& depth, std::uint32_t width, std::uint32_t height,
                        const zvk_sim::world::Match& match, const zvk_render::Camera& camera, float alpha) const {
@@ -34,10 +41,7 @@ void Arena::draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& rendere
         renderer.lights = {light(lights->sun), light(lights->fill), light(lights->kick), lights->ambient};
     }
     std::vector<const zvk_render::GpuModel*> models;
-    for (const auto* list : {&sky, &stadium, &extras, &hoops})
-        for (const auto& model : *list) models.push_back(&model);
-    if (flags.flags.enabled)
-        for (const auto& [index, model] : flags.models) models.push_back(&model);
+    scenery_models(models);
     for (std::size_t i = 0; i < flyers.size(); ++i)
         if (flyers[i] && (i >= match.players.size() || match.players[i].present)) models.push_back(&flyers[i]->model);
     if (lobbet) models.push_back(&*lobbet);
