@@ -16,7 +16,8 @@ namespace zvk_game {
 
 void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const auto orbit = starting_orbit(args);
-    if (!orbit) usage();
+    // No target of zero width or height can be made.
+    if (!orbit || args.size.width == 0 || args.size.height == 0) usage();
     Scene scene = Scene::load(vfs, args);
 
     auto gpu = zvk_render::Gpu::headless();

@@ -144,7 +144,7 @@ TEST_F(Tools, ShotCameraAndOutputFailures) {
         EXPECT_NE(entry.path().extension(), ".png") << entry.path();
 
     for (const Words& camera : {Words{"--yaw", "inf"}, Words{"--pitch", "nan"}, Words{"--zoom", "-inf"},
-                                Words{"--look-at", "1,nan,2"}}) {
+                                Words{"--look-at", "1,nan,2"}, Words{"--size", "0x600"}, Words{"--size", "8x0"}}) {
         Words words{"shot", kModel, "--out", path("bad.png").string()};
         words.insert(words.end(), camera.begin(), camera.end());
         o = run(words);
