@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <utility>
@@ -310,6 +311,42 @@ std::vector<std::uint8_t> movie(const std::vector<std::vector<std::uint8_t>>& pi
     }
     chunks.push_back(end_chunk());
     return write_chunks(chunks);
+}
+
+std::vector<std::uint8_t> movie_with_sound(const std::vector<std::vector<std::uint8_t>>& pictures,
+                                           const std::vector<std::uint8_t>& stream) {
+    std::vector<std::span<const std::uint8_t>> chunks;
+    std::span<const std::uint8_t> end;
+    for (std::size_t at = 0; at + 8 <= stream.size();) {
+        const std::size_t size = std::size_t{stream[at + 4]} | std::size_t{stream[at + 5]} << 8 |
+                                 std::size_t{stream[at + 6]} << 16 | std::size_t{stream[at + 7]} << 24;
+        if (size < 8 || at + size > stream.size()) break;
+        const auto chunk = std::span<const std::uint8_t>(stream).subspan(at, size);
+        if (std::memcmp(chunk.data(), "SCEl", 4) == 0) {
+            end = chunk;
+            break;
+        }
+        chunks.push_back(chunk);
+        at += size;
+    }
+    ByteBuffer b;
+    std::size_t next = 0;
+    const auto put_picture = [&] {
+        if (next == pictures.size()) return;
+        const auto bytes = write_chunks({picture_chunk(pictures[next++])});
+        b.append(bytes);
+    };
+    for (const auto& chunk : chunks) {
+        b.append(chunk);
+        put_picture();
+    }
+    while (next < pictures.size()) put_picture();
+    if (end.empty()) {
+        b.append(write_chunks({end_chunk()}));
+    } else {
+        b.append(end);
+    }
+    return std::move(b.bytes);
 }
 
 }  // namespace zvk_testing::tqi

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,5 +104,11 @@ Chunk end_chunk();     // "SCEl"
 std::vector<std::uint8_t> write_chunks(const std::vector<Chunk>& chunks);
 // A header, each picture followed by a sound chunk, and the end chunk.
 std::vector<std::uint8_t> movie(const std::vector<std::vector<std::uint8_t>>& pictures);
+// The chunks of a sound stream (an SCHl stream of the audio writers: its
+// header chunk, data chunks and end chunk) with a picture chunk after the
+// header and after each chunk that follows it; pictures left over go
+// before the end.
+std::vector<std::uint8_t> movie_with_sound(const std::vector<std::vector<std::uint8_t>>& pictures,
+                                           const std::vector<std::uint8_t>& stream);
 
 }  // namespace zvk_testing::tqi

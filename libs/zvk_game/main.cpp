@@ -12,10 +12,13 @@
 #include "zvk_game/game_data.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/list.hpp"
+#include "zvk_game/movie/movie.hpp"
 #include "zvk_game/pack_start.hpp"
 #include "zvk_game/sim/challenge.hpp"
 #include "zvk_game/sim/sim.hpp"
 #include "zvk_game/sound/sound.hpp"
+#include "zvk_game/tools/shot.hpp"
+#include "zvk_game/tools/viewer.hpp"
 #include "zvk_game/usage.hpp"
 
 namespace zvk_game {
@@ -36,8 +39,8 @@ struct Command {
 // Command words are matched exactly, letter case included. "challenge" and
 // "pads" are not in the usage text but are accepted.
 const Command commands[] = {
-    {"view", nullptr},
-    {"shot", nullptr},
+    {"view", [](const Args& args, Vfs& vfs) { view(args, vfs); }},
+    {"shot", [](const Args& args, Vfs& vfs) { shot(args, vfs); }},
     {"list", [](const Args& args, Vfs& vfs) { list(args, vfs); }},
     {"export", nullptr},
     {"sound", [](const Args& args, Vfs& vfs) { sound::sound(args, vfs); }},
@@ -52,7 +55,7 @@ const Command commands[] = {
     {"screen", nullptr},
     {"frontend", nullptr},
     {"cutscene", nullptr},
-    {"movie", nullptr},
+    {"movie", [](const Args& args, Vfs& vfs) { movie::movie(args, vfs); }},
     {"pads", [](const Args& args, Vfs&) { gamepad::diagnose(gamepad::diagnose_seconds(args.time)); }},
 };
 

@@ -180,10 +180,10 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"view", "m.fpm"}, {"shot", "m.fpm"}, {"export", "m.fpm"},
+        {"export", "m.fpm"},
         {"commentary", "a", "b"},
         {"play"},          {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
-        {"frontend"},      {"cutscene", "x"},   {"movie", "x.tgq"},
+        {"frontend"},      {"cutscene", "x"},
     };
     for (const Words& words : cases) {
         Words line = {"--data", data.string()};

@@ -26,8 +26,14 @@ void write_players(Sink& sink, const std::string& team, bool still_seeker);
 // match folders cpass (passing, kind 1) and cbnb (the beaters, kind 4).
 void write_challenge(Sink& sink);
 
-// A short movie of the old format where the front end asks for its intro.
+// A short movie of the old format where the front end asks for its intro,
+// and "movies/tools.tgq": six pictures of 64 x 48 over a stereo sound stream.
 void write_movies(Sink& sink);
+
+// The skinned model "root/csmodels/testbot/testbot.fpm" with its skeleton
+// and textures, and its animation set "root/Anims/testbot.fas" (SPIN, WAVE,
+// WALK) for the model viewer and the shot tool.
+void write_viewer(Sink& sink);
 // The small Audio/ tree of the test writers (the banks "sfx" and "crowd" in
 // "Audio/banks.dat" with their table "Audio/cats/banks.fat", two category
 // maps, the scores "Intl" and "FE"), and the English speech entry

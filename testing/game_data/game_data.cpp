@@ -9,6 +9,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_stadium(sink);
     write_arena(sink);
     write_movies(sink);
+    write_viewer(sink);
     write_audio(sink);
     write_match(sink);
     write_effects(sink);

@@ -44,7 +44,7 @@ TEST(GameData, MoviesParseAndEveryPictureDecodes) {
     auto vfs = vfs::Vfs::open(dir.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const auto names = vfs->with_extension("tgq");
-    ASSERT_EQ(names, std::vector<std::string>{"movies/intro.tgq"});
+    ASSERT_EQ(names, (std::vector<std::string>{"movies/intro.tgq", "movies/tools.tgq"}));
     // The front end names its movies the disc's way.
     auto bytes = vfs->read("Movies\\INTRO.tgq");
     ASSERT_TRUE(bytes) << bytes.error().text();
@@ -56,6 +56,16 @@ TEST(GameData, MoviesParseAndEveryPictureDecodes) {
         ASSERT_TRUE(frame) << i << ": " << frame.error().text();
         EXPECT_EQ(frame->first.width, movie->width);
     }
+    // The movie tool's has a sound stream between its pictures.
+    bytes = vfs->read("movies/tools.tgq");
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    const auto tools = zvk_formats::tqi::Movie::parse(bytes->buffer, bytes->start, bytes->end);
+    ASSERT_TRUE(tools) << tools.error().text();
+    EXPECT_EQ(tools->pictures.size(), 6u);
+    const auto sound = zvk_formats::ovra_audio::decode_schl(*bytes);
+    ASSERT_TRUE(sound) << sound.error().text();
+    EXPECT_EQ(sound->channels, 2u);
+    EXPECT_EQ(sound->frames(), 5512u);
 }
 
 // The match effects find their groups, blocks and the hoops' ring model.

@@ -1,0 +1,56 @@
+#include "zvk_game/tools/shot.hpp"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "zvk_game/fail.hpp"
+#include "zvk_game/fe/write_png.hpp"
+#include "zvk_game/tools/framing.hpp"
+#include "zvk_game/tools/scene.hpp"
+#include "zvk_game/usage.hpp"
+#include "zvk_render/offscreen.hpp"
+#include "zvk_render/renderer.hpp"
+
+namespace zvk_game {
+
+void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    const auto orbit = starting_orbit(args);
+    // No target of zero width or height can be made.
+    if (!orbit || args.size.width == 0 || args.size.height == 0) usage();
+    Scene scene = Scene::load(vfs, args);
+
+    auto gpu = zvk_render::Gpu::headless();
+    if (!gpu) fail(gpu.error());
+    std::cerr << fmt::format("adapter: {}\n", gpu->adapter.info().name);
+    const std::uint32_t largest = gpu->device.limits().max_texture_dimension_2d;
+    if (args.size.width > largest || args.size.height > largest)
+        fail(fmt::format("--size {}x{}: larger than the GPU's {} pixels a side", args.size.width, args.size.height,
+                         largest));
+
+    auto renderer = zvk_render::Renderer::create(gpu->device, gpu->queue, gpu::TextureFormat::Rgba8UnormSrgb);
+    std::vector<zvk_render::GpuModel> uploaded;
+    for (const auto& model : scene.models) {
+        auto m = renderer.upload_model(*gpu, vfs, model);
+        if (!m) fail(fmt::format("{}: {}", model.name, m.error()));
+        uploaded.push_back(std::move(*m));
+    }
+    scene.pose(renderer, *gpu, uploaded, args.time);
+
+    const auto camera = frame(scene.models.empty() ? Bounds{} : scene.models.front().bounds(), *orbit, args.look_at);
+    const auto target = zvk_render::Offscreen::create(gpu->device, args.size.width, args.size.height);
+    std::vector<const zvk_render::GpuModel*> drawn;
+    for (const auto& m : uploaded) drawn.push_back(&m);
+    target.render(*gpu, renderer, camera, drawn);
+    auto pixels = target.read_rgba(*gpu);
+    if (!pixels) fail(pixels.error());
+
+    if (!args.out) usage();
+    // The line follows a whole file: a failure at its end is reported, not
+    // announced as written.
+    if (auto written = fe::write_png(*args.out, target.width, target.height, std::move(*pixels)); !written)
+        fail(written.error());
+    std::cerr << fmt::format("wrote {}\n", *args.out);
+}
+
+}  // namespace zvk_game

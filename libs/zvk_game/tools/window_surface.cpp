@@ -1,0 +1,37 @@
+#include "zvk_game/tools/window_surface.hpp"
+
+#include <algorithm>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+namespace zvk_game {
+
+std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::SurfaceCapabilities& capabilities,
+                                                               std::uint32_t width, std::uint32_t height) {
+    if (capabilities.formats.empty()) return std::nullopt;
+    gpu::SurfaceConfiguration configuration;
+    configuration.format = capabilities.formats.front();
+    const auto srgb = std::find_if(capabilities.formats.begin(), capabilities.formats.end(),
+                                   [](gpu::TextureFormat f) { return gpu::format_info(f).is_srgb; });
+    if (srgb != capabilities.formats.end()) configuration.format = *srgb;
+    configuration.width = width;
+    configuration.height = height;
+    return configuration;
+}
+
+// Last in the file: the window system's headers bring macros of common names.
+zvk_core::Result<gpu::SurfaceTarget, std::string> surface_target(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return zvk_core::fail(std::string(SDL_GetError()));
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return gpu::XlibWindow{info.info.x11.display, info.info.x11.window};
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    if (info.subsystem == SDL_SYSWM_WAYLAND) return gpu::WaylandWindow{info.info.wl.display, info.info.wl.surface};
+#endif
+    return zvk_core::fail(std::string("the window system is neither X11 nor Wayland"));
+}
+
+}  // namespace zvk_game

@@ -1,0 +1,25 @@
+#pragma once
+// A GPU surface for an SDL2 window and its first configuration: the pieces
+// a windowed command needs between opening its window and drawing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "gpu/gpu.hpp"
+#include "zvk_core/result.hpp"
+
+struct SDL_Window;
+
+namespace zvk_game {
+
+// The X11 or Wayland handles of the window, whichever SDL runs on.
+zvk_core::Result<gpu::SurfaceTarget, std::string> surface_target(SDL_Window* window);
+
+// The surface's preferred format and the adapter's usual modes at that
+// size, the format replaced by the first sRGB one the surface offers; none
+// when the surface offers no format for the adapter.
+std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::SurfaceCapabilities& capabilities,
+                                                               std::uint32_t width, std::uint32_t height);
+
+}  // namespace zvk_game
