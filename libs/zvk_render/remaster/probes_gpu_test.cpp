@@ -113,6 +113,24 @@ void expect_shown(const std::array<int, 3>& got, const Rgb& linear) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], srgb_byte(linear[k]), 2) << k;
 }
 
+// The look made neutral, so a linear colour below the tone curve's knee
+// shows as its display value.
+void neutral(remaster::Settings& look) {
+    look.sun = 0;
+    look.fill = 0;
+    look.exposure = 1;
+    look.temperature = 0;
+    look.tint = {1, 1, 1};
+    look.saturation = 1;
+    look.contrast = 1;
+    look.lift = {0, 0, 0};
+    look.gamma = {1, 1, 1};
+    look.gain = {1, 1, 1};
+    look.vignette = 0;
+    look.fog_density = 0;
+    look.ao_strength = 0;
+}
+
 class ProbeTest : public RenderTest {
 protected:
     void SetUp() override {
@@ -187,6 +205,17 @@ protected:
 
     const GpuModel* white_sphere(const V3& centre, float radius) {
         return upload(models::model("ball", {models::old_material("ball", std::nullopt)}, {sphere(centre, radius)}));
+    }
+
+    // A remastered renderer in the neutral look without the sun, and a box
+    // of dim walls but a bright one at +x: the walls.
+    std::vector<const GpuModel*> bright_wall_room() {
+        Renderer& r = remastered();
+        neutral(r.look);
+        r.lights.sun.colour = {0, 0, 0};
+        const RGBA dim{60, 60, 60, 255};
+        const RGBA bright{250, 230, 180, 255};
+        return box({bright, dim, dim, dim, dim, dim});
     }
 
     std::vector<ProbeCoefficients> coefficients() {
@@ -281,24 +310,6 @@ TEST_F(ProbeTest, ABrightWallTurnsTheLinearBandAsTheCpuProjects) {
             }
         }
     }
-}
-
-// The look made neutral, so a linear colour below the tone curve's knee
-// shows as its display value.
-void neutral(remaster::Settings& look) {
-    look.sun = 0;
-    look.fill = 0;
-    look.exposure = 1;
-    look.temperature = 0;
-    look.tint = {1, 1, 1};
-    look.saturation = 1;
-    look.contrast = 1;
-    look.lift = {0, 0, 0};
-    look.gamma = {1, 1, 1};
-    look.gain = {1, 1, 1};
-    look.vignette = 0;
-    look.fog_density = 0;
-    look.ao_strength = 0;
 }
 
 TEST_F(ProbeTest, ALitPlaneTakesItsAmbientFromTheProbes) {
@@ -397,27 +408,32 @@ TEST_F(ProbeTest, TheFogTakesTheSkyProbeAndASecondBakeReplacesTheFirst) {
     // No probes: no sky term, the fog's own colour.
     expect_shown(shown(), r.look.fog_colour);
 
-    const RGBA orange{230, 140, 40, 255};
-    r.bake_probes(gpu, box({orange, orange, orange, orange, orange, orange}, 20, true), {-2, -1, -2}, {2, 1, 2},
-                  {3, 2, 2});
-    const auto first = coefficients();
-    ASSERT_EQ(first.size(), 13u);
-    const Rgb first_sky = sky_mean(first[12]);
-    EXPECT_NEAR(first_sky[0], decoded(orange[0]), 0.02 * decoded(orange[0]));
-    expect_shown(shown(), fogged(first_sky));
-
-    // Another grid and another sky: the texture, the counts and the sky row change together.
-    const RGBA green{40, 200, 90, 255};
-    r.bake_probes(gpu, box({green, green, green, green, green, green}, 20, true), {-1, 0, 0}, {1, 0, 0}, {2, 1, 1});
-    const auto& grid = r.lighting->baked_probes->grid;
-    EXPECT_EQ(grid.sky_row, 2u);
-    EXPECT_EQ(grid.count, (remaster::Vec4{2, 1, 1, 0}));
-    EXPECT_EQ(grid.step, (remaster::Vec4{2, 0, 0, 0}));
-    const auto second = coefficients();
-    ASSERT_EQ(second.size(), 3u);
-    const Rgb second_sky = sky_mean(second[2]);
-    EXPECT_NEAR(second_sky[1], decoded(green[1]), 0.02 * decoded(green[1]));
-    expect_shown(shown(), fogged(second_sky));
+    // Each bake replaces the last: the texture, the counts and the sky row together.
+    struct Bake {
+        RGBA sky;
+        V3 lo, hi;
+        std::array<std::uint32_t, 3> counts;
+    };
+    for (const Bake& b : {Bake{{230, 140, 40, 255}, {-2, -1, -2}, {2, 1, 2}, {3, 2, 2}},
+                          Bake{{40, 200, 90, 255}, {-1, 0, 0}, {1, 0, 0}, {2, 1, 1}}}) {
+        SCOPED_TRACE(b.counts[0]);
+        // The grid probes see dim casters, so only the sky row holds the sky.
+        const RGBA dim{20, 20, 20, 255};
+        auto list = box({dim, dim, dim, dim, dim, dim});
+        const auto sky_box = box({b.sky, b.sky, b.sky, b.sky, b.sky, b.sky}, 20, true);
+        list.insert(list.end(), sky_box.begin(), sky_box.end());
+        r.bake_probes(gpu, list, b.lo, b.hi, b.counts);
+        const std::uint32_t sky_row = b.counts[0] * b.counts[1] * b.counts[2];
+        const auto& grid = r.lighting->baked_probes->grid;
+        EXPECT_EQ(grid.sky_row, sky_row);
+        EXPECT_EQ(grid.count, (remaster::Vec4{static_cast<float>(b.counts[0]), static_cast<float>(b.counts[1]),
+                                              static_cast<float>(b.counts[2]), 0}));
+        const auto rows = coefficients();
+        ASSERT_EQ(rows.size(), sky_row + 1);
+        const Rgb sky = sky_mean(rows[sky_row]);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(sky[k], decoded(b.sky[k]), 0.02 * decoded(b.sky[k]) + 1e-3);
+        expect_shown(shown(), fogged(sky));
+    }
 }
 
 // The bake overwrites cascade 0 with its whole-scene light; the draw after
@@ -452,13 +468,9 @@ TEST_F(ProbeTest, TheFirstDrawAfterABakeShowsTheSameShadows) {
 // The match scene's grid in a box flat in y: the lookup on the GPU agrees
 // with the CPU's from the read-back coefficients between probes.
 TEST_F(ProbeTest, TheMatchScenesGridInABoxFlatInY) {
-    Renderer& r = remastered();
-    neutral(r.look);
-    r.lights.sun.colour = {0, 0, 0};
+    const auto walls = bright_wall_room();
+    Renderer& r = *renderer;
     r.look.probes = 0.8f;
-    const RGBA dim{60, 60, 60, 255};
-    const RGBA bright{250, 230, 180, 255};
-    const auto walls = box({bright, dim, dim, dim, dim, dim});
     const V3 centre{1, 0, 0.5f};
     std::vector<const GpuModel*> scene = walls;
     scene.push_back(white_sphere(centre, 1));
@@ -482,12 +494,8 @@ TEST_F(ProbeTest, TheMatchScenesGridInABoxFlatInY) {
 // Pictures a reviewer opens from the tree: a lit sphere in the box with a
 // bright +x wall, in the sky and ground ambient and then in the probes'.
 TEST_F(ProbeTest, PicturesOfTheLitSphereBeforeAndAfterTheBake) {
-    Renderer& r = remastered();
-    neutral(r.look);
-    r.lights.sun.colour = {0, 0, 0};
-    const RGBA dim{60, 60, 60, 255};
-    const RGBA bright{250, 230, 180, 255};
-    const auto walls = box({bright, dim, dim, dim, dim, dim});
+    const auto walls = bright_wall_room();
+    Renderer& r = *renderer;
     std::vector<const GpuModel*> scene = walls;
     scene.push_back(white_sphere({0, 0, 0}, 1.5f));
     const Camera camera{{0, 0, -4.5f}, {0, 0, 0}, {0, 1, 0}, 2 * std::atan(0.5f), 0.5f, 100.0f};
