@@ -10,11 +10,9 @@ std::vector<Seed> seeds_heightmap() {
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i % 37) * 0.125 - 2;
     v[5] = 1e300;
     v[6] = -2.5e-7;
-    std::vector<Seed> out;
-    out.push_back(seed_text("lines", zvk_testing::write_heightmap(v)));
-    out.push_back(seed_text("commas", zvk_testing::write_heightmap(v, ", ")));
-    out.push_back(seed_text("words", "+inf,-Infinity,nan,1e400,.5,3.\n"));
-    return out;
+    return text_seeds({{"lines", zvk_testing::write_heightmap(v)},
+                       {"commas", zvk_testing::write_heightmap(v, ", ")},
+                       {"words", "+inf,-Infinity,nan,1e400,.5,3.\n"}});
 }
 
 }  // namespace zvk_fuzz

@@ -6,9 +6,7 @@ namespace zvk_fuzz {
 
 std::vector<Seed> seeds_mpf() {
     namespace wp = zvk_testing::mpf;
-    std::vector<Seed> out;
-    for (const auto& f : zvk_testing::audio_tree::write_audio_tree())
-        if (f.path.ends_with(".mpf")) out.push_back(seed(f.path.substr(f.path.rfind('/') + 1), f.bytes));
+    std::vector<Seed> out = files_ending(zvk_testing::audio_tree::write_audio_tree(), ".mpf");
     auto m = wp::chain({0, 128, 512});
     m.nodes.push_back({0xFFFF, {{0x7F00, 0}, {0x0300, 1}}, {}, std::uint32_t{0x200}});
     m.events.push_back({{wp::immediate(), wp::jump(3)}, {}, {}});

@@ -3,9 +3,11 @@
 // folder and its bytes, made by the writers in testing/.
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zvk_fuzz {
@@ -21,6 +23,23 @@ inline Seed seed(std::string name, std::span<const std::uint8_t> bytes) {
 
 inline Seed seed_text(std::string name, std::string_view text) {
     return Seed{std::move(name), {text.begin(), text.end()}};
+}
+
+// Named texts, one seed each, in order.
+inline std::vector<Seed> text_seeds(std::initializer_list<std::pair<std::string_view, std::string_view>> texts) {
+    std::vector<Seed> out;
+    for (const auto& [name, text] : texts) out.push_back(seed_text(std::string(name), text));
+    return out;
+}
+
+// The files (each with a `path` and its `bytes`) whose path ends with
+// `suffix`, named by their path's last part.
+template <class Files>
+std::vector<Seed> files_ending(const Files& files, std::string_view suffix) {
+    std::vector<Seed> out;
+    for (const auto& f : files)
+        if (f.path.ends_with(suffix)) out.push_back(seed(f.path.substr(f.path.rfind('/') + 1), f.bytes));
+    return out;
 }
 
 // Two files as one input, as fuzz/input.hpp's `split` cuts them.

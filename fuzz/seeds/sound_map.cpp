@@ -6,9 +6,7 @@ namespace zvk_fuzz {
 
 std::vector<Seed> seeds_sound_map() {
     namespace wm = zvk_testing::sound_map;
-    std::vector<Seed> out;
-    for (const auto& f : zvk_testing::audio_tree::write_audio_tree())
-        if (f.path.ends_with(".map")) out.push_back(seed(f.path.substr(f.path.rfind('/') + 1), f.bytes));
+    std::vector<Seed> out = files_ending(zvk_testing::audio_tree::write_audio_tree(), ".map");
     wm::Map m;
     m.banks = {{"a\\b", 2}, {"c", 0}};
     m.groups = {{{{3, {{{{1, 100, 2}, {2, 65535, 1}}, {{1, 0}}, {}}, {}}}, {4, {}}}, {}}};

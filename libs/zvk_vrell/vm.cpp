@@ -792,54 +792,37 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         ZVK_PUSH(d->operand);
         ZVK_NEXT(5);
     }
-// Pairs. With fewer than two steps left, or when the first instruction
-// fails, the first one runs alone; when the second fails, the first one's
-// work is done first.
-#define ZVK_OP_LOAD_PAIR(NAME, ALONE, BASE)                              \
-    NAME : {                                                             \
-        if (left < 2) [[unlikely]] goto ALONE;                                        \
-        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);              \
-        std::uint8_t* slot = stack.ptr + (s - kStackBase);               \
-        const std::uint32_t addr = (BASE);                               \
-        store32(slot, addr);                                             \
-        s += 4;                                                          \
-        --left;                                                          \
-        ZVK_MEM(src, addr, 4u);                                          \
-        store32(slot, load32(src));                                      \
-        ZVK_NEXT(4);                                                     \
+// Pairs: the first instruction pushes FIRST into `slot`, the rest runs
+// the second. With fewer than two steps left, or when the first
+// instruction fails, the first one runs alone (ALONE); when the second
+// fails, the first one's work is done first.
+#define ZVK_PAIR(NAME, ALONE, FIRST, ...)                                      \
+    NAME : {                                                                 \
+        if (left < 2) [[unlikely]] goto ALONE;                               \
+        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);     \
+        std::uint8_t* slot = stack.ptr + (s - kStackBase);                   \
+        const std::uint32_t first = (FIRST);                                 \
+        store32(slot, first);                                                \
+        s += 4;                                                              \
+        --left;                                                              \
+        __VA_ARGS__                                                          \
     }
+#define ZVK_OP_LOAD_PAIR(NAME, ALONE, BASE) \
+    ZVK_PAIR(NAME, ALONE, BASE, ZVK_MEM(src, first, 4u); store32(slot, load32(src)); ZVK_NEXT(4);)
         ZVK_OP_LOAD_PAIR(op_loadl, op_addrl, f.locals + d->operand)
         ZVK_OP_LOAD_PAIR(op_loadf, op_addrf, f.arg_base + (d->operand & ~3u))
-#define ZVK_CONST_ARITH(N)                                               \
-    op_k##N : {                                                          \
-        if (left < 2) [[unlikely]] goto op_cnstf4;                                    \
-        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);              \
-        const std::uint32_t c = d->operand;                              \
-        store32(stack.ptr + (s - kStackBase), c);                        \
-        s += 4;                                                          \
-        --left;                                                          \
-        if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4);      \
-        std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase);             \
-        std::uint32_t a = load32(pa);                                    \
-        if (!arith(N, a, c)) [[unlikely]] goto divided;                \
-        store32(pa, a);                                                  \
-        s -= 4;                                                          \
-        ZVK_NEXT(6);                                                     \
-    }
-#define ZVK_CONST_COMPARE(N)                                             \
-    op_k##N : {                                                          \
-        if (left < 2) [[unlikely]] goto op_cnstf4;                                    \
-        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);              \
-        const std::uint32_t c = d->operand;                              \
-        store32(stack.ptr + (s - kStackBase), c);                        \
-        s += 4;                                                          \
-        --left;                                                          \
-        if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4);      \
-        std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase);             \
-        const bool taken = compare(N, load32(pa), c);                    \
-        s -= 8;                                                          \
-        ZVK_GO(taken ? d->operand2 : pc + 10);                           \
-    }
+// A constant and the operator taking it with the value `pa` below it.
+#define ZVK_CONST_PAIR(N, ...)                                                       \
+    ZVK_PAIR(op_k##N, op_cnstf4, d->operand,                                       \
+             if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4); \
+             std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase); __VA_ARGS__)
+#define ZVK_CONST_ARITH(N)                                                     \
+    ZVK_CONST_PAIR(N, std::uint32_t a = load32(pa);                            \
+                   if (!arith(N, a, first)) [[unlikely]] goto divided;         \
+                   store32(pa, a); s -= 4; ZVK_NEXT(6);)
+#define ZVK_CONST_COMPARE(N)                                                   \
+    ZVK_CONST_PAIR(N, const bool taken = compare(N, load32(pa), first); s -= 8; \
+                   ZVK_GO(taken ? d->operand2 : pc + 10);)
         ZVK_CONST_ARITH(75) ZVK_CONST_ARITH(76) ZVK_CONST_ARITH(77) ZVK_CONST_ARITH(78) ZVK_CONST_ARITH(79)
         ZVK_CONST_ARITH(80) ZVK_CONST_ARITH(81) ZVK_CONST_ARITH(82) ZVK_CONST_ARITH(83) ZVK_CONST_ARITH(84)
         ZVK_CONST_ARITH(85) ZVK_CONST_ARITH(86) ZVK_CONST_ARITH(87) ZVK_CONST_ARITH(88) ZVK_CONST_ARITH(89)
@@ -950,7 +933,9 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
 #undef ZVK_ARITH
 #undef ZVK_COMPARE
 #undef ZVK_OP_CNST
+#undef ZVK_PAIR
 #undef ZVK_OP_LOAD_PAIR
+#undef ZVK_CONST_PAIR
 #undef ZVK_CONST_ARITH
 #undef ZVK_CONST_COMPARE
 #undef ZVK_NEXT

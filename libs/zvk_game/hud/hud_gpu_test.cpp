@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gpu/test_fixture.hpp"
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/game_data.hpp"
-#include "testing/png_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_hud/built_in.hpp"
 #include "zvk_hud/frame.hpp"
+#include "zvk_render/render_fixture.hpp"
 
 namespace {
 
@@ -70,6 +68,16 @@ protected:
         testing::internal::CaptureStderr();
         auto quads = hud.quads(gpu, *overlay, vfs, match, in, w, h, span);
         return {std::move(quads), testing::internal::GetCapturedStderr()};
+    }
+
+    // The quads drawn over black, as RGBA bytes.
+    std::vector<std::uint8_t> drawn(const std::vector<OverlayQuad>& quads, std::uint32_t w, std::uint32_t h) {
+        overlay->set_span(gpu, {0, 0, static_cast<float>(w), static_cast<float>(h)});
+        const auto target = zvk_render::overlay::OverlayTarget::create(device, w, h);
+        overlay->draw(gpu, target.view, std::array<double, 4>{0, 0, 0, 1}, quads);
+        auto pixels = target.read_rgba(gpu);
+        EXPECT_TRUE(pixels) << pixels.error();
+        return pixels ? std::move(*pixels) : std::vector<std::uint8_t>(std::size_t{w} * h * 4);
     }
 
     std::vector<OverlayQuad> with_texture(const std::vector<OverlayQuad>& quads, std::string_view name,
@@ -133,6 +141,8 @@ TEST_F(HudGpuTest, TheSyntheticGameDataDrawsBothScenesWithoutAMissingTexture) {
     EXPECT_EQ(chal_printed, "");
     // Ten buttons, three clock digits, one countdown digit.
     EXPECT_EQ(chal.size(), 14u);
+    if (const auto problem = zvk_render::testing::match_golden("hud_challenge", 640, 480, drawn(chal, 640, 480)))
+        ADD_FAILURE() << *problem;
 }
 
 TEST_F(HudGpuTest, RecordsOfAMissingTextureAreDroppedInEveryFrameReportedOnce) {
@@ -210,12 +220,8 @@ TEST_F(HudGpuTest, ScoresDrawInsideTheirRectanglesOverTheWorld) {
     EXPECT_EQ(printed, "");
 
     constexpr std::uint32_t w = 640, h = 480;
-    overlay->set_span(gpu, {0, 0, w, h});
-    const auto target = zvk_render::overlay::OverlayTarget::create(device, w, h);
-    overlay->draw(gpu, target.view, std::array<double, 4>{0, 0, 0, 1}, quads);
-    auto pixels = target.read_rgba(gpu);
-    ASSERT_TRUE(pixels) << pixels.error();
-    const auto at = [&](std::uint32_t x, std::uint32_t y) { return &(*pixels)[(std::size_t{y} * w + x) * 4]; };
+    const std::vector<std::uint8_t> pixels = drawn(quads, w, h);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return &pixels[(std::size_t{y} * w + x) * 4]; };
     const auto lit = [&](std::uint32_t x, std::uint32_t y) { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2] > 0; };
 
     // Where the scene puts the two scores, evaluated on the CPU.
@@ -236,16 +242,7 @@ TEST_F(HudGpuTest, ScoresDrawInsideTheirRectanglesOverTheWorld) {
     for (std::uint32_t y = 200; y < 280; ++y)
         for (std::uint32_t x = 280; x < 360; ++x) ASSERT_FALSE(lit(x, y)) << x << ", " << y;
 
-    if (const char* mode = std::getenv("ZVK_GOLDEN"); mode && std::string_view(mode) == "write") {
-        zvk_testing::PngPicture picture;
-        picture.width = w;
-        picture.height = h;
-        picture.samples.assign(pixels->begin(), pixels->end());
-        const auto png = zvk_testing::write_png(picture);
-        fs::create_directories(ZVK_GAME_GOLDEN_DIR);
-        std::ofstream(fs::path(ZVK_GAME_GOLDEN_DIR) / "hud_match.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
+    if (const auto problem = zvk_render::testing::match_golden("hud_match", w, h, pixels)) ADD_FAILURE() << *problem;
 }
 
 }  // namespace

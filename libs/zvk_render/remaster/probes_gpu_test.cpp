@@ -38,6 +38,34 @@ float half_to_float(std::uint16_t h) {
 
 float decoded(std::uint8_t byte) { return std::pow(byte / 255.0f, 2.2f); }
 
+// A white sphere of smooth normals, wound as the builder's quads are
+// (clockwise seen from outside), with a vertex at its point nearest -z.
+zvk_assets::model::Mesh sphere(const V3& centre, float radius) {
+    constexpr int stacks = 16, slices = 32;
+    constexpr float pi = 3.14159265f;
+    zvk_assets::model::Mesh mesh;
+    mesh.normals.emplace();
+    for (int i = 0; i <= stacks; ++i) {
+        const float theta = pi * static_cast<float>(i) / stacks;
+        for (int j = 0; j <= slices; ++j) {
+            const float phi = 2 * pi * static_cast<float>(j) / slices - pi / 2;
+            const zvk_assets::model::Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta),
+                                            std::sin(theta) * std::sin(phi)};
+            mesh.positions.push_back({centre[0] + radius * n[0], centre[1] + radius * n[1], centre[2] + radius * n[2]});
+            mesh.normals->push_back(n);
+            mesh.uvs.push_back({static_cast<float>(j) / slices, static_cast<float>(i) / stacks});
+        }
+    }
+    for (std::uint32_t i = 0; i < stacks; ++i) {
+        for (std::uint32_t j = 0; j < slices; ++j) {
+            const std::uint32_t a = i * (slices + 1) + j, b = a + 1, c = b + slices + 1, d = a + slices + 1;
+            mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, d});
+        }
+    }
+    mesh.colors = std::vector<RGBA>(mesh.positions.size(), RGBA{255, 255, 255, 255});
+    return mesh;
+}
+
 // Inside the box |x|, |y|, |z| < 5, each wall one colour (+x, -x, +y, -y, +z, -z).
 using Walls = std::array<RGBA, 6>;
 
@@ -75,6 +103,34 @@ ProbeCoefficients expected(const V3& place, const Walls& walls) {
     return remaster::project_probe(faces, bake);
 }
 
+std::array<int, 3> pixel(const std::vector<std::uint8_t>& bytes, std::uint32_t size, std::uint32_t x,
+                         std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * size + x) * 4;
+    return {bytes.at(i), bytes.at(i + 1), bytes.at(i + 2)};
+}
+
+void expect_shown(const std::array<int, 3>& got, const Rgb& linear) {
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], srgb_byte(linear[k]), 2) << k;
+}
+
+// The look made neutral, so a linear colour below the tone curve's knee
+// shows as its display value.
+void neutral(remaster::Settings& look) {
+    look.sun = 0;
+    look.fill = 0;
+    look.exposure = 1;
+    look.temperature = 0;
+    look.tint = {1, 1, 1};
+    look.saturation = 1;
+    look.contrast = 1;
+    look.lift = {0, 0, 0};
+    look.gamma = {1, 1, 1};
+    look.gain = {1, 1, 1};
+    look.vignette = 0;
+    look.fog_density = 0;
+    look.ao_strength = 0;
+}
+
 class ProbeTest : public RenderTest {
 protected:
     void SetUp() override {
@@ -97,29 +153,69 @@ protected:
         return r;
     }
 
-    // Six two-sided walls keeping their original colours, so shading adds nothing.
-    std::vector<const GpuModel*> box(const Walls& walls) {
+    // Six two-sided walls at +-`half` keeping their original colours, so
+    // shading adds nothing; marked as sky when asked.
+    std::vector<const GpuModel*> box(const Walls& walls, float half = 5, bool sky = false) {
         // Column-major: the quad's plane z = +-5 turned onto x = +-5, y = +-5 or left.
         const std::array<std::array<float, 16>, 3> turns{{{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1},
                                                           {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1},
                                                           {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
         std::vector<const GpuModel*> out;
         for (std::size_t w = 0; w < 6; ++w) {
-            const float z = w % 2 == 0 ? 5.0f : -5.0f;
+            const float z = w % 2 == 0 ? half : -half;
             auto made = renderer->upload_model(
                 gpu, *data_vfs,
                 models::model("wall", {models::old_material("wall", std::nullopt)},
-                              {models::quad(-5, -5, 5, 5, z, 0, true, walls[w], true)}));
+                              {models::quad(-half, -half, half, half, z, 0, true, walls[w], true)}));
             EXPECT_TRUE(made) << made.error();
             if (!made) continue;
             auto model = std::make_unique<GpuModel>(std::move(*made));
             renderer->keep_original(gpu, *model, [](std::string_view) { return true; });
+            if (sky) renderer->set_sky(gpu, *model);
             renderer->set_transform(gpu, *model, turns[w / 2]);
             model->transform = turns[w / 2];
             out.push_back(model.get());
             uploaded.push_back(std::move(model));
         }
         return out;
+    }
+
+    // The picture of `scene` from `camera` in a square target of `size`.
+    std::vector<std::uint8_t> draw(const Camera& camera, const std::vector<const GpuModel*>& scene,
+                                   std::uint32_t size) {
+        const gpu::Texture colour = device.create_texture(
+            {"target", {size, size, 1}, 1, 1, gpu::TextureDimension::D2, renderer->target_format,
+             gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+        const gpu::Texture depth =
+            device.create_texture({"depth", {size, size, 1}, 1, 1, gpu::TextureDimension::D2,
+                                   gpu::TextureFormat::Depth32Float,
+                                   gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
+        renderer->draw(gpu, colour.create_view(), depth.create_view(), size, size, camera, scene);
+        auto bytes = zvk_render::read_texture(gpu, colour, size, size);
+        EXPECT_TRUE(bytes) << bytes.error();
+        return bytes ? std::move(*bytes) : std::vector<std::uint8_t>(std::size_t{size} * size * 4);
+    }
+
+    const GpuModel* upload(const zvk_assets::model::Model& model) {
+        auto made = renderer->upload_model(gpu, *data_vfs, model);
+        EXPECT_TRUE(made) << made.error();
+        uploaded.push_back(std::make_unique<GpuModel>(made ? std::move(*made) : GpuModel{}));
+        return uploaded.back().get();
+    }
+
+    const GpuModel* white_sphere(const V3& centre, float radius) {
+        return upload(models::model("ball", {models::old_material("ball", std::nullopt)}, {sphere(centre, radius)}));
+    }
+
+    // A remastered renderer in the neutral look without the sun, and a box
+    // of dim walls but a bright one at +x: the walls.
+    std::vector<const GpuModel*> bright_wall_room() {
+        Renderer& r = remastered();
+        neutral(r.look);
+        r.lights.sun.colour = {0, 0, 0};
+        const RGBA dim{60, 60, 60, 255};
+        const RGBA bright{250, 230, 180, 255};
+        return box({bright, dim, dim, dim, dim, dim});
     }
 
     std::vector<ProbeCoefficients> coefficients() {
@@ -216,24 +312,6 @@ TEST_F(ProbeTest, ABrightWallTurnsTheLinearBandAsTheCpuProjects) {
     }
 }
 
-// The look made neutral, so a linear colour below the tone curve's knee
-// shows as its display value.
-void neutral(remaster::Settings& look) {
-    look.sun = 0;
-    look.fill = 0;
-    look.exposure = 1;
-    look.temperature = 0;
-    look.tint = {1, 1, 1};
-    look.saturation = 1;
-    look.contrast = 1;
-    look.lift = {0, 0, 0};
-    look.gamma = {1, 1, 1};
-    look.gain = {1, 1, 1};
-    look.vignette = 0;
-    look.fog_density = 0;
-    look.ao_strength = 0;
-}
-
 TEST_F(ProbeTest, ALitPlaneTakesItsAmbientFromTheProbes) {
     Renderer& r = remastered();
     neutral(r.look);
@@ -253,25 +331,8 @@ TEST_F(ProbeTest, ALitPlaneTakesItsAmbientFromTheProbes) {
     wall->transform = turn;
     const std::vector<const GpuModel*> scene{&*plane, &*wall};
 
-    const std::uint32_t size = 16;
-    const gpu::Texture colour = device.create_texture(
-        {"target", {size, size, 1}, 1, 1, gpu::TextureDimension::D2, r.target_format,
-         gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-    const gpu::Texture depth =
-        device.create_texture({"depth", {size, size, 1}, 1, 1, gpu::TextureDimension::D2,
-                               gpu::TextureFormat::Depth32Float,
-                               gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
     const Camera camera{{0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 2 * std::atan(0.2f), 1.0f, 100.0f};
-    auto centre = [&] {
-        r.draw(gpu, colour.create_view(), depth.create_view(), size, size, camera, scene);
-        auto bytes = zvk_render::read_texture(gpu, colour, size, size);
-        EXPECT_TRUE(bytes) << bytes.error();
-        const std::size_t i = (std::size_t{size / 2} * size + size / 2) * 4;
-        return bytes ? std::array<int, 3>{(*bytes)[i], (*bytes)[i + 1], (*bytes)[i + 2]} : std::array<int, 3>{};
-    };
-    auto expect_shown = [&](const std::array<int, 3>& got, const Rgb& linear) {
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], srgb_byte(linear[k]), 2) << k;
-    };
+    auto centre = [&] { return pixel(draw(camera, scene, 16), 16, 8, 8); };
 
     // Before a bake: the sky and ground ambient, mixed by the normal's y of 0.
     Rgb sky_ground{};
@@ -294,6 +355,158 @@ TEST_F(ProbeTest, ALitPlaneTakesItsAmbientFromTheProbes) {
 
     r.look.probes = 0;
     expect_shown(centre(), sky_ground);
+}
+
+TEST_F(ProbeTest, TheSkyProbeSeesTheSkyAloneAndEveryGridProbeTheCasters) {
+    Renderer& r = remastered();
+    const RGBA dim{90, 90, 90, 255};
+    const RGBA blue{60, 120, 230, 255};
+    // The sky box around the casters' box: only the casters are in the grid
+    // probes' sight, only the sky in the sky probe's.
+    auto list = box({dim, dim, dim, dim, dim, dim});
+    const auto sky = box({blue, blue, blue, blue, blue, blue}, 20, true);
+    list.insert(list.end(), sky.begin(), sky.end());
+    r.bake_probes(gpu, list, {-2, -1, -2}, {2, 1, 2}, {2, 1, 2});
+    const auto rows = coefficients();
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t p = 0; p < 5; ++p) {
+        const RGBA& seen = p == 4 ? blue : dim;
+        const float gain = p == 4 ? r.look.sky_gain : 1.0f;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float want = remaster::probe_mean_scale * decoded(seen[k]) * gain;
+            EXPECT_NEAR(rows[p][0][k], want, 0.02 * want) << p << " " << k;
+        }
+    }
+}
+
+// Full fog of one colour over a plane that keeps its colour: what is
+// shown is the fog's colour mixed with the sky probe's mean by `fog_sky`.
+TEST_F(ProbeTest, TheFogTakesTheSkyProbeAndASecondBakeReplacesTheFirst) {
+    Renderer& r = remastered();
+    neutral(r.look);
+    r.lights.sun.colour = {0, 0, 0};
+    r.look.fog_density = 100;
+    r.look.fog_max = 1;
+    r.look.fog_start = 0;
+    r.look.fog_falloff = 0;
+    r.look.fog_colour = {0.2f, 0.1f, 0.05f};
+    r.look.fog_sky = 0.5f;
+    const GpuModel* plane = upload(models::model("plane", {models::old_material("plane", std::nullopt)},
+                                                 {models::quad(-2, -2, 2, 2, 0, 0, true, RGBA{255, 255, 255, 255})}));
+    renderer->keep_original(gpu, *uploaded.back(), [](std::string_view) { return true; });
+    const Camera camera{{0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 2 * std::atan(0.2f), 1.0f, 100.0f};
+    auto shown = [&] { return pixel(draw(camera, {plane}, 16), 16, 8, 8); };
+    auto fogged = [&](const Rgb& sky) {
+        Rgb out{};
+        for (std::size_t k = 0; k < 3; ++k) out[k] = r.look.fog_colour[k] * 0.5f + sky[k] * 0.5f;
+        return out;
+    };
+    const auto sky_mean = [](const ProbeCoefficients& row) {
+        return Rgb{row[0][0] / remaster::probe_mean_scale, row[0][1] / remaster::probe_mean_scale,
+                   row[0][2] / remaster::probe_mean_scale};
+    };
+    // No probes: no sky term, the fog's own colour.
+    expect_shown(shown(), r.look.fog_colour);
+
+    // Each bake replaces the last: the texture, the counts and the sky row together.
+    struct Bake {
+        RGBA sky;
+        V3 lo, hi;
+        std::array<std::uint32_t, 3> counts;
+    };
+    for (const Bake& b : {Bake{{230, 140, 40, 255}, {-2, -1, -2}, {2, 1, 2}, {3, 2, 2}},
+                          Bake{{40, 200, 90, 255}, {-1, 0, 0}, {1, 0, 0}, {2, 1, 1}}}) {
+        SCOPED_TRACE(b.counts[0]);
+        // The grid probes see dim casters, so only the sky row holds the sky.
+        const RGBA dim{20, 20, 20, 255};
+        auto list = box({dim, dim, dim, dim, dim, dim});
+        const auto sky_box = box({b.sky, b.sky, b.sky, b.sky, b.sky, b.sky}, 20, true);
+        list.insert(list.end(), sky_box.begin(), sky_box.end());
+        r.bake_probes(gpu, list, b.lo, b.hi, b.counts);
+        const std::uint32_t sky_row = b.counts[0] * b.counts[1] * b.counts[2];
+        const auto& grid = r.lighting->baked_probes->grid;
+        EXPECT_EQ(grid.sky_row, sky_row);
+        EXPECT_EQ(grid.count, (remaster::Vec4{static_cast<float>(b.counts[0]), static_cast<float>(b.counts[1]),
+                                              static_cast<float>(b.counts[2]), 0}));
+        const auto rows = coefficients();
+        ASSERT_EQ(rows.size(), sky_row + 1);
+        const Rgb sky = sky_mean(rows[sky_row]);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(sky[k], decoded(b.sky[k]), 0.02 * decoded(b.sky[k]) + 1e-3);
+        expect_shown(shown(), fogged(sky));
+    }
+}
+
+// The bake overwrites cascade 0 with its whole-scene light; the draw after
+// it fits and draws its own again.
+TEST_F(ProbeTest, TheFirstDrawAfterABakeShowsTheSameShadows) {
+    const Camera camera{{0, 0, -10}, {0, 0, 0}, {0, 1, 0}, 2 * std::atan(0.2f), 1.0f, 100.0f};
+    auto picture = [&](bool bake) {
+        uploaded.clear();
+        Renderer& r = remastered();
+        r.lights.sun.direction = {1, 0, -1};
+        r.look.shadow_strength = 1;
+        r.look.probes = 0;
+        const RGBA grey{200, 200, 200, 255};
+        const GpuModel* wall = upload(models::model("wall", {models::old_material("wall", std::nullopt)},
+                                                    {models::quad(-2, -2, 2, 2, 0, 0, true, grey)}));
+        const GpuModel* square = upload(models::model("square", {models::old_material("square", std::nullopt)},
+                                                      {models::quad(-0.5f, -0.5f, 0.5f, 0.5f, -1, 0, true, grey)}));
+        const std::vector<const GpuModel*> scene{wall, square};
+        if (bake) r.bake_probes(gpu, scene, {-30, -30, -30}, {30, 30, 30}, {2, 2, 2});
+        return draw(camera, scene, 64);
+    };
+    const auto never = picture(false);
+    const auto baked = picture(true);
+    // The square's shadow falls on the wall's left.
+    EXPECT_LT(pixel(never, 64, 16, 32)[1] + 20, pixel(never, 64, 56, 32)[1]);
+    ASSERT_EQ(never.size(), baked.size());
+    for (std::size_t i = 0; i < never.size(); ++i) {
+        ASSERT_NEAR(int{baked[i]}, int{never[i]}, 1) << "pixel " << i / 4 % 64 << ", " << i / 4 / 64;
+    }
+}
+
+// The match scene's grid in a box flat in y: the lookup on the GPU agrees
+// with the CPU's from the read-back coefficients between probes.
+TEST_F(ProbeTest, TheMatchScenesGridInABoxFlatInY) {
+    const auto walls = bright_wall_room();
+    Renderer& r = *renderer;
+    r.look.probes = 0.8f;
+    const V3 centre{1, 0, 0.5f};
+    std::vector<const GpuModel*> scene = walls;
+    scene.push_back(white_sphere(centre, 1));
+    r.bake_probes(gpu, walls, {-4, 0, -4}, {4, 0, 4}, {9, 3, 7});
+    const auto rows = coefficients();
+    ASSERT_EQ(rows.size(), 190u);
+    const auto& grid = r.lighting->baked_probes->grid;
+    EXPECT_EQ(grid.sky_row, 189u);
+    for (const ProbeCoefficients& row : rows) {
+        for (const Rgb& c : row) {
+            for (float v : c) ASSERT_TRUE(std::isfinite(v));
+        }
+    }
+    // The sphere's point nearest the camera, between probes in x and z.
+    const Camera camera{{1, 0, -4}, centre, {0, 1, 0}, 2 * std::atan(0.05f), 0.5f, 100.0f};
+    const Rgb e = remaster::probe_light(grid, rows, 0.8f, {1, 0, -0.5f}, {0, 0, -1});
+    for (float v : e) EXPECT_TRUE(std::isfinite(v) && v > 0.01f) << v;
+    expect_shown(pixel(draw(camera, scene, 16), 16, 8, 8), e);
+}
+
+// Pictures a reviewer opens from the tree: a lit sphere in the box with a
+// bright +x wall, in the sky and ground ambient and then in the probes'.
+TEST_F(ProbeTest, PicturesOfTheLitSphereBeforeAndAfterTheBake) {
+    const auto walls = bright_wall_room();
+    Renderer& r = *renderer;
+    std::vector<const GpuModel*> scene = walls;
+    scene.push_back(white_sphere({0, 0, 0}, 1.5f));
+    const Camera camera{{0, 0, -4.5f}, {0, 0, 0}, {0, 1, 0}, 2 * std::atan(0.5f), 0.5f, 100.0f};
+    const auto before = draw(camera, scene, 64);
+    EXPECT_EQ(match_golden("probes_sphere_before", 64, 64, before), std::nullopt);
+    r.bake_probes(gpu, walls, {-3, -3, -3}, {3, 3, 3}, {3, 3, 3});
+    const auto after = draw(camera, scene, 64);
+    EXPECT_EQ(match_golden("probes_sphere_after", 64, 64, after), std::nullopt);
+    // The sphere's side towards the bright wall is the brighter one only after the bake.
+    EXPECT_NEAR(pixel(before, 64, 50, 32)[0], pixel(before, 64, 14, 32)[0], 2);
+    EXPECT_GT(pixel(after, 64, 50, 32)[0], pixel(after, 64, 14, 32)[0] + 20);
 }
 
 }  // namespace
