@@ -9,6 +9,7 @@
 
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_game/arena/arena.hpp"
+#include "zvk_game/arena/between.hpp"
 #include "zvk_game/fx/vec.hpp"
 
 namespace zvk_game::arena {
@@ -20,12 +21,6 @@ using FVec = zvk_game::fx::Vec3;
 using zvk_game::fx::operator+;
 using zvk_game::fx::operator-;
 using zvk_game::fx::operator*;
-
-FVec to_float(const Vec3d& v) { return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])}; }
-
-Vec3d lerp(const Vec3d& a, const Vec3d& b, double t) {
-    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
-}
 
 const FVec kZero{0, 0, 0};
 

@@ -6,6 +6,7 @@
 #include "zvk_core/text.hpp"
 #include "zvk_formats/skl.hpp"
 #include "zvk_game/arena/arena.hpp"
+#include "zvk_game/arena/between.hpp"
 #include "zvk_game/fx/vec.hpp"
 #include "zvk_game/stadium/models.hpp"
 #include "zvk_vrell/place.hpp"
@@ -15,12 +16,6 @@ namespace {
 
 using FVec = zvk_game::fx::Vec3;
 using zvk_anim::Matrix;
-
-FVec to_float(const Vec3d& v) { return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])}; }
-
-Vec3d lerp(const Vec3d& a, const Vec3d& b, double t) {
-    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
-}
 
 // Entry i of a snapshot list, the match's value when the list has none.
 Vec3d entry(const std::vector<Vec3d>& list, std::size_t i, const Vec3d& now) { return i < list.size() ? list[i] : now; }

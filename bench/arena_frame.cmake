@@ -1,0 +1,1 @@
+zvk_bench(arena_frame_bench SOURCES arena_frame.cpp DEPS zvk_testing_arena zvk_bench_gpu)
