@@ -172,7 +172,9 @@ std::optional<std::optional<MusicPlayer::Jump>> MusicPlayer::jump_of(std::uint32
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if ((*it)[14] == 0xFF)
             return std::optional<Jump>{Jump{static_cast<std::uint16_t>((*it)[12] | ((*it)[13] << 8)), immediate}};
-    return std::optional<Jump>{};
+    // Built in place: g++ 12 -O3 warns (falsely) on a nested empty optional copied out.
+    std::optional<std::optional<Jump>> no_jump(std::in_place);
+    return no_jump;
 }
 
 Result<void> MusicPlayer::post(SharedMixer& mixer, std::uint32_t event) {
