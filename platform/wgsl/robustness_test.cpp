@@ -1,5 +1,6 @@
 // Damaged shader text never crashes or hangs the front end: every prefix of a
 // real shader and one-byte changes of it give a module or an error.
+#include "wgsl/types.hpp"
 #include "wgsl/wgsl.hpp"
 
 #include "wgsl/test_files.hpp"
@@ -121,6 +122,16 @@ TEST(Robustness, LongChainsAreErrors) {
     calls += fmt::format("fn f{}() {{}}\n", n);
     const auto called = wgsl::load(calls);
     EXPECT_TRUE(called) << called.error().text();
+}
+
+// A fuzzed shader once reached the type table with a type left unset; such an
+// id must read as void, never outside the table.
+TEST(Robustness, AnUnsetTypeReadsAsVoid) {
+    wgsl::TypeTable types;
+    const wgsl::TypeId vec = types.vec(3, wgsl::Scalar::F32);
+    EXPECT_EQ(types.at(vec).kind, wgsl::Type::Kind::Vector);
+    for (wgsl::TypeId id : {wgsl::kNoType, -1000, static_cast<wgsl::TypeId>(types.size()), 1 << 30})
+        EXPECT_EQ(types.at(id).kind, wgsl::Type::Kind::Void) << id;
 }
 
 }  // namespace

@@ -63,7 +63,12 @@ class TypeTable {
 public:
     TypeTable();
 
-    const Type& at(TypeId id) const { return types_[static_cast<std::size_t>(id)]; }
+    // An id the table never made (kNoType where a broken shader left a type
+    // unset) reads as void rather than outside the table.
+    const Type& at(TypeId id) const {
+        const auto i = static_cast<std::size_t>(id);
+        return i < types_.size() ? types_[i] : types_[0];
+    }
     std::size_t size() const { return types_.size(); }
 
     // Structs are never merged: each declaration is its own type.
