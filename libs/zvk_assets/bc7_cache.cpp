@@ -28,11 +28,10 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
 }
 
-Bc7 compress_all(const texture::Texture& texture) {
-    Bc7 bc7{{}, texture.width, texture.height};
-    for (std::size_t i = 0; i < texture.levels.size(); ++i) {
-        bc7.levels.push_back(
-            encode_level(texture.levels[i], level_side(texture.width, i), level_side(texture.height, i)));
+Bc7 compress_all(std::uint32_t width, std::uint32_t height, const Levels& levels) {
+    Bc7 bc7{{}, width, height};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        bc7.levels.push_back(encode_level(levels[i], level_side(width, i), level_side(height, i)));
     }
     return bc7;
 }
@@ -48,22 +47,51 @@ void store(const std::filesystem::path& path, const Bc7& bc7) {
     if (!written) std::fprintf(stderr, "%s: %s\n", path.string().c_str(), written.error().text().c_str());
 }
 
+std::span<const std::uint8_t> first_level(const texture::Texture& texture) {
+    if (texture.levels.empty()) return {};
+    return texture.levels[0];
+}
+
+std::string file_name(std::uint32_t width, std::uint32_t height, std::uint64_t key) {
+    return fmt::format("{:016x}-{}x{}.bc7", key, width, height);
+}
+
+// `levels()` gives the whole chain, by value or by reference; it is called
+// only when the levels are compressed.
+template <class MakeLevels>
+Bc7 lookup_or_compress(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> level0,
+                       std::size_t level_count, const std::optional<std::filesystem::path>& folder,
+                       const MakeLevels& levels) {
+    if (!folder) return compress_all(width, height, levels());
+    const std::uint64_t key = cache_key(width, height, level_count, level0);
+    const std::filesystem::path path = *folder / file_name(width, height, key);
+    if (const auto bytes = zvk_core::read_file(path)) {
+        if (auto hit = read_cache_file(*bytes, width, height, level_count)) return std::move(*hit);
+    }
+    Bc7 bc7 = compress_all(width, height, levels());
+    store(path, bc7);
+    return bc7;
+}
+
 }  // namespace
 
-std::uint64_t cache_key(const texture::Texture& texture) {
+std::uint64_t cache_key(std::uint32_t width, std::uint32_t height, std::uint64_t level_count,
+                        std::span<const std::uint8_t> level0) {
     SipHash13 hash(std::array<std::uint8_t, 16>{});
-    hash.write_u32(texture.width);
-    hash.write_u32(texture.height);
-    hash.write_u64(texture.levels.size());
-    const std::vector<std::uint8_t> none;
-    const auto& level0 = texture.levels.empty() ? none : texture.levels[0];
+    hash.write_u32(width);
+    hash.write_u32(height);
+    hash.write_u64(level_count);
     hash.write_u64(level0.size());
     hash.write(level0);
     return hash.finish();
 }
 
+std::uint64_t cache_key(const texture::Texture& texture) {
+    return cache_key(texture.width, texture.height, texture.levels.size(), first_level(texture));
+}
+
 std::string cache_file_name(const texture::Texture& texture) {
-    return fmt::format("{:016x}-{}x{}.bc7", cache_key(texture), texture.width, texture.height);
+    return file_name(texture.width, texture.height, cache_key(texture));
 }
 
 std::vector<std::uint8_t> cache_file_bytes(const Bc7& bc7) {
@@ -94,14 +122,13 @@ std::optional<Bc7> read_cache_file(std::span<const std::uint8_t> bytes, std::uin
 }
 
 Bc7 cached(const texture::Texture& texture, const std::optional<std::filesystem::path>& folder) {
-    if (!folder) return compress_all(texture);
-    const std::filesystem::path path = *folder / cache_file_name(texture);
-    if (const auto bytes = zvk_core::read_file(path)) {
-        if (auto hit = read_cache_file(*bytes, texture.width, texture.height, texture.levels.size())) return *hit;
-    }
-    Bc7 bc7 = compress_all(texture);
-    store(path, bc7);
-    return bc7;
+    return lookup_or_compress(texture.width, texture.height, first_level(texture), texture.levels.size(), folder,
+                              [&]() -> const Levels& { return texture.levels; });
+}
+
+Bc7 cached(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> level0, std::size_t level_count,
+           const std::optional<std::filesystem::path>& folder, const std::function<Levels()>& make_levels) {
+    return lookup_or_compress(width, height, level0, level_count, folder, make_levels);
 }
 
 }  // namespace zvk_assets::compress

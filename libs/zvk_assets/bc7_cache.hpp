@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "zvk_assets/compress.hpp"
 #include "zvk_assets/texture.hpp"
@@ -17,6 +19,9 @@ namespace zvk_assets::compress {
 // SipHash-1-3 with a zero key over the width (u32), height (u32), level
 // count (u64), byte length of level 0 (u64) and the bytes of level 0.
 std::uint64_t cache_key(const texture::Texture& texture);
+// The same for a texture known by its size, its level count and level 0.
+std::uint64_t cache_key(std::uint32_t width, std::uint32_t height, std::uint64_t level_count,
+                        std::span<const std::uint8_t> level0);
 
 // "{key:016x}-{width}x{height}.bc7"
 std::string cache_file_name(const texture::Texture& texture);
@@ -32,5 +37,13 @@ std::optional<Bc7> read_cache_file(std::span<const std::uint8_t> bytes, std::uin
 // every time. Never fails: cache problems are printed on standard error.
 // `texture` has at least one level.
 Bc7 cached(const texture::Texture& texture, const std::optional<std::filesystem::path>& folder);
+
+using Levels = std::vector<std::vector<std::uint8_t>>;
+// The same for a texture given by level 0 alone, whose full chain has
+// `level_count` levels: `make_levels` gives all of them and is called only
+// when they are compressed, never on a cache hit. Same key, file and blocks
+// as `cached` of the whole texture.
+Bc7 cached(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> level0, std::size_t level_count,
+           const std::optional<std::filesystem::path>& folder, const std::function<Levels()>& make_levels);
 
 }  // namespace zvk_assets::compress

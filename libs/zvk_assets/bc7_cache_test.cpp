@@ -81,6 +81,47 @@ TEST(Bc7Cache, KeyIsSipHashOfSizeCountAndLevelZero) {
     EXPECT_NE(cache_file_name(sample(4)), name);
 }
 
+// Entries written by earlier builds must still be found: the key of a known
+// picture is pinned (worked out apart from this code).
+TEST(Bc7Cache, KeyOfAKnownPictureStaysTheSame) {
+    std::vector<std::uint8_t> level0(256 * 256 * 4);
+    for (std::size_t i = 0; i < level0.size(); ++i) level0[i] = static_cast<std::uint8_t>(i * 7 + (i >> 10));
+    EXPECT_EQ(cache_key(256, 256, 9, level0), 0x26c427ffa5f4b8e3u);
+    texture::Texture t;
+    t.width = t.height = 256;
+    t.levels.assign(9, {});
+    t.levels[0] = level0;
+    EXPECT_EQ(cache_file_name(t), "26c427ffa5f4b8e3-256x256.bc7");
+}
+
+TEST(Bc7Cache, LevelZeroAloneMakesTheOtherLevelsOnlyOnAMiss) {
+    const texture::Texture t = sample(40);
+    int made = 0;
+    const auto make_levels = [&] {
+        ++made;
+        return t.levels;
+    };
+    const auto lazily = [&](const std::optional<fs::path>& folder) {
+        return cached(t.width, t.height, t.levels[0], t.levels.size(), folder, make_levels);
+    };
+
+    // Without a folder, and on a miss, the levels are made once and give
+    // what the whole texture gives; the file is the one the whole texture writes.
+    const Bc7 whole = cached(t, std::nullopt);
+    EXPECT_EQ(lazily(std::nullopt).levels, whole.levels);
+    EXPECT_EQ(made, 1);
+    zvk_testing::TempDir dir;
+    EXPECT_EQ(lazily(dir.path()).levels, whole.levels);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(zvk_core::read_file(dir.path() / cache_file_name(t)).value(), cache_file_bytes(whole));
+
+    // An entry that the whole texture stored is a hit: nothing is made.
+    zvk_testing::TempDir other;
+    ASSERT_EQ(cached(t, other.path()).levels, whole.levels);
+    EXPECT_EQ(lazily(other.path()).levels, whole.levels);
+    EXPECT_EQ(made, 2);
+}
+
 TEST(Bc7Cache, StoresOnceAndReadsBackWithoutCompressing) {
     zvk_testing::TempDir dir;
     const fs::path folder = dir.path() / "cache" / "bc7";

@@ -66,11 +66,16 @@ private:
 
 // A texture from a PNG file: named by the path, with its full mip chain.
 Result<texture::Texture> load_png(const std::filesystem::path& path);
+// The same with level 0 alone, for callers that make the levels below only
+// when they use them: a BC7 cache hit needs none.
+Result<texture::Texture> load_png_level0(const std::filesystem::path& path);
 
 // Level 0 and every half-size level below it down to 1 x 1. Each smaller
 // pixel averages four larger ones weighted by alpha, so fully transparent
 // pixels lend no colour.
 std::vector<std::vector<std::uint8_t>> mip_chain(std::uint32_t width, std::uint32_t height,
                                                  std::vector<std::uint8_t> rgba);
+// How many levels mip_chain makes for a picture of this size.
+std::size_t mip_level_count(std::uint32_t width, std::uint32_t height);
 
 }  // namespace zvk_assets::remaster

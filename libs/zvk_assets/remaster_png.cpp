@@ -9,7 +9,7 @@
 namespace zvk_assets::remaster {
 namespace fs = std::filesystem;
 
-Result<texture::Texture> load_png(const fs::path& path) {
+Result<texture::Texture> load_png_level0(const fs::path& path) {
     const auto fail = [&](std::string_view message) {
         return zvk_core::fail(Error{fmt::format("{}: {}", path.string(), message)});
     };
@@ -34,8 +34,24 @@ Result<texture::Texture> load_png(const fs::path& path) {
     t.name = path.string();
     t.width = picture->width;
     t.height = picture->height;
-    t.levels = mip_chain(picture->width, picture->height, std::move(picture->pixels));
+    t.levels.push_back(std::move(picture->pixels));
     return t;
+}
+
+Result<texture::Texture> load_png(const fs::path& path) {
+    auto t = load_png_level0(path);
+    if (t) t->levels = mip_chain(t->width, t->height, std::move(t->levels[0]));
+    return t;
+}
+
+std::size_t mip_level_count(std::uint32_t width, std::uint32_t height) {
+    // Halving as mip_chain does.
+    std::size_t count = 1;
+    for (std::uint32_t w = width, h = height; w > 1 || h > 1; ++count) {
+        w = std::max<std::uint32_t>(1, w / 2);
+        h = std::max<std::uint32_t>(1, h / 2);
+    }
+    return count;
 }
 
 std::vector<std::vector<std::uint8_t>> mip_chain(std::uint32_t width, std::uint32_t height,

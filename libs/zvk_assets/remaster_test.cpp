@@ -285,6 +285,38 @@ TEST(RemasterPng, FiveByThreeGivesThreeLevels) {
     EXPECT_EQ(t->levels[2].size(), 1u * 1 * 4);
 }
 
+TEST(RemasterPng, LevelZeroAloneIsTheFullLoadsFirstLevel) {
+    PngPicture p{6, 5, 6, 8, {}, {}, {}};
+    for (std::uint16_t i = 0; i < 6 * 5 * 4; ++i) p.samples.push_back(static_cast<std::uint16_t>(i * 37 % 256));
+    TempDir dir;
+    const fs::path path = dir.write("p.png", zvk_testing::write_png(p));
+    const auto full = load_png(path);
+    const auto first = load_png_level0(path);
+    ASSERT_TRUE(full.has_value()) << full.error().text();
+    ASSERT_TRUE(first.has_value()) << first.error().text();
+    EXPECT_EQ(first->name, full->name);
+    EXPECT_EQ(first->width, 6u);
+    EXPECT_EQ(first->height, 5u);
+    ASSERT_EQ(first->levels.size(), 1u);
+    EXPECT_EQ(first->levels[0], full->levels[0]);
+    EXPECT_EQ(mip_level_count(6, 5), full->levels.size());
+
+    const auto missing = load_png_level0(dir.path() / "none.png");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().text(), load_png(dir.path() / "none.png").error().text());
+}
+
+TEST(MipChain, LevelCountIsTheChainsLength) {
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {2, 1}, {5, 3}, {255, 256}, {256, 256},
+                                                             {1, 1024}, {4096, 3}};
+    for (const auto& [w, h] : sizes) {
+        const std::size_t pixels = std::size_t{w} * h;
+        EXPECT_EQ(mip_level_count(w, h), mip_chain(w, h, std::vector<std::uint8_t>(pixels * 4)).size())
+            << w << " x " << h;
+    }
+    EXPECT_EQ(mip_level_count(256, 256), 9u);
+}
+
 TEST(RemasterPng, HugeDeclaredSizeIsRefusedBeforeDecoding) {
     auto ihdr = [](std::uint32_t side, std::uint8_t color_type) {
         std::vector<std::uint8_t> d;

@@ -1,13 +1,15 @@
 #include "zvk_assets/siphash.hpp"
 
 #include <bit>
+#include <cstring>
 
 namespace zvk_assets {
 namespace {
 
 std::uint64_t load_le(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
@@ -28,6 +30,13 @@ void round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_
     v2 = std::rotl(v2, 32);
 }
 
+// One message word, with c = 1 compression round.
+void absorb(std::uint64_t word, std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
+    v3 ^= word;
+    round(v0, v1, v2, v3);
+    v0 ^= word;
+}
+
 }  // namespace
 
 SipHash13::SipHash13(const std::array<std::uint8_t, 16>& key) {
@@ -39,11 +48,7 @@ SipHash13::SipHash13(const std::array<std::uint8_t, 16>& key) {
     v3_ = k1 ^ 0x7465646279746573ULL;
 }
 
-void SipHash13::compress(std::uint64_t word) {
-    v3_ ^= word;
-    round(v0_, v1_, v2_, v3_);
-    v0_ ^= word;
-}
+void SipHash13::compress(std::uint64_t word) { absorb(word, v0_, v1_, v2_, v3_); }
 
 void SipHash13::write(std::span<const std::uint8_t> bytes) {
     length_ += bytes.size();
@@ -56,7 +61,16 @@ void SipHash13::write(std::span<const std::uint8_t> bytes) {
         tail_ = 0;
         tail_bytes_ = 0;
     }
-    for (; i + 8 <= bytes.size(); i += 8) compress(load_le(bytes.data() + i));
+    // In locals: the state kept in members would be stored and reloaded
+    // every word, since the bytes may alias them.
+    std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        absorb(load_le(bytes.data() + i), v0, v1, v2, v3);
+    }
+    v0_ = v0;
+    v1_ = v1;
+    v2_ = v2;
+    v3_ = v3;
     for (; i < bytes.size(); ++i) tail_ |= std::uint64_t{bytes[i]} << (8 * tail_bytes_++);
 }
 

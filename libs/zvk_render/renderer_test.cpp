@@ -392,6 +392,9 @@ TEST_F(Scene, ReplacementsAreBlockCompressedWhenLargeAndCachedOnDisk) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].filename().string(), fmt::format("{:016x}-256x256.bc7", zvk_assets::compress::cache_key(*picture_png)));
     const auto bytes_before = zvk_core::read_file(stored[0]).value();
+    // The blocks of the whole picture with its chain, as any build stores them.
+    EXPECT_EQ(bytes_before,
+              zvk_assets::compress::cache_file_bytes(zvk_assets::compress::cached(*picture_png, std::nullopt)));
     const auto time_before = std::filesystem::last_write_time(stored[0]);
 
     // A second renderer takes the cached levels and leaves the file alone.

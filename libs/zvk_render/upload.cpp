@@ -54,29 +54,55 @@ std::shared_ptr<GpuTexture> upload_texture(const gpu::Device& device, gpu::Queue
     return out;
 }
 
+namespace {
+
+std::shared_ptr<GpuTexture> upload_bc7(const Gpu& gpu, gpu::TextureFormat image_format,
+                                       const zvk_assets::compress::Bc7& bc7, bool alpha, const std::string& label) {
+    auto out = std::make_shared<GpuTexture>();
+    const gpu::TextureFormat format = gpu::format_info(image_format).is_srgb ? gpu::TextureFormat::Bc7RgbaUnormSrgb
+                                                                             : gpu::TextureFormat::Bc7RgbaUnorm;
+    const auto count = static_cast<std::uint32_t>(bc7.levels.size());
+    out->texture = gpu.device.create_texture({label, {bc7.width, bc7.height, 1}, count, 1,
+                                              gpu::TextureDimension::D2, format,
+                                              gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst});
+    gpu::Queue queue = gpu.queue;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Bc7LevelCopy copy = bc7_level_copy(bc7.width, bc7.height, i);
+        queue.write_texture({out->texture, i}, bc7.levels[i], {0, copy.bytes_per_row, copy.rows}, copy.size);
+    }
+    out->view = out->texture.create_view();
+    out->alpha = alpha;
+    return out;
+}
+
+// `upload_image` of a replacement PNG given as level 0 alone: its mip chain
+// is made only where it is used, not when the levels come from the BC7 cache.
+std::shared_ptr<GpuTexture> upload_png(const Renderer& renderer, const Gpu& gpu,
+                                       zvk_assets::texture::Texture picture, const std::string& label) {
+    const std::uint32_t w = picture.width;
+    const std::uint32_t h = picture.height;
+    if (!compresses(gpu.device.features().texture_compression_bc, renderer.compression, w, h)) {
+        picture.levels = zvk_assets::remaster::mip_chain(w, h, std::move(picture.levels[0]));
+        return upload_texture(gpu.device, gpu.queue, renderer.image_format, w, h, picture.levels, label);
+    }
+    const std::vector<std::uint8_t>& level0 = picture.levels[0];
+    const zvk_assets::compress::Bc7 bc7 =
+        zvk_assets::compress::cached(w, h, level0, zvk_assets::remaster::mip_level_count(w, h),
+                                     renderer.compression.cache,
+                                     [&] { return zvk_assets::remaster::mip_chain(w, h, level0); });
+    return upload_bc7(gpu, renderer.image_format, bc7, has_alpha(level0), label);
+}
+
+}  // namespace
+
 std::shared_ptr<GpuTexture> Renderer::upload_image(const Gpu& gpu, const zvk_assets::texture::Texture& image,
                                                    const std::string& label) {
     if (image.levels.empty() ||
         !compresses(gpu.device.features().texture_compression_bc, compression, image.width, image.height)) {
         return upload_texture(gpu.device, gpu.queue, image_format, image.width, image.height, image.levels, label);
     }
-    const zvk_assets::compress::Bc7 bc7 =
-        zvk_assets::compress::cached(image, compression.cache);
-    auto out = std::make_shared<GpuTexture>();
-    const gpu::TextureFormat format = gpu::format_info(image_format).is_srgb ? gpu::TextureFormat::Bc7RgbaUnormSrgb
-                                                                             : gpu::TextureFormat::Bc7RgbaUnorm;
-    const auto count = static_cast<std::uint32_t>(bc7.levels.size());
-    out->texture = gpu.device.create_texture({label, {image.width, image.height, 1}, count, 1,
-                                              gpu::TextureDimension::D2, format,
-                                              gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst});
-    gpu::Queue queue = gpu.queue;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const Bc7LevelCopy copy = bc7_level_copy(image.width, image.height, i);
-        queue.write_texture({out->texture, i}, bc7.levels[i], {0, copy.bytes_per_row, copy.rows}, copy.size);
-    }
-    out->view = out->texture.create_view();
-    out->alpha = has_alpha(image.levels[0]);
-    return out;
+    return upload_bc7(gpu, image_format, zvk_assets::compress::cached(image, compression.cache),
+                      has_alpha(image.levels[0]), label);
 }
 
 Result<std::shared_ptr<const GpuTexture>> Renderer::texture(const Gpu& gpu, const zvk_assets::vfs::Vfs& data,
@@ -85,9 +111,9 @@ Result<std::shared_ptr<const GpuTexture>> Renderer::texture(const Gpu& gpu, cons
     std::shared_ptr<const GpuTexture> made;
     if (replacements) {
         if (auto png = replacements->png(name)) {
-            auto picture = zvk_assets::remaster::load_png(*png);
+            auto picture = zvk_assets::remaster::load_png_level0(*png);
             if (picture) {
-                made = upload_image(gpu, *picture, name);
+                made = upload_png(*this, gpu, std::move(*picture), name);
             } else {
                 std::fprintf(stderr, "%s\n", fmt::format("{}; the disc's texture is drawn", picture.error().text()).c_str());
             }
