@@ -90,6 +90,54 @@ TEST_F(BindGroupTest, LayoutsWithEqualEntriesAreInterchangeable) {
     EXPECT_FALSE(error) << error->text();
 }
 
+TEST_F(BindGroupTest, EachDrawSeesTheGroupsSetBeforeIt) {
+    // Columns of a 4 x 1 target, one draw each: red, blue, red again, then
+    // red through a pipeline of a twin layout and with the group set anew.
+    auto tint = [&](float r, float b) {
+        const float rgba[4] = {r, 0, b, 1};
+        return device.create_bind_group(
+            {"tint", uniform_layout,
+             {{0, BufferBinding{device.create_buffer_init(
+                      "tint", BufferUsage::Uniform, {reinterpret_cast<const std::uint8_t*>(rgba), sizeof(rgba)})}}}});
+    };
+    const BindGroup red = tint(1, 0), blue = tint(0, 1);
+    BindGroupLayout twin = device.create_bind_group_layout(
+        {"twin", {{0, ShaderStage::Fragment, BufferBindingLayout{BufferBindingType::Uniform}}}});
+    RenderPipelineDescriptor d;
+    d.label = "twin";
+    d.layout = device.create_pipeline_layout({"twin", {twin}});
+    ShaderModule module = glsl_module(device, "twin", triangle_vs, uniform_fs);
+    d.vertex = {module, "vs_main", {}};
+    d.fragment = FragmentState{module, "fs_main", {{TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All}}};
+    RenderPipeline twin_pipeline = device.create_render_pipeline(d);
+
+    Texture out = target(4, 1);
+    CommandEncoder encoder = device.create_command_encoder("columns");
+    {
+        RenderPass pass = encoder.begin_render_pass({"columns", {{out.create_view(), LoadOp::Clear, StoreOp::Store, {}}}, {}});
+        auto column = [&](std::uint32_t x) {
+            pass.set_scissor_rect(x, 0, 1, 1);
+            pass.draw(3);
+        };
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, red);
+        column(0);
+        pass.set_bind_group(0, blue);
+        pass.set_pipeline(pipeline);
+        column(1);
+        pass.set_bind_group(0, red);
+        column(2);
+        pass.set_pipeline(twin_pipeline);
+        pass.set_bind_group(0, red);
+        column(3);
+    }
+    queue.submit(encoder.finish());
+    const std::vector<std::uint8_t> red_bytes{255, 0, 0, 255}, blue_bytes{0, 0, 255, 255};
+    std::vector<std::uint8_t> want;
+    for (const auto* c : {&red_bytes, &blue_bytes, &red_bytes, &red_bytes}) want.insert(want.end(), c->begin(), c->end());
+    EXPECT_EQ(read(out), want);
+}
+
 TEST_F(BindGroupTest, EntriesThatBreakTheLayoutAreRefused) {
     Buffer vertex_only = device.create_buffer({"vertices", 256, BufferUsage::Vertex, false});
     Buffer uniform = device.create_buffer({"uniform", 512, BufferUsage::Uniform, false});

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "gpu/detail.hpp"
 
 namespace gpu {
@@ -12,10 +14,28 @@ void EncoderState::invalidate(std::string message) {
     if (!error) error = std::move(message);
 }
 
+namespace {
+
+// Whether `object` is new to the encoder `id`, which it then belongs to.
+template <class State>
+bool first_use(State& object, std::uint64_t id) {
+    if (object.last_encoder.load(std::memory_order_relaxed) == id) return false;
+    object.last_encoder.store(id, std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace
+
 void EncoderState::use_buffer(const std::shared_ptr<BufferState>& buffer) {
-    if (!recording) return;
+    if (!recording || !first_use(*buffer, id)) return;
     recording->buffers.push_back(buffer);
     recording->keep.push_back(buffer);
+}
+
+void EncoderState::use_group(const std::shared_ptr<BindGroupState>& group) {
+    if (!recording || !first_use(*group, id)) return;
+    recording->keep.push_back(group);
+    for (const auto& buffer : group->buffers) use_buffer(buffer);
 }
 
 void EncoderState::use_texture(const std::shared_ptr<TextureState>& texture) {
@@ -52,13 +72,33 @@ std::optional<std::string> flush_groups(PassState& pass, const PipelineLayoutSta
             }
         }
     }
-    if (!pass.groups_dirty) return std::nullopt;
-    for (std::size_t i = 0; i < layout.groups.size(); ++i) {
-        const BoundGroup& bound = pass.groups[i];
-        vkCmdBindDescriptorSets(commands, point, layout.layout, static_cast<std::uint32_t>(i), 1, &bound.group->set,
-                                static_cast<std::uint32_t>(bound.offsets.size()), bound.offsets.data());
+    if (layout.layout != pass.bound_layout) {
+        pass.dirty_groups = 0xFF;
+        pass.bound_layout = layout.layout;
     }
-    pass.groups_dirty = false;
+    // Runs of changed groups in one call each; a group with dynamic offsets
+    // goes alone, so that no offsets need gathering.
+    const std::size_t count = layout.groups.size();
+    std::size_t i = 0;
+    while (i < count) {
+        if (!(pass.dirty_groups & (1u << i))) {
+            ++i;
+            continue;
+        }
+        std::array<VkDescriptorSet, 8> sets{};
+        const std::vector<std::uint32_t>& offsets = pass.groups[i].offsets;
+        std::size_t end = i;
+        do {
+            sets[end - i] = pass.groups[end].group->set;
+            pass.dirty_groups &= ~(1u << end);
+            ++end;
+        } while (offsets.empty() && end < count && (pass.dirty_groups & (1u << end)) &&
+                 pass.groups[end].offsets.empty());
+        vkCmdBindDescriptorSets(commands, point, layout.layout, static_cast<std::uint32_t>(i),
+                                static_cast<std::uint32_t>(end - i), sets.data(),
+                                static_cast<std::uint32_t>(offsets.size()), offsets.data());
+        i = end;
+    }
     return std::nullopt;
 }
 
@@ -81,10 +121,15 @@ void set_group(EncoderState& encoder, std::uint32_t index, const BindGroup& grou
                                        offsets.size(), state->dynamic.size()));
         return;
     }
-    encoder.pass->groups[index] = BoundGroup{state, std::vector<std::uint32_t>(offsets.begin(), offsets.end())};
-    encoder.pass->groups_dirty = true;
-    encoder.use(state);
-    for (const auto& buffer : state->buffers) encoder.use_buffer(buffer);
+    BoundGroup& bound = encoder.pass->groups[index];
+    // The same group with the same offsets again changes nothing.
+    if (bound.group == state && std::equal(offsets.begin(), offsets.end(), bound.offsets.begin(), bound.offsets.end())) {
+        return;
+    }
+    bound.group = state;
+    bound.offsets.assign(offsets.begin(), offsets.end());
+    encoder.pass->dirty_groups |= 1u << index;
+    encoder.use_group(state);
 }
 
 std::optional<std::string> texture_copy_rule(const TexelCopyTextureInfo& info, const Extent3d& size,
@@ -220,6 +265,7 @@ bool empty(const Extent3d& size) {
 CommandEncoder Device::create_command_encoder(const std::string& label) const {
     auto state = std::make_shared<EncoderState>();
     state->device = state_;
+    state->id = state_->next_encoder.fetch_add(1, std::memory_order_relaxed);
     auto commands = detail::begin_commands(state_->core, label);
     if (!commands) {
         state_->report(commands.error().type, commands.error().message);

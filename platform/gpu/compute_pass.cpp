@@ -50,7 +50,6 @@ void ComputePass::set_pipeline(const ComputePipeline& pipeline) {
     if (!recording(encoder_)) return;
     if (!pipeline.is_valid()) return encoder_->invalidate("set_pipeline: the compute pipeline is invalid");
     encoder_->pass->compute_pipeline = pipeline.state();
-    encoder_->pass->groups_dirty = true;
     encoder_->use(pipeline.state());
     if (encoder_->ok()) {
         vkCmdBindPipeline(encoder_->recording->commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.state()->pipeline);

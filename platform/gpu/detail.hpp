@@ -108,6 +108,8 @@ struct BufferState {
     std::vector<std::uint8_t> shadow;
     std::uint64_t last_submit = 0;  // serial of the last submission using it
     bool pending_use = false;       // used by queue writes not yet submitted
+    // The encoder that last noted it, so that one recording notes it once.
+    std::atomic<std::uint64_t> last_encoder{0};
 };
 
 struct TextureState {
@@ -181,6 +183,7 @@ struct BindGroupState {
     std::vector<std::shared_ptr<BufferState>> buffers;
     std::vector<DynamicBinding> dynamic;  // in binding order
     bool valid = false;
+    std::atomic<std::uint64_t> last_encoder{0};  // as for buffers
 
     ~BindGroupState();
 };
@@ -280,7 +283,10 @@ struct PassState {
     std::shared_ptr<RenderPipelineState> render_pipeline;
     std::shared_ptr<ComputePipelineState> compute_pipeline;
     std::array<BoundGroup, 8> groups;
-    bool groups_dirty = true;
+    // Bit i: group i changed since Vulkan last had it. Groups go to Vulkan
+    // through `bound_layout`; a pipeline of another layout rebinds them all.
+    std::uint32_t dirty_groups = 0xFF;
+    VkPipelineLayout bound_layout = VK_NULL_HANDLE;
     std::array<BoundVertexBuffer, 16> vertex_buffers;
     std::shared_ptr<BufferState> index_buffer;
     IndexFormat index_format = IndexFormat::Uint32;
@@ -314,6 +320,7 @@ VkBufferImageCopy copy_region(const TexelCopyTextureInfo& texture, const CopyLay
 
 struct EncoderState {
     std::shared_ptr<DeviceState> device;
+    std::uint64_t id = 0;  // unique among the device's encoders, never 0
     std::shared_ptr<CommandBufferState> recording;  // null once finished
     std::optional<std::string> error;               // the first recording error
     std::optional<PassState> pass;
@@ -321,7 +328,10 @@ struct EncoderState {
     // Notes an error; later Vulkan commands are skipped, the encoder is spoiled.
     void invalidate(std::string message);
     bool ok() const { return !error.has_value(); }
+    // Each object is noted once per recording: a draw loop binds the same
+    // ones again and again.
     void use_buffer(const std::shared_ptr<BufferState>& buffer);
+    void use_group(const std::shared_ptr<BindGroupState>& group);
     void use_texture(const std::shared_ptr<TextureState>& texture);
     void use(std::shared_ptr<void> object);
 };
@@ -355,6 +365,7 @@ struct DeviceState {
     std::shared_ptr<CommandBufferState> pending;
     std::uint64_t next_serial = 1;
     std::uint64_t completed_serial = 0;
+    std::atomic<std::uint64_t> next_encoder{1};
     std::vector<Submission> in_flight;
     std::vector<MapRequest> maps;
     bool lost = false;

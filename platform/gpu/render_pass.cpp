@@ -206,9 +206,9 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
     if (!recording(encoder_)) return;
     PassState& pass = *encoder_->pass;
     if (!pipeline.is_valid()) return encoder_->invalidate("set_pipeline: the pipeline is invalid");
+    if (pass.render_pipeline == pipeline.state()) return;
     if (auto rule = targets_rule(*pipeline.state(), pass)) return encoder_->invalidate("set_pipeline: " + *rule);
     pass.render_pipeline = pipeline.state();
-    pass.groups_dirty = true;
     encoder_->use(pipeline.state());
     if (encoder_->ok()) {
         vkCmdBindPipeline(encoder_->recording->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.state()->pipeline);
