@@ -29,11 +29,6 @@ void seed_new(Bits& seed, const Bits& layer, const Bits& running) {
     }
 }
 
-void set_bit(Bits& bits, std::size_t b) {
-    if (bits.size() <= b / 32) bits.resize(b / 32 + 1, 0);
-    bits[b / 32] |= 1u << (b % 32);
-}
-
 bool any(const Bits& bits) {
     for (std::uint32_t w : bits) {
         if (w) return true;
@@ -68,27 +63,39 @@ void compute_masks(const State& state, pose::Masks& out, pose::Masks& layer) {
     }
     out.bounds.reset();
     for (std::size_t l : state.order) {
-        clear(layer.rotated);
-        clear(layer.translated);
-        clear(layer.scaled);
-        bool has_clip = false;
-        for (const Channel& ch : state.layers[l].channels) {
-            const Clip* clip = playing_clip(ch);
-            if (!clip) continue;
-            has_clip = true;
-            or_into(layer.rotated, clip->masks[0]);
-            or_into(layer.translated, clip->masks[1]);
-            or_into(layer.scaled, clip->masks[2]);
-            merge_bounds(out.bounds, clip->bounds);
+        const auto& channels = state.layers[l].channels;
+        const auto clips = std::count_if(channels.begin(), channels.end(),
+                                         [](const Channel& ch) { return playing_clip(ch) != nullptr; });
+        // A layer without a clip adds no bit.
+        if (clips == 0) continue;
+        // A layer's sets are its clips' masks: with one clip, those masks themselves.
+        std::array<const Bits*, 3> sets{&layer.rotated, &layer.translated, &layer.scaled};
+        if (clips == 1) {
+            const Clip& clip = *playing_clip(*std::find_if(channels.begin(), channels.end(),
+                                                           [](const Channel& ch) { return playing_clip(ch); }));
+            sets = {&clip.masks[0], &clip.masks[1], &clip.masks[2]};
+            merge_bounds(out.bounds, clip.bounds);
+        } else {
+            clear(layer.rotated);
+            clear(layer.translated);
+            clear(layer.scaled);
+            for (const Channel& ch : channels) {
+                const Clip* clip = playing_clip(ch);
+                if (!clip) continue;
+                or_into(layer.rotated, clip->masks[0]);
+                or_into(layer.translated, clip->masks[1]);
+                or_into(layer.scaled, clip->masks[2]);
+                merge_bounds(out.bounds, clip->bounds);
+            }
         }
-        if (has_clip && !replaces(state.layers[l].blend)) {
-            seed_new(out.seed_rotations, layer.rotated, out.rotated);
-            seed_new(out.seed_translations, layer.translated, out.translated);
-            seed_new(out.seed_scales, layer.scaled, out.scaled);
+        if (!replaces(state.layers[l].blend)) {
+            seed_new(out.seed_rotations, *sets[0], out.rotated);
+            seed_new(out.seed_translations, *sets[1], out.translated);
+            seed_new(out.seed_scales, *sets[2], out.scaled);
         }
-        or_into(out.rotated, layer.rotated);
-        or_into(out.translated, layer.translated);
-        or_into(out.scaled, layer.scaled);
+        or_into(out.rotated, *sets[0]);
+        or_into(out.translated, *sets[1]);
+        or_into(out.scaled, *sets[2]);
     }
     or_into(out.animated, out.rotated);
     or_into(out.animated, out.translated);
@@ -113,14 +120,12 @@ bool visible_at(const zvk_formats::fas::VisTrack& track, std::int64_t frame) {
 
 }  // namespace
 
+// Only adds: the packings an evaluation has looked up stay until it ends.
 const pose::Packed& State::packed_of(const std::shared_ptr<const ClipData>& clip) {
     if (clip->packed) return *clip->packed;
     for (const Packing& p : packings_) {
         if (p.address == clip.get() && !p.clip.expired()) return *p.packed;
     }
-    // Few clips play at once: forget the gone ones, and all once many collect.
-    std::erase_if(packings_, [](const Packing& p) { return p.clip.expired(); });
-    if (packings_.size() >= 64) packings_.clear();
     packings_.push_back({clip, clip.get(), std::make_shared<const pose::Packed>(pose::pack(*clip->clip))});
     return *packings_.back().packed;
 }
@@ -166,29 +171,43 @@ void State::evaluate(pose::Pose& pose) {
 
     visible_.assign(n, true);
     bool vis_changed = false;
+    // Few clips play at once: forget the gone packings, and all once many
+    // collect; before any is looked up, so that none goes while in use.
+    std::erase_if(packings_, [](const Packing& p) { return p.clip.expired(); });
+    if (packings_.size() >= 64) packings_.clear();
     items_.clear();
     for (std::size_t l : order) {
         for (const Channel& ch : layers[l].channels) {
             const Clip* clip = playing_clip(ch);
             // The first clip replaces whatever its layer says.
-            if (clip) items_.push_back({&ch, clip, items_.empty() ? pose::kReplace : layers[l].blend, layers[l].weight});
+            if (clip) {
+                items_.push_back({&ch, clip, &packed_of(ch.entries.front().clip),
+                                  items_.empty() ? pose::kReplace : layers[l].blend, layers[l].weight});
+            }
         }
     }
-    // Per item, the bones whose value a later replacing item overwrites.
+    // Per item, the bones whose value a later replacing item overwrites:
+    // those its channels name that have a slot in the buffers.
     if (replaced_.size() < items_.size()) replaced_.resize(items_.size());
-    for (Bits& b : replacing_) clear(b);
-    const std::array<const std::vector<pose::F3>*, 3> lists{&buffers.rotations, &buffers.translations,
-                                                           &buffers.scales};
+    const std::array<std::size_t, 3> sizes{buffers.rotations.size(), buffers.translations.size(),
+                                           buffers.scales.size()};
+    std::array<pose::BoneSet, 3> slots{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t limit = std::min(buffers.written.size(), sizes[k]);
+        for (std::size_t w = 0; w < slots[k].size(); ++w) {
+            const std::size_t from = 64 * w;
+            slots[k][w] = limit >= from + 64 ? ~std::uint64_t{0}
+                          : limit > from     ? (std::uint64_t{1} << (limit - from)) - 1
+                                             : 0;
+        }
+    }
+    std::array<pose::BoneSet, 3> replacing{};
     for (std::size_t i = items_.size(); i-- > 0;) {
-        for (std::size_t k = 0; k < 3; ++k) replaced_[i][k].assign(replacing_[k].begin(), replacing_[k].end());
+        replaced_[i] = replacing;
         if (items_[i].kind != pose::kReplace) continue;
-        const Clip& clip = *items_[i].clip;
-        const std::array<const std::vector<zvk_formats::fas::Channel>*, 3> kinds{&clip.rotations, &clip.translations,
-                                                                                &clip.scales};
         for (std::size_t k = 0; k < 3; ++k) {
-            for (const auto& c : *kinds[k]) {
-                if (c.keys.empty() || c.bone >= buffers.written.size() || c.bone >= lists[k]->size()) continue;
-                set_bit(replacing_[k], c.bone);
+            for (std::size_t w = 0; w < replacing[k].size(); ++w) {
+                replacing[k][w] |= items_[i].packed->bones[k][w] & slots[k][w];
             }
         }
     }
@@ -198,8 +217,7 @@ void State::evaluate(pose::Pose& pose) {
         const Channel& ch = *item.channel;
         const Clip* clip = item.clip;
         if (i == 0) std::fill(buffers.written.begin(), buffers.written.end(), false);
-        pose::bones(*clip, packed_of(ch.entries.front().clip), item.kind, {}, item.weight, buffers, ch.time,
-                    {&replaced_[i][0], &replaced_[i][1], &replaced_[i][2]});
+        pose::bones(*clip, *item.packed, item.kind, {}, item.weight, buffers, ch.time, replaced_[i]);
         const auto frame = zvk_core::saturating_cast<std::int64_t>(ch.time);
         for (const auto& track : clip->vis_tracks) {
             if (track.bone < n) visible_[track.bone] = visible_at(track, frame);

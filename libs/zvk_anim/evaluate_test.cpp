@@ -31,7 +31,11 @@ struct Random {
         return pick<double>({0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity(), -1e300, 1e39, 3.0e38});
     }
-    float weight() { return pick<float>({0.0f, -0.0f, 0.0f, 1.0f, 0.25f, 0.5f, std::nanf("")}); }
+    // Infinite weights make NaN of a zero value, meeting a NaN left in the buffers.
+    float weight() {
+        return pick<float>({0.0f, -0.0f, 0.0f, 1.0f, 0.25f, 0.5f, std::nanf(""),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
+    }
 };
 
 Clip random_clip(Random& r) {

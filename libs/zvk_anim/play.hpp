@@ -143,12 +143,12 @@ private:
     struct Item {
         const Channel* channel = nullptr;
         const Clip* clip = nullptr;
+        const pose::Packed* packed = nullptr;
         std::uint32_t kind = 0;
         float weight = 0;
     };
     std::vector<Item> items_;
-    std::vector<std::array<pose::Bits, 3>> replaced_;  // per item and kind
-    std::array<pose::Bits, 3> replacing_;
+    std::vector<std::array<pose::BoneSet, 3>> replaced_;  // per item and kind
     double bound_of(const std::shared_ptr<const ClipData>& clip);
 };
 

@@ -1,6 +1,7 @@
 #include "zvk_anim/pose.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -21,7 +22,10 @@ float wrap(float x) {
     return m - kPi;
 }
 
-F3 combine(std::uint32_t kind, const F3& target, const F3& value, float w, bool& changed) {
+// Out of line on purpose: with two NaN operands, which one an operation
+// passes on depends on the order the compiler gave it, so every path that
+// may meet them combines through this one copy.
+[[gnu::noinline]] F3 combine(std::uint32_t kind, const F3& target, const F3& value, float w, bool& changed) {
     F3 out = target;
     changed = true;
     for (std::size_t c = 0; c < 3; ++c) {
@@ -134,18 +138,13 @@ bool samples_finite(double bound, float t) {
 // bit: target * 1 + value * 0 is target unless target is NaN (its payload) or
 // -0 (-0 + +0 is +0).
 bool keeps_at_zero(const F3& target) {
+    bool keeps = true;
     for (float v : target) {
-        if (std::isnan(v) || (v == 0 && std::signbit(v))) return false;
+        // On the bits, without branches: not NaN and not -0.
+        const auto u = std::bit_cast<std::uint32_t>(v);
+        keeps &= (u & 0x7FFFFFFFu) <= 0x7F800000u && u != 0x80000000u;
     }
-    return true;
-}
-
-constexpr bool combines(std::uint32_t kind) {
-    return kind == kReplace || kind == kBlend || kind == kAdd || kind == kPerBone;
-}
-
-bool in(const std::vector<std::uint32_t>* bits, std::size_t b) {
-    return bits && b / 32 < bits->size() && (((*bits)[b / 32] >> (b % 32)) & 1) != 0;
+    return keeps;
 }
 
 using D3 = std::array<double, 3>;
@@ -217,41 +216,57 @@ Packed pack(const Clip& clip) {
                 }
             }
             p.channels[k].push_back(c);
+            add_bone(p.bones[k], c.bone);
         }
     }
     return p;
 }
 
-void bones(const Clip& source, const Packed& clip, std::uint32_t kind, std::span<const float> per_bone, float weight,
-           Buffers& buffers, float t, const std::array<const std::vector<std::uint32_t>*, 3>& replaced_later) {
-    // A sample that may not be finite is taken as the channel takes it: which
-    // NaN comes out of an interpolation depends on its exact operations.
-    if (!samples_finite(clip.key_bound, t)) {
-        bones(source, kind, per_bone, weight, buffers, t);
-        return;
-    }
+namespace {
+
+constexpr std::uint32_t kAnyKind = 0xFFFFFFFF;
+
+constexpr bool combines(std::uint32_t kind) {
+    return kind == kReplace || kind == kBlend || kind == kAdd || kind == kPerBone;
+}
+
+// The packed bone steps of one blend kind, so that the kind's arithmetic is
+// chosen once per clip rather than per value; `Kind` 0 stands for every kind
+// that does not combine. Each combination is the very expression of
+// `combine`, which gives the same bits while no operation meets two NaNs:
+// with finite samples and a finite weight only the stored value may be NaN,
+// so other weights go through `combine` itself (`Kind` kAnyKind, with `kind`).
+template <std::uint32_t Kind>
+void apply_packed(const Packed& clip, std::uint32_t kind, std::span<const float> per_bone, float weight,
+                  Buffers& buffers, float t, const std::array<BoneSet, 3>& replaced_later) {
     const std::array<std::vector<F3>*, 3> lists{&buffers.rotations, &buffers.translations, &buffers.scales};
     const std::size_t count = buffers.written.size();
     Where at;
     std::uint32_t at_times = 0;
     std::uint32_t at_keys = 0;  // none yet
     for (std::size_t k = 0; k < 3; ++k) {
-        std::vector<F3>& list = *lists[k];
-        const std::size_t size = list.size();
-        const std::vector<std::uint32_t>* replaced = replaced_later[k];
+        F3* list = lists[k]->data();
+        const std::size_t size = lists[k]->size();
+        const BoneSet& replaced = replaced_later[k];
         for (const Packed::Channel& ch : clip.channels[k]) {
             const std::size_t bone = ch.bone;
             // A buffer list shorter than `written` has no slot to fill.
             if (bone >= count || bone >= size) continue;
             const bool written = buffers.written[bone];
-            if (in(replaced, bone)) {
+            if (has_bone(replaced, bone)) {
                 buffers.written[bone] = true;
                 continue;
             }
-            const float w = kind == kPerBone && bone < per_bone.size() ? per_bone[bone] : weight;
+            const float w = Kind == kPerBone && bone < per_bone.size() ? per_bone[bone] : weight;
             if (written) {
-                if (!combines(kind)) continue;
-                if (kind != kReplace && w == 0 && keeps_at_zero(list[bone])) continue;
+                if constexpr (Kind == kAnyKind) {
+                    if (!combines(kind)) continue;
+                    if (kind != kReplace && w == 0 && keeps_at_zero(list[bone])) continue;
+                } else if constexpr (Kind == 0) {
+                    continue;
+                } else if constexpr (Kind != kReplace) {
+                    if (w == 0 && keeps_at_zero(list[bone])) continue;
+                }
             }
             D3 s{0, 0, 0};
             if (ch.keys != 0) {
@@ -264,15 +279,47 @@ void bones(const Clip& source, const Packed& clip, std::uint32_t kind, std::span
                 s = at.between ? lerp(keys[at.from], keys[at.to], at.x) : keys[at.from];
             }
             const F3 value{static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])};
+            F3& target = list[bone];
             if (!written) {
-                list[bone] = value;
+                target = value;
                 buffers.written[bone] = true;
                 continue;
             }
-            bool changed = false;
-            const F3 out = combine(kind, list[bone], value, w, changed);
-            if (changed) list[bone] = out;
+            if constexpr (Kind == kAnyKind) {
+                bool changed = false;
+                const F3 out = combine(kind, target, value, w, changed);
+                if (changed) target = out;
+            } else if constexpr (Kind == kReplace) {
+                target = value;
+            } else if constexpr (Kind == kAdd) {
+                for (std::size_t c = 0; c < 3; ++c) target[c] = target[c] + value[c] * w;
+            } else if constexpr (Kind == kBlend || Kind == kPerBone) {
+                for (std::size_t c = 0; c < 3; ++c) target[c] = target[c] * (1 - w) + value[c] * w;
+            }
         }
+    }
+}
+
+}  // namespace
+
+void bones(const Clip& source, const Packed& clip, std::uint32_t kind, std::span<const float> per_bone, float weight,
+           Buffers& buffers, float t, const std::array<BoneSet, 3>& replaced_later) {
+    // A sample that may not be finite is taken as the channel takes it: which
+    // NaN comes out of an interpolation depends on its exact operations.
+    if (!samples_finite(clip.key_bound, t)) {
+        bones(source, kind, per_bone, weight, buffers, t);
+        return;
+    }
+    if (!std::isfinite(weight) || (kind == kPerBone && !per_bone.empty())) {
+        apply_packed<kAnyKind>(clip, kind, per_bone, weight, buffers, t, replaced_later);
+        return;
+    }
+    switch (kind) {
+        case kReplace: apply_packed<kReplace>(clip, kind, per_bone, weight, buffers, t, replaced_later); break;
+        case kBlend: apply_packed<kBlend>(clip, kind, per_bone, weight, buffers, t, replaced_later); break;
+        case kAdd: apply_packed<kAdd>(clip, kind, per_bone, weight, buffers, t, replaced_later); break;
+        case kPerBone: apply_packed<kPerBone>(clip, kind, per_bone, weight, buffers, t, replaced_later); break;
+        default: apply_packed<0>(clip, kind, per_bone, weight, buffers, t, replaced_later); break;
     }
 }
 

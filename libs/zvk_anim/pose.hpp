@@ -55,6 +55,13 @@ struct Buffers {
 // (or, for kPerBone, the bone's entry of `per_bone` when it has one).
 void bones(const Clip& clip, std::uint32_t kind, std::span<const float> per_bone, float weight, Buffers& buffers,
            float t);
+// A set of channel bones: a channel names its bone with 8 bits, so 256 bits
+// hold every bone a channel can name. Bit b is bit b % 64 of word b / 64.
+using BoneSet = std::array<std::uint64_t, 4>;
+
+inline bool has_bone(const BoneSet& set, std::size_t b) { return ((set[b / 64] >> (b % 64)) & 1) != 0; }
+inline void add_bone(BoneSet& set, std::size_t b) { set[b / 64] |= std::uint64_t{1} << (b % 64); }
+
 // A clip's bone channels laid out for sampling: the keys and frames of all
 // channels in one list each, so that a frame's samples read memory in order.
 struct Packed {
@@ -65,6 +72,7 @@ struct Packed {
         std::uint8_t bone = 0;
     };
     std::array<std::vector<Channel>, 3> channels;  // rotations, translations, scales; keyless ones left out
+    std::array<BoneSet, 3> bones{};                 // the bones of `channels`, per kind
     std::vector<std::array<double, 3>> keys;
     std::vector<std::uint32_t> times;
     std::uint32_t end_frame = 0;
@@ -78,11 +86,11 @@ Packed pack(const Clip& clip);
 
 // `bones` of the clip through its packing, skipping what provably leaves no trace: a
 // combination that keeps the stored value (weight 0, or a kind that does not
-// combine) and, per kind, the bones of `replaced_later` (null for none),
-// whose value a later clip replaces; only their written flag is set. The
-// result is the same to the bit.
+// combine) and, per kind, the bones of `replaced_later`, whose value a later
+// clip replaces; only their written flag is set. The result is the same to
+// the bit.
 void bones(const Clip& source, const Packed& clip, std::uint32_t kind, std::span<const float> per_bone, float weight,
-           Buffers& buffers, float t, const std::array<const std::vector<std::uint32_t>*, 3>& replaced_later);
+           Buffers& buffers, float t, const std::array<BoneSet, 3>& replaced_later);
 
 // Combines the clip's morph tracks sampled at frame `t` into the pose's weights.
 void morphs(const Clip& clip, std::uint32_t kind, Pose& pose, float t, float w);
