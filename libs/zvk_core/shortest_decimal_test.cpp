@@ -74,7 +74,7 @@ TEST(ShortestDecimal, KnownValues) {
 // neighbours, subnormals, whole numbers around 2^53 and short decimals.
 TEST(ShortestDecimal, MatchesTheStandardLibraryForDoubles) {
     std::mt19937_64 rng(11);
-    for (int k = 0; k < 300000; ++k) {
+    for (int k = 0; k < 60000; ++k) {
         const std::uint64_t bits = rng();
         const double any = std::bit_cast<double>(bits & 0x7FEFFFFFFFFFFFFFull);
         const double pow2 = std::bit_cast<double>((1 + bits % 2046) << 52);

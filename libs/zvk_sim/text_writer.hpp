@@ -36,6 +36,28 @@ inline std::uint64_t fnv1a(std::string_view bytes, std::uint64_t state = fnv_off
 struct Hash {
     std::uint64_t state = fnv_offset;
     [[nodiscard]] Hash add(std::string_view piece) const { return {fnv1a(piece, state)}; }
+
+    // A number's text, at most 32 bytes: straight-line steps entered by one
+    // jump on the length, three instructions a byte where the loop takes
+    // five, leaving more of the processor to format the next number.
+    [[nodiscard]] Hash add_number(std::string_view piece) const {
+        std::uint64_t h = state;
+        const auto* end = reinterpret_cast<const unsigned char*>(piece.data()) + piece.size();
+#define ZVK_FNV_STEP(k) \
+    case k: h = (h ^ end[-(k)]) * fnv_prime; [[fallthrough]];
+        switch (piece.size()) {
+            ZVK_FNV_STEP(32) ZVK_FNV_STEP(31) ZVK_FNV_STEP(30) ZVK_FNV_STEP(29) ZVK_FNV_STEP(28) ZVK_FNV_STEP(27)
+            ZVK_FNV_STEP(26) ZVK_FNV_STEP(25) ZVK_FNV_STEP(24) ZVK_FNV_STEP(23) ZVK_FNV_STEP(22) ZVK_FNV_STEP(21)
+            ZVK_FNV_STEP(20) ZVK_FNV_STEP(19) ZVK_FNV_STEP(18) ZVK_FNV_STEP(17) ZVK_FNV_STEP(16) ZVK_FNV_STEP(15)
+            ZVK_FNV_STEP(14) ZVK_FNV_STEP(13) ZVK_FNV_STEP(12) ZVK_FNV_STEP(11) ZVK_FNV_STEP(10) ZVK_FNV_STEP(9)
+            ZVK_FNV_STEP(8) ZVK_FNV_STEP(7) ZVK_FNV_STEP(6) ZVK_FNV_STEP(5) ZVK_FNV_STEP(4) ZVK_FNV_STEP(3)
+            ZVK_FNV_STEP(2) ZVK_FNV_STEP(1)
+            case 0: break;
+            default: return add(piece);
+        }
+#undef ZVK_FNV_STEP
+        return {h};
+    }
 };
 
 // The text itself.
@@ -45,6 +67,7 @@ struct Copy {
         text->append(piece);
         return *this;
     }
+    [[nodiscard]] Copy add_number(std::string_view piece) const { return add(piece); }
 };
 
 template <class Out>
@@ -75,13 +98,13 @@ template <class Out>
 template <class Out>
 [[nodiscard]] Out f64(Out o, double v) {
     zvk_core::NumberRoom room;
-    return o.add(zvk_core::debug_text(room, v));
+    return o.add_number(zvk_core::debug_text(room, v));
 }
 
 template <class Out>
 [[nodiscard]] Out f32(Out o, float v) {
     zvk_core::NumberRoom room;
-    return o.add(zvk_core::debug_text(room, v));
+    return o.add_number(zvk_core::debug_text(room, v));
 }
 
 // Quoted and escaped.

@@ -71,6 +71,16 @@ TEST(TextWriter, FloatFormsMatchTheGeneralWriter) {
     }
 }
 
+// The unrolled steps for number text, at every length they take and past
+// it, give the loop's hash.
+TEST(TextWriter, NumberStepsMatchTheLoop) {
+    const std::string text = "-0.30000000000000004e-123456789012345678901234567890";
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        const std::string_view piece(text.data(), n);
+        EXPECT_EQ(Hash{77}.add_number(piece).state, fnv1a(piece, 77)) << n;
+    }
+}
+
 TEST(TextWriter, FnvPublishedVectors) {
     EXPECT_EQ(fnv1a(""), 0xcbf29ce484222325ull);
     EXPECT_EQ(fnv1a("a"), 0xaf63dc4c8601ec8cull);
