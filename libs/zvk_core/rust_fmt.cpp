@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "zvk_core/number_text.hpp"
+#include "zvk_core/shortest_decimal.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_core/utf8_decode.hpp"
 
@@ -24,15 +26,11 @@ struct Digits {
 
 template <class F>
 Digits shortest(F magnitude) {
-    char sci[48];
-    const auto r = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
+    const Decimal d = shortest_decimal(magnitude);
     Digits out;
-    const char* p = sci;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p != '.') out.digits[out.count++] = *p;
-    if (p < r.ptr) ++p;
-    if (p < r.ptr && *p == '+') ++p;
-    std::from_chars(p, r.ptr, out.exponent);
+    out.count = decimal_length(d.digits);
+    write_decimal_digits(out.digits, d.digits, out.count);
+    out.exponent = d.exponent + out.count - 1;
     return out;
 }
 
@@ -44,21 +42,25 @@ std::size_t put(char* out, std::size_t at, std::string_view text) {
 // Plain decimal from digits, with ".0" when `force_fraction` and the value
 // is whole.
 std::size_t plain(char* out, std::size_t o, const Digits& d, bool force_fraction) {
-    const int n = d.count;
+    const auto n = static_cast<std::size_t>(d.count);
     if (d.exponent < 0) {
         o = put(out, o, "0.");
-        for (int k = 0; k < -d.exponent - 1; ++k) out[o++] = '0';
-        for (int k = 0; k < n; ++k) out[o++] = d.digits[k];
-    } else if (d.exponent >= n - 1) {
-        for (int k = 0; k < n; ++k) out[o++] = d.digits[k];
-        for (int k = 0; k < d.exponent - (n - 1); ++k) out[o++] = '0';
-        if (force_fraction) o = put(out, o, ".0");
-    } else {
-        for (int k = 0; k <= d.exponent; ++k) out[o++] = d.digits[k];
-        out[o++] = '.';
-        for (int k = d.exponent + 1; k < n; ++k) out[o++] = d.digits[k];
+        const auto zeros = static_cast<std::size_t>(-d.exponent - 1);
+        std::memset(out + o, '0', zeros);
+        std::memcpy(out + o + zeros, d.digits, n);
+        return o + zeros + n;
     }
-    return o;
+    const auto whole = static_cast<std::size_t>(d.exponent) + 1;
+    if (whole >= n) {
+        std::memcpy(out + o, d.digits, n);
+        std::memset(out + o + n, '0', whole - n);
+        o += whole;
+        return force_fraction ? put(out, o, ".0") : o;
+    }
+    std::memcpy(out + o, d.digits, whole);
+    out[o + whole] = '.';
+    std::memcpy(out + o + whole + 1, d.digits + whole, n - whole);
+    return o + n + 1;
 }
 
 std::size_t scientific(char* out, std::size_t o, const Digits& d) {
@@ -88,15 +90,26 @@ std::size_t display_into(char* out, F value) {
     return plain(out, o, shortest(std::fabs(value)), false);
 }
 
+// What number_text.hpp leaves: the non-finite values, the exponent forms
+// and magnitudes from 100 up.
 template <class F>
-std::size_t debug_into(char* out, F value) {
-    if (!std::isfinite(value)) return non_finite(out, value);
+std::string_view rare_debug(NumberRoom& room, F value) {
+    char* const out = room.bytes;
+    if (!std::isfinite(value)) return {out, non_finite(out, value)};
     const std::size_t o = std::signbit(value) ? put(out, 0, "-") : 0;
-    if (value == 0) return put(out, o, "0.0");
+    if (value == 0) return {out, put(out, o, "0.0")};
     const F magnitude = std::fabs(value);
     const Digits d = shortest(magnitude);
-    if (magnitude < F(1e-4) || magnitude >= F(1e16)) return scientific(out, o, d);
-    return plain(out, o, d, true);
+    if (magnitude < F(1e-4) || magnitude >= F(1e16)) return {out, scientific(out, o, d)};
+    return {out, plain(out, o, d, true)};
+}
+
+template <class F>
+std::size_t debug_into(char* out, F value) {
+    NumberRoom room;
+    const std::string_view text = debug_text(room, value);
+    std::memcpy(out, text.data(), text.size());
+    return text.size();
 }
 
 // Characters that Rust's string Debug writes as \u{..}: control and format
@@ -118,6 +131,9 @@ bool needs_unicode_escape(char32_t c) {
 }
 
 }  // namespace
+
+std::string_view debug_text_rare(NumberRoom& room, double value) { return rare_debug(room, value); }
+std::string_view debug_text_rare(NumberRoom& room, float value) { return rare_debug(room, value); }
 
 std::size_t write_display(char* out, double value) { return display_into(out, value); }
 std::size_t write_display(char* out, float value) { return display_into(out, value); }

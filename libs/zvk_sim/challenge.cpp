@@ -37,39 +37,30 @@ bool Event::slice_contains(std::span<const Event> events, const Event& event) {
     return std::find(events.begin(), events.end(), event) != events.end();
 }
 
-void put(text::Writer& w, const Event& e) {
+std::string text(const Event& e) {
+    std::string out;
+    const text::Copy o{&out};
+    // A variant holding one value: its name, then the value in parentheses.
     const auto one = [&](const char* name, auto value) {
-        w.raw(name);
-        w.tuple_begin();
-        w.item();
-        if constexpr (std::is_signed_v<decltype(value)>) w.i(value);
-        else w.u(value);
-        w.tuple_end();
+        if constexpr (std::is_signed_v<decltype(value)>) {
+            (void)text::i(o.add(name).add("("), value).add(")");
+        } else {
+            (void)text::u(o.add(name).add("("), value).add(")");
+        }
     };
     switch (e.kind) {
-        case Event::Kind::Countdown: one("Countdown", e.seconds); return;
-        case Event::Kind::Warning: w.raw("Warning"); return;
-        case Event::Kind::RingGreen: one("RingGreen", e.index); return;
-        case Event::Kind::RingFail: one("RingFail", e.index); return;
-        case Event::Kind::RingsBorn: w.raw("RingsBorn"); return;
-        case Event::Kind::TargetHit: one("TargetHit", e.index); return;
+        case Event::Kind::Countdown: one("Countdown", e.seconds); break;
+        case Event::Kind::Warning: (void)o.add("Warning"); break;
+        case Event::Kind::RingGreen: one("RingGreen", e.index); break;
+        case Event::Kind::RingFail: one("RingFail", e.index); break;
+        case Event::Kind::RingsBorn: (void)o.add("RingsBorn"); break;
+        case Event::Kind::TargetHit: one("TargetHit", e.index); break;
         case Event::Kind::Pass:
-            w.begin("Pass");
-            w.field("count");
-            w.u(e.count);
-            w.field("outcome");
-            w.u(e.outcome);
-            w.end();
-            return;
-        case Event::Kind::Done: w.raw("Done"); return;
-        case Event::Kind::TimedOut: w.raw("TimedOut"); return;
+            (void)text::u(text::u(o.add("Pass { count: "), e.count).add(", outcome: "), e.outcome).add(" }");
+            break;
+        case Event::Kind::Done: (void)o.add("Done"); break;
+        case Event::Kind::TimedOut: (void)o.add("TimedOut"); break;
     }
-}
-
-std::string text(const Event& event) {
-    std::string out;
-    text::Writer w(&out);
-    put(w, event);
     return out;
 }
 

@@ -1,5 +1,7 @@
-// The state text of a match, written straight into the hash writer: field
-// order, names and number forms are the contract between online peers.
+// The state text of a match, fed straight into the hash: field order, names
+// and number forms are the contract between online peers. Each record's
+// constant text (its name, the field names and the punctuation between
+// them) goes to the sink as one piece per gap between values.
 #include <string>
 
 #include "zvk_sim/text_writer.hpp"
@@ -9,118 +11,150 @@ namespace zvk_sim::world {
 
 namespace {
 
-using text::Writer;
+template <class O>
+O put(O o, std::uint64_t v) {
+    return text::u(o, v);
+}
+template <class O>
+O put(O o, std::uint32_t v) {
+    return text::u(o, v);
+}
+template <class O>
+O put(O o, std::uint8_t v) {
+    return text::u(o, v);
+}
+template <class O>
+O put(O o, std::int32_t v) {
+    return text::i(o, v);
+}
+template <class O>
+O put(O o, bool v) {
+    return text::b(o, v);
+}
+template <class O>
+O put(O o, double v) {
+    return text::f64(o, v);
+}
+template <class O>
+O put(O o, float v) {
+    return text::f32(o, v);
+}
 
-void put(Writer& w, std::uint64_t v) { w.u(v); }
-void put(Writer& w, std::uint32_t v) { w.u(v); }
-void put(Writer& w, std::uint8_t v) { w.u(v); }
-void put(Writer& w, std::int32_t v) { w.i(v); }
-void put(Writer& w, bool v) { w.b(v); }
-void put(Writer& w, double v) { w.f64(v); }
-void put(Writer& w, float v) { w.f32(v); }
-
-template <class T, std::size_t N>
-void put(Writer& w, const std::array<T, N>& a);
-template <class T>
-void put(Writer& w, const std::vector<T>& v);
-template <class T>
-void put(Writer& w, const std::optional<T>& o);
-template <class A, class B>
-void put(Writer& w, const std::pair<A, B>& p);
-void put(Writer& w, const std::vector<bool>& v);
+template <class O, class T, std::size_t N>
+O put(O o, const std::array<T, N>& a);
+template <class O, class T>
+O put(O o, const std::vector<T>& v);
+template <class O, class T>
+O put(O o, const std::optional<T>& v);
+template <class O, class A, class B>
+O put(O o, const std::pair<A, B>& p);
+template <class O>
+O put(O o, const std::vector<bool>& v);
 
 // Every record writer, declared before the list and option writers use them.
-void put(Writer& w, const Command&);
-void put(Writer& w, const Player&);
-void put(Writer& w, const FlightKind&);
-void put(Writer& w, const Flight&);
-void put(Writer& w, const KickOff&);
-void put(Writer& w, const CarrierState&);
-void put(Writer& w, const ShotPlan&);
-void put(Writer& w, const SpecialRun&);
-void put(Writer& w, const passing::PassAi&);
-void put(Writer& w, const passing::PassPlan&);
-void put(Writer& w, const keeper::Settle&);
-void put(Writer& w, const tackle::TeamTackle&);
-void put(Writer& w, const evade::Evade&);
-void put(Writer& w, const evade::Probs&);
-void put(Writer& w, const handling::Call&);
-void put(Writer& w, const human::Input&);
-void put(Writer& w, const human::Throw&);
-void put(Writer& w, const human::State&);
-void put(Writer& w, const rammet::Move&);
-void put(Writer& w, const formation::Frame&);
-void put(Writer& w, const formation::Slot&);
-void put(Writer& w, const formation::Runner&);
-void put(Writer& w, const approach::Approach&);
-void put(Writer& w, const approach::History&);
-void put(Writer& w, const Team&);
-void put(Writer& w, const rammet::Rammet&);
-void put(Writer& w, const powerbar::PowerBar&);
-void put(Writer& w, const formation::Team&);
-void put(Writer& w, const seeker::Whisket&);
-void put(Writer& w, const race::Distances&);
-void put(Writer& w, const race::SeekerPad&);
-void put(Writer& w, race::Mode);
-void put(Writer& w, const race::Seeker&);
-void put(Writer& w, const race::Brain&);
-void put(Writer& w, const race::Race&);
+template <class O>
+O put(O o, const Command&);
+template <class O>
+O put(O o, const Player&);
+template <class O>
+O put(O o, const FlightKind&);
+template <class O>
+O put(O o, const Flight&);
+template <class O>
+O put(O o, const KickOff&);
+template <class O>
+O put(O o, const CarrierState&);
+template <class O>
+O put(O o, const ShotPlan&);
+template <class O>
+O put(O o, const SpecialRun&);
+template <class O>
+O put(O o, const passing::PassAi&);
+template <class O>
+O put(O o, const passing::PassPlan&);
+template <class O>
+O put(O o, const keeper::Settle&);
+template <class O>
+O put(O o, const tackle::TeamTackle&);
+template <class O>
+O put(O o, const evade::Evade&);
+template <class O>
+O put(O o, const evade::Probs&);
+template <class O>
+O put(O o, const handling::Call&);
+template <class O>
+O put(O o, const human::Input&);
+template <class O>
+O put(O o, const human::Throw&);
+template <class O>
+O put(O o, const human::State&);
+template <class O>
+O put(O o, const rammet::Move&);
+template <class O>
+O put(O o, const formation::Frame&);
+template <class O>
+O put(O o, const formation::Slot&);
+template <class O>
+O put(O o, const formation::Runner&);
+template <class O>
+O put(O o, const approach::Approach&);
+template <class O>
+O put(O o, const approach::History&);
+template <class O>
+O put(O o, const Team&);
+template <class O>
+O put(O o, const rammet::Rammet&);
+template <class O>
+O put(O o, const powerbar::PowerBar&);
+template <class O>
+O put(O o, const formation::Team&);
+template <class O>
+O put(O o, const seeker::Whisket&);
+template <class O>
+O put(O o, const race::Distances&);
+template <class O>
+O put(O o, const race::SeekerPad&);
+template <class O>
+O put(O o, race::Mode);
+template <class O>
+O put(O o, const race::Seeker&);
+template <class O>
+O put(O o, const race::Brain&);
+template <class O>
+O put(O o, const race::Race&);
 
-template <class T, std::size_t N>
-void put(Writer& w, const std::array<T, N>& a) {
-    w.list_begin();
-    for (const T& x : a) {
-        w.item();
-        put(w, x);
-    }
-    w.list_end();
+template <class O, class T, std::size_t N>
+O put(O o, const std::array<T, N>& a) {
+    o = o.add("[");
+    for (std::size_t k = 0; k < N; ++k) o = put(k == 0 ? o : o.add(", "), a[k]);
+    return o.add("]");
 }
 
-template <class T>
-void put(Writer& w, const std::vector<T>& v) {
-    w.list_begin();
-    for (const T& x : v) {
-        w.item();
-        put(w, x);
-    }
-    w.list_end();
+template <class O, class T>
+O put(O o, const std::vector<T>& v) {
+    o = o.add("[");
+    for (std::size_t k = 0; k < v.size(); ++k) o = put(k == 0 ? o : o.add(", "), v[k]);
+    return o.add("]");
 }
 
-void put(Writer& w, const std::vector<bool>& v) {
-    w.list_begin();
-    for (bool x : v) {
-        w.item();
-        w.b(x);
-    }
-    w.list_end();
+template <class O>
+O put(O o, const std::vector<bool>& v) {
+    o = o.add("[");
+    for (std::size_t k = 0; k < v.size(); ++k) o = text::b(k == 0 ? o : o.add(", "), v[k]);
+    return o.add("]");
 }
 
-template <class T>
-void put(Writer& w, const std::optional<T>& o) {
-    if (!o) {
-        w.none();
-        return;
-    }
-    w.some_begin();
-    put(w, *o);
-    w.some_end();
+template <class O, class T>
+O put(O o, const std::optional<T>& v) {
+    if (!v) return o.add("None");
+    return put(o.add("Some("), *v).add(")");
 }
 
-template <class A, class B>
-void put(Writer& w, const std::pair<A, B>& p) {
-    w.tuple_begin();
-    w.item();
-    put(w, p.first);
-    w.item();
-    put(w, p.second);
-    w.tuple_end();
-}
-
-// A record field: its name, then its value.
-template <class T>
-void field(Writer& w, std::string_view name, const T& value) {
-    w.field(name);
-    put(w, value);
+template <class O, class A, class B>
+O put(O o, const std::pair<A, B>& p) {
+    o = put(o.add("("), p.first);
+    o = put(o.add(", "), p.second);
+    return o.add(")");
 }
 
 std::string_view role_name(Role r) {
@@ -133,169 +167,158 @@ std::string_view role_name(Role r) {
     return "Chaser";
 }
 
-void put(Writer& w, const Command& c) {
-    w.begin("Command");
-    field(w, "start", c.start);
-    field(w, "end", c.end);
-    field(w, "from", c.from);
-    field(w, "from_vel", c.from_vel);
-    field(w, "to", c.to);
-    field(w, "to_vel", c.to_vel);
-    w.end();
+template <class O>
+O put(O o, const Command& c) {
+    o = put(o.add("Command { start: "), c.start);
+    o = put(o.add(", end: "), c.end);
+    o = put(o.add(", from: "), c.from);
+    o = put(o.add(", from_vel: "), c.from_vel);
+    o = put(o.add(", to: "), c.to);
+    o = put(o.add(", to_vel: "), c.to_vel);
+    return o.add(" }");
 }
 
-void put(Writer& w, const Player& p) {
-    w.begin("Player");
-    field(w, "team", p.team);
-    w.field("role");
-    w.raw(role_name(p.role));
-    field(w, "pos", p.pos);
-    field(w, "vel", p.vel);
-    field(w, "fwd", p.fwd);
-    field(w, "prev_vel", p.prev_vel);
-    field(w, "cmd", p.cmd);
-    field(w, "queue", p.queue);
-    field(w, "present", p.present);
-    field(w, "knocked", p.knocked);
-    w.end();
+template <class O>
+O put(O o, const Player& p) {
+    o = put(o.add("Player { team: "), p.team);
+    o = o.add(", role: ").add(role_name(p.role));
+    o = put(o.add(", pos: "), p.pos);
+    o = put(o.add(", vel: "), p.vel);
+    o = put(o.add(", fwd: "), p.fwd);
+    o = put(o.add(", prev_vel: "), p.prev_vel);
+    o = put(o.add(", cmd: "), p.cmd);
+    o = put(o.add(", queue: "), p.queue);
+    o = put(o.add(", present: "), p.present);
+    o = put(o.add(", knocked: "), p.knocked);
+    return o.add(" }");
 }
 
-void put(Writer& w, const FlightKind& k) {
+template <class O>
+O put(O o, const FlightKind& k) {
     if (const auto* v = std::get_if<flight::Pass>(&k)) {
-        w.begin("Pass");
-        field(w, "receiver", v->receiver);
+        o = put(o.add("Pass { receiver: "), v->receiver);
     } else if (const auto* v = std::get_if<flight::Shot>(&k)) {
-        w.begin("Shot");
-        field(w, "hoop", v->hoop);
-        field(w, "team", v->team);
+        o = put(o.add("Shot { hoop: "), v->hoop);
+        o = put(o.add(", team: "), v->team);
     } else if (const auto* v = std::get_if<flight::Take>(&k)) {
-        w.begin("Take");
-        field(w, "player", v->player);
+        o = put(o.add("Take { player: "), v->player);
     } else if (const auto* v = std::get_if<flight::Drop>(&k)) {
-        w.begin("Drop");
-        field(w, "team", v->team);
-        field(w, "vel", v->vel);
+        o = put(o.add("Drop { team: "), v->team);
+        o = put(o.add(", vel: "), v->vel);
     } else if (const auto* v = std::get_if<flight::Tackle>(&k)) {
-        w.begin("Tackle");
-        field(w, "victim", v->victim);
-        field(w, "tackler", v->tackler);
+        o = put(o.add("Tackle { victim: "), v->victim);
+        o = put(o.add(", tackler: "), v->tackler);
     } else if (const auto* v = std::get_if<flight::Loose>(&k)) {
-        w.begin("Loose");
-        field(w, "vel", v->vel);
+        o = put(o.add("Loose { vel: "), v->vel);
     } else {
-        w.begin("Toss");
-        field(w, "player", std::get<flight::Toss>(k).player);
+        o = put(o.add("Toss { player: "), std::get<flight::Toss>(k).player);
     }
-    w.end();
+    return o.add(" }");
 }
 
-void put(Writer& w, const Flight& f) {
-    w.begin("Flight");
-    field(w, "flat", f.flat);
-    field(w, "kind", f.kind);
-    field(w, "start_tick", f.start_tick);
-    field(w, "end_tick", f.end_tick);
-    field(w, "from", f.from);
-    field(w, "to", f.to);
-    w.end();
+template <class O>
+O put(O o, const Flight& f) {
+    o = put(o.add("Flight { flat: "), f.flat);
+    o = put(o.add(", kind: "), f.kind);
+    o = put(o.add(", start_tick: "), f.start_tick);
+    o = put(o.add(", end_tick: "), f.end_tick);
+    o = put(o.add(", from: "), f.from);
+    o = put(o.add(", to: "), f.to);
+    return o.add(" }");
 }
 
-void put(Writer& w, const KickOff& k) {
-    w.begin("KickOff");
-    field(w, "start", k.start);
-    field(w, "toss", k.toss);
-    field(w, "kick", k.kick);
-    field(w, "engaged", k.engaged);
-    field(w, "pushed", k.pushed);
-    field(w, "window", k.window);
-    w.end();
+template <class O>
+O put(O o, const KickOff& k) {
+    o = put(o.add("KickOff { start: "), k.start);
+    o = put(o.add(", toss: "), k.toss);
+    o = put(o.add(", kick: "), k.kick);
+    o = put(o.add(", engaged: "), k.engaged);
+    o = put(o.add(", pushed: "), k.pushed);
+    o = put(o.add(", window: "), k.window);
+    return o.add(" }");
 }
 
-void put(Writer& w, const CarrierState& s) {
+template <class O>
+O put(O o, const CarrierState& s) {
     if (const auto* v = std::get_if<carrier::Possession>(&s)) {
-        w.begin("Possession");
-        field(w, "timer", v->timer);
-        field(w, "sub", v->sub);
-    } else if (const auto* v = std::get_if<carrier::Pass>(&s)) {
-        w.begin("Pass");
-        field(w, "timer", v->timer);
-        field(w, "dir", v->dir);
-    } else if (std::holds_alternative<carrier::Weave>(s)) {
-        w.begin("Weave");
-    } else {
-        w.begin("RammetWeave");
-        field(w, "n", std::get<carrier::RammetWeave>(s).n);
+        o = put(o.add("Possession { timer: "), v->timer);
+        return put(o.add(", sub: "), v->sub).add(" }");
     }
-    w.end();
+    if (const auto* v = std::get_if<carrier::Pass>(&s)) {
+        o = put(o.add("Pass { timer: "), v->timer);
+        return put(o.add(", dir: "), v->dir).add(" }");
+    }
+    if (std::holds_alternative<carrier::Weave>(s)) return o.add("Weave");
+    return put(o.add("RammetWeave { n: "), std::get<carrier::RammetWeave>(s).n).add(" }");
 }
 
-void put(Writer& w, const ShotPlan& s) {
-    w.begin("ShotPlan");
-    field(w, "left", s.left);
-    field(w, "total", s.total);
-    field(w, "hoop", s.hoop);
-    field(w, "power", s.power);
-    w.end();
+template <class O>
+O put(O o, const ShotPlan& s) {
+    o = put(o.add("ShotPlan { left: "), s.left);
+    o = put(o.add(", total: "), s.total);
+    o = put(o.add(", hoop: "), s.hoop);
+    o = put(o.add(", power: "), s.power);
+    return o.add(" }");
 }
 
-void put(Writer& w, const SpecialRun& s) {
-    w.begin("SpecialRun");
-    field(w, "left", s.left);
-    field(w, "near", s.near);
-    field(w, "latch", s.latch);
-    field(w, "lunged", s.lunged);
-    field(w, "ai", s.ai);
-    w.end();
+template <class O>
+O put(O o, const SpecialRun& s) {
+    o = put(o.add("SpecialRun { left: "), s.left);
+    o = put(o.add(", near: "), s.near);
+    o = put(o.add(", latch: "), s.latch);
+    o = put(o.add(", lunged: "), s.lunged);
+    o = put(o.add(", ai: "), s.ai);
+    return o.add(" }");
 }
 
-void put(Writer& w, const passing::PassAi& a) {
-    w.begin("PassAi");
-    field(w, "pass_number_base", a.pass_number_base);
-    field(w, "pass_number_range", a.pass_number_range);
-    field(w, "pass_out_base", a.pass_out_base);
-    field(w, "pass_out_range", a.pass_out_range);
-    field(w, "pass_out_base_gp", a.pass_out_base_gp);
-    field(w, "pass_out_range_gp", a.pass_out_range_gp);
-    field(w, "prob_super_passing_mode", a.prob_super_passing_mode);
-    field(w, "combo_prob", a.combo_prob);
-    field(w, "combo_min_chain", a.combo_min_chain);
-    field(w, "combo_range_chain", a.combo_range_chain);
-    field(w, "pass_in_front_dist", a.pass_in_front_dist);
-    field(w, "prob_direct_pass", a.prob_direct_pass);
-    field(w, "prob_throw", a.prob_throw);
-    field(w, "volley_prob", a.volley_prob);
-    field(w, "wind_up_base", a.wind_up_base);
-    w.end();
+template <class O>
+O put(O o, const passing::PassAi& a) {
+    o = put(o.add("PassAi { pass_number_base: "), a.pass_number_base);
+    o = put(o.add(", pass_number_range: "), a.pass_number_range);
+    o = put(o.add(", pass_out_base: "), a.pass_out_base);
+    o = put(o.add(", pass_out_range: "), a.pass_out_range);
+    o = put(o.add(", pass_out_base_gp: "), a.pass_out_base_gp);
+    o = put(o.add(", pass_out_range_gp: "), a.pass_out_range_gp);
+    o = put(o.add(", prob_super_passing_mode: "), a.prob_super_passing_mode);
+    o = put(o.add(", combo_prob: "), a.combo_prob);
+    o = put(o.add(", combo_min_chain: "), a.combo_min_chain);
+    o = put(o.add(", combo_range_chain: "), a.combo_range_chain);
+    o = put(o.add(", pass_in_front_dist: "), a.pass_in_front_dist);
+    o = put(o.add(", prob_direct_pass: "), a.prob_direct_pass);
+    o = put(o.add(", prob_throw: "), a.prob_throw);
+    o = put(o.add(", volley_prob: "), a.volley_prob);
+    o = put(o.add(", wind_up_base: "), a.wind_up_base);
+    return o.add(" }");
 }
 
-void put(Writer& w, const passing::PassPlan& p) {
-    w.begin("PassPlan");
-    field(w, "passes_left", p.passes_left);
-    field(w, "super_passing", p.super_passing);
-    field(w, "hold", p.hold);
-    field(w, "combo_left", p.combo_left);
-    w.end();
+template <class O>
+O put(O o, const passing::PassPlan& p) {
+    o = put(o.add("PassPlan { passes_left: "), p.passes_left);
+    o = put(o.add(", super_passing: "), p.super_passing);
+    o = put(o.add(", hold: "), p.hold);
+    o = put(o.add(", combo_left: "), p.combo_left);
+    return o.add(" }");
 }
 
-void put(Writer& w, const keeper::Settle& s) {
-    w.begin("Settle");
-    field(w, "settled", s.settled);
-    field(w, "chosen", s.chosen);
-    field(w, "count", s.count);
-    w.end();
+template <class O>
+O put(O o, const keeper::Settle& s) {
+    o = put(o.add("Settle { settled: "), s.settled);
+    o = put(o.add(", chosen: "), s.chosen);
+    o = put(o.add(", count: "), s.count);
+    return o.add(" }");
 }
 
-void put(Writer& w, const tackle::TeamTackle& t) {
-    w.begin("TeamTackle");
-    field(w, "recharge", t.recharge);
-    field(w, "stun", t.stun);
-    field(w, "lunge", t.lunge);
-    field(w, "dodging", t.dodging);
-    field(w, "dodge_cool", t.dodge_cool);
-    field(w, "acc", t.acc);
-    field(w, "lunge_disp", t.lunge_disp);
-    field(w, "knock_back", t.knock_back);
-    w.end();
+template <class O>
+O put(O o, const tackle::TeamTackle& t) {
+    o = put(o.add("TeamTackle { recharge: "), t.recharge);
+    o = put(o.add(", stun: "), t.stun);
+    o = put(o.add(", lunge: "), t.lunge);
+    o = put(o.add(", dodging: "), t.dodging);
+    o = put(o.add(", dodge_cool: "), t.dodge_cool);
+    o = put(o.add(", acc: "), t.acc);
+    o = put(o.add(", lunge_disp: "), t.lunge_disp);
+    o = put(o.add(", knock_back: "), t.knock_back);
+    return o.add(" }");
 }
 
 std::string_view mode_name(evade::Mode m) {
@@ -309,243 +332,232 @@ std::string_view mode_name(evade::Mode m) {
     return "None";
 }
 
-void put(Writer& w, const evade::Evade& e) {
-    w.begin("Evade");
-    w.field("mode");
-    w.raw(mode_name(e.mode));
-    w.field("prev");
-    w.raw(mode_name(e.prev));
-    field(w, "counter", e.counter);
-    field(w, "sign", e.sign);
-    field(w, "behind", e.behind);
-    field(w, "leg", e.leg);
-    w.end();
+template <class O>
+O put(O o, const evade::Evade& e) {
+    o = o.add("Evade { mode: ").add(mode_name(e.mode));
+    o = o.add(", prev: ").add(mode_name(e.prev));
+    o = put(o.add(", counter: "), e.counter);
+    o = put(o.add(", sign: "), e.sign);
+    o = put(o.add(", behind: "), e.behind);
+    o = put(o.add(", leg: "), e.leg);
+    return o.add(" }");
 }
 
-void put(Writer& w, const evade::Probs& p) {
-    w.begin("Probs");
-    field(w, "spin", p.spin);
-    field(w, "weave", p.weave);
-    field(w, "dodge", p.dodge);
-    field(w, "roll", p.roll);
-    field(w, "loop_", p.loop_);
-    w.end();
+template <class O>
+O put(O o, const evade::Probs& p) {
+    o = put(o.add("Probs { spin: "), p.spin);
+    o = put(o.add(", weave: "), p.weave);
+    o = put(o.add(", dodge: "), p.dodge);
+    o = put(o.add(", roll: "), p.roll);
+    o = put(o.add(", loop_: "), p.loop_);
+    return o.add(" }");
 }
 
-void put(Writer& w, const handling::Call& c) {
-    w.begin("Call");
-    field(w, "stick", c.stick);
-    field(w, "target", c.target);
-    field(w, "holds_ball", c.holds_ball);
-    field(w, "ai", c.ai);
-    field(w, "stun", c.stun);
-    field(w, "y_target", c.y_target);
-    field(w, "gain", c.gain);
-    field(w, "rope", c.rope);
-    w.end();
+template <class O>
+O put(O o, const handling::Call& c) {
+    o = put(o.add("Call { stick: "), c.stick);
+    o = put(o.add(", target: "), c.target);
+    o = put(o.add(", holds_ball: "), c.holds_ball);
+    o = put(o.add(", ai: "), c.ai);
+    o = put(o.add(", stun: "), c.stun);
+    o = put(o.add(", y_target: "), c.y_target);
+    o = put(o.add(", gain: "), c.gain);
+    o = put(o.add(", rope: "), c.rope);
+    return o.add(" }");
 }
 
-void put(Writer& w, const human::Input& in) {
-    w.begin("Input");
-    field(w, "stick", in.stick);
-    field(w, "stick2", in.stick2);
-    field(w, "raw", in.raw);
-    field(w, "action_pressed", in.action_pressed);
-    field(w, "action_held", in.action_held);
-    field(w, "shoot_pressed", in.shoot_pressed);
-    field(w, "shoot_held", in.shoot_held);
-    field(w, "special", in.special);
-    field(w, "boost_pressed", in.boost_pressed);
-    field(w, "boost_held", in.boost_held);
-    field(w, "dodge_pressed", in.dodge_pressed);
-    field(w, "special_pressed", in.special_pressed);
-    field(w, "special_held", in.special_held);
-    field(w, "combo_left_pressed", in.combo_left_pressed);
-    field(w, "combo_left_held", in.combo_left_held);
-    field(w, "combo_right_pressed", in.combo_right_pressed);
-    field(w, "combo_right_held", in.combo_right_held);
-    field(w, "uber_pressed", in.uber_pressed);
-    w.end();
+template <class O>
+O put(O o, const human::Input& in) {
+    o = put(o.add("Input { stick: "), in.stick);
+    o = put(o.add(", stick2: "), in.stick2);
+    o = put(o.add(", raw: "), in.raw);
+    o = put(o.add(", action_pressed: "), in.action_pressed);
+    o = put(o.add(", action_held: "), in.action_held);
+    o = put(o.add(", shoot_pressed: "), in.shoot_pressed);
+    o = put(o.add(", shoot_held: "), in.shoot_held);
+    o = put(o.add(", special: "), in.special);
+    o = put(o.add(", boost_pressed: "), in.boost_pressed);
+    o = put(o.add(", boost_held: "), in.boost_held);
+    o = put(o.add(", dodge_pressed: "), in.dodge_pressed);
+    o = put(o.add(", special_pressed: "), in.special_pressed);
+    o = put(o.add(", special_held: "), in.special_held);
+    o = put(o.add(", combo_left_pressed: "), in.combo_left_pressed);
+    o = put(o.add(", combo_left_held: "), in.combo_left_held);
+    o = put(o.add(", combo_right_pressed: "), in.combo_right_pressed);
+    o = put(o.add(", combo_right_held: "), in.combo_right_held);
+    o = put(o.add(", uber_pressed: "), in.uber_pressed);
+    return o.add(" }");
 }
 
-void put(Writer& w, const human::Throw& t) {
-    w.begin("Throw");
-    field(w, "shot", t.shot);
-    field(w, "began_as_shot", t.began_as_shot);
-    field(w, "count", t.count);
-    field(w, "after", t.after);
-    field(w, "dir", t.dir);
-    field(w, "started", t.started);
-    field(w, "in_cone", t.in_cone);
-    field(w, "done", t.done);
-    field(w, "combo", t.combo);
-    w.end();
+template <class O>
+O put(O o, const human::Throw& t) {
+    o = put(o.add("Throw { shot: "), t.shot);
+    o = put(o.add(", began_as_shot: "), t.began_as_shot);
+    o = put(o.add(", count: "), t.count);
+    o = put(o.add(", after: "), t.after);
+    o = put(o.add(", dir: "), t.dir);
+    o = put(o.add(", started: "), t.started);
+    o = put(o.add(", in_cone: "), t.in_cone);
+    o = put(o.add(", done: "), t.done);
+    o = put(o.add(", combo: "), t.combo);
+    return o.add(" }");
 }
 
-void put(Writer& w, const human::State& s) {
+template <class O>
+O put(O o, const human::State& s) {
     if (const auto* a = std::get_if<human::Attack>(&s)) {
-        w.begin("Attack");
-        w.field("sub");
+        o = o.add("Attack { sub: ");
         if (const auto* t = std::get_if<human::Throw>(&a->sub)) {
-            w.raw("Throw(");
-            put(w, *t);
-            w.raw(")");
+            o = put(o.add("Throw("), *t).add(")");
         } else {
-            w.raw("Carry");
+            o = o.add("Carry");
         }
-        field(w, "armed", a->armed);
-        w.end();
-    } else if (const auto* d = std::get_if<human::Defend>(&s)) {
-        w.begin("Defend");
-        w.field("sub");
-        w.raw(d->sub == human::DefendSub::Chase ? "Chase" : d->sub == human::DefendSub::Summon ? "Summon" : "Steer");
-        w.end();
-    } else {
-        w.raw("Loose");
+        return put(o.add(", armed: "), a->armed).add(" }");
     }
-}
-
-void put(Writer& w, const rammet::Move& m) {
-    w.begin("Move");
-    field(w, "summoner", m.summoner);
-    field(w, "tick", m.tick);
-    field(w, "flying", m.flying);
-    field(w, "from", m.from);
-    field(w, "ramp", m.ramp);
-    field(w, "since", m.since);
-    field(w, "guided", m.guided);
-    field(w, "guided_total", m.guided_total);
-    field(w, "launch", m.launch);
-    field(w, "human", m.human);
-    field(w, "ai_homing", m.ai_homing);
-    w.end();
-}
-
-void put(Writer& w, const formation::Frame& f) {
-    w.begin("Frame");
-    field(w, "cap", f.cap);
-    field(w, "pos", f.pos);
-    field(w, "vel", f.vel);
-    w.end();
-}
-
-void put(Writer& w, const formation::Slot& s) {
-    w.begin("Slot");
-    field(w, "active", s.active);
-    field(w, "side", s.side);
-    field(w, "player", s.player);
-    field(w, "reference", s.reference);
-    field(w, "done", s.done);
-    w.field("formotion");
-    if (s.formotion) {
-        w.some_begin();
-        w.raw(s.formotion->text);
-        w.some_end();
-    } else {
-        w.none();
+    if (const auto* d = std::get_if<human::Defend>(&s)) {
+        const std::string_view sub = d->sub == human::DefendSub::Chase    ? "Chase"
+                                     : d->sub == human::DefendSub::Summon ? "Summon"
+                                                                          : "Steer";
+        return o.add("Defend { sub: ").add(sub).add(" }");
     }
-    field(w, "waypoint", s.waypoint);
-    field(w, "tick", s.tick);
-    field(w, "seg_start", s.seg_start);
-    field(w, "seg_end", s.seg_end);
-    field(w, "n", s.n);
-    field(w, "a", s.a);
-    field(w, "b", s.b);
-    field(w, "start", s.start);
-    field(w, "end", s.end);
-    field(w, "frame", s.frame);
-    field(w, "trail", s.trail);
-    w.end();
+    return o.add("Loose");
 }
 
-void put(Writer& w, const formation::Runner& r) {
-    w.begin("Runner");
-    field(w, "slot", r.slot);
-    field(w, "cap", r.cap);
-    field(w, "turn", r.turn);
-    w.end();
+template <class O>
+O put(O o, const rammet::Move& m) {
+    o = put(o.add("Move { summoner: "), m.summoner);
+    o = put(o.add(", tick: "), m.tick);
+    o = put(o.add(", flying: "), m.flying);
+    o = put(o.add(", from: "), m.from);
+    o = put(o.add(", ramp: "), m.ramp);
+    o = put(o.add(", since: "), m.since);
+    o = put(o.add(", guided: "), m.guided);
+    o = put(o.add(", guided_total: "), m.guided_total);
+    o = put(o.add(", launch: "), m.launch);
+    o = put(o.add(", human: "), m.human);
+    o = put(o.add(", ai_homing: "), m.ai_homing);
+    return o.add(" }");
 }
 
-void put(Writer& w, const approach::Approach& a) {
-    w.begin("Approach");
-    field(w, "phase", a.phase);
-    field(w, "kind", a.kind);
-    field(w, "run", a.run);
-    field(w, "near", a.near);
-    field(w, "runner", a.runner);
-    field(w, "key", a.key);
-    w.end();
+template <class O>
+O put(O o, const formation::Frame& f) {
+    o = put(o.add("Frame { cap: "), f.cap);
+    o = put(o.add(", pos: "), f.pos);
+    o = put(o.add(", vel: "), f.vel);
+    return o.add(" }");
 }
 
-void put(Writer& w, const approach::History& h) {
-    w.begin("History");
-    field(w, "entries", h.entries);
-    field(w, "head", h.head);
-    w.end();
+template <class O>
+O put(O o, const formation::Slot& s) {
+    o = put(o.add("Slot { active: "), s.active);
+    o = put(o.add(", side: "), s.side);
+    o = put(o.add(", player: "), s.player);
+    o = put(o.add(", reference: "), s.reference);
+    o = put(o.add(", done: "), s.done);
+    o = o.add(", formotion: ");
+    o = s.formotion ? o.add("Some(").add(s.formotion->text).add(")") : o.add("None");
+    o = put(o.add(", waypoint: "), s.waypoint);
+    o = put(o.add(", tick: "), s.tick);
+    o = put(o.add(", seg_start: "), s.seg_start);
+    o = put(o.add(", seg_end: "), s.seg_end);
+    o = put(o.add(", n: "), s.n);
+    o = put(o.add(", a: "), s.a);
+    o = put(o.add(", b: "), s.b);
+    o = put(o.add(", start: "), s.start);
+    o = put(o.add(", end: "), s.end);
+    o = put(o.add(", frame: "), s.frame);
+    o = put(o.add(", trail: "), s.trail);
+    return o.add(" }");
 }
 
-void put(Writer& w, const Team& t) {
-    w.begin("Team");
-    field(w, "index", t.index);
-    field(w, "keeper", t.keeper);
-    field(w, "chasers", t.chasers);
-    field(w, "beaters", t.beaters);
-    field(w, "seeker", t.seeker);
-    field(w, "ai", t.ai);
-    field(w, "plan", t.plan);
-    field(w, "pass_cone", t.pass_cone);
-    field(w, "other_team_catch_mod", t.other_team_catch_mod);
-    field(w, "this_team_catch_mod", t.this_team_catch_mod);
-    field(w, "chaser_speed", t.chaser_speed);
-    field(w, "keeper_speed", t.keeper_speed);
-    field(w, "shooting_skill", t.shooting_skill);
-    field(w, "keeper_mode", t.keeper_mode);
-    field(w, "combo_chain", t.combo_chain);
-    field(w, "pass_increment", t.pass_increment);
-    field(w, "combo_bar_multiplier", t.combo_bar_multiplier);
-    field(w, "lock", t.lock);
-    field(w, "receiver", t.receiver);
-    field(w, "target", t.target);
-    field(w, "flight", t.flight);
-    field(w, "in_cone", t.in_cone);
-    field(w, "pass_target", t.pass_target);
-    field(w, "state", t.state);
-    field(w, "shot", t.shot);
-    field(w, "settle", t.settle);
-    field(w, "keeper_cmd", t.keeper_cmd);
-    field(w, "keeper_run", t.keeper_run);
-    field(w, "guard_cmd", t.guard_cmd);
-    field(w, "dir_override", t.dir_override);
-    field(w, "tackle", t.tackle);
-    field(w, "lunge_cone", t.lunge_cone);
-    field(w, "active", t.active);
-    field(w, "press", t.press);
-    field(w, "evade", t.evade);
-    field(w, "evade_probs", t.evade_probs);
-    field(w, "call", t.call);
-    field(w, "score", t.score);
-    field(w, "human", t.human);
-    field(w, "input", t.input);
-    field(w, "human_state", t.human_state);
-    field(w, "boost_hold", t.boost_hold);
-    field(w, "rammet", t.rammet);
-    field(w, "beater_modes", t.beater_modes);
-    field(w, "beater_runners", t.beater_runners);
-    field(w, "block_count", t.block_count);
-    field(w, "block_point", t.block_point);
-    field(w, "hit", t.hit);
-    field(w, "defence", t.defence);
-    field(w, "rammet_hits", t.rammet_hits);
-    field(w, "special_moves", t.special_moves);
-    field(w, "uber_penalty", t.uber_penalty);
-    field(w, "special_shoot_weight", t.special_shoot_weight);
-    field(w, "uber_weight", t.uber_weight);
-    field(w, "c1", t.c1);
-    field(w, "special_tackle", t.special_tackle);
-    field(w, "approach", t.approach);
-    field(w, "history", t.history);
-    field(w, "tweak_ai_def", t.tweak_ai_def);
-    w.end();
+template <class O>
+O put(O o, const formation::Runner& r) {
+    o = put(o.add("Runner { slot: "), r.slot);
+    o = put(o.add(", cap: "), r.cap);
+    o = put(o.add(", turn: "), r.turn);
+    return o.add(" }");
+}
+
+template <class O>
+O put(O o, const approach::Approach& a) {
+    o = put(o.add("Approach { phase: "), a.phase);
+    o = put(o.add(", kind: "), a.kind);
+    o = put(o.add(", run: "), a.run);
+    o = put(o.add(", near: "), a.near);
+    o = put(o.add(", runner: "), a.runner);
+    o = put(o.add(", key: "), a.key);
+    return o.add(" }");
+}
+
+template <class O>
+O put(O o, const approach::History& h) {
+    o = put(o.add("History { entries: "), h.entries);
+    o = put(o.add(", head: "), h.head);
+    return o.add(" }");
+}
+
+template <class O>
+O put(O o, const Team& t) {
+    o = put(o.add("Team { index: "), t.index);
+    o = put(o.add(", keeper: "), t.keeper);
+    o = put(o.add(", chasers: "), t.chasers);
+    o = put(o.add(", beaters: "), t.beaters);
+    o = put(o.add(", seeker: "), t.seeker);
+    o = put(o.add(", ai: "), t.ai);
+    o = put(o.add(", plan: "), t.plan);
+    o = put(o.add(", pass_cone: "), t.pass_cone);
+    o = put(o.add(", other_team_catch_mod: "), t.other_team_catch_mod);
+    o = put(o.add(", this_team_catch_mod: "), t.this_team_catch_mod);
+    o = put(o.add(", chaser_speed: "), t.chaser_speed);
+    o = put(o.add(", keeper_speed: "), t.keeper_speed);
+    o = put(o.add(", shooting_skill: "), t.shooting_skill);
+    o = put(o.add(", keeper_mode: "), t.keeper_mode);
+    o = put(o.add(", combo_chain: "), t.combo_chain);
+    o = put(o.add(", pass_increment: "), t.pass_increment);
+    o = put(o.add(", combo_bar_multiplier: "), t.combo_bar_multiplier);
+    o = put(o.add(", lock: "), t.lock);
+    o = put(o.add(", receiver: "), t.receiver);
+    o = put(o.add(", target: "), t.target);
+    o = put(o.add(", flight: "), t.flight);
+    o = put(o.add(", in_cone: "), t.in_cone);
+    o = put(o.add(", pass_target: "), t.pass_target);
+    o = put(o.add(", state: "), t.state);
+    o = put(o.add(", shot: "), t.shot);
+    o = put(o.add(", settle: "), t.settle);
+    o = put(o.add(", keeper_cmd: "), t.keeper_cmd);
+    o = put(o.add(", keeper_run: "), t.keeper_run);
+    o = put(o.add(", guard_cmd: "), t.guard_cmd);
+    o = put(o.add(", dir_override: "), t.dir_override);
+    o = put(o.add(", tackle: "), t.tackle);
+    o = put(o.add(", lunge_cone: "), t.lunge_cone);
+    o = put(o.add(", active: "), t.active);
+    o = put(o.add(", press: "), t.press);
+    o = put(o.add(", evade: "), t.evade);
+    o = put(o.add(", evade_probs: "), t.evade_probs);
+    o = put(o.add(", call: "), t.call);
+    o = put(o.add(", score: "), t.score);
+    o = put(o.add(", human: "), t.human);
+    o = put(o.add(", input: "), t.input);
+    o = put(o.add(", human_state: "), t.human_state);
+    o = put(o.add(", boost_hold: "), t.boost_hold);
+    o = put(o.add(", rammet: "), t.rammet);
+    o = put(o.add(", beater_modes: "), t.beater_modes);
+    o = put(o.add(", beater_runners: "), t.beater_runners);
+    o = put(o.add(", block_count: "), t.block_count);
+    o = put(o.add(", block_point: "), t.block_point);
+    o = put(o.add(", hit: "), t.hit);
+    o = put(o.add(", defence: "), t.defence);
+    o = put(o.add(", rammet_hits: "), t.rammet_hits);
+    o = put(o.add(", special_moves: "), t.special_moves);
+    o = put(o.add(", uber_penalty: "), t.uber_penalty);
+    o = put(o.add(", special_shoot_weight: "), t.special_shoot_weight);
+    o = put(o.add(", uber_weight: "), t.uber_weight);
+    o = put(o.add(", c1: "), t.c1);
+    o = put(o.add(", special_tackle: "), t.special_tackle);
+    o = put(o.add(", approach: "), t.approach);
+    o = put(o.add(", history: "), t.history);
+    o = put(o.add(", tweak_ai_def: "), t.tweak_ai_def);
+    return o.add(" }");
 }
 
 std::string_view rammet_state_name(rammet::State s) {
@@ -558,227 +570,177 @@ std::string_view rammet_state_name(rammet::State s) {
     return "Idle";
 }
 
-void put(Writer& w, const rammet::Rammet& r) {
-    w.begin("Rammet");
-    field(w, "pos", r.pos);
-    field(w, "vel", r.vel);
-    w.field("state");
-    w.raw(rammet_state_name(r.state));
-    field(w, "runner", r.runner);
-    field(w, "cmd", r.cmd);
-    field(w, "idle_after", r.idle_after);
-    field(w, "present", r.present);
-    w.end();
+template <class O>
+O put(O o, const rammet::Rammet& r) {
+    o = put(o.add("Rammet { pos: "), r.pos);
+    o = put(o.add(", vel: "), r.vel);
+    o = o.add(", state: ").add(rammet_state_name(r.state));
+    o = put(o.add(", runner: "), r.runner);
+    o = put(o.add(", cmd: "), r.cmd);
+    o = put(o.add(", idle_after: "), r.idle_after);
+    o = put(o.add(", present: "), r.present);
+    return o.add(" }");
 }
 
-void put(Writer& w, const powerbar::PowerBar& p) {
-    w.begin("PowerBar");
-    field(w, "main", p.main);
-    field(w, "total", p.total);
-    field(w, "sub", p.sub);
-    field(w, "pots", p.pots);
-    field(w, "unlocked", p.unlocked);
-    field(w, "uber", p.uber);
-    field(w, "seeker_game", p.seeker_game);
-    w.end();
+template <class O>
+O put(O o, const powerbar::PowerBar& p) {
+    o = put(o.add("PowerBar { main: "), p.main);
+    o = put(o.add(", total: "), p.total);
+    o = put(o.add(", sub: "), p.sub);
+    o = put(o.add(", pots: "), p.pots);
+    o = put(o.add(", unlocked: "), p.unlocked);
+    o = put(o.add(", uber: "), p.uber);
+    o = put(o.add(", seeker_game: "), p.seeker_game);
+    return o.add(" }");
 }
 
-void put(Writer& w, const formation::Team& f) {
-    w.tuple_begin();
-    w.item();
-    put(w, f.list);
-    w.item();
-    put(w, f.next);
-    w.item();
-    put(w, f.active);
-    w.item();
-    put(w, f.slots);
-    w.tuple_end();
+template <class O>
+O put(O o, const formation::Team& f) {
+    o = put(o.add("("), f.list);
+    o = put(o.add(", "), f.next);
+    o = put(o.add(", "), f.active);
+    o = put(o.add(", "), f.slots);
+    return o.add(")");
 }
 
-void put(Writer& w, const seeker::Whisket& k) {
-    w.begin("Whisket");
-    field(w, "param", k.param);
-    field(w, "pos", k.pos);
-    field(w, "vel", k.vel);
-    field(w, "facing", k.facing);
-    field(w, "pace", k.pace);
-    w.end();
+template <class O>
+O put(O o, const seeker::Whisket& k) {
+    o = put(o.add("Whisket { param: "), k.param);
+    o = put(o.add(", pos: "), k.pos);
+    o = put(o.add(", vel: "), k.vel);
+    o = put(o.add(", facing: "), k.facing);
+    o = put(o.add(", pace: "), k.pace);
+    return o.add(" }");
 }
 
-void put(Writer& w, const race::Distances& d) {
-    w.begin("Distances");
-    field(w, "whisket", d.whisket);
-    field(w, "opponent", d.opponent);
-    field(w, "lead", d.lead);
-    field(w, "lead_change", d.lead_change);
-    field(w, "own", d.own);
-    field(w, "opp", d.opp);
-    w.end();
+template <class O>
+O put(O o, const race::Distances& d) {
+    o = put(o.add("Distances { whisket: "), d.whisket);
+    o = put(o.add(", opponent: "), d.opponent);
+    o = put(o.add(", lead: "), d.lead);
+    o = put(o.add(", lead_change: "), d.lead_change);
+    o = put(o.add(", own: "), d.own);
+    o = put(o.add(", opp: "), d.opp);
+    return o.add(" }");
 }
 
-void put(Writer& w, const race::SeekerPad& p) {
-    w.begin("SeekerPad");
-    field(w, "stick", p.stick);
-    field(w, "boost_held", p.boost_held);
-    field(w, "boost_pressed", p.boost_pressed);
-    field(w, "grab_held", p.grab_held);
-    w.end();
+template <class O>
+O put(O o, const race::SeekerPad& p) {
+    o = put(o.add("SeekerPad { stick: "), p.stick);
+    o = put(o.add(", boost_held: "), p.boost_held);
+    o = put(o.add(", boost_pressed: "), p.boost_pressed);
+    o = put(o.add(", grab_held: "), p.grab_held);
+    return o.add(" }");
 }
 
-void put(Writer& w, race::Mode m) { w.raw(race::mode_name(m)); }
-
-void put(Writer& w, const race::Seeker& s) {
-    w.begin("Seeker");
-    field(w, "ai", s.ai);
-    field(w, "param", s.param);
-    field(w, "pos", s.pos);
-    field(w, "vel", s.vel);
-    field(w, "heading", s.heading);
-    field(w, "offset", s.offset);
-    field(w, "up", s.up);
-    field(w, "intro", s.intro);
-    field(w, "mode", s.mode);
-    field(w, "dist", s.dist);
-    field(w, "opp_nearer", s.opp_nearer);
-    field(w, "level", s.level);
-    field(w, "shown", s.shown);
-    field(w, "boosting", s.boosting);
-    field(w, "wants_boost", s.wants_boost);
-    field(w, "more_boost", s.more_boost);
-    field(w, "speed", s.speed);
-    field(w, "target", s.target);
-    field(w, "boost_wait", s.boost_wait);
-    field(w, "boost_wait_t", s.boost_wait_t);
-    field(w, "grab_allowed", s.grab_allowed);
-    field(w, "bumped", s.bumped);
-    field(w, "hit", s.hit);
-    field(w, "hit_t", s.hit_t);
-    field(w, "defense_t", s.defense_t);
-    field(w, "ignore_t", s.ignore_t);
-    field(w, "stick", s.stick);
-    field(w, "tackle", s.tackle);
-    field(w, "tackle_landed", s.tackle_landed);
-    field(w, "pad", s.pad);
-    field(w, "turn", s.turn);
-    field(w, "grab", s.grab);
-    field(w, "stance", s.stance);
-    w.end();
+template <class O>
+O put(O o, race::Mode m) {
+    return o.add(race::mode_name(m));
 }
 
-void put(Writer& w, const race::Brain& b) {
-    w.begin("Brain");
-    field(w, "timer", b.timer);
-    field(w, "keep_distance", b.keep_distance);
-    field(w, "keep_flag", b.keep_flag);
-    field(w, "always", b.always);
-    field(w, "last_stick", b.last_stick);
-    field(w, "stick_hold", b.stick_hold);
-    field(w, "grab_ticks", b.grab_ticks);
-    w.end();
+template <class O>
+O put(O o, const race::Seeker& s) {
+    o = put(o.add("Seeker { ai: "), s.ai);
+    o = put(o.add(", param: "), s.param);
+    o = put(o.add(", pos: "), s.pos);
+    o = put(o.add(", vel: "), s.vel);
+    o = put(o.add(", heading: "), s.heading);
+    o = put(o.add(", offset: "), s.offset);
+    o = put(o.add(", up: "), s.up);
+    o = put(o.add(", intro: "), s.intro);
+    o = put(o.add(", mode: "), s.mode);
+    o = put(o.add(", dist: "), s.dist);
+    o = put(o.add(", opp_nearer: "), s.opp_nearer);
+    o = put(o.add(", level: "), s.level);
+    o = put(o.add(", shown: "), s.shown);
+    o = put(o.add(", boosting: "), s.boosting);
+    o = put(o.add(", wants_boost: "), s.wants_boost);
+    o = put(o.add(", more_boost: "), s.more_boost);
+    o = put(o.add(", speed: "), s.speed);
+    o = put(o.add(", target: "), s.target);
+    o = put(o.add(", boost_wait: "), s.boost_wait);
+    o = put(o.add(", boost_wait_t: "), s.boost_wait_t);
+    o = put(o.add(", grab_allowed: "), s.grab_allowed);
+    o = put(o.add(", bumped: "), s.bumped);
+    o = put(o.add(", hit: "), s.hit);
+    o = put(o.add(", hit_t: "), s.hit_t);
+    o = put(o.add(", defense_t: "), s.defense_t);
+    o = put(o.add(", ignore_t: "), s.ignore_t);
+    o = put(o.add(", stick: "), s.stick);
+    o = put(o.add(", tackle: "), s.tackle);
+    o = put(o.add(", tackle_landed: "), s.tackle_landed);
+    o = put(o.add(", pad: "), s.pad);
+    o = put(o.add(", turn: "), s.turn);
+    o = put(o.add(", grab: "), s.grab);
+    o = put(o.add(", stance: "), s.stance);
+    return o.add(" }");
 }
 
-void put(Writer& w, const race::Race& r) {
-    w.tuple_begin();
-    w.item();
-    put(w, r.whisket);
-    w.item();
-    put(w, r.seekers);
-    w.item();
-    put(w, r.ticks);
-    w.item();
-    put(w, r.clock);
-    w.item();
-    put(w, r.brains);
-    w.item();
-    put(w, r.caught);
-    w.tuple_end();
+template <class O>
+O put(O o, const race::Brain& b) {
+    o = put(o.add("Brain { timer: "), b.timer);
+    o = put(o.add(", keep_distance: "), b.keep_distance);
+    o = put(o.add(", keep_flag: "), b.keep_flag);
+    o = put(o.add(", always: "), b.always);
+    o = put(o.add(", last_stick: "), b.last_stick);
+    o = put(o.add(", stick_hold: "), b.stick_hold);
+    o = put(o.add(", grab_ticks: "), b.grab_ticks);
+    return o.add(" }");
 }
 
-void write_state(Writer& w, const Match& m) {
-    w.u(m.tick);
-    w.raw(" ");
-    w.begin("Rand");
-    field(w, "state", m.rand.state);
-    w.end();
-    w.raw(" ");
-    put(w, m.players);
-    w.raw(" ");
-    put(w, m.teams);
-    w.raw(" ");
+template <class O>
+O put(O o, const race::Race& r) {
+    o = put(o.add("("), r.whisket);
+    o = put(o.add(", "), r.seekers);
+    o = put(o.add(", "), r.ticks);
+    o = put(o.add(", "), r.clock);
+    o = put(o.add(", "), r.brains);
+    o = put(o.add(", "), r.caught);
+    return o.add(")");
+}
 
-    w.tuple_begin();
-    w.item();
-    put(w, m.holder);
-    w.item();
-    put(w, m.last_team);
-    w.item();
-    put(w, m.ball_pos);
-    w.item();
-    put(w, m.ball_vel);
-    w.item();
-    put(w, m.flight);
-    w.item();
-    put(w, m.finished);
-    w.tuple_end();
-    w.raw(" ");
+template <class O>
+O write_state(O o, const Match& m) {
+    o = text::u(o, m.tick);
+    o = put(o.add(" Rand { state: "), m.rand.state);
+    o = put(o.add(" } "), m.players);
+    o = put(o.add(" "), m.teams);
 
-    w.tuple_begin();
-    w.item();
-    put(w, m.pickup_armed);
-    w.item();
-    put(w, m.keeper_side);
-    w.item();
-    put(w, m.weave_phase);
-    w.item();
-    put(w, m.block_offset);
-    w.item();
-    put(w, m.spline_cursor);
-    w.tuple_end();
-    w.raw(" ");
+    o = put(o.add(" ("), m.holder);
+    o = put(o.add(", "), m.last_team);
+    o = put(o.add(", "), m.ball_pos);
+    o = put(o.add(", "), m.ball_vel);
+    o = put(o.add(", "), m.flight);
+    o = put(o.add(", "), m.finished);
 
-    put(w, m.rammets);
-    w.raw(" ");
-    put(w, m.power_bar);
-    w.raw(" ");
-    put(w, m.kick_off);
-    w.raw(" ");
+    o = put(o.add(") ("), m.pickup_armed);
+    o = put(o.add(", "), m.keeper_side);
+    o = put(o.add(", "), m.weave_phase);
+    o = put(o.add(", "), m.block_offset);
+    o = put(o.add(", "), m.spline_cursor);
 
-    w.tuple_begin();
-    w.item();
-    put(w, m.challenge_dir);
-    w.item();
-    put(w, m.defence_length);
-    w.item();
-    put(w, m.rammet_target);
-    w.tuple_end();
-    w.raw(" ");
+    o = put(o.add(") "), m.rammets);
+    o = put(o.add(" "), m.power_bar);
+    o = put(o.add(" "), m.kick_off);
 
-    w.tuple_begin();
-    w.item();
-    put(w, m.height_graph.wave_phase);
-    w.item();
-    put(w, m.height_graph.wave_rate);
-    w.tuple_end();
-    w.raw(" ");
+    o = put(o.add(" ("), m.challenge_dir);
+    o = put(o.add(", "), m.defence_length);
+    o = put(o.add(", "), m.rammet_target);
 
-    put(w, m.formations);
-    w.raw(" ");
-    put(w, m.race);
+    o = put(o.add(") ("), m.height_graph.wave_phase);
+    o = put(o.add(", "), m.height_graph.wave_rate);
+
+    o = put(o.add(") "), m.formations);
+    return put(o.add(" "), m.race);
 }
 
 }  // namespace
 
-std::uint64_t Match::checksum() const {
-    Writer w;
-    write_state(w, *this);
-    return w.hash();
-}
+std::uint64_t Match::checksum() const { return write_state(text::Hash{}, *this).state; }
 
 std::string Match::state_text() const {
     std::string out;
-    Writer w(&out);
-    write_state(w, *this);
+    (void)write_state(text::Copy{&out}, *this);
     return out;
 }
 

@@ -13,17 +13,16 @@
 namespace {
 
 using namespace zvk_sim::text;
+namespace text = zvk_sim::text;
 
 std::string f64(double v) {
     std::string out;
-    Writer w(&out);
-    w.f64(v);
+    (void)text::f64(Copy{&out}, v);
     return out;
 }
 std::string f32(float v) {
     std::string out;
-    Writer w(&out);
-    w.f32(v);
+    (void)text::f32(Copy{&out}, v);
     return out;
 }
 
@@ -72,6 +71,16 @@ TEST(TextWriter, FloatFormsMatchTheGeneralWriter) {
     }
 }
 
+// The unrolled steps for number text, at every length they take and past
+// it, give the loop's hash.
+TEST(TextWriter, NumberStepsMatchTheLoop) {
+    const std::string text = "-0.30000000000000004e-123456789012345678901234567890";
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        const std::string_view piece(text.data(), n);
+        EXPECT_EQ(Hash{77}.add_number(piece).state, fnv1a(piece, 77)) << n;
+    }
+}
+
 TEST(TextWriter, FnvPublishedVectors) {
     EXPECT_EQ(fnv1a(""), 0xcbf29ce484222325ull);
     EXPECT_EQ(fnv1a("a"), 0xaf63dc4c8601ec8cull);
@@ -80,39 +89,30 @@ TEST(TextWriter, FnvPublishedVectors) {
     EXPECT_EQ(fnv1a("bar", fnv1a("foo")), fnv1a("foobar"));
 }
 
-TEST(TextWriter, StructureForms) {
+// Numbers and pieces give the same hash whether written into the hash or
+// into a string that is hashed afterwards.
+TEST(TextWriter, HashAndCopyAgree) {
+    const auto write = [](auto o) {
+        o = text::u(o.add("Rec { a: "), 0);
+        o = text::u(o.add(", b: "), 7);
+        o = text::u(o.add(", c: "), 10);
+        o = text::u(o.add(", d: "), 18446744073709551615ull);
+        o = text::i(o.add(", e: "), -2);
+        o = text::i(o.add(", f: "), std::numeric_limits<std::int64_t>::min());
+        o = text::i(o.add(", g: "), 123456789);
+        o = text::b(o.add(", h: ("), true);
+        o = text::b(o.add(", "), false);
+        o = text::f64(o.add("), i: ["), 4.0);
+        o = text::f32(o.add(", "), 1.5f);
+        o = text::str(o.add("], j: "), "a\"b\\c\n");
+        return o.add(" }");
+    };
     std::string out;
-    Writer w(&out);
-    w.begin("Empty");
-    w.end();
-    w.raw(" ");
-    w.begin("Rec");
-    w.field("a");
-    w.u(1);
-    w.field("b");
-    w.list_begin();
-    w.list_end();
-    w.field("c");
-    w.tuple_begin();
-    w.item();
-    w.some_begin();
-    w.i(-2);
-    w.some_end();
-    w.item();
-    w.none();
-    w.item();
-    w.list_begin();
-    w.item();
-    w.f64(4.0);
-    w.item();
-    w.f64(1.5);
-    w.list_end();
-    w.tuple_end();
-    w.field("d");
-    w.str("a\"b\\c\n");
-    w.end();
-    EXPECT_EQ(out, "Empty Rec { a: 1, b: [], c: (Some(-2), None, [4.0, 1.5]), d: \"a\\\"b\\\\c\\n\" }");
-    EXPECT_EQ(w.hash(), fnv1a(out));
+    (void)write(Copy{&out});
+    EXPECT_EQ(out,
+              "Rec { a: 0, b: 7, c: 10, d: 18446744073709551615, e: -2, f: -9223372036854775808, g: 123456789, "
+              "h: (true, false), i: [4.0, 1.5], j: \"a\\\"b\\\\c\\n\" }");
+    EXPECT_EQ(write(Hash{}).state, fnv1a(out));
 }
 
 }  // namespace
