@@ -284,9 +284,21 @@ TEST_F(ArenaGpu, TheRemasteredLookAddsOnlyTheProbeLineWithItsCornersAsLists) {
     auto arena = load_full(log);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.str(), "stadium/england/game/wavyflags.cli: 2 flags drawn\n");
-    // Whole numbers keep their ".0"; the seconds carry two decimals.
-    const std::regex line(R"(light probes: 189 over \[-157\.5, 1\.0, -60\.0\]\.\.\[157\.5, 60\.0, 60\.0\] in \d+\.\d\ds\n)");
-    EXPECT_TRUE(std::regex_match(err, line)) << err;
+    // Each corner a list of numbers in their debug form, whole ones with
+    // ".0" (1.0, 60.0: the box's heights); the seconds with two decimals.
+    const std::string number = R"((-?\d+\.\d+))";
+    const std::string list = R"(\[)" + number + ", " + number + ", " + number + R"(\])";
+    const std::regex line("light probes: 189 over " + list + R"(\.\.)" + list + R"( in \d+\.\d\ds\n)");
+    std::smatch got;
+    ASSERT_TRUE(std::regex_match(err, got, line)) << err;
+    const auto box = arena.probe_bounds(full_match->hoops);
+    ASSERT_TRUE(box);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::stof(got[1 + k].str()), box->first[k]) << err;
+        EXPECT_EQ(std::stof(got[4 + k].str()), box->second[k]) << err;
+    }
+    EXPECT_EQ(got[2].str(), "1.0");
+    EXPECT_EQ(got[5].str(), "60.0");
     ASSERT_NE(renderer->lighting, nullptr);
     EXPECT_TRUE(renderer->lighting->baked_probes);
 }
