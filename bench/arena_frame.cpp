@@ -73,8 +73,8 @@ void BM_ArenaTickAndThreeFramesCpu(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         (void)gpu.device.poll(gpu::PollType::Wait);
     }
-    std::printf("goal: one ticked and three frames (frame and draw_world at 1280 x 720) of 14 players, "
-                "GPU wait excluded, under 5 ms of CPU in all\n");
+    state.SetLabel("goal: under 5 ms of CPU for one ticked and three frames at 1280 x 720, 14 players, GPU wait "
+                   "excluded");
 }
 BENCHMARK(BM_ArenaTickAndThreeFramesCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 
@@ -86,7 +86,7 @@ void BM_ArenaTickAndThreeFramesWhole(benchmark::State& state) {
         scene.round();
         (void)gpu.device.poll(gpu::PollType::Wait);
     }
-    std::printf("the same with the software driver's whole drawing (no goal: the software driver's speed)\n");
+    state.SetLabel("no goal: the same with the software driver's whole drawing");
 }
 BENCHMARK(BM_ArenaTickAndThreeFramesWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 

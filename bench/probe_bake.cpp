@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 #include "bench/model_scene.hpp"
@@ -46,8 +45,8 @@ void BM_ProbeBakeCpu(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         (void)gpu.device.poll(gpu::PollType::Wait);
     }
-    std::printf("goal: the CPU side of a 9 x 3 x 7 probe bake (grid, cascade, 1,140 face frames, encoding; "
-                "GPU wait excluded) under 10 ms\n");
+    state.SetLabel("goal: under 10 ms of CPU for a 9 x 3 x 7 bake (grid, cascade, 1,140 face frames, encoding), "
+                   "GPU wait excluded");
 }
 // A few rounds: each waits for the software driver's whole bake.
 BENCHMARK(BM_ProbeBakeCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -59,7 +58,7 @@ void BM_ProbeBakeWhole(benchmark::State& state) {
         bake.renderer.bake_probes(gpu, bake.scene->list, box_lo, box_hi, counts);
         (void)gpu.device.poll(gpu::PollType::Wait);
     }
-    std::printf("the whole probe bake on this driver (no goal: the software driver's speed; once a stadium load)\n");
+    state.SetLabel("no goal: the whole bake on the software driver, once a stadium load");
 }
 BENCHMARK(BM_ProbeBakeWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "testing/glb_writer.hpp"
 #include "zvk_core/rust_fmt.hpp"
 
 namespace zvk_testing {
@@ -45,6 +46,22 @@ std::filesystem::path write_file(const std::filesystem::path& dir, const std::st
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
     return file;
+}
+
+std::vector<std::pair<std::string, std::string>> scenery_files(const std::vector<std::string>& models,
+                                                                const std::optional<std::string>& config) {
+    const auto bytes = glb::sample_model().finish();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& name : models) files.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+    if (config) files.emplace_back("stadium.ron", *config);
+    return files;
+}
+
+std::filesystem::path write_scenery(const std::filesystem::path& folder, const std::vector<std::string>& models,
+                                    const std::optional<std::string>& config) {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : scenery_files(models, config)) write_file(folder, name, bytes);
+    return folder;
 }
 
 std::string profile_ron(const ProfileSpec& spec) {

@@ -37,6 +37,16 @@ struct ProfileSpec {
     std::vector<std::pair<std::string, bool>> packs{};  // id, enabled; top first
 };
 
+// The files of a pack's stadium folder: each name of `models` (".glb" in
+// any letter case) the sample binary glTF model, then "stadium.ron" with
+// `config` when given; each its name in the folder and its bytes.
+std::vector<std::pair<std::string, std::string>> scenery_files(const std::vector<std::string>& models,
+                                                                const std::optional<std::string>& config);
+
+// `scenery_files` written into `folder`, making it; returns `folder`.
+std::filesystem::path write_scenery(const std::filesystem::path& folder, const std::vector<std::string>& models,
+                                    const std::optional<std::string>& config = std::nullopt);
+
 // The "profile.ron" text of `spec`.
 std::string profile_ron(const ProfileSpec& spec);
 

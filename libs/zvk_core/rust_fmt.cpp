@@ -157,6 +157,24 @@ std::string debug(float value) {
     return {buf, write_debug(buf, value)};
 }
 
+namespace {
+
+template <class T>
+std::string list_of(std::span<const T> values) {
+    std::string out = "[";
+    char buf[debug_text_max];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ", ";
+        out.append(buf, write_debug(buf, values[i]));
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+std::string debug_list(std::span<const double> values) { return list_of(values); }
+std::string debug_list(std::span<const float> values) { return list_of(values); }
+
 std::string fixed(double value, int precision) {
     if (!std::isfinite(value)) {
         char buf[8];

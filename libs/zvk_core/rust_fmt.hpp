@@ -6,6 +6,7 @@
 // these points.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ std::string display(float value);
 // `{:?}`: always a fraction or an exponent ("1.0", "1e-5", "1.5e16").
 std::string debug(double value);
 std::string debug(float value);
+
+// `{:?}` of a list of numbers: "[-157.5, 1.0, -60.0]".
+std::string debug_list(std::span<const double> values);
+std::string debug_list(std::span<const float> values);
 
 // `{:.N}`: exactly `precision` digits after the point, rounded from the
 // exact binary value with ties to even. A float converts to double exactly,

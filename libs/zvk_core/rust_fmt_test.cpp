@@ -1,5 +1,6 @@
 #include "zvk_core/rust_fmt.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 namespace {
 
 using zvk_core::debug;
+using zvk_core::debug_list;
 using zvk_core::display;
 using zvk_core::fixed;
 
@@ -65,6 +67,14 @@ TEST(RustFmt, FloatUsesItsOwnShortestDigits) {
     EXPECT_EQ(debug(1e-5f), "1e-5");
     EXPECT_EQ(debug(-0.0f), "-0.0");
     EXPECT_EQ(display(std::nanf("")), "NaN");
+}
+
+TEST(RustFmt, DebugListBracketsTheDebugFormOfEachNumber) {
+    const std::array<float, 3> corner{-157.5f, 1, -60};
+    EXPECT_EQ(debug_list(corner), "[-157.5, 1.0, -60.0]");
+    const std::array<double, 2> pair{0.1, 1e-7};
+    EXPECT_EQ(debug_list(pair), "[0.1, 1e-7]");
+    EXPECT_EQ(debug_list(std::span<const float>{}), "[]");
 }
 
 TEST(RustFmt, FixedRoundsTheExactValueTiesToEven) {

@@ -7,7 +7,7 @@
 
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/sink.hpp"
-#include "testing/glb_writer.hpp"
+#include "testing/pack_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_game/stadium/look.hpp"
 #include "zvk_game/stadium/models.hpp"
@@ -35,8 +35,13 @@ protected:
         make_renderer();
     }
 
-    std::string model(const std::string& name) {
-        return pack.write("england/" + name, zvk_testing::glb::sample_model().finish()).string();
+    // The pack scenery's models in the folder "england", by path.
+    std::vector<std::string> models(const std::vector<std::string>& names,
+                                    const std::optional<std::string>& config = std::nullopt) {
+        const auto folder = zvk_testing::write_scenery(pack.path() / "england", names, config);
+        std::vector<std::string> paths;
+        for (const auto& name : names) paths.push_back((folder / name).string());
+        return paths;
     }
 
     std::optional<zvk_game::scenery::Scenery> load(std::ostringstream& log) {
@@ -45,7 +50,8 @@ protected:
 };
 
 TEST_F(SceneryGpu, StadiumFileFirstThenTheOthersInPathOrder) {
-    const std::string b = model("b.glb"), stadium = model("STADIUM.glb"), a = model("a.GLB");
+    const auto written = models({"b.glb", "STADIUM.glb", "a.GLB"});
+    const std::string &b = written[0], &stadium = written[1], &a = written[2];
     pack.write("england/notes.txt", "x");
     std::ostringstream log;
     auto scenery = load(log);
@@ -65,8 +71,8 @@ TEST_F(SceneryGpu, StadiumFileFirstThenTheOthersInPathOrder) {
 
 TEST_F(SceneryGpu, AFailingStadiumFileLeavesTheOthersAsExtras) {
     const std::string broken = pack.write("england/stadium.glb", "not a container").string();
-    const std::string b = model("b.glb"), a = model("a.glb");
-    pack.write("england/stadium.ron", "Stadium(hoops: true, sky_scale: 2.0)");
+    const auto written = models({"b.glb", "a.glb"}, "Stadium(hoops: true, sky_scale: 2.0)");
+    const std::string& a = written[1];
     std::ostringstream log;
     auto scenery = load(log);
     ASSERT_TRUE(scenery);

@@ -13,13 +13,21 @@ void write_stadium(Sink& sink);
 
 // The stadium england dressed for a match: sky, stadium with a scrolling
 // water texture, crowd box, lights and two wavy flags; the normal hoop;
-// seven player models a team, the balls, the Whisket and its flutter clip,
-// and the players' animation set.
+// seven player models a team, England's on the medium skeleton, France's
+// on the small one, the balls, the Whisket and its flutter clip, and the
+// animation sets "med_common" and "sma_common"; and the pack
+// "packs/test.scenery" whose folder "stadiums/england" holds "stadium.ron"
+// and the glTF scenery "STADIUM.glb", "a.glb" and "b.glb".
 void write_arena(Sink& sink);
+
+// Which common skeleton a team's models are on: the medium one as a copy
+// beside each model, or the small one as one "sma_common.skl" in the
+// team's folder (so its players take the "sma_common" set).
+enum class Skeleton { Medium, Small };
 
 // Seven player models of a team on the face model's skeleton (the seeker a
 // still model without one when asked), with the skin and kit banks.
-void write_players(Sink& sink, const std::string& team, bool still_seeker);
+void write_players(Sink& sink, const std::string& team, bool still_seeker, Skeleton skeleton = Skeleton::Medium);
 
 // The training challenges: the teams Carrow and Vask, the stadium chal_01
 // with its pass ring texture, the hoop sets hoopchal and hooptarg, and the

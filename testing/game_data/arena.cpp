@@ -6,10 +6,13 @@
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/shapes.hpp"
 #include "testing/gro_writer.hpp"
+#include "testing/pack_writer.hpp"
 
 namespace zvk_testing::game_data {
 
-void write_players(Sink& sink, const std::string& team, bool still_seeker) {
+void write_players(Sink& sink, const std::string& team, bool still_seeker, Skeleton skeleton) {
+    // One skeleton in the folder is every model's: the loader looks beside the model first.
+    if (skeleton == Skeleton::Small) sink.put("teams/" + team + "/sma_common.skl", flyer_data::skeleton_bytes());
     for (const char* role : {"keeper", "chaser1", "chaser2", "chaser3", "beater1", "beater2", "seeker"}) {
         const std::string base = "teams/" + team + "/" + role;
         if (still_seeker && std::string(role) == "seeker") {
@@ -17,7 +20,7 @@ void write_players(Sink& sink, const std::string& team, bool still_seeker) {
             continue;
         }
         sink.put(base + ".fpm", flyer_data::face_model_bytes());
-        sink.put(base + ".skl", flyer_data::skeleton_bytes());
+        if (skeleton == Skeleton::Medium) sink.put(base + ".skl", flyer_data::skeleton_bytes());
     }
     sink.put("teams/" + team + "/skin.fsh", check_bank("skin", {230, 180, 150, 255}, {220, 170, 140, 255}));
     sink.put("teams/" + team + "/kit.fsh", check_bank("kit", {20, 20, 160, 255}, {240, 240, 240, 255}));
@@ -47,10 +50,13 @@ void write_arena(Sink& sink) {
     sink.put(gfx + "Scarf.fsh", check_bank("scrf", {220, 40, 40, 255}, {240, 240, 240, 255}));
     sink.put("teams/England/flags/Crest.fsh", check_bank("crst", {240, 240, 240, 255}, {200, 20, 20, 255}));
 
-    // France's seeker is a still model without a skeleton.
-    write_players(sink, "England", false);
-    write_players(sink, "France", true);
+    // France's seeker is a still model without a skeleton; its other
+    // players are on the small common skeleton, which takes its own set.
+    // The two sets hold the same clips, as the two skeletons the same bones.
+    write_players(sink, "England", false, Skeleton::Medium);
+    write_players(sink, "France", true, Skeleton::Small);
     sink.put("root/Anims/med_common.fas", flyer_data::animation_set_bytes());
+    sink.put("root/Anims/sma_common.fas", flyer_data::animation_set_bytes());
 
     for (const char* ball : {"lobbet", "rammet", "whisket"})
         sink.put(std::string("root/Balls/") + ball + ".fpm", fpm::write(model_of({"ball"}, {quad(1, 0, 1, 1, 0)})));
@@ -59,6 +65,13 @@ void write_arena(Sink& sink) {
     flutter.anims.resize(1);
     flutter.anims[0].name = "Whisket_Flutter";
     sink.put("root/Anims/whisketanims.fas", fas::write(flutter));
+
+    // A pack of remastered scenery for england, for a profile to turn on.
+    const std::string pack = "packs/test.scenery/";
+    sink.put_text(pack + "pack.ron", pack_ron({.id = "test.scenery", .name = "Test scenery"}));
+    for (const auto& [name, bytes] : scenery_files({"STADIUM.glb", "a.glb", "b.glb"},
+                                                   "Stadium(hoops: true, flags: true, sky_scale: 2.0, far: 5000.0)"))
+        sink.put_text(pack + "stadiums/england/" + name, bytes);
 }
 
 }  // namespace zvk_testing::game_data

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/model.hpp"
 #include "zvk_assets/texture.hpp"
@@ -10,6 +13,8 @@
 #include "zvk_formats/audio.hpp"
 #include "zvk_formats/schl.hpp"
 #include "zvk_game/fx/fx.hpp"
+#include "zvk_packs/pack.hpp"
+#include "zvk_packs/stadium_config.hpp"
 
 namespace {
 
@@ -82,6 +87,27 @@ TEST(GameData, EffectsLoadWithTheirRing) {
     EXPECT_EQ(fx.geoms.size(), 2u);
     EXPECT_EQ(fx.trails.size(), 1u);
     EXPECT_EQ(fx.descriptors.size(), 1u);
+}
+
+// The test pack opens as a pack, and its stadium folder holds the
+// configuration and three glTF models.
+TEST(GameData, TheTestPackHoldsAStadiumFolder) {
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    const auto pack = zvk_packs::Pack::open(dir.path() / "packs" / "test.scenery");
+    ASSERT_TRUE(pack) << pack.error().text();
+    EXPECT_EQ(pack->manifest.id, "test.scenery");
+    const auto folder = pack->part("stadiums/england");
+    ASSERT_TRUE(folder);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"STADIUM.glb", "a.glb", "b.glb", "stadium.ron"}));
+    const auto config = zvk_packs::StadiumConfig::read(*folder);
+    ASSERT_TRUE(config) << config.error().text();
+    EXPECT_TRUE(config->hoops && config->flags);
+    EXPECT_EQ(config->sky_scale, 2.0f);
+    EXPECT_EQ(config->far, 5000.0f);
 }
 
 TEST(GameData, WritingTwiceReplacesTheFiles) {

@@ -190,6 +190,15 @@ struct Arena {
     // Appends the sky, stadium, scenery, hoop and (while enabled) flag models.
     void scenery_models(std::vector<const zvk_render::GpuModel*>& out) const;
 
+    // The cameras `draw_world` draws with: `camera` with the pack's far
+    // distance, and with split screen team 1's view at alpha, each of the
+    // two with the field of view narrowed to its half of the picture.
+    struct Cameras {
+        zvk_render::Camera main;
+        std::optional<zvk_render::Camera> second;
+    };
+    Cameras view_cameras(const zvk_render::Camera& camera, float alpha) const;
+
     // Draws the world and the effect quads: one view, or with split
     // screen the main view in the upper half and team 1's in the lower.
     void draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const gpu::TextureView& colour,

@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "testing/fas_writer.hpp"
 #include "testing/flyer_data.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/game_data.hpp"
 #include "testing/game_data/sink.hpp"
-#include "testing/glb_writer.hpp"
 #include "testing/pack_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_render/offscreen.hpp"
+#include "zvk_render/remaster/lighting.hpp"
 #include "zvk_render/render_fixture.hpp"
 
 namespace {
@@ -59,6 +64,27 @@ protected:
         data.write("root/Anims/med_common.fas", zvk_testing::flyer_data::animation_set_bytes());
         make_renderer();
     }
+
+    // The whole synthetic game data, its file system and England v France
+    // at england on it.
+    zvk_testing::TempDir full;
+    std::optional<Vfs> full_vfs;
+    std::optional<zvk_sim::world::Match> full_match;
+    const MatchSpec england{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
+
+    void open_full() {
+        ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
+        ASSERT_NO_FATAL_FAILURE(reopen_full());
+        full_match.emplace(england.start(*full_vfs, 1));
+    }
+    void reopen_full() {
+        auto vfs = Vfs::open(full.path());
+        ASSERT_TRUE(vfs) << vfs.error().text();
+        full_vfs = std::move(*vfs);
+    }
+    zvk_game::arena::Arena load_full(std::ostream& log) {
+        return zvk_game::arena::Arena::load(gpu, *renderer, *full_vfs, england, *full_match, log);
+    }
 };
 
 TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
@@ -101,6 +127,26 @@ TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
     // The hoops stand at the match's hoop centres.
     for (std::size_t h = 0; h < 6; ++h)
         EXPECT_EQ(arena.hoops[h].transform[12], static_cast<float>(match.hoops[h].pos[0])) << h;
+
+    // The match runs on with the slot left empty: ticks, frames and drawing.
+    auto running = match;
+    auto target = zvk_render::Offscreen::create(device, 64, 48);
+    for (int tick = 0; tick < 30; ++tick) {
+        running.step();
+        const double time = running.tick / 24.0;
+        arena.ticked(running, time);
+        if (tick % 10 != 9) continue;
+        const auto camera = arena.frame(gpu, *renderer, running, 0.5f, time + 0.5 / 24);
+        for (const float v : camera.eye) EXPECT_TRUE(std::isfinite(v)) << tick;
+        arena.draw_world(gpu, *renderer, target.colour_view, target.depth_view, target.width, target.height, running,
+                         camera, 0.5f);
+        const auto rgba = target.read_rgba(gpu);
+        ASSERT_TRUE(rgba) << rgba.error();
+    }
+    EXPECT_EQ(running.tick, match.tick + 30);
+    EXPECT_EQ(arena.snapshot.positions.size(), 14u);
+    EXPECT_EQ(std::count_if(arena.flyers.begin(), arena.flyers.end(), [](const auto& f) { return !f; }), 1);
+    EXPECT_GT(*arena.last_advance, match.tick / 24.0);
 }
 
 // The process-wide pack stack is built once: ctest runs each test in a
@@ -109,13 +155,8 @@ TEST_F(ArenaGpu, APackStadiumReplacesTheOldOneAndItsSwitchesApply) {
     const auto library = dir.path() / "library";
     const auto pack = zvk_testing::write_pack(library / "packs" / "scenery", {.id = "test.scenery"});
     zvk_testing::write_file(library, "profile.ron", zvk_testing::profile_ron({.packs = {{"test.scenery", true}}}));
-    const auto folder = pack / "stadiums" / "sum_fe";
-    std::filesystem::create_directories(folder);
-    for (const char* name : {"b.glb", "STADIUM.glb", "a.glb"}) {
-        const auto bytes = zvk_testing::glb::sample_model().finish();
-        zvk_testing::write_file(folder, name, std::string(bytes.begin(), bytes.end()));
-    }
-    zvk_testing::write_file(folder, "stadium.ron", "Stadium(hoops: false, flags: false, sky_scale: 2.0, far: 500.0)");
+    const auto folder = zvk_testing::write_scenery(pack / "stadiums" / "sum_fe", {"b.glb", "STADIUM.glb", "a.glb"},
+                                                   "Stadium(hoops: false, flags: false, sky_scale: 2.0, far: 500.0)");
     // The pack's stadium takes the old one's place: no line for its absence.
     std::filesystem::remove(data.path() / "stadium/sum_fe/gfx/stadium.fpm");
     auto vfs = Vfs::open(data.path());
@@ -141,14 +182,13 @@ TEST_F(ArenaGpu, APackStadiumReplacesTheOldOneAndItsSwitchesApply) {
 }
 
 TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
-    zvk_testing::TempDir full;
-    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
-    auto vfs = Vfs::open(full.path());
-    ASSERT_TRUE(vfs) << vfs.error().text();
-    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    ASSERT_NO_FATAL_FAILURE(open_full());
     std::ostringstream log;
-    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    testing::internal::CaptureStderr();
+    auto arena = load_full(log);
+    // The original look bakes nothing and says nothing of probes.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(renderer->lighting, nullptr);
     EXPECT_EQ(log.str(), "stadium/england/game/wavyflags.cli: 2 flags drawn\n");
     EXPECT_EQ(arena.sky.size(), 1u);
     EXPECT_EQ(arena.stadium.size(), 1u);
@@ -166,6 +206,103 @@ TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
     EXPECT_TRUE(arena.whisket->flutter);
 }
 
+// The decoded clip data a flyer's set shares with every flyer of one read.
+const void* set_of(const zvk_game::arena::Flyer& flyer) {
+    const auto& sets = flyer.flight->control.sets;
+    return sets.empty() || sets[0].empty() ? nullptr : sets[0][0].clip.get();
+}
+
+TEST_F(ArenaGpu, EachSetIsReadOnceAndTheSmallSkeletonTakesItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(open_full());
+    const auto& match = *full_match;
+    std::ostringstream log;
+    auto arena = load_full(log);
+    // One decode per set name: England's flyers share one, France's another.
+    std::array<std::set<const void*>, 2> sets;
+    for (std::size_t i = 0; i < arena.flyers.size(); ++i) {
+        ASSERT_TRUE(arena.flyers[i]) << i;
+        if (!arena.flyers[i]->flight) continue;
+        ASSERT_NE(set_of(*arena.flyers[i]), nullptr) << i;
+        sets[match.players[i].team].insert(set_of(*arena.flyers[i]));
+    }
+    ASSERT_EQ(sets[0].size(), 1u);
+    ASSERT_EQ(sets[1].size(), 1u);
+    EXPECT_NE(*sets[0].begin(), *sets[1].begin());
+
+    // Without the small set France's skinned players are left out, each with its line.
+    std::filesystem::remove(full.path() / "root/Anims/sma_common.fas");
+    ASSERT_NO_FATAL_FAILURE(reopen_full());
+    std::ostringstream without;
+    arena = load_full(without);
+    std::string want;
+    for (std::size_t i = 0; i < arena.flyers.size(); ++i) {
+        const std::string role = zvk_game::arena::role_name(match, i);
+        const bool small = match.players[i].team == 1 && role != "seeker";
+        EXPECT_EQ(arena.flyers[i].has_value(), !small) << i;
+        if (small) want += fmt::format("teams/France/{}.fpm: root/Anims/sma_common.fas: no clips\n", role);
+    }
+    EXPECT_EQ(without.str(), "stadium/england/game/wavyflags.cli: 2 flags drawn\n" + want);
+}
+
+// A set that parses but does not decode: every player asking for it gets
+// the decoding error and its own line, and its slot stays empty.
+TEST_F(ArenaGpu, ACorruptSetGivesEachPlayerItsLine) {
+    zvk_testing::fas::Set set = zvk_testing::flyer_data::animation_set();
+    set.anims[0].codecs[1].tag = 0x1234;
+    set.anims[0].codecs[1].streamed = {{0, 0, {1, 2, 3}}};
+    data.write("root/Anims/med_common.fas", zvk_testing::fas::write(set));
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    std::vector<std::string> lines;
+    std::istringstream in(log.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::size_t at = 0;
+    const auto next = [&]() -> std::string { return at < lines.size() ? lines[at++] : "(no line)"; };
+    for (std::size_t i = 0; i < match.players.size(); ++i) {
+        EXPECT_FALSE(arena.flyers[i]) << i;
+        const std::string role = zvk_game::arena::role_name(match, i);
+        const std::string path = fmt::format("teams/{}/{}.fpm", match.players[i].team == 0 ? "England" : "France", role);
+        if (match.players[i].team == 0 && role == "beater2") {
+            EXPECT_TRUE(next().starts_with(path + ": ")) << i;
+            continue;
+        }
+        EXPECT_EQ(next(), "root/Anims/med_common.fas: codec 0x1234 not supported") << i;
+        EXPECT_EQ(next(), path + ": root/Anims/med_common.fas: no clips") << i;
+    }
+    EXPECT_EQ(at, lines.size()) << log.str();
+}
+
+TEST_F(ArenaGpu, TheRemasteredLookAddsOnlyTheProbeLineWithItsCornersAsLists) {
+    ASSERT_NO_FATAL_FAILURE(open_full());
+    renderer->remastered = true;
+    std::ostringstream log;
+    testing::internal::CaptureStderr();
+    auto arena = load_full(log);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.str(), "stadium/england/game/wavyflags.cli: 2 flags drawn\n");
+    // Each corner a list of numbers in their debug form, whole ones with
+    // ".0" (1.0, 60.0: the box's heights); the seconds with two decimals.
+    const std::string number = R"((-?\d+\.\d+))";
+    const std::string list = R"(\[)" + number + ", " + number + ", " + number + R"(\])";
+    const std::regex line("light probes: 189 over " + list + R"(\.\.)" + list + R"( in \d+\.\d\ds\n)");
+    std::smatch got;
+    ASSERT_TRUE(std::regex_match(err, got, line)) << err;
+    const auto box = arena.probe_bounds(full_match->hoops);
+    ASSERT_TRUE(box);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::stof(got[1 + k].str()), box->first[k]) << err;
+        EXPECT_EQ(std::stof(got[4 + k].str()), box->second[k]) << err;
+    }
+    EXPECT_EQ(got[2].str(), "1.0");
+    EXPECT_EQ(got[5].str(), "60.0");
+    ASSERT_NE(renderer->lighting, nullptr);
+    EXPECT_TRUE(renderer->lighting->baked_probes);
+}
+
 // Where a world point lands in a width x height picture, or none off it.
 std::optional<std::array<int, 2>> pixel_of(const zvk_render::Camera& camera, std::array<float, 3> p, int width,
                                            int height) {
@@ -181,14 +318,10 @@ std::optional<std::array<int, 2>> pixel_of(const zvk_render::Camera& camera, std
 }
 
 TEST_F(ArenaGpu, ThePictureShowsTheTestTexturesWhereTheGeometryLies) {
-    zvk_testing::TempDir full;
-    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
-    auto vfs = Vfs::open(full.path());
-    ASSERT_TRUE(vfs) << vfs.error().text();
-    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    ASSERT_NO_FATAL_FAILURE(open_full());
+    const auto& match = *full_match;
     std::ostringstream log;
-    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    auto arena = load_full(log);
     constexpr int width = 320, height = 200;
     const zvk_render::Camera camera{{0, 40, 60}, {60, 0, 0}, {0, 1, 0}, 1.0f, 1.0f, 3000.0f};
     std::vector<const zvk_render::GpuModel*> models;
@@ -286,14 +419,10 @@ TEST_F(ArenaGpu, LoadsTheEffectsAndTellsTheirCountsOnRequest) {
 }
 
 TEST_F(ArenaGpu, SplitScreenDrawsTheTwoViewsIntoTheirHalves) {
-    zvk_testing::TempDir full;
-    ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
-    auto vfs = Vfs::open(full.path());
-    ASSERT_TRUE(vfs) << vfs.error().text();
-    const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    ASSERT_NO_FATAL_FAILURE(open_full());
+    const auto& match = *full_match;
     std::ostringstream log;
-    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    auto arena = load_full(log);
     // The upper view looks down at the pitch, the lower one up at the sky.
     zvk_game::matchcam::View down{{0, 40, 60}, {0.6f, -0.4f, -0.6f}, {0, 1, 0}, 70};
     zvk_game::matchcam::View up{{0, 2, 0}, {0, 1, 0.05f}, {0, 0, 1}, 70};

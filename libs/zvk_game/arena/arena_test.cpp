@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -243,21 +245,43 @@ TEST_F(ArenaActors, EventsGiveTheirClipsByQuadrantAndSide) {
     EXPECT_EQ(got[1].clips[0].name, "med_na_kpch_gethit_b");
 }
 
+// The frame times of the clips a flyer plays, bottom layer first.
+std::vector<float> clip_times(const zvk_game::arena::Arena& arena, std::size_t i) {
+    std::vector<float> out;
+    for (const auto& playing : arena.flyers[i]->flight->control.state.playing()) out.push_back(playing.time);
+    return out;
+}
+
 TEST_F(ArenaActors, TheFirstTickOnlyStartsTheClockAndALateOneCatchesUp) {
+    const std::size_t p = 3;
+    animate(arena, p);
+    if (HasFatalFailure()) return;
+    const auto start = clip_times(arena, p);
+    ASSERT_FALSE(start.empty());
     arena.ticked(*match, 2.0);
     ASSERT_TRUE(arena.last_advance);
     EXPECT_EQ(*arena.last_advance, 2.0 - 1.0 / 24);
     EXPECT_EQ(arena.fx.clock, 0.0f);
+    EXPECT_EQ(clip_times(arena, p), start);
     // Two ticks later the animation is not behind by more than two ticks.
     arena.ticked(*match, 2.0 + 1.0 / 24);
     EXPECT_EQ(*arena.last_advance, 2.0 - 1.0 / 24);
     EXPECT_EQ(arena.fx.clock, 0.0f);
+    EXPECT_EQ(clip_times(arena, p), start);
     arena.ticked(*match, 2.2);
     EXPECT_EQ(*arena.last_advance, 2.2 - 1.0 / 24);
     EXPECT_FLOAT_EQ(arena.fx.clock, 1.0f / 24);
-    // Time never runs back.
+    const auto caught_up = clip_times(arena, p);
+    ASSERT_FALSE(caught_up.empty());
+    EXPECT_GT(*std::max_element(caught_up.begin(), caught_up.end()), *std::max_element(start.begin(), start.end()));
+    // Time never runs back: neither the clock nor the clips.
+    const auto pose = arena.flyers[p]->flight->control.pose;
+    ASSERT_TRUE(pose);
     arena.advance(1.0);
     EXPECT_EQ(*arena.last_advance, 2.2 - 1.0 / 24);
+    EXPECT_EQ(clip_times(arena, p), caught_up);
+    EXPECT_EQ(arena.flyers[p]->flight->control.pose->translations, pose->translations);
+    EXPECT_EQ(arena.flyers[p]->flight->control.pose->rotations, pose->rotations);
     // The snapshots move on with every tick.
     match->players[0].pos = {5, 6, 7};
     arena.ticked(*match, 2.25);
@@ -318,8 +342,16 @@ TEST_F(ArenaActors, TwoHumanTeamsSplitTheScreenAndTheOverrideCountsOnlyWithoutIt
     arena.step_camera(*match);
     EXPECT_EQ(arena.camera_team, 0u);
     ASSERT_TRUE(arena.split);
-    EXPECT_TRUE(arena.split->views);
+    ASSERT_TRUE(arena.split->views);
     EXPECT_TRUE(arena.views && arena.control_dir);
+    // The main view follows team 0 whatever the override, the lower one team 1.
+    for (const std::size_t team : {0u, 1u}) {
+        zvk_game::matchcam::MatchCamera fresh;
+        std::optional<zvk_game::seekercam::SeekerCam> seeker;
+        const auto view = zvk_game::arena::step_view(*match, team, team, fresh, seeker, std::nullopt, {});
+        EXPECT_TRUE(same(team == 0 ? arena.views->current : arena.split->views->current, view)) << team;
+    }
+    EXPECT_FALSE(same(arena.views->current, arena.split->views->current));
     // An online match's local seat: one view, the seat's team.
     arena.view_team = 1;
     env.set("ZVK_CAM_TEAM", std::nullopt);
@@ -337,6 +369,30 @@ TEST_F(ArenaActors, TwoHumanTeamsSplitTheScreenAndTheOverrideCountsOnlyWithoutIt
     env.set("ZVK_CAM_TEAM", "+0");
     arena.step_camera(*match);
     EXPECT_EQ(arena.camera_team, 0u);
+}
+
+TEST_F(ArenaActors, TheSplitViewsNarrowTheirFieldOfViewAndOnlyTheUpperTakesThePackFar) {
+    const zvk_game::matchcam::View down{{0, 40, 60}, {0, -1, 0}, {0, 0, 1}, 60};
+    const zvk_game::matchcam::View wide{{0, 2, 0}, {0, 1, 0}, {0, 0, 1}, 90};
+    arena.views = zvk_game::arena::Arena::ViewPair{down, down};
+    const auto camera = zvk_game::arena::camera_of(*arena.views, 1.0f);
+    arena.far = 5000;
+    auto cameras = arena.view_cameras(camera, 1.0f);
+    EXPECT_EQ(cameras.main.fov_y, camera.fov_y);
+    EXPECT_EQ(cameras.main.far, 5000.0f);
+    EXPECT_FALSE(cameras.second);
+
+    arena.split.emplace();
+    arena.split->views = zvk_game::arena::Arena::ViewPair{wide, wide};
+    const auto narrowed = [](double fov) { return 2 * std::atan(0.5 * std::tan(fov / 2)); };
+    cameras = arena.view_cameras(camera, 1.0f);
+    EXPECT_NEAR(cameras.main.fov_y, narrowed(60 * 0.75 * std::numbers::pi / 180), 1e-6);
+    EXPECT_EQ(cameras.main.far, 5000.0f);
+    EXPECT_EQ(cameras.main.eye, camera.eye);
+    ASSERT_TRUE(cameras.second);
+    EXPECT_NEAR(cameras.second->fov_y, narrowed(90 * 0.75 * std::numbers::pi / 180), 1e-6);
+    EXPECT_EQ(cameras.second->far, 2000.0f);
+    EXPECT_EQ(cameras.second->eye, (std::array<float, 3>{0, 2, 0}));
 }
 
 TEST_F(ArenaActors, TheSeekerViewFollowsTheHumanSeekerWhateverTheOverride) {

@@ -30,10 +30,10 @@ std::optional<std::size_t> cam_team() {
 
 template <class V>
 std::string list3(const V& v) {
-    return fmt::format("[{}, {}, {}]", zvk_core::debug(v[0]), zvk_core::debug(v[1]), zvk_core::debug(v[2]));
+    return zvk_core::debug_list(v);
 }
 std::string list3(const zvk_game::matchcam::Vec3& v) {
-    return fmt::format("[{}, {}, {}]", zvk_core::debug(v.x), zvk_core::debug(v.y), zvk_core::debug(v.z));
+    return zvk_core::debug_list(std::array<float, 3>{v.x, v.y, v.z});
 }
 
 zvk_game::matchcam::Vec3 to_float(const Vec3d& v) {

@@ -33,6 +33,18 @@ void Arena::scenery_models(std::vector<const zvk_render::GpuModel*>& out) const 
         for (const auto& [index, model] : flags.models) out.push_back(&model);
 }
 
+Arena::Cameras Arena::view_cameras(const zvk_render::Camera& camera, float alpha) const {
+    Cameras out{camera, std::nullopt};
+    // A pack distance that is not a finite number leaves the camera's: an
+    // infinite far plane gives the projection no depth.
+    if (std::isfinite(far)) out.main.far = std::max(out.main.far, far);
+    if (!split || !split->views) return out;
+    out.main.fov_y = halved_fov(out.main.fov_y);
+    out.second = camera_of(*split->views, alpha);
+    out.second->fov_y = halved_fov(out.second->fov_y);
+    return out;
+}
+
 void Arena::draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, const gpu::TextureView& colour,
                        const gpu::TextureView& depth, std::uint32_t width, std::uint32_t height,
                        const zvk_sim::world::Match& match, const zvk_render::Camera& camera, float alpha) const {
@@ -49,26 +61,20 @@ void Arena::draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& rendere
     for (std::size_t r = 0; r < 2; ++r)
         if (match.rammets[r].present && rammets[r]) models.push_back(&*rammets[r]);
 
-    zvk_render::Camera main = camera;
-    // A pack distance that is not a finite number leaves the camera's: an
-    // infinite far plane gives the projection no depth.
-    if (std::isfinite(far)) main.far = std::max(main.far, far);
+    const auto [main, second] = view_cameras(camera, alpha);
     const auto no_effects = [&](const auto& quads) { return !this->effects || quads.empty(); };
 
-    if (!split || !split->views) {
+    if (!second) {
         renderer.draw(gpu, colour, depth, width, height, main, models);
         if (!no_effects(quads)) effects->draw(gpu, colour, depth, width, height, main, quads);
         return;
     }
     const std::uint32_t h2 = height / 2;
-    main.fov_y = halved_fov(main.fov_y);
     const zvk_render::Rect upper{0, 0, width, h2}, lower{0, h2, width, height - h2};
     renderer.draw_rect(gpu, colour, depth, upper, true, main, models);
     if (!no_effects(quads)) effects->draw_rect(gpu, colour, depth, upper, main, quads);
-    zvk_render::Camera second = camera_of(*split->views, alpha);
-    second.fov_y = halved_fov(second.fov_y);
-    renderer.draw_rect(gpu, colour, depth, lower, false, second, models);
-    if (!no_effects(split->quads)) effects->draw_rect(gpu, colour, depth, lower, second, split->quads);
+    renderer.draw_rect(gpu, colour, depth, lower, false, *second, models);
+    if (!no_effects(split->quads)) effects->draw_rect(gpu, colour, depth, lower, *second, split->quads);
 }
 
 }  // namespace zvk_game::arena

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <span>
+#include <limits>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "testing/arena_run.hpp"
 #include "zvk_game/fx/vec.hpp"
@@ -94,6 +96,34 @@ TEST_F(ArenaFrame, AlphaZeroShowsThePreviousTickAndOneOrMoreTheLatest) {
     // Halfway between the ticks.
     frame(0.5f);
     expect_near(translation(arena.whisket->model), {3, 4, 5}, 1e-5f, "halfway");
+}
+
+TEST_F(ArenaFrame, AFrameEarlierThanTheLastAdvanceMovesNoAnimationBack) {
+    auto& arena = run->arena;
+    const std::size_t p = flying_chaser();
+    const auto& flight = *arena.flyers[p]->flight;
+    const auto times = [&] {
+        std::vector<float> out;
+        for (const auto& playing : flight.control.state.playing()) out.push_back(playing.time);
+        return out;
+    };
+    frame(0.5f);
+    const auto last = arena.last_advance;
+    const auto before = times();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(flight.control.pose);
+    const auto pose = *flight.control.pose;
+    for (const double back : {1.0 / 48, 0.5, 3.0}) {
+        arena.frame(gpu, *renderer, run->match, 0.5f, *last - back);
+        EXPECT_EQ(arena.last_advance, last) << back;
+        EXPECT_EQ(times(), before) << back;
+        EXPECT_EQ(flight.control.pose->translations, pose.translations) << back;
+        EXPECT_EQ(flight.control.pose->rotations, pose.rotations) << back;
+    }
+    // The next frame moves on from where the animation stood.
+    frame(1.0f);
+    EXPECT_GT(*arena.last_advance, *last);
+    EXPECT_NE(times(), before);
 }
 
 TEST_F(ArenaFrame, TheHeldLobbetIsAtTheRightHandOrAheadOfAndAboveTheHolder) {
@@ -274,6 +304,11 @@ TEST_F(ArenaFrame, APackFarDistanceReachesTheUpperViewOnly) {
     ASSERT_EQ(far.size(), 4u * width * height);
     EXPECT_NE(half(far, true), half(near_only, true));
     EXPECT_EQ(half(far, false), half(near_only, false));
+    // A distance that is not a finite number leaves the views' own.
+    for (const float odd : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        arena.far = odd;
+        EXPECT_EQ(picture(*this, gpu, *renderer, *run, target, camera), near_only) << odd;
+    }
 }
 
 TEST_F(ArenaFrame, AFrameOfTheSeededMatchMatchesItsPicture) {

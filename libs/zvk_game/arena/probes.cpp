@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zvk_core/rust_fmt.hpp"
 #include "zvk_game/arena/arena.hpp"
 
 namespace zvk_game::arena {
@@ -33,8 +34,8 @@ void Arena::bake_probes(const zvk_render::Gpu& gpu, zvk_render::Renderer& render
     renderer.bake_probes(gpu, models, box->first, box->second, counts);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const auto& [lo, hi] = *box;
-    std::fputs(fmt::format("light probes: {} over [{}, {}, {}]..[{}, {}, {}] in {:.2f}s\n", 9 * 3 * 7, lo[0], lo[1],
-                           lo[2], hi[0], hi[1], hi[2], took.count())
+    std::fputs(fmt::format("light probes: {} over {}..{} in {}s\n", 9 * 3 * 7, zvk_core::debug_list(lo),
+                           zvk_core::debug_list(hi), zvk_core::fixed(took.count(), 2))
                    .c_str(),
                stderr);
 }

@@ -2,14 +2,19 @@
 
 #include <sstream>
 
+#include "testing/fpm_writer.hpp"
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/shapes.hpp"
 #include "testing/game_data/sink.hpp"
+#include "testing/pack_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_game/stadium/flags.hpp"
 #include "zvk_game/stadium/look.hpp"
+#include "zvk_game/scenery.hpp"
 #include "zvk_game/stadium/models.hpp"
+#include "zvk_render/material.hpp"
 #include "zvk_render/render_fixture.hpp"
 
 namespace {
@@ -61,6 +66,60 @@ TEST_F(StadiumGpu, ModelsAreUnlitSkyByPathAndFailuresAreOneLine) {
     std::vector<std::span<zvk_render::GpuModel>> lists = {models};
     zvk_game::stadium::animate(gpu, *renderer, lists, 2.5);
     EXPECT_EQ(renderer->time, 2.5f);
+}
+
+bool lit(const zvk_render::GpuMaterial& m) { return (m.uniform.flags[3] & zvk_render::lit_bit) != 0; }
+bool kept(const zvk_render::GpuMaterial& m) { return (m.uniform.flags[3] & zvk_render::keep_original_bit) != 0; }
+
+TEST_F(StadiumGpu, StadiumHoopFlagAndSceneryModelsAreUnlitAndOnlyReflectionsKeepTheirOriginal) {
+    namespace gd = zvk_testing::game_data;
+    const std::string pool = "stadium/sum_fe/gfx/pool.fpm";
+    dir.write(pool, zvk_testing::fpm::write(gd::model_of({"grass", "Pool_REF", "castle_watergate", "reflect"},
+                                                         {gd::quad(1, 0, 10, 1, 0), gd::quad(1, 1, 10, 1, 1),
+                                                          gd::quad(1, 2, 10, 1, 2), gd::quad(1, 3, 10, 1, 3)})));
+    dir.write("stadium/sum_fe/game/wavyflags.cli", "wavyflags.numflags 1\nwavyflags.size 0 4 2\nwavyflags.texture 0 Scarf\n");
+    write_bank("stadium/common/gfx/Scarf.fsh");
+    open();
+    // Uploaded as they are, the old models' materials are lit.
+    auto plain = zvk_assets::model::load(*vfs, *textures, pool);
+    ASSERT_TRUE(plain) << plain.error().text();
+    auto uploaded = renderer->upload_model(gpu, *vfs, *plain);
+    ASSERT_TRUE(uploaded) << uploaded.error();
+    for (const auto& m : uploaded->materials) EXPECT_TRUE(lit(m)) << m.name;
+
+    std::ostringstream log;
+    const std::vector<std::string> paths = {pool, "stadium/sum_fe/gfx/stadium.fpm"};
+    const auto stadium = zvk_game::stadium::models(gpu, *renderer, *vfs, *textures, paths, log);
+    ASSERT_EQ(stadium.size(), 2u);
+    for (const auto& model : stadium)
+        for (const auto& m : model.materials) {
+            EXPECT_FALSE(lit(m)) << m.name;
+            EXPECT_EQ(kept(m), m.name == "Pool_REF" || m.name == "castle_watergate") << m.name;
+        }
+    ASSERT_EQ(stadium[0].materials.size(), 4u);
+
+    const std::array<std::array<float, 16>, 1> placement{{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+    const auto hoops = zvk_game::stadium::hoops(gpu, *renderer, *vfs, *textures,
+                                                "stadium/hoopnorm/gfx/singlehoop.fpm", placement, log);
+    const zvk_game::stadium::GroupFolders folders = {
+        std::vector<std::string>{"stadium/sum_fe/gfx", "stadium/sum_fe/game", "stadium/common/gfx"},
+        std::vector<std::string>{"teams/England"}, std::vector<std::string>{"teams/France"}};
+    const auto flags = zvk_game::stadium::Flags::load(gpu, *renderer, *vfs, folders, {1, 0}, 0, log);
+    zvk_testing::TempDir pack;
+    const auto folder = zvk_testing::write_scenery(pack.path() / "sum_fe", {"stadium.glb", "extra.glb"});
+    const auto scenery = zvk_game::scenery::load(gpu, *renderer, *vfs, folder, log);
+    ASSERT_EQ(hoops.size(), 1u);
+    ASSERT_EQ(flags.models.size(), 1u);
+    ASSERT_TRUE(scenery);
+    ASSERT_EQ(scenery->stadium.size(), 1u);
+    ASSERT_EQ(scenery->extras.size(), 1u);
+    for (const auto* model : {&hoops[0], &flags.models[0].second, &scenery->stadium[0], &scenery->extras[0]}) {
+        ASSERT_FALSE(model->materials.empty()) << model->name;
+        for (const auto& m : model->materials) {
+            EXPECT_FALSE(lit(m)) << model->name << " " << m.name;
+            EXPECT_FALSE(kept(m)) << model->name << " " << m.name;
+        }
+    }
 }
 
 TEST_F(StadiumGpu, HoopsLoadOnceAndUploadOncePerPlacement) {

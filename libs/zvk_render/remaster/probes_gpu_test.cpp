@@ -275,8 +275,9 @@ TEST_F(ProbeTest, AUniformBoxIsBandZeroAndTheSkyProbeSeesTheClear) {
 }
 
 TEST_F(ProbeTest, ABrightWallTurnsTheLinearBandAsTheCpuProjects) {
+    // A bright wall of unequal channels, so a channel mixed up shows.
     const RGBA dim{60, 60, 60, 255};
-    const RGBA bright{250, 250, 250, 255};
+    const RGBA bright{250, 190, 120, 255};
     // (wall, coefficient, sign): +x drives 3 up, -x down; +y drives 1; +z drives 2.
     struct Case {
         std::size_t wall;
@@ -297,16 +298,19 @@ TEST_F(ProbeTest, ABrightWallTurnsTheLinearBandAsTheCpuProjects) {
         const auto layout = remaster::probe_layout(lo, hi, {2, 1, 2});
         for (std::size_t p = 0; p < 4; ++p) {
             const ProbeCoefficients want = expected(layout.places[p], colours);
-            for (std::size_t c = 0; c < 4; ++c) {
-                EXPECT_NEAR(rows[p][c][0], want[c][0], 0.02 * want[0][0]) << p << " " << c;
+            for (std::size_t ch = 0; ch < 3; ++ch) {
+                for (std::size_t c = 0; c < 4; ++c) {
+                    EXPECT_NEAR(rows[p][c][ch], want[c][ch], 0.02 * want[0][ch]) << p << " " << c << " " << ch;
+                }
+                EXPECT_GT(k.sign * rows[p][k.coefficient][ch], 0.05 * rows[p][0][ch]) << p << " " << ch;
             }
-            EXPECT_GT(k.sign * rows[p][k.coefficient][0], 0.05 * rows[p][0][0]) << p;
         }
         // At the box's centre only the bright wall's axis leans.
         const ProbeCoefficients centre = expected({0, 0, 0}, colours);
         for (std::size_t c = 1; c < 4; ++c) {
             if (c != k.coefficient) {
-                EXPECT_LT(std::fabs(centre[c][0]), 0.01 * centre[0][0]) << c;
+                for (std::size_t ch = 0; ch < 3; ++ch)
+                    EXPECT_LT(std::fabs(centre[c][ch]), 0.01 * centre[0][ch]) << c << " " << ch;
             }
         }
     }
@@ -390,7 +394,6 @@ TEST_F(ProbeTest, TheFogTakesTheSkyProbeAndASecondBakeReplacesTheFirst) {
     r.look.fog_start = 0;
     r.look.fog_falloff = 0;
     r.look.fog_colour = {0.2f, 0.1f, 0.05f};
-    r.look.fog_sky = 0.5f;
     const GpuModel* plane = upload(models::model("plane", {models::old_material("plane", std::nullopt)},
                                                  {models::quad(-2, -2, 2, 2, 0, 0, true, RGBA{255, 255, 255, 255})}));
     renderer->keep_original(gpu, *uploaded.back(), [](std::string_view) { return true; });
@@ -398,7 +401,8 @@ TEST_F(ProbeTest, TheFogTakesTheSkyProbeAndASecondBakeReplacesTheFirst) {
     auto shown = [&] { return pixel(draw(camera, {plane}, 16), 16, 8, 8); };
     auto fogged = [&](const Rgb& sky) {
         Rgb out{};
-        for (std::size_t k = 0; k < 3; ++k) out[k] = r.look.fog_colour[k] * 0.5f + sky[k] * 0.5f;
+        for (std::size_t k = 0; k < 3; ++k)
+            out[k] = r.look.fog_colour[k] * (1 - r.look.fog_sky) + sky[k] * r.look.fog_sky;
         return out;
     };
     const auto sky_mean = [](const ProbeCoefficients& row) {
@@ -432,7 +436,11 @@ TEST_F(ProbeTest, TheFogTakesTheSkyProbeAndASecondBakeReplacesTheFirst) {
         ASSERT_EQ(rows.size(), sky_row + 1);
         const Rgb sky = sky_mean(rows[sky_row]);
         for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(sky[k], decoded(b.sky[k]), 0.02 * decoded(b.sky[k]) + 1e-3);
-        expect_shown(shown(), fogged(sky));
+        // Weights other than one half, so a swapped mix shows.
+        for (const float weight : {0.25f, 1.0f}) {
+            r.look.fog_sky = weight;
+            expect_shown(shown(), fogged(sky));
+        }
     }
 }
 
@@ -489,6 +497,49 @@ TEST_F(ProbeTest, TheMatchScenesGridInABoxFlatInY) {
     const Rgb e = remaster::probe_light(grid, rows, 0.8f, {1, 0, -0.5f}, {0, 0, -1});
     for (float v : e) EXPECT_TRUE(std::isfinite(v) && v > 0.01f) << v;
     expect_shown(pixel(draw(camera, scene, 16), 16, 8, 8), e);
+}
+
+// A grid of two probes in x and one in y and z over a box that is not flat:
+// a point beyond the grid in x takes the edge probe, and the one-probe
+// axes do not interpolate. The GPU agrees with the CPU's lookup of the
+// read-back coefficients.
+TEST_F(ProbeTest, BeyondTheGridAndAlongAOneProbeAxisTheLookupAgreesWithTheCpu) {
+    const auto walls = bright_wall_room();
+    Renderer& r = *renderer;
+    r.look.probes = 0.8f;
+    const V3 lo{-2, -1, -1}, hi{2, 1, 1};
+    r.bake_probes(gpu, walls, lo, hi, {2, 1, 1});
+    const auto rows = coefficients();
+    ASSERT_EQ(rows.size(), 3u);
+    const auto& grid = r.lighting->baked_probes->grid;
+    const V3 towards{0, 0, -1};
+    const auto light = [&](const V3& at) { return remaster::probe_light(grid, rows, 0.8f, at, towards); };
+    // The two grid probes differ, so taking the wrong one shows.
+    int apart = 0;
+    const Rgb west = light({-2, -1, -1}), east = light({2, -1, -1});
+    for (std::size_t k = 0; k < 3; ++k) apart = std::max(apart, std::abs(srgb_byte(west[k]) - srgb_byte(east[k])));
+    ASSERT_GT(apart, 5);
+    struct Case {
+        const char* what;
+        V3 point;  // the sphere's point nearest the camera
+        V3 same;   // where the CPU's lookup gives the same
+    };
+    for (const Case& c : {Case{"beyond the grid in x", {3.5f, 0.3f, -0.4f}, {2, -1, -1}},
+                          Case{"along the one-probe axes", {0.5f, 0.9f, 0.8f}, {0.5f, -1, -1}}}) {
+        SCOPED_TRACE(c.what);
+        const Rgb e = light(c.point);
+        const Rgb want = light(c.same);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_TRUE(std::isfinite(e[k]) && e[k] > 0.01f) << e[k];
+            EXPECT_FLOAT_EQ(e[k], want[k]) << k;
+        }
+        const V3 centre{c.point[0], c.point[1], c.point[2] + 1};
+        uploaded.resize(walls.size());
+        std::vector<const GpuModel*> scene = walls;
+        scene.push_back(white_sphere(centre, 1));
+        const Camera camera{{c.point[0], c.point[1], -4}, centre, {0, 1, 0}, 2 * std::atan(0.05f), 0.5f, 100.0f};
+        expect_shown(pixel(draw(camera, scene, 16), 16, 8, 8), e);
+    }
 }
 
 // Pictures a reviewer opens from the tree: a lit sphere in the box with a
