@@ -19,6 +19,7 @@
 #include "testing/run_command.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/remaster.hpp"
+#include "zvk_game/sim/challenge_picture.hpp"
 
 namespace {
 
@@ -174,6 +175,32 @@ TEST(ChallengeMeasures, TurnsAndTheirFigures) {
     EXPECT_EQ(two.most, 3.0f);
 
     EXPECT_EQ(sim::position_text(zvk_sim::Vec3{1.25, -0.04, 97.5}), "(1.2, -0.0, 97.5)");
+}
+
+TEST(ChallengePicture, RingsOnlyInThePassingChallenge) {
+    Passing run;
+    for (std::uint64_t t = 0; t < 100; ++t) zvk_testing::owner_tick(run.match, run.challenge, t);
+    const auto rings = sim::picture_rings(run.match, run.challenge);
+    ASSERT_EQ(rings.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& r = run.challenge.rings[k];
+        const auto& c = run.challenge.colours[k];
+        EXPECT_NE(r, (zvk_sim::Vec3{})) << "the rings have moved to the mates";
+        EXPECT_EQ(rings[k].centre, (zvk_game::fx::Vec3{float(r[0]), float(r[1]), float(r[2])})) << k;
+        EXPECT_EQ(rings[k].radius, float(run.challenge.sizes[k])) << k;
+        EXPECT_EQ(rings[k].colour, (zvk_game::fx::Rgba{float(c[0]), float(c[1]), float(c[2]), float(c[3])})) << k;
+    }
+
+    // Any other kind shows none, whatever the challenge record holds: the
+    // match's kind decides.
+    zvk_sim::world::Match beaters = zvk_testing::challenge_match(4, 1);
+    zvk_sim::challenge::Challenge targets{4};
+    targets.start(beaters);
+    for (std::uint64_t t = 0; t < 100; ++t) zvk_testing::owner_tick(beaters, targets, t);
+    EXPECT_TRUE(sim::picture_rings(beaters, targets).empty());
+    EXPECT_TRUE(sim::picture_rings(beaters, run.challenge).empty());
+    run.match.challenge.reset();
+    EXPECT_TRUE(sim::picture_rings(run.match, run.challenge).empty());
 }
 
 // ---- The command as a player runs it, with no GPU to be had ----
