@@ -385,8 +385,8 @@ TEST_F(ChallengeCommand, StickSlotsAndTraceLines) {
 
 TEST_F(ChallengeCommand, PictureOfTheLastMoment) {
     const std::string png = (dir->path() / "c.png").string();
-    const Outcome o = run({"--out", png, "--size", "320x240", "--time", "4"},
-                          {{"ZVK_CAM_NOKEEP", "1"}, {"ZVK_CAM_FRAME_LOG", "1"}}, true);
+    const std::map<std::string, std::string> env{{"ZVK_CAM_NOKEEP", "1"}, {"ZVK_CAM_FRAME_LOG", "1"}};
+    const Outcome o = run({"--out", png, "--size", "320x240", "--time", "4"}, env, true);
     ASSERT_EQ(o.status, 0) << (o.lines.empty() ? "" : o.lines.back());
     EXPECT_EQ(o.lines.back(), "wrote " + png);
     // The camera keeps nobody, yet the measure still reads both chasers.
@@ -407,7 +407,8 @@ TEST_F(ChallengeCommand, PictureOfTheLastMoment) {
     }
 
     const std::string later = (dir->path() / "c8.png").string();
-    ASSERT_EQ(run({"--out", later, "--size", "320x240", "--time", "8"}, {}, true).status, 0);
+    // Under the same switches, so only the moment differs.
+    ASSERT_EQ(run({"--out", later, "--size", "320x240", "--time", "8"}, env, true).status, 0);
     const auto eight = zvk_assets::remaster::load_png(later);
     ASSERT_TRUE(eight) << eight.error().text();
     EXPECT_NE(eight->levels.at(0), pixels);
