@@ -19,6 +19,7 @@
 #include "testing/temp_dir.hpp"
 #include "testing/tqi_writer.hpp"
 #include "zvk_core/files.hpp"
+#include "zvk_formats/tqi.hpp"
 #include "zvk_game/usage.hpp"
 
 namespace {
@@ -219,7 +220,13 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
     silent.rate = 0;
     const auto big = w::encode(w::test_planes(64, 48, 1)).bytes;
     const auto small = w::encode(w::test_planes(32, 16, 2)).bytes;
+    w::EncodeOptions cut;
+    cut.picture.drop_words = 20;
+    const auto damaged = w::encode(w::test_planes(64, 48, 3), cut).bytes;
+    const auto decoded = zvk_formats::tqi::decode(damaged);
+    ASSERT_FALSE(decoded) << "the cut picture must not decode";
     const std::string folder = mods({
+        {"movies/damaged.tgq", w::movie({big, damaged, big})},
         {"movies/nopic.tgq", w::write_chunks({w::header_chunk(), w::sound_chunk(), w::end_chunk()})},
         {"movies/shrink.tgq", w::movie({big, small})},
         {"movies/rate0.tgq", w::movie_with_sound({big}, zvk_testing::ovra::write_xa_schl(silent))},
@@ -245,6 +252,21 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("\nmovies/shrink.tgq: 64x48, 2 frames (0.08 s)\n"), std::string::npos) << o.err;
     EXPECT_EQ(png_size(second), (std::pair<std::uint32_t, std::uint32_t>{32, 16}));
+
+    // A picture that does not decode ends the run by its index, and the
+    // planes gathered before it are not written.
+    const std::string frame_error = fmt::format("zvk-game: frame 1: {}\n", decoded.error().text());
+    o = run({"movie", "movies/damaged.tgq", "--out", path("d.yuv").string()}, {folder});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.ends_with(frame_error)) << o.err;
+    EXPECT_EQ(o.err.find("decoded in"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(path("d.yuv")));
+    EXPECT_FALSE(fs::exists(path("d.yuv.part")));
+    o = run({"movie", "movies/damaged.tgq", "--out", path("d.png").string(), "--time", "0.04"}, {folder});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.ends_with(frame_error)) << o.err;
+    EXPECT_FALSE(fs::exists(path("d.png")));
+    EXPECT_EQ(run({"movie", "movies/damaged.tgq", "--out", path("d0.png").string()}, {folder}).status, 0);
 
     o = run({"movie", "movies/rate0.tgq", "--out", path("r.wav").string()}, {folder});
     EXPECT_EQ(o.status, 0) << o.err;
