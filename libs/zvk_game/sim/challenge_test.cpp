@@ -229,6 +229,44 @@ std::vector<std::string> starting(const std::vector<std::string>& lines, const s
     return out;
 }
 
+// A whole status line: the seconds right-aligned in five places, every
+// position with one decimal, and fourteen blanks before "looking".
+const std::string& status_pattern() {
+    static const std::string pattern = [] {
+        const std::string pos = R"(\(-?[0-9]+\.[0-9], -?[0-9]+\.[0-9], -?[0-9]+\.[0-9]\))";
+        const std::string role = "(Keeper|Chaser|Beater|Seeker) ";
+        const std::string mate = role + pos + R"( at [0-9]+\.[0-9])";
+        const std::string opponent = role + pos;
+        return R"(^(  [0-9]| [0-9]{2}|[0-9]{3,})\.[0-9] s (Countdown|Running|Done|TimedOut): holder (none|)" + pos +
+               R"() \(team (-|0|1)\) lobbet )" + pos + "; mates (" + mate + "(, " + mate + ")*)?; opponents (" +
+               opponent + "(, " + opponent + ")*)?; rings " + pos + " " + pos + " green [01]; camera eye " + pos +
+               " {14}looking " + pos + "$";
+    }();
+    return pattern;
+}
+
+bool is_status(const std::string& line) { return matches(line, R"(^ *[0-9]+\.[0-9] s .*)"); }
+
+std::vector<std::string> statuses_of(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        if (is_status(line)) out.push_back(line);
+    return out;
+}
+
+// The lines of the challenge's events: a capital after the tick's time.
+std::vector<std::string> events_of(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        if (matches(line, R"(^  \[[0-9]+\.[0-9][0-9]\] [A-Z].*)")) out.push_back(line);
+    return out;
+}
+
+// Every event but the countdown, in its text form.
+constexpr const char* kEventPattern =
+    R"(^  \[[0-9]+\.[0-9][0-9]\] (Warning|RingGreen\([01]\)|RingFail\([01]\)|RingsBorn|TargetHit\([0-9]+\)|)"
+    R"(Pass \{ count: [0-9]+, outcome: [123] \}|Done|TimedOut)$)";
+
 class ChallengeCommand : public ::testing::Test {
 protected:
     static inline zvk_testing::TempDir* dir = nullptr;
@@ -297,6 +335,8 @@ TEST_F(ChallengeCommand, BareWordPlaysThePassingChallengeWithoutAGpu) {
     ASSERT_FALSE(statuses.empty());
     EXPECT_TRUE(statuses[0].starts_with("  0.0 s Countdown: holder ")) << statuses[0];
     for (const auto& line : statuses) EXPECT_EQ(line.find("looking"), line.find("              looking") + 14) << line;
+    EXPECT_EQ(statuses_of(o.lines), statuses);
+    for (const auto& line : statuses) EXPECT_THAT(line, MatchesRegex(status_pattern()));
 
     const std::size_t n = o.lines.size();
     EXPECT_THAT(o.lines[n - 3], MatchesRegex(R"(^[A-Za-z0-9_]+: [0-9]+ passes, [0-9]+\.[0-9] s$)"));
@@ -349,6 +389,12 @@ TEST_F(ChallengeCommand, ScriptedPassesPrintTheirLinesAndHolderLines) {
     std::vector<std::uint32_t> want;
     for (std::uint32_t i = 24; i <= 105; i += 3) want.push_back(i);
     EXPECT_EQ(ticks, want);
+
+    // The run's challenge events print in their text form; the countdown's,
+    // pushed on each of its 72 ticks, do not.
+    const auto events = events_of(o.lines);
+    EXPECT_FALSE(events.empty());
+    for (const auto& line : events) EXPECT_THAT(line, MatchesRegex(kEventPattern));
 }
 
 TEST_F(ChallengeCommand, StickSlotsAndTraceLines) {
