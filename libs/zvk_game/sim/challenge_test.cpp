@@ -373,6 +373,35 @@ TEST_F(ChallengeCommand, NotAChallengeAndTheRunLength) {
     EXPECT_TRUE(cbnb.lines[0].starts_with("hoops: (97.5, ")) << cbnb.lines[0];
 }
 
+TEST_F(ChallengeCommand, TheRunEndsWithTheChallenge) {
+    // Nobody passes, so the clock of 2,880 running ticks after the 72 of
+    // the countdown times out on tick 2951; the run stops at the next whole
+    // second (tick 2952) after its status line, well before the 3,120
+    // ticks asked for.
+    const Outcome o = run({"--time", "130"});
+    ASSERT_EQ(o.status, 0);
+    const std::size_t n = o.lines.size();
+    ASSERT_GE(n, 4u);
+    EXPECT_TRUE(o.lines[n - 4].starts_with("123.0 s TimedOut: holder ")) << o.lines[n - 4];
+    EXPECT_THAT(o.lines[n - 4], MatchesRegex(status_pattern()));
+    EXPECT_EQ(o.lines[n - 3], "TimedOut: 0 passes, 120.0 s");
+    EXPECT_NE(o.lines[n - 2].find(" of 2953 ticks "), std::string::npos) << o.lines[n - 2];
+    const auto statuses = statuses_of(o.lines);
+    ASSERT_EQ(statuses.size(), 124u);
+    EXPECT_TRUE(statuses[122].starts_with("122.0 s Running: ")) << statuses[122];
+
+    // The challenge's events print in their text form at their tick, the
+    // run ending on the last twenty seconds' warnings and the time-out;
+    // the countdown's events do not print.
+    const auto events = events_of(o.lines);
+    for (const auto& line : events) EXPECT_THAT(line, MatchesRegex(kEventPattern));
+    std::vector<std::string> want;
+    for (std::uint32_t i = 2471; i <= 2951; i += 24) want.push_back(fmt::format("  [{:.2f}] Warning", i / 24.0));
+    want.push_back("  [122.96] TimedOut");
+    ASSERT_GE(events.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<std::ptrdiff_t>(want.size()), events.end()), want);
+}
+
 TEST_F(ChallengeCommand, ScriptedPassesPrintTheirLinesAndHolderLines) {
     const Outcome o = run({"--time", "6"}, {{"ZVK_CHAL_PASS", "1,2.5"}});
     ASSERT_EQ(o.status, 0);
