@@ -402,6 +402,22 @@ TEST_F(ChallengeCommand, TheRunEndsWithTheChallenge) {
     EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<std::ptrdiff_t>(want.size()), events.end()), want);
 }
 
+TEST_F(ChallengeCommand, WatchLeavesTeamZeroToTheComputer) {
+    // A stick held to +x from the start of play: it moves team 0 only
+    // while team 0 is the scripted human's.
+    const std::map<std::string, std::string> stick{{"ZVK_CHAL_STICK", "3,6,1,0"}};
+    const auto statuses = [&](const std::vector<std::string>& words, const std::map<std::string, std::string>& env) {
+        const Outcome o = run(words, env);
+        EXPECT_EQ(o.status, 0);
+        return statuses_of(o.lines);
+    };
+    const auto idle = statuses({"--time", "6"}, {});
+    EXPECT_NE(statuses({"--time", "6"}, stick), idle);
+    const auto watched = statuses({"--time", "6", "--watch"}, {});
+    EXPECT_EQ(statuses({"--time", "6", "--watch"}, stick), watched);
+    EXPECT_NE(watched, idle) << "the computer plays team 0 otherwise than an idle pad";
+}
+
 TEST_F(ChallengeCommand, ScriptedPassesPrintTheirLinesAndHolderLines) {
     const Outcome o = run({"--time", "6"}, {{"ZVK_CHAL_PASS", "1,2.5"}});
     ASSERT_EQ(o.status, 0);
