@@ -174,6 +174,50 @@ TEST_F(SceneLoad, AnEditedModelReportsItsImport) {
     EXPECT_TRUE(scene.error().starts_with((dir.path() / "absent.glb").string() + ": ")) << scene.error();
 }
 
+// The sample model with its "arm" joint renamed "elbow", which no bone of
+// the test skeleton is called, a second primitive of three vertices each
+// on one joint alone, and a material "nothing" that names no game texture
+// and has no picture of its own.
+std::vector<std::uint8_t> reported_model() {
+    auto w = zvk_testing::glb::sample_model();
+    w.doc["nodes"][1]["name"] = "elbow";
+    using zvk_testing::glb::Json;
+    Json attributes{
+        {"POSITION", w.accessor({0, 0, 1, 1, 0, 1, 0, 1, 1}, "VEC3")},
+        {"NORMAL", w.accessor({0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3")},
+        {"TEXCOORD_0", w.accessor({0, 0, 1, 0, 0, 1}, "VEC2")},
+        {"JOINTS_0", w.accessor({0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}, "VEC4", 5121)},
+        {"WEIGHTS_0", w.accessor({1, 0, 0, 0, 1, 0, 0, 0, 0.95, 0.05, 0, 0}, "VEC4")}};
+    w.doc["meshes"][0]["primitives"].push_back(
+        Json{{"attributes", attributes}, {"indices", w.accessor({0, 1, 2}, "SCALAR", 5125)}, {"material", 0}});
+    w.material("nothing", std::nullopt);
+    return w.finish();
+}
+
+TEST_F(SceneLoad, AnEditedModelReportsEveryLineWithItsNumbers) {
+    const auto path = dir.write("reported.glb", reported_model()).string();
+    args.words = {path};
+    auto scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    // Six of the nine vertices share their weight 0.75 to 0.25; the other
+    // three lean on one joint by 0.9 or more.
+    EXPECT_EQ(log.str(), fmt::format("{0}: edited model; heaviest-joint skinning (6/9 vertices have blended weights)\n"
+                                     "  texture from the file: skin (4x4)\n"
+                                     "  skipped (no game texture by that name): nothing\n"
+                                     "  joints with no bone of that name: elbow\n"
+                                     "{0}: 2 meshes, 2 materials (1 without texture), skeleton {1}\n",
+                                     path, kSkeleton));
+    EXPECT_EQ(scene->skinned, 0u);
+
+    // Without the file's pictures the skin names no game texture either.
+    args.embedded_textures = false;
+    scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    EXPECT_NE(log.str().find("  skipped (no game texture by that name): skin, nothing\n"), std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("texture from the file"), std::string::npos) << log.str();
+}
+
 TEST_F(SceneLoad, ASetForMoreBonesThanTheSkeletonIsRefused) {
     zvk_testing::fas::Set wide = zvk_testing::viewer_data::animation_set();
     wide.anims[0].masks[0]->bits = 9;
