@@ -12,6 +12,7 @@
 #include "testing/fpm_writer.hpp"
 #include "testing/game_data/shapes.hpp"
 #include "testing/glb_writer.hpp"
+#include "testing/sfa_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/viewer_data.hpp"
 #include "zvk_game/tools/scene.hpp"
@@ -216,6 +217,54 @@ TEST_F(SceneLoad, AnEditedModelReportsEveryLineWithItsNumbers) {
     EXPECT_NE(log.str().find("  skipped (no game texture by that name): skin, nothing\n"), std::string::npos)
         << log.str();
     EXPECT_EQ(log.str().find("texture from the file"), std::string::npos) << log.str();
+}
+
+TEST_F(SceneLoad, AStreamingSetTakesItsCompanionFile) {
+    // One clip whose arm turns by the streamed samples; the folder's text
+    // names the companion.
+    zvk_testing::fas::Set set;
+    set.anims.resize(1);
+    set.anims[0].name = "STREAM";
+    set.anims[0].end_frame = 3;
+    set.anims[0].codecs[0].tag = zvk_testing::fas::kStreamed3;
+    set.anims[0].codecs[0].streamed = {{1, 1, {}}};
+    const zvk_testing::sfa::Sfa companion{3, {{{0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0.5f, -1}}}};
+    const std::vector<std::uint8_t> stream = zvk_testing::sfa::write(companion);
+    dir.write("root/cs/bot.fas", zvk_testing::fas::write(set));
+    const auto reopen = [&] {
+        auto opened = zvk_assets::vfs::Vfs::open(dir.path());
+        ASSERT_TRUE(opened) << opened.error().text();
+        vfs.emplace(std::move(*opened));
+    };
+    args.words = {kModel};
+    args.anim = "root/cs/bot.fas";
+
+    // No companion named: the clip cannot be decoded.
+    reopen();
+    auto scene = read();
+    ASSERT_FALSE(scene);
+    EXPECT_EQ(scene.error(), "root/cs/bot.fas: Streamed3 channel needs the cutscene .sfa file");
+
+    dir.write("root/cs/cs.txt", std::string_view("STREAMING_ANIMS_FILE = \"root/cs/bot.sfa\"\n"));
+    dir.write("root/cs/bot.sfa", stream);
+    reopen();
+    scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    ASSERT_EQ(scene->clips.size(), 1u);
+    EXPECT_EQ(scene->clips[0].name, "STREAM");
+    ASSERT_EQ(scene->clips[0].rotations.size(), 1u);
+    const zvk_formats::fas::Channel& turn = scene->clips[0].rotations[0];
+    EXPECT_EQ(turn.bone, 1u);
+    ASSERT_EQ(turn.keys.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(turn.keys[k][c], double(companion.channels[0][k][c])) << k;
+
+    // A damaged companion ends with the stream parser's own text.
+    dir.write("root/cs/bot.sfa", std::span(stream).first(stream.size() - 1));
+    reopen();
+    scene = read();
+    ASSERT_FALSE(scene);
+    EXPECT_EQ(scene.error(), "SFA size mismatch");
 }
 
 TEST_F(SceneLoad, ASetForMoreBonesThanTheSkeletonIsRefused) {
