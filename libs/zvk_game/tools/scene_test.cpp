@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fas_writer.hpp"
+#include "testing/flyer_data.hpp"
 #include "testing/fpm_writer.hpp"
 #include "testing/game_data/shapes.hpp"
 #include "testing/glb_writer.hpp"
@@ -107,6 +108,7 @@ TEST_F(SceneLoad, ASkinnedModelWithItsSetPlaysTheChosenClip) {
     EXPECT_EQ(scene->clips[0].end_frame, 60u);
     EXPECT_EQ(scene->clips[0].fps, 30.0f);
     EXPECT_EQ(scene->current, 0u);
+    EXPECT_FALSE(scene->face) << "no mesh of the test model carries morphs";
     EXPECT_EQ(log.str(), fmt::format("{}: 2 meshes, 2 materials (2 without texture), skeleton {}\n"
                                      "{}: 3 clips; playing 0 (SPIN)\n",
                                      kModel, kSkeleton, kSet));
@@ -265,6 +267,22 @@ TEST_F(SceneLoad, AStreamingSetTakesItsCompanionFile) {
     scene = read();
     ASSERT_FALSE(scene);
     EXPECT_EQ(scene.error(), "SFA size mismatch");
+}
+
+TEST_F(SceneLoad, TheSkinnedModelsMorphsMakeTheFace) {
+    dir.write("chars/face.fpm", zvk_testing::flyer_data::face_model_bytes());
+    dir.write("chars/face.skl", zvk_testing::flyer_data::skeleton_bytes());
+    auto opened = zvk_assets::vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(opened);
+    vfs.emplace(std::move(*opened));
+    // The face is the first skinned model's, after a model of none.
+    args.words = {"root/still.fpm", "chars/face.fpm"};
+    auto scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    EXPECT_EQ(scene->skinned, 1u);
+    ASSERT_TRUE(scene->face);
+    EXPECT_EQ(scene->face->meshes.size(), 2u);
+    EXPECT_EQ(scene->face->channels, (std::vector<zvk_game::face::Channel>{{"Jaw", 0, 3}, {"Brow", 3, 2}}));
 }
 
 TEST_F(SceneLoad, ASetForMoreBonesThanTheSkeletonIsRefused) {
