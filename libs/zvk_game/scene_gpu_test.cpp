@@ -107,6 +107,8 @@ TEST_F(FaceAndFlyerGpu, TheViewersScenePosesItsFace) {
     auto scene = zvk_game::Scene::read(*data, args, log);
     ASSERT_TRUE(scene) << scene.error();
     ASSERT_TRUE(scene->face);
+    // Drawn from both sides, so that the strips' winding cannot hide them.
+    for (auto& mesh : scene->models[0].meshes) mesh.two_sided = true;
     const zvk_render::Camera camera = zvk_game::frame(scene->models[0].bounds(), zvk_game::Orbit{});
 
     const auto posed = [&] {
