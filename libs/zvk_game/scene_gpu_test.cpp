@@ -1,7 +1,9 @@
 // The face and the flyer drawn on the GPU: morphs reach the uploaded model
-// (and only when they change), and a flyer's pose skins a model. The
-// pictures are PNGs in golden/ that a reviewer opens; ZVK_GOLDEN=write
-// redraws them.
+// (and only when they change), the viewer's scene poses its face, and a
+// flyer's pose skins a model. The pictures are PNGs in golden/ that a
+// reviewer opens; ZVK_GOLDEN=write redraws them.
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include "zvk_formats/fas.hpp"
 #include "zvk_game/face.hpp"
 #include "zvk_game/flyer/flyer.hpp"
+#include "zvk_game/tools/framing.hpp"
+#include "zvk_game/tools/scene.hpp"
 #include "zvk_render/offscreen.hpp"
 #include "zvk_render/render_fixture.hpp"
 
@@ -84,6 +88,39 @@ TEST_F(FaceAndFlyerGpu, FaceUploadsOnlyWhatChangesAndDrawsItsMorph) {
     EXPECT_EQ(face->apply(gpu, *renderer, uploaded, {0, -1}), 0u);
     expect_golden("face_weight_0", rest);
     expect_golden("face_weight_1", open);
+}
+
+TEST_F(FaceAndFlyerGpu, TheViewersScenePosesItsFace) {
+    // The talking clip's first frame lifts the small quad's first corner
+    // by half a unit in z (morph 0 at 0.5); without the face it stays.
+    dir.write("chars/face.fpm", zvk_testing::flyer_data::face_model_bytes());
+    dir.write("chars/face.skl", zvk_testing::flyer_data::skeleton_bytes());
+    dir.write("chars/face.fas", zvk_testing::flyer_data::animation_set_bytes());
+    auto vfs = zvk_assets::vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    data = std::move(*vfs);
+    zvk_game::Args args;
+    args.words = {"chars/face.fpm"};
+    args.anim = "chars/face.fas";
+    args.clip = "face_talk";
+    std::ostringstream log;
+    auto scene = zvk_game::Scene::read(*data, args, log);
+    ASSERT_TRUE(scene) << scene.error();
+    ASSERT_TRUE(scene->face);
+    // Drawn from both sides, so that the strips' winding cannot hide them.
+    for (auto& mesh : scene->models[0].meshes) mesh.two_sided = true;
+    const zvk_render::Camera camera = zvk_game::frame(scene->models[0].bounds(), zvk_game::Orbit{});
+
+    const auto posed = [&] {
+        std::vector<zvk_render::GpuModel> uploaded;
+        uploaded.push_back(upload(scene->models[0]));
+        scene->pose(*renderer, gpu, uploaded, 0.0);
+        return picture(uploaded[0], camera);
+    };
+    const auto talking = posed();
+    scene->face.reset();
+    const auto still = posed();
+    EXPECT_NE(talking, still);
 }
 
 TEST_F(FaceAndFlyerGpu, AFlyerHoversAndBrakes) {

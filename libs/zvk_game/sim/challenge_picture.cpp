@@ -29,6 +29,15 @@ fx::Rgba single(const std::array<double, 4>& c) {
 
 }  // namespace
 
+std::vector<arena::Arena::Ring> picture_rings(const zvk_sim::world::Match& match,
+                                              const zvk_sim::challenge::Challenge& challenge) {
+    std::vector<arena::Arena::Ring> rings;
+    if (!match.challenge || *match.challenge != 1) return rings;
+    for (std::size_t k = 0; k < challenge.rings.size(); ++k)
+        rings.push_back({single(challenge.rings[k]), static_cast<float>(challenge.sizes[k]), single(challenge.colours[k])});
+    return rings;
+}
+
 ChallengePicture::ChallengePicture(zvk_render::Gpu gpu, const zvk_assets::vfs::Vfs& vfs, const arena::MatchSpec& spec,
                                    const zvk_sim::world::Match& match)
     : gpu_(std::move(gpu)),
@@ -51,12 +60,7 @@ void ChallengePicture::ticked(const zvk_sim::world::Match& match) { arena_.ticke
 
 void ChallengePicture::write(const zvk_sim::world::Match& match, const zvk_sim::challenge::Challenge& challenge,
                              const std::optional<matchcam::View>& last, Size size, const std::string& path) {
-    if (match.challenge && *match.challenge == 1) {
-        arena_.rings.clear();
-        for (std::size_t k = 0; k < challenge.rings.size(); ++k)
-            arena_.rings.push_back({single(challenge.rings[k]), static_cast<float>(challenge.sizes[k]),
-                                    single(challenge.colours[k])});
-    }
+    arena_.rings = picture_rings(match, challenge);
     zvk_render::Camera camera = arena_.frame(gpu_, renderer_, match, 1.0f, match.tick / 24.0);
     if (last) camera = arena::camera_of({*last, *last}, 1.0f);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/arena/arena.hpp"
@@ -20,6 +21,11 @@
 #include "zvk_sim/world.hpp"
 
 namespace zvk_game::sim {
+
+// The rings the picture shows: the challenge's two (position, size and
+// colour) in the passing challenge, kind 1; none in any other kind.
+std::vector<arena::Arena::Ring> picture_rings(const zvk_sim::world::Match& match,
+                                              const zvk_sim::challenge::Challenge& challenge);
 
 class ChallengePicture {
 public:

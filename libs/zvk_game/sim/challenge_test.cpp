@@ -19,6 +19,7 @@
 #include "testing/run_command.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/remaster.hpp"
+#include "zvk_game/sim/challenge_picture.hpp"
 
 namespace {
 
@@ -176,6 +177,32 @@ TEST(ChallengeMeasures, TurnsAndTheirFigures) {
     EXPECT_EQ(sim::position_text(zvk_sim::Vec3{1.25, -0.04, 97.5}), "(1.2, -0.0, 97.5)");
 }
 
+TEST(ChallengePicture, RingsOnlyInThePassingChallenge) {
+    Passing run;
+    for (std::uint64_t t = 0; t < 100; ++t) zvk_testing::owner_tick(run.match, run.challenge, t);
+    const auto rings = sim::picture_rings(run.match, run.challenge);
+    ASSERT_EQ(rings.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& r = run.challenge.rings[k];
+        const auto& c = run.challenge.colours[k];
+        EXPECT_NE(r, (zvk_sim::Vec3{})) << "the rings have moved to the mates";
+        EXPECT_EQ(rings[k].centre, (zvk_game::fx::Vec3{float(r[0]), float(r[1]), float(r[2])})) << k;
+        EXPECT_EQ(rings[k].radius, float(run.challenge.sizes[k])) << k;
+        EXPECT_EQ(rings[k].colour, (zvk_game::fx::Rgba{float(c[0]), float(c[1]), float(c[2]), float(c[3])})) << k;
+    }
+
+    // Any other kind shows none, whatever the challenge record holds: the
+    // match's kind decides.
+    zvk_sim::world::Match beaters = zvk_testing::challenge_match(4, 1);
+    zvk_sim::challenge::Challenge targets{4};
+    targets.start(beaters);
+    for (std::uint64_t t = 0; t < 100; ++t) zvk_testing::owner_tick(beaters, targets, t);
+    EXPECT_TRUE(sim::picture_rings(beaters, targets).empty());
+    EXPECT_TRUE(sim::picture_rings(beaters, run.challenge).empty());
+    run.match.challenge.reset();
+    EXPECT_TRUE(sim::picture_rings(run.match, run.challenge).empty());
+}
+
 // ---- The command as a player runs it, with no GPU to be had ----
 
 bool matches(const std::string& line, const char* pattern) {
@@ -201,6 +228,44 @@ std::vector<std::string> starting(const std::vector<std::string>& lines, const s
         if (line.starts_with(prefix)) out.push_back(line);
     return out;
 }
+
+// A whole status line: the seconds right-aligned in five places, every
+// position with one decimal, and fourteen blanks before "looking".
+const std::string& status_pattern() {
+    static const std::string pattern = [] {
+        const std::string pos = R"(\(-?[0-9]+\.[0-9], -?[0-9]+\.[0-9], -?[0-9]+\.[0-9]\))";
+        const std::string role = "(Keeper|Chaser|Beater|Seeker) ";
+        const std::string mate = role + pos + R"( at [0-9]+\.[0-9])";
+        const std::string opponent = role + pos;
+        return R"(^(  [0-9]| [0-9]{2}|[0-9]{3,})\.[0-9] s (Countdown|Running|Done|TimedOut): holder (none|)" + pos +
+               R"() \(team (-|0|1)\) lobbet )" + pos + "; mates (" + mate + "(, " + mate + ")*)?; opponents (" +
+               opponent + "(, " + opponent + ")*)?; rings " + pos + " " + pos + " green [01]; camera eye " + pos +
+               " {14}looking " + pos + "$";
+    }();
+    return pattern;
+}
+
+bool is_status(const std::string& line) { return matches(line, R"(^ *[0-9]+\.[0-9] s .*)"); }
+
+std::vector<std::string> statuses_of(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        if (is_status(line)) out.push_back(line);
+    return out;
+}
+
+// The lines of the challenge's events: a capital after the tick's time.
+std::vector<std::string> events_of(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        if (matches(line, R"(^  \[[0-9]+\.[0-9][0-9]\] [A-Z].*)")) out.push_back(line);
+    return out;
+}
+
+// Every event but the countdown, in its text form.
+constexpr const char* kEventPattern =
+    R"(^  \[[0-9]+\.[0-9][0-9]\] (Warning|RingGreen\([01]\)|RingFail\([01]\)|RingsBorn|TargetHit\([0-9]+\)|)"
+    R"(Pass \{ count: [0-9]+, outcome: [123] \}|Done|TimedOut)$)";
 
 class ChallengeCommand : public ::testing::Test {
 protected:
@@ -270,6 +335,8 @@ TEST_F(ChallengeCommand, BareWordPlaysThePassingChallengeWithoutAGpu) {
     ASSERT_FALSE(statuses.empty());
     EXPECT_TRUE(statuses[0].starts_with("  0.0 s Countdown: holder ")) << statuses[0];
     for (const auto& line : statuses) EXPECT_EQ(line.find("looking"), line.find("              looking") + 14) << line;
+    EXPECT_EQ(statuses_of(o.lines), statuses);
+    for (const auto& line : statuses) EXPECT_THAT(line, MatchesRegex(status_pattern()));
 
     const std::size_t n = o.lines.size();
     EXPECT_THAT(o.lines[n - 3], MatchesRegex(R"(^[A-Za-z0-9_]+: [0-9]+ passes, [0-9]+\.[0-9] s$)"));
@@ -306,6 +373,51 @@ TEST_F(ChallengeCommand, NotAChallengeAndTheRunLength) {
     EXPECT_TRUE(cbnb.lines[0].starts_with("hoops: (97.5, ")) << cbnb.lines[0];
 }
 
+TEST_F(ChallengeCommand, TheRunEndsWithTheChallenge) {
+    // Nobody passes, so the clock of 2,880 running ticks after the 72 of
+    // the countdown times out on tick 2951; the run stops at the next whole
+    // second (tick 2952) after its status line, well before the 3,120
+    // ticks asked for.
+    const Outcome o = run({"--time", "130"});
+    ASSERT_EQ(o.status, 0);
+    const std::size_t n = o.lines.size();
+    ASSERT_GE(n, 4u);
+    EXPECT_TRUE(o.lines[n - 4].starts_with("123.0 s TimedOut: holder ")) << o.lines[n - 4];
+    EXPECT_THAT(o.lines[n - 4], MatchesRegex(status_pattern()));
+    EXPECT_EQ(o.lines[n - 3], "TimedOut: 0 passes, 120.0 s");
+    EXPECT_NE(o.lines[n - 2].find(" of 2953 ticks "), std::string::npos) << o.lines[n - 2];
+    const auto statuses = statuses_of(o.lines);
+    ASSERT_EQ(statuses.size(), 124u);
+    EXPECT_TRUE(statuses[122].starts_with("122.0 s Running: ")) << statuses[122];
+
+    // The challenge's events print in their text form at their tick, the
+    // run ending on the last twenty seconds' warnings and the time-out;
+    // the countdown's events do not print.
+    const auto events = events_of(o.lines);
+    for (const auto& line : events) EXPECT_THAT(line, MatchesRegex(kEventPattern));
+    std::vector<std::string> want;
+    for (std::uint32_t i = 2471; i <= 2951; i += 24) want.push_back(fmt::format("  [{:.2f}] Warning", i / 24.0));
+    want.push_back("  [122.96] TimedOut");
+    ASSERT_GE(events.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<std::ptrdiff_t>(want.size()), events.end()), want);
+}
+
+TEST_F(ChallengeCommand, WatchLeavesTeamZeroToTheComputer) {
+    // A stick held to +x from the start of play: it moves team 0 only
+    // while team 0 is the scripted human's.
+    const std::map<std::string, std::string> stick{{"ZVK_CHAL_STICK", "3,6,1,0"}};
+    const auto statuses = [&](const std::vector<std::string>& words, const std::map<std::string, std::string>& env) {
+        const Outcome o = run(words, env);
+        EXPECT_EQ(o.status, 0);
+        return statuses_of(o.lines);
+    };
+    const auto idle = statuses({"--time", "6"}, {});
+    EXPECT_NE(statuses({"--time", "6"}, stick), idle);
+    const auto watched = statuses({"--time", "6", "--watch"}, {});
+    EXPECT_EQ(statuses({"--time", "6", "--watch"}, stick), watched);
+    EXPECT_NE(watched, idle) << "the computer plays team 0 otherwise than an idle pad";
+}
+
 TEST_F(ChallengeCommand, ScriptedPassesPrintTheirLinesAndHolderLines) {
     const Outcome o = run({"--time", "6"}, {{"ZVK_CHAL_PASS", "1,2.5"}});
     ASSERT_EQ(o.status, 0);
@@ -322,6 +434,12 @@ TEST_F(ChallengeCommand, ScriptedPassesPrintTheirLinesAndHolderLines) {
     std::vector<std::uint32_t> want;
     for (std::uint32_t i = 24; i <= 105; i += 3) want.push_back(i);
     EXPECT_EQ(ticks, want);
+
+    // The run's challenge events print in their text form; the countdown's,
+    // pushed on each of its 72 ticks, do not.
+    const auto events = events_of(o.lines);
+    EXPECT_FALSE(events.empty());
+    for (const auto& line : events) EXPECT_THAT(line, MatchesRegex(kEventPattern));
 }
 
 TEST_F(ChallengeCommand, StickSlotsAndTraceLines) {
@@ -358,8 +476,8 @@ TEST_F(ChallengeCommand, StickSlotsAndTraceLines) {
 
 TEST_F(ChallengeCommand, PictureOfTheLastMoment) {
     const std::string png = (dir->path() / "c.png").string();
-    const Outcome o = run({"--out", png, "--size", "320x240", "--time", "4"},
-                          {{"ZVK_CAM_NOKEEP", "1"}, {"ZVK_CAM_FRAME_LOG", "1"}}, true);
+    const std::map<std::string, std::string> env{{"ZVK_CAM_NOKEEP", "1"}, {"ZVK_CAM_FRAME_LOG", "1"}};
+    const Outcome o = run({"--out", png, "--size", "320x240", "--time", "4"}, env, true);
     ASSERT_EQ(o.status, 0) << (o.lines.empty() ? "" : o.lines.back());
     EXPECT_EQ(o.lines.back(), "wrote " + png);
     // The camera keeps nobody, yet the measure still reads both chasers.
@@ -380,7 +498,8 @@ TEST_F(ChallengeCommand, PictureOfTheLastMoment) {
     }
 
     const std::string later = (dir->path() / "c8.png").string();
-    ASSERT_EQ(run({"--out", later, "--size", "320x240", "--time", "8"}, {}, true).status, 0);
+    // Under the same switches, so only the moment differs.
+    ASSERT_EQ(run({"--out", later, "--size", "320x240", "--time", "8"}, env, true).status, 0);
     const auto eight = zvk_assets::remaster::load_png(later);
     ASSERT_TRUE(eight) << eight.error().text();
     EXPECT_NE(eight->levels.at(0), pixels);

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "testing/fas_writer.hpp"
+#include "testing/flyer_data.hpp"
 #include "testing/fpm_writer.hpp"
 #include "testing/game_data/shapes.hpp"
 #include "testing/glb_writer.hpp"
+#include "testing/sfa_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/viewer_data.hpp"
 #include "zvk_game/tools/scene.hpp"
@@ -106,6 +108,7 @@ TEST_F(SceneLoad, ASkinnedModelWithItsSetPlaysTheChosenClip) {
     EXPECT_EQ(scene->clips[0].end_frame, 60u);
     EXPECT_EQ(scene->clips[0].fps, 30.0f);
     EXPECT_EQ(scene->current, 0u);
+    EXPECT_FALSE(scene->face) << "no mesh of the test model carries morphs";
     EXPECT_EQ(log.str(), fmt::format("{}: 2 meshes, 2 materials (2 without texture), skeleton {}\n"
                                      "{}: 3 clips; playing 0 (SPIN)\n",
                                      kModel, kSkeleton, kSet));
@@ -172,6 +175,114 @@ TEST_F(SceneLoad, AnEditedModelReportsItsImport) {
     scene = read();
     ASSERT_FALSE(scene);
     EXPECT_TRUE(scene.error().starts_with((dir.path() / "absent.glb").string() + ": ")) << scene.error();
+}
+
+// The sample model with its "arm" joint renamed "elbow", which no bone of
+// the test skeleton is called, a second primitive of three vertices each
+// on one joint alone, and a material "nothing" that names no game texture
+// and has no picture of its own.
+std::vector<std::uint8_t> reported_model() {
+    auto w = zvk_testing::glb::sample_model();
+    w.doc["nodes"][1]["name"] = "elbow";
+    using zvk_testing::glb::Json;
+    Json attributes{
+        {"POSITION", w.accessor({0, 0, 1, 1, 0, 1, 0, 1, 1}, "VEC3")},
+        {"NORMAL", w.accessor({0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3")},
+        {"TEXCOORD_0", w.accessor({0, 0, 1, 0, 0, 1}, "VEC2")},
+        {"JOINTS_0", w.accessor({0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}, "VEC4", 5121)},
+        {"WEIGHTS_0", w.accessor({1, 0, 0, 0, 1, 0, 0, 0, 0.95, 0.05, 0, 0}, "VEC4")}};
+    w.doc["meshes"][0]["primitives"].push_back(
+        Json{{"attributes", attributes}, {"indices", w.accessor({0, 1, 2}, "SCALAR", 5125)}, {"material", 0}});
+    w.material("nothing", std::nullopt);
+    return w.finish();
+}
+
+TEST_F(SceneLoad, AnEditedModelReportsEveryLineWithItsNumbers) {
+    const auto path = dir.write("reported.glb", reported_model()).string();
+    args.words = {path};
+    auto scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    // Six of the nine vertices share their weight 0.75 to 0.25; the other
+    // three lean on one joint by 0.9 or more.
+    EXPECT_EQ(log.str(), fmt::format("{0}: edited model; heaviest-joint skinning (6/9 vertices have blended weights)\n"
+                                     "  texture from the file: skin (4x4)\n"
+                                     "  skipped (no game texture by that name): nothing\n"
+                                     "  joints with no bone of that name: elbow\n"
+                                     "{0}: 2 meshes, 2 materials (1 without texture), skeleton {1}\n",
+                                     path, kSkeleton));
+    EXPECT_EQ(scene->skinned, 0u);
+
+    // Without the file's pictures the skin names no game texture either.
+    args.embedded_textures = false;
+    scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    EXPECT_NE(log.str().find("  skipped (no game texture by that name): skin, nothing\n"), std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("texture from the file"), std::string::npos) << log.str();
+}
+
+TEST_F(SceneLoad, AStreamingSetTakesItsCompanionFile) {
+    // One clip whose arm turns by the streamed samples; the folder's text
+    // names the companion.
+    zvk_testing::fas::Set set;
+    set.anims.resize(1);
+    set.anims[0].name = "STREAM";
+    set.anims[0].end_frame = 3;
+    set.anims[0].codecs[0].tag = zvk_testing::fas::kStreamed3;
+    set.anims[0].codecs[0].streamed = {{1, 1, {}}};
+    const zvk_testing::sfa::Sfa companion{3, {{{0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0.5f, -1}}}};
+    const std::vector<std::uint8_t> stream = zvk_testing::sfa::write(companion);
+    dir.write("root/cs/bot.fas", zvk_testing::fas::write(set));
+    const auto reopen = [&] {
+        auto opened = zvk_assets::vfs::Vfs::open(dir.path());
+        ASSERT_TRUE(opened) << opened.error().text();
+        vfs.emplace(std::move(*opened));
+    };
+    args.words = {kModel};
+    args.anim = "root/cs/bot.fas";
+
+    // No companion named: the clip cannot be decoded.
+    reopen();
+    auto scene = read();
+    ASSERT_FALSE(scene);
+    EXPECT_EQ(scene.error(), "root/cs/bot.fas: Streamed3 channel needs the cutscene .sfa file");
+
+    dir.write("root/cs/cs.txt", std::string_view("STREAMING_ANIMS_FILE = \"root/cs/bot.sfa\"\n"));
+    dir.write("root/cs/bot.sfa", stream);
+    reopen();
+    scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    ASSERT_EQ(scene->clips.size(), 1u);
+    EXPECT_EQ(scene->clips[0].name, "STREAM");
+    ASSERT_EQ(scene->clips[0].rotations.size(), 1u);
+    const zvk_formats::fas::Channel& turn = scene->clips[0].rotations[0];
+    EXPECT_EQ(turn.bone, 1u);
+    ASSERT_EQ(turn.keys.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(turn.keys[k][c], double(companion.channels[0][k][c])) << k;
+
+    // A damaged companion ends with the stream parser's own text.
+    dir.write("root/cs/bot.sfa", std::span(stream).first(stream.size() - 1));
+    reopen();
+    scene = read();
+    ASSERT_FALSE(scene);
+    EXPECT_EQ(scene.error(), "SFA size mismatch");
+}
+
+TEST_F(SceneLoad, TheSkinnedModelsMorphsMakeTheFace) {
+    dir.write("chars/face.fpm", zvk_testing::flyer_data::face_model_bytes());
+    dir.write("chars/face.skl", zvk_testing::flyer_data::skeleton_bytes());
+    auto opened = zvk_assets::vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(opened);
+    vfs.emplace(std::move(*opened));
+    // The face is the first skinned model's, after a model of none.
+    args.words = {"root/still.fpm", "chars/face.fpm"};
+    auto scene = read();
+    ASSERT_TRUE(scene) << scene.error();
+    EXPECT_EQ(scene->skinned, 1u);
+    ASSERT_TRUE(scene->face);
+    EXPECT_EQ(scene->face->meshes.size(), 2u);
+    EXPECT_EQ(scene->face->channels, (std::vector<zvk_game::face::Channel>{{"Jaw", 0, 3}, {"Brow", 3, 2}}));
 }
 
 TEST_F(SceneLoad, ASetForMoreBonesThanTheSkeletonIsRefused) {

@@ -19,6 +19,7 @@
 #include "testing/temp_dir.hpp"
 #include "testing/tqi_writer.hpp"
 #include "zvk_core/files.hpp"
+#include "zvk_formats/tqi.hpp"
 #include "zvk_game/usage.hpp"
 
 namespace {
@@ -94,6 +95,8 @@ protected:
     }
 
     fs::path path(const std::string& name) const { return dir.path() / name; }
+
+    int view(const Words& extra, const std::string& actions) const;
 
     // A --mods folder holding `files`.
     std::string mods(const std::map<std::string, std::vector<std::uint8_t>>& files) const {
@@ -219,7 +222,13 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
     silent.rate = 0;
     const auto big = w::encode(w::test_planes(64, 48, 1)).bytes;
     const auto small = w::encode(w::test_planes(32, 16, 2)).bytes;
+    w::EncodeOptions cut;
+    cut.picture.drop_words = 20;
+    const auto damaged = w::encode(w::test_planes(64, 48, 3), cut).bytes;
+    const auto decoded = zvk_formats::tqi::decode(damaged);
+    ASSERT_FALSE(decoded) << "the cut picture must not decode";
     const std::string folder = mods({
+        {"movies/damaged.tgq", w::movie({big, damaged, big})},
         {"movies/nopic.tgq", w::write_chunks({w::header_chunk(), w::sound_chunk(), w::end_chunk()})},
         {"movies/shrink.tgq", w::movie({big, small})},
         {"movies/rate0.tgq", w::movie_with_sound({big}, zvk_testing::ovra::write_xa_schl(silent))},
@@ -246,29 +255,59 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
     EXPECT_NE(o.err.find("\nmovies/shrink.tgq: 64x48, 2 frames (0.08 s)\n"), std::string::npos) << o.err;
     EXPECT_EQ(png_size(second), (std::pair<std::uint32_t, std::uint32_t>{32, 16}));
 
+    // A picture that does not decode ends the run by its index, and the
+    // planes gathered before it are not written.
+    const std::string frame_error = fmt::format("zvk-game: frame 1: {}\n", decoded.error().text());
+    o = run({"movie", "movies/damaged.tgq", "--out", path("d.yuv").string()}, {folder});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.ends_with(frame_error)) << o.err;
+    EXPECT_EQ(o.err.find("decoded in"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(path("d.yuv")));
+    EXPECT_FALSE(fs::exists(path("d.yuv.part")));
+    o = run({"movie", "movies/damaged.tgq", "--out", path("d.png").string(), "--time", "0.04"}, {folder});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.ends_with(frame_error)) << o.err;
+    EXPECT_FALSE(fs::exists(path("d.png")));
+    EXPECT_EQ(run({"movie", "movies/damaged.tgq", "--out", path("d0.png").string()}, {folder}).status, 0);
+
     o = run({"movie", "movies/rate0.tgq", "--out", path("r.wav").string()}, {folder});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("0 Hz, 2 channels, 560.00 s\n"), std::string::npos) << o.err;
 }
 
-TEST_F(Tools, ViewerWindowStepsClipsAndEndsOnEscape) {
+// Runs the viewer of the test model with `extra` words under the X display,
+// then `actions`: shell commands on its window $w, where `geometry` adds
+// the window's size to geometry.txt (done once when it opens); then
+// Escape. Gives the exit status.
+int Tools::view(const Words& extra, const std::string& actions) const {
+    std::string words;
+    for (const auto& w : extra) words += " " + quoted(w);
+    const std::string script = fmt::format(
+        "geometry() {{ xdotool getwindowgeometry $w >> {dir}/geometry.txt; }}; "
+        "cd {dir} && HOME={dir}/home ZVK_LIBRARY={dir}/library ZVK_SETTINGS={dir}/settings.ron "
+        "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" "
+        "{game} --data {data} --no-packs view {model}{words} 2>{dir}/stderr.txt >/dev/null & pid=$!; "
+        "w=$(timeout 60 xdotool search --sync --name 'ZVK viewer' | head -n 1); "
+        "geometry; sleep 1; xdotool windowfocus --sync $w; {actions}; "
+        "xdotool key Escape; wait $pid",
+        fmt::arg("dir", quoted(dir.path().string())), fmt::arg("game", quoted(ZVK_GAME_PROGRAM)),
+        fmt::arg("data", quoted(data_dir->path().string())), fmt::arg("model", kModel), fmt::arg("words", words),
+        fmt::arg("actions", actions));
+    const auto result = zvk_testing::run_command("timeout 120 sh -c " + quoted(script));
+    return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+}
+
+TEST_F(Tools, ViewerWindowStepsClipsResizesAndEndsOnEscape) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display";
     if (!have("xdotool")) GTEST_SKIP() << "no xdotool";
-    const std::string script = fmt::format(
-        "cd {dir} && HOME={dir}/home ZVK_LIBRARY={dir}/library ZVK_SETTINGS={dir}/settings.ron "
-        "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" "
-        "{game} --data {data} --no-packs view {model} --anim {set} 2>{dir}/stderr.txt >/dev/null & pid=$!; "
-        "w=$(timeout 60 xdotool search --sync --name 'ZVK viewer' | head -n 1); "
-        "xdotool getwindowgeometry $w > {dir}/geometry.txt; "
-        "sleep 1; xdotool windowfocus --sync $w; "
-        "xdotool key Left; sleep 0.5; xdotool key Right; sleep 0.5; xdotool key Right; sleep 0.5; "
-        "xdotool key Escape; wait $pid",
-        fmt::arg("dir", quoted(dir.path().string())), fmt::arg("game", quoted(ZVK_GAME_PROGRAM)),
-        fmt::arg("data", quoted(data_dir->path().string())), fmt::arg("model", kModel), fmt::arg("set", kSet));
-    const auto result = zvk_testing::run_command("timeout 120 sh -c " + quoted(script));
+    // After the clip steps the window is resized, so the surface and the
+    // depth view are made again before the last frames.
+    const int status = view({"--anim", kSet},
+                            "xdotool key Left; sleep 0.5; xdotool key Right; sleep 0.5; xdotool key Right; sleep 0.5; "
+                            "xdotool windowsize $w 800 500; sleep 1; geometry; sleep 0.5");
     const std::string err = text_of(path("stderr.txt"));
-    EXPECT_EQ(WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, 0) << result.output << err;
+    EXPECT_EQ(status, 0) << err;
     EXPECT_NE(err.find("adapter: "), std::string::npos) << err;
     EXPECT_NE(err.find("clip 0 (SPIN), 60 frames at 30 fps\n"
                        "clip 2 (WALK), 20 frames at 20 fps\n"
@@ -276,7 +315,21 @@ TEST_F(Tools, ViewerWindowStepsClipsAndEndsOnEscape) {
                        "clip 1 (WAVE), 30 frames at 30 fps\n"),
               std::string::npos)
         << err;
-    EXPECT_NE(text_of(path("geometry.txt")).find("Geometry: 1280x720"), std::string::npos)
+    const std::string geometry = text_of(path("geometry.txt"));
+    const auto opened = geometry.find("Geometry: 1280x720");
+    EXPECT_NE(opened, std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 800x500", opened), std::string::npos) << geometry;
+}
+
+TEST_F(Tools, ViewerWindowOpensAtTheSizeAsked) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    if (!have("xdotool")) GTEST_SKIP() << "no xdotool";
+    const int status = view({"--size", "640x360"}, "sleep 0.5");
+    const std::string err = text_of(path("stderr.txt"));
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err.find("clip "), std::string::npos) << "no clip without --anim: " << err;
+    EXPECT_NE(text_of(path("geometry.txt")).find("Geometry: 640x360"), std::string::npos)
         << text_of(path("geometry.txt"));
 }
 
