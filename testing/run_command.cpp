@@ -1,6 +1,7 @@
 #include "testing/run_command.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace zvk_testing {
 
@@ -13,6 +14,16 @@ CommandResult run_command(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
     r.status = ::pclose(pipe);
     return r;
+}
+
+std::string shell_quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool have_program(const std::string& name) {
+    return run_command("command -v " + shell_quoted(name) + " >/dev/null").status == 0;
 }
 
 }  // namespace zvk_testing

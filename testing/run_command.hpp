@@ -13,4 +13,10 @@ struct CommandResult {
 
 CommandResult run_command(const std::string& command);
 
+// The word in single quotes for the shell, its own single quotes escaped.
+std::string shell_quoted(const std::string& word);
+
+// Whether the shell finds the program on the PATH.
+bool have_program(const std::string& name);
+
 }  // namespace zvk_testing

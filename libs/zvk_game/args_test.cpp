@@ -148,6 +148,10 @@ TEST(CommandLine, BadCommandLinesStopWithUsage) {
         {"list", "fsh", "--size", "x600"},
         {"list", "fsh", "--size", "800x-1"},
         {"list", "fsh", "--size", "800x"},
+        // No window, surface or target can be made with a side of 0.
+        {"play", "--size", "0x600"},
+        {"play", "--size", "800x0"},
+        {"list", "fsh", "--size", "+0x+0"},
         {"list", "fsh", "--port", "70000"},
         {"list", "fsh", "--port", "-1"},
         {"list", "fsh", "--port", "+"},

@@ -14,6 +14,7 @@
 #include "zvk_game/list.hpp"
 #include "zvk_game/movie/movie.hpp"
 #include "zvk_game/pack_start.hpp"
+#include "zvk_game/play/play.hpp"
 #include "zvk_game/sim/challenge.hpp"
 #include "zvk_game/sim/sim.hpp"
 #include "zvk_game/sound/sound.hpp"
@@ -48,7 +49,7 @@ const Command commands[] = {
     {"commentary", nullptr},
     {"sim", [](const Args& args, Vfs& vfs) { sim::sim(args, vfs); }},
     {"challenge", [](const Args& args, Vfs& vfs) { sim::challenge(args, vfs); }},
-    {"play", nullptr},
+    {"play", [](const Args& args, Vfs& vfs) { play::play(args, vfs); }},
     {"online", nullptr},
     {"textures", nullptr},
     {"fe", nullptr},

@@ -46,7 +46,8 @@ std::optional<Size> read_size(std::string_view text) {
     if (x == std::string_view::npos) return std::nullopt;
     const auto width = read_u32(text.substr(0, x));
     const auto height = read_u32(text.substr(x + 1));
-    if (!width || !height) return std::nullopt;
+    // Nothing can be drawn with a side of 0.
+    if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
     return Size{*width, *height};
 }
 

@@ -23,7 +23,7 @@ std::optional<std::uint16_t> read_u16(std::string_view text);
 std::optional<double> read_f64(std::string_view text);
 std::optional<float> read_f32(std::string_view text);
 
-// "WxH", split at the first lower-case "x".
+// "WxH", split at the first lower-case "x"; neither side 0.
 std::optional<Size> read_size(std::string_view text);
 
 // Comma-separated pieces, each trimmed; pieces that are not numbers are

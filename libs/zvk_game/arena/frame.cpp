@@ -89,8 +89,10 @@ zvk_render::Camera Arena::frame(const zvk_render::Gpu& gpu, zvk_render::Renderer
     advance(t);
 
     const auto& players = match.players;
-    const std::optional<std::size_t> holder =
-        match.holder && *match.holder < players.size() ? std::optional<std::size_t>(*match.holder) : std::nullopt;
+    // A flag and an index rather than an optional: g++ 12's release build
+    // takes the optional's value for maybe unset and stops on it.
+    const bool held = match.holder && *match.holder < players.size();
+    const std::size_t holder = held ? *match.holder : 0;
     std::optional<Vec3d> hand;
     for (std::size_t i = 0; i < players.size() && i < flyers.size(); ++i) {
         if (!flyers[i]) continue;
@@ -114,7 +116,7 @@ zvk_render::Camera Arena::frame(const zvk_render::Gpu& gpu, zvk_render::Renderer
         auto skin = rig.skin_matrices(world);
         place_skin(skin, place);
         renderer.set_pose(gpu, slot.model, skin);
-        if (holder == i) {
+        if (held && holder == i) {
             for (std::size_t b = 0; b < rig.bones.size() && b < world.size(); ++b) {
                 if (!zvk_core::eq_ignore_ascii_case(rig.bones[b].name, "righthand")) continue;
                 const double k = tunings.ANIM_COORD_SCALING_FACTOR;
@@ -126,8 +128,8 @@ zvk_render::Camera Arena::frame(const zvk_render::Gpu& gpu, zvk_render::Renderer
     }
 
     FVec ball = to_float(lerp(previous.lobbet, snapshot.lobbet, a));
-    if (holder) {
-        const Vec3d& f = players[*holder].fwd;
+    if (held) {
+        const Vec3d& f = players[holder].fwd;
         ball = hand ? to_float(*hand)
                     : to_float({ball[0] + 0.6 * f[0], ball[1] + 0.3, ball[2] + 0.6 * f[2]});
     }
@@ -158,8 +160,8 @@ zvk_render::Camera Arena::frame(const zvk_render::Gpu& gpu, zvk_render::Renderer
             set_place(gpu, renderer, *rammets[r],
                       zvk_vrell::place::translation(to_float(lerp(previous.rammets[r], snapshot.rammets[r], a))));
 
-    if (holder && std::getenv("ZVK_CAM_CLOSE")) {
-        const std::size_t h = *holder;
+    if (held && std::getenv("ZVK_CAM_CLOSE")) {
+        const std::size_t h = holder;
         const Vec3d p = lerp(entry(previous.positions, h, players[h].pos), entry(snapshot.positions, h, players[h].pos), a);
         const Vec3d& f = players[h].fwd;
         zvk_render::Camera close;

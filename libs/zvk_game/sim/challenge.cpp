@@ -17,6 +17,7 @@
 #include "zvk_game/matchcam/inputs.hpp"
 #include "zvk_game/sim/challenge_picture.hpp"
 #include "zvk_game/sim/play_by_play.hpp"
+#include "zvk_game/sim/setup.hpp"
 #include "zvk_game/sim/sim.hpp"
 
 namespace zvk_game::sim {
@@ -152,11 +153,7 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const std::string& name = spec.desc;
     Match match = spec.start(vfs, 1);
     if (!match.challenge) fail(fmt::format("match/{} is not a challenge", name));
-    if (!args.watch) {
-        match.teams[0].human = true;
-        match.teams[0].human_state.reset();
-        match.teams[0].state.reset();
-    }
+    if (!args.watch) make_human(match.teams[0]);
     Challenge challenge(*match.challenge);
     challenge.start(match);
     matchcam::MatchCamera camera;

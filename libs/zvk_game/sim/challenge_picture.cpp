@@ -7,6 +7,7 @@
 #include "zvk_game/fail.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/packs/shaders.hpp"
+#include "zvk_game/picture_gpu.hpp"
 #include "zvk_render/offscreen.hpp"
 
 namespace zvk_game::sim {
@@ -46,14 +47,7 @@ ChallengePicture::ChallengePicture(zvk_render::Gpu gpu, const zvk_assets::vfs::V
 
 std::unique_ptr<ChallengePicture> ChallengePicture::open(const zvk_assets::vfs::Vfs& vfs, const arena::MatchSpec& spec,
                                                          const zvk_sim::world::Match& match, Size size) {
-    auto gpu = zvk_render::Gpu::headless();
-    if (!gpu) fail(gpu.error());
-    // A target the device cannot make would read back as an empty picture
-    // without an error, so the size is checked before the run.
-    const std::uint32_t most = gpu->device.limits().max_texture_dimension_2d;
-    if (size.width == 0 || size.height == 0 || size.width > most || size.height > most)
-        fail(fmt::format("--size {}x{}: a picture has 1 to {} pixels a side", size.width, size.height, most));
-    return std::make_unique<ChallengePicture>(std::move(*gpu), vfs, spec, match);
+    return std::make_unique<ChallengePicture>(picture_gpu(size), vfs, spec, match);
 }
 
 void ChallengePicture::ticked(const zvk_sim::world::Match& match) { arena_.ticked(match, match.tick / 24.0); }

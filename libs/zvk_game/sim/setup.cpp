@@ -192,4 +192,10 @@ Built new_match(const Vfs& vfs, const std::array<std::string, 2>& teams, std::st
     return std::move(*built);
 }
 
+void make_human(zvk_sim::world::Team& team) {
+    team.human = true;
+    team.human_state.reset();
+    team.state.reset();
+}
+
 }  // namespace zvk_game::sim

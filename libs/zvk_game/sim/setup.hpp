@@ -34,4 +34,8 @@ zvk_core::Result<Built, std::string> try_new_match(const zvk_assets::vfs::Vfs& v
 // backslash separating; empty without a separator.
 std::string tuning_team(std::string_view script);
 
+// Hands the team to the human player: its flag set, and the computer's
+// human and carrier states cleared, so that its first input starts afresh.
+void make_human(zvk_sim::world::Team& team);
+
 }  // namespace zvk_game::sim

@@ -16,8 +16,7 @@ namespace zvk_game {
 
 void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const auto orbit = starting_orbit(args);
-    // No target of zero width or height can be made.
-    if (!orbit || args.size.width == 0 || args.size.height == 0) usage();
+    if (!orbit) usage();
     Scene scene = Scene::load(vfs, args);
 
     auto gpu = zvk_render::Gpu::headless();

@@ -8,8 +8,8 @@
 namespace zvk_game {
 
 // Returns after "wrote {path}"; every failure ends through `fail`, a
-// missing --out (after rendering), a camera value that is not finite or a
-// zero --size side through `usage`.
+// missing --out (after rendering) or a camera value that is not finite
+// through `usage` (the command line refuses a --size side of 0).
 void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs);
 
 }  // namespace zvk_game

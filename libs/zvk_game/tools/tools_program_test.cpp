@@ -25,6 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zvk_testing::have_program;
+using zvk_testing::shell_quoted;
 using Words = std::vector<std::string>;
 
 constexpr const char* kModel = "root/csmodels/testbot/testbot.fpm";
@@ -36,19 +38,9 @@ struct Outcome {
     std::string err;
 };
 
-std::string quoted(const std::string& word) {
-    std::string out = "'";
-    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::string text_of(const fs::path& path) {
     auto bytes = zvk_core::read_file(path);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
-bool have(const char* program) {
-    return zvk_testing::run_command(fmt::format("command -v {} >/dev/null", program)).status == 0;
 }
 
 // Width and height from a PNG's header.
@@ -81,12 +73,12 @@ protected:
         std::string command = fmt::format(
             "{{ cd {} && HOME={} ZVK_LIBRARY={} ZVK_SETTINGS={} ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" {}"
             " --data {} --no-packs",
-            quoted(dir.path().string()), quoted((dir.path() / "home").string()),
-            quoted((dir.path() / "library").string()), quoted((dir.path() / "settings.ron").string()),
-            quoted(ZVK_GAME_PROGRAM), quoted(data_dir->path().string()));
-        for (const auto& m : mods) command += " --mods " + quoted(m);
-        for (const auto& w : words) command += " " + quoted(w);
-        command += " 2>" + quoted((dir.path() / "stderr.txt").string()) + " >/dev/null; }";
+            shell_quoted(dir.path().string()), shell_quoted((dir.path() / "home").string()),
+            shell_quoted((dir.path() / "library").string()), shell_quoted((dir.path() / "settings.ron").string()),
+            shell_quoted(ZVK_GAME_PROGRAM), shell_quoted(data_dir->path().string()));
+        for (const auto& m : mods) command += " --mods " + shell_quoted(m);
+        for (const auto& w : words) command += " " + shell_quoted(w);
+        command += " 2>" + shell_quoted((dir.path() / "stderr.txt").string()) + " >/dev/null; }";
         const auto result = zvk_testing::run_command(command);
         Outcome o;
         o.status = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
@@ -116,8 +108,8 @@ TEST_F(Tools, ShotPosesTheClipAtItsLoopedFrame) {
         EXPECT_NE(o.err.find("adapter: "), std::string::npos) << o.err;
         EXPECT_TRUE(o.err.ends_with(fmt::format("wrote {}\n", out))) << o.err;
         EXPECT_NE(o.err.find(fmt::format("{}: 3 clips; playing 0 (SPIN)\n", kSet)), std::string::npos) << o.err;
-        if (have("pngcheck")) {
-            EXPECT_EQ(zvk_testing::run_command("pngcheck -q " + quoted(out)).status, 0);
+        if (have_program("pngcheck")) {
+            EXPECT_EQ(zvk_testing::run_command("pngcheck -q " + shell_quoted(out)).status, 0);
         }
         EXPECT_EQ(png_size(out), (std::pair<std::uint32_t, std::uint32_t>{1280, 720}));
         return text_of(out);
@@ -196,9 +188,9 @@ TEST_F(Tools, MovieWritesPicturesPlanesAndSound) {
     o = run({"movie", kMovie, "--out", wav});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, head + "22050 Hz, 2 channels, 0.25 s\n" + fmt::format("wrote {}\n", wav));
-    if (have("soxi")) {
-        EXPECT_EQ(zvk_testing::run_command("soxi -r " + quoted(wav)).output, "22050\n");
-        EXPECT_EQ(zvk_testing::run_command("soxi -c " + quoted(wav)).output, "2\n");
+    if (have_program("soxi")) {
+        EXPECT_EQ(zvk_testing::run_command("soxi -r " + shell_quoted(wav)).output, "22050\n");
+        EXPECT_EQ(zvk_testing::run_command("soxi -c " + shell_quoted(wav)).output, "2\n");
     }
 
     const auto picture = [&](const std::string& time) {
@@ -281,7 +273,7 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
 // Escape. Gives the exit status.
 int Tools::view(const Words& extra, const std::string& actions) const {
     std::string words;
-    for (const auto& w : extra) words += " " + quoted(w);
+    for (const auto& w : extra) words += " " + shell_quoted(w);
     const std::string script = fmt::format(
         "geometry() {{ xdotool getwindowgeometry $w >> {dir}/geometry.txt; }}; "
         "cd {dir} && HOME={dir}/home ZVK_LIBRARY={dir}/library ZVK_SETTINGS={dir}/settings.ron "
@@ -290,17 +282,17 @@ int Tools::view(const Words& extra, const std::string& actions) const {
         "w=$(timeout 60 xdotool search --sync --name 'ZVK viewer' | head -n 1); "
         "geometry; sleep 1; xdotool windowfocus --sync $w; {actions}; "
         "xdotool key Escape; wait $pid",
-        fmt::arg("dir", quoted(dir.path().string())), fmt::arg("game", quoted(ZVK_GAME_PROGRAM)),
-        fmt::arg("data", quoted(data_dir->path().string())), fmt::arg("model", kModel), fmt::arg("words", words),
+        fmt::arg("dir", shell_quoted(dir.path().string())), fmt::arg("game", shell_quoted(ZVK_GAME_PROGRAM)),
+        fmt::arg("data", shell_quoted(data_dir->path().string())), fmt::arg("model", kModel), fmt::arg("words", words),
         fmt::arg("actions", actions));
-    const auto result = zvk_testing::run_command("timeout 120 sh -c " + quoted(script));
+    const auto result = zvk_testing::run_command("timeout 120 sh -c " + shell_quoted(script));
     return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
 }
 
 TEST_F(Tools, ViewerWindowStepsClipsResizesAndEndsOnEscape) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display";
-    if (!have("xdotool")) GTEST_SKIP() << "no xdotool";
+    if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
     // After the clip steps the window is resized, so the surface and the
     // depth view are made again before the last frames.
     const int status = view({"--anim", kSet},
@@ -324,7 +316,7 @@ TEST_F(Tools, ViewerWindowStepsClipsResizesAndEndsOnEscape) {
 TEST_F(Tools, ViewerWindowOpensAtTheSizeAsked) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display";
-    if (!have("xdotool")) GTEST_SKIP() << "no xdotool";
+    if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
     const int status = view({"--size", "640x360"}, "sleep 0.5");
     const std::string err = text_of(path("stderr.txt"));
     EXPECT_EQ(status, 0) << err;

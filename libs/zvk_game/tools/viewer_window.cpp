@@ -4,15 +4,12 @@
 
 #include <SDL2/SDL.h>
 
-#include <iostream>
-
 #include <fmt/format.h>
 
 #include "zvk_game/fail.hpp"
 #include "zvk_game/tools/viewer.hpp"
 #include "zvk_game/tools/window_surface.hpp"
 #include "zvk_game/usage.hpp"
-#include "zvk_render/overlay.hpp"
 
 namespace zvk_game {
 
@@ -49,17 +46,9 @@ void resumed(Viewer& viewer, const Args& args) {
     s.window = SDL_CreateWindow("ZVK viewer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!s.window) fail(fmt::format("window: {}", SDL_GetError()));
-    auto instance = gpu::Instance::create(zvk_render::primary_backends(gpu::InstanceDescriptor{}));
-    if (!instance) fail(instance.error().text());
-    auto target = surface_target(s.window);
-    if (!target) fail(target.error());
-    auto surface = instance->create_surface(*target);
-    if (!surface) fail(surface.error().text());
-    s.surface = std::move(*surface);
-    auto gpu = zvk_render::Gpu::create(*instance, &s.surface);
-    if (!gpu) fail(gpu.error());
-    s.gpu = std::move(*gpu);
-    std::cerr << fmt::format("adapter: {}\n", s.gpu.adapter.info().name);
+    WindowGpu opened = open_window_gpu(s.window);
+    s.surface = std::move(opened.surface);
+    s.gpu = std::move(opened.gpu);
 
     int inner_w = 0, inner_h = 0;
     SDL_GetWindowSize(s.window, &inner_w, &inner_h);

@@ -1,9 +1,15 @@
 #include "zvk_game/tools/window_surface.hpp"
 
 #include <algorithm>
+#include <iostream>
+
+#include <fmt/format.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+
+#include "zvk_game/fail.hpp"
+#include "zvk_render/overlay.hpp"
 
 namespace zvk_game {
 
@@ -18,6 +24,22 @@ std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::Surfac
     configuration.width = width;
     configuration.height = height;
     return configuration;
+}
+
+WindowGpu open_window_gpu(SDL_Window* window) {
+    WindowGpu out;
+    auto instance = gpu::Instance::create(zvk_render::primary_backends(gpu::InstanceDescriptor{}));
+    if (!instance) fail(instance.error().text());
+    auto target = surface_target(window);
+    if (!target) fail(target.error());
+    auto surface = instance->create_surface(*target);
+    if (!surface) fail(surface.error().text());
+    out.surface = std::move(*surface);
+    auto gpu = zvk_render::Gpu::create(*instance, &out.surface);
+    if (!gpu) fail(gpu.error());
+    out.gpu = std::move(*gpu);
+    std::cerr << fmt::format("adapter: {}\n", out.gpu.adapter.info().name);
+    return out;
 }
 
 // Last in the file: the window system's headers bring macros of common names.

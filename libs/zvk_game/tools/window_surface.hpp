@@ -8,6 +8,7 @@
 
 #include "gpu/gpu.hpp"
 #include "zvk_core/result.hpp"
+#include "zvk_render/gpu.hpp"
 
 struct SDL_Window;
 
@@ -21,5 +22,14 @@ zvk_core::Result<gpu::SurfaceTarget, std::string> surface_target(SDL_Window* win
 // when the surface offers no format for the adapter.
 std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::SurfaceCapabilities& capabilities,
                                                                std::uint32_t width, std::uint32_t height);
+
+// A surface for the window and a device over the primary back ends that
+// presents to it; "adapter: {name}" goes to standard error. Any failure
+// ends the program through `fail` with its text.
+struct WindowGpu {
+    gpu::Surface surface;
+    zvk_render::Gpu gpu;
+};
+WindowGpu open_window_gpu(SDL_Window* window);
 
 }  // namespace zvk_game

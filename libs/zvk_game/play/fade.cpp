@@ -1,0 +1,77 @@
+#include "zvk_game/play/fade.hpp"
+
+#include <algorithm>
+
+namespace zvk_game::play {
+
+using zvk_sim::world::EventKind;
+
+void Fade::scan(std::span<const zvk_sim::world::Event> events) {
+    const std::size_t first = std::min(index, events.size());
+    const auto fresh = events.subspan(first);
+    for (const auto& event : fresh) {
+        if (event.kind == EventKind::Goal) {
+            const bool by_move = std::any_of(fresh.begin(), fresh.end(), [&](const zvk_sim::world::Event& other) {
+                return (other.kind == EventKind::SpecialMove || other.kind == EventKind::UberMove) &&
+                       other.tick == event.tick;
+            });
+            word = by_move ? Dark : FadingOut;
+            counter = 0;
+            kick_off_seen = false;
+        } else if (event.kind == EventKind::Restart && word != None) {
+            kick_off_seen = true;
+        }
+    }
+    index = events.size();
+}
+
+bool Fade::advance() {
+    switch (word) {
+        case FadingOut:
+            if (++counter >= fade_out_ticks) word = Dark;
+            return false;
+        case Dark:
+            if (!kick_off_seen) return false;
+            word = FadingIn;
+            counter = 0;
+            return true;
+        case FadingIn:
+            if (++counter >= fade_in_ticks) word = None;
+            return false;
+        default: return false;
+    }
+}
+
+float Fade::amount() const {
+    switch (word) {
+        case FadingOut: return std::min(static_cast<float>(counter) / fade_out_ticks, 1.0f);
+        case Dark: return 1.0f;
+        case FadingIn: return 1.0f - static_cast<float>(counter) / fade_in_ticks;
+        default: return 0.0f;
+    }
+}
+
+std::vector<zvk_render::overlay::OverlayQuad> faded_quads(float amount, const std::array<float, 4>& span,
+                                                          std::vector<zvk_render::overlay::OverlayQuad> hud) {
+    std::vector<zvk_render::overlay::OverlayQuad> out;
+    out.reserve(hud.size() + 1);
+    if (amount > 0) {
+        zvk_render::overlay::OverlayQuad black;
+        const float a = std::min(amount, 1.0f);
+        const std::array<std::array<float, 2>, 4> corners{{{span[0], span[1]}, {span[2], span[1]},
+                                                           {span[0], span[3]}, {span[2], span[3]}}};
+        for (std::size_t k = 0; k < 4; ++k)
+            black.corners[k] = {corners[k], {static_cast<float>(k & 1), static_cast<float>(k >> 1)}, {0, 0, 0, a}};
+        black.texture = 0;
+        black.key = 0;
+        black.blend = 2;
+        out.push_back(black);
+        const float keep = std::max(1.0f - amount, 0.0f);
+        for (auto& quad : hud)
+            for (auto& corner : quad.corners) corner.colour[3] *= keep;
+    }
+    out.insert(out.end(), hud.begin(), hud.end());
+    return out;
+}
+
+}  // namespace zvk_game::play

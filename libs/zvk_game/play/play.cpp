@@ -1,0 +1,295 @@
+#include "zvk_game/play/play.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zvk_game/display/attributes.hpp"
+#include "zvk_game/display/sdl_window.hpp"
+#include "zvk_game/fail.hpp"
+#include "zvk_game/fe/write_png.hpp"
+#include "zvk_game/matchaudio/matchaudio.hpp"
+#include "zvk_game/play/draw.hpp"
+#include "zvk_game/play/surface.hpp"
+#include "zvk_game/play/tick.hpp"
+#include "zvk_game/record/keys_file.hpp"
+#include "zvk_game/sim/setup.hpp"
+#include "zvk_game/stadium/look.hpp"
+#include "zvk_game/tools/window_surface.hpp"
+#include "zvk_game/usage.hpp"
+#include "zvk_vrell/keys.hpp"
+
+namespace zvk_game::play {
+
+namespace {
+
+// The first team's direction of play along the pitch.
+Forward first_forward(const zvk_sim::world::Match& match, std::size_t seat) {
+    const double d = match.teams[seat].dir_override.value_or(seat == 0 ? -1.0 : 1.0);
+    return {d, 0};
+}
+
+// (x, z) of `v` made unit length, or `old` when that cannot be done.
+Forward ground_direction(double x, double z, const Forward& old) {
+    const double length = std::sqrt(x * x + z * z);
+    if (!(length > 0) || !std::isfinite(length)) return old;
+    return {x / length, z / length};
+}
+
+}  // namespace
+
+Scene::~Scene() {
+    // The GPU objects go before the window they draw into.
+    overlay.reset();
+    depth = {};
+    arena.reset();
+    renderer.reset();
+    surface = {};
+    gpu = {};
+    if (window) SDL_DestroyWindow(window);
+}
+
+Play::Play(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match,
+           gamepad::Gamepads gamepads, Now now)
+    : match(std::move(match)),
+      gamepads(std::move(gamepads)),
+      setup(std::move(setup)),
+      vfs(vfs),
+      size(args.size),
+      vsync(args.vsync),
+      mode(args.window),
+      now(std::move(now)) {
+    forward = first_forward(this->match, 0);
+    clock.reset(this->now());
+}
+
+std::string Play::title() const { return result_line(setup, match); }
+
+void Play::resumed(EventLoop&) {
+    if (scene) return;
+    scene = std::make_unique<Scene>();
+    Scene& s = *scene;
+
+    const display::WindowAttributes attributes =
+        display::attributes(display::monitors(), title(), size.width, size.height, mode);
+    auto window = display::create_window(attributes, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!window) fail(fmt::format("window: {}", window.error()));
+    s.window = *window;
+
+    WindowGpu opened = open_window_gpu(s.window);
+    s.surface = std::move(opened.surface);
+    s.gpu = std::move(opened.gpu);
+
+    int inner_w = 0, inner_h = 0;
+    SDL_GetWindowSize(s.window, &inner_w, &inner_h);
+    auto configuration = surface_configuration(s.surface.get_capabilities(s.gpu.adapter),
+                                               static_cast<std::uint32_t>(std::max(inner_w, 1)),
+                                               static_cast<std::uint32_t>(std::max(inner_h, 1)), vsync);
+    if (!configuration) fail("surface not supported by the adapter");
+    s.configuration = *configuration;
+    s.surface.configure(s.gpu.device, s.configuration);
+
+    zvk_render::Renderer& renderer = s.renderer.emplace(
+        zvk_render::Renderer::create(s.gpu.device, s.gpu.queue, s.configuration.format));
+    dress(renderer, setup);
+    renderer.compression = {compression.bc7, compression.cache};
+    s.arena.emplace(arena::Arena::load(s.gpu, renderer, vfs, setup.spec, match, std::cerr));
+
+    s.depth = zvk_render::depth_view(s.gpu.device, s.configuration.width, s.configuration.height);
+    s.overlay.emplace(white_overlay(s.gpu, s.configuration.format));
+    clock.reset(now());
+}
+
+void Play::window_event(EventLoop& loop, const WindowEvent& event) {
+    using Kind = WindowEvent::Kind;
+    switch (event.kind) {
+        case Kind::Resized:
+            if (!scene) return;
+            scene->configuration.width = std::max<std::uint32_t>(event.width, 1);
+            scene->configuration.height = std::max<std::uint32_t>(event.height, 1);
+            scene->surface.configure(scene->gpu.device, scene->configuration);
+            scene->depth =
+                zvk_render::depth_view(scene->gpu.device, scene->configuration.width, scene->configuration.height);
+            return;
+        case Kind::CloseRequested: loop.exit(); return;
+        case Kind::Key: key(loop, event); return;
+        case Kind::MouseButton:
+            if (const auto id = controls::mouse_id(event.button)) controls.set(*id, event.pressed);
+            return;
+        case Kind::RedrawRequested: redraw(loop); return;
+    }
+}
+
+void Play::key(EventLoop& loop, const WindowEvent& event) {
+    if (event.key == SDL_SCANCODE_UNKNOWN) return;
+    if (event.pressed && event.key == SDL_SCANCODE_ESCAPE) {
+        loop.exit();
+        return;
+    }
+    if (event.pressed && !event.repeat && event.key == SDL_SCANCODE_P) {
+        paused = !paused;
+        return;
+    }
+    if (event.pressed && event.key == SDL_SCANCODE_F12) {
+        screenshot_requested = true;
+        return;
+    }
+    if (const auto id = controls::key_id(event.key)) controls.set(*id, event.pressed);
+}
+
+void Play::advance() {
+    gamepads.poll();
+    gamepads.button_pressed = false;
+    const bool start = gamepads.menu_words(0)[8];
+    if (start && !previous_start) paused = !paused;
+    previous_start = start;
+
+    clock.update(now(), paused);
+    if (!scene) return;
+    const std::uint32_t ticks = clock.take();
+    for (std::uint32_t i = 0; i < ticks; ++i) tick();
+    if (sound) sound->tick({}, false);
+    if (ticks > 0 && scene->window) SDL_SetWindowTitle(scene->window, title().c_str());
+}
+
+void Play::tick() {
+    controls.gamepad = gamepads.state(0);
+    zvk_sim::world::Team& human = match.teams[0];
+    bool input_built = false;
+    if (human.human) {
+        controls.tick();
+        human.input = team_input(controls.pad, forward, extended_controls);
+        human.boost_hold = boost_hold(human.boost_hold, held(controls.pad, 15));
+        if (match.race) match.race->seekers[0].pad = seeker_pad(controls.pad);
+        input_built = true;
+    }
+
+    const Stepped stepped = step_match(match, fade, scene && scene->arena ? &*scene->arena : nullptr);
+    no_step = !stepped.stepped;
+    if (stepped.stepped) last_tick_time = match.tick / 24.0;
+
+    if (!sound) return;
+    const std::vector<std::uint64_t> cues = router.tick(match);
+    if (sound->music())
+        for (const std::uint64_t cue : cues) sound->route(cue);
+    matchaudio::MatchAudio* effects = sound->matchaudio();
+    const auto context = sound->context();
+    if (!effects || !context) return;
+    if (stepped.whistle) effects->play(*context, 28, 28, 1.0f, 0.0f);
+    effects->tick(*context, match, input_built ? &human.input : nullptr);
+}
+
+void Play::redraw(EventLoop& loop) {
+    if (deadline && now() >= *deadline) {
+        std::cerr << title() << '\n';
+        loop.exit();
+        return;
+    }
+    advance();
+    if (!scene) return;
+    Scene& s = *scene;
+    zvk_render::Renderer& renderer = *s.renderer;
+    arena::Arena& arena = *s.arena;
+
+    if (auto look = watch.poll()) {
+        renderer.look = std::move(*look);
+        stadium::apply_env(renderer.look, std::cerr);
+        arena.bake_probes(s.gpu, renderer, match);
+        std::cerr << "the stadium's look read again\n";
+    }
+
+    auto frame = s.surface.get_current_texture();
+    if (!frame) {
+        // A lost or outdated image costs this frame.
+        s.surface.configure(s.gpu.device, s.configuration);
+        return;
+    }
+
+    const float alpha = fade.frozen() || no_step ? 1.0f : clock.alpha();
+    const zvk_render::Camera camera = arena.frame(s.gpu, renderer, match, alpha, last_tick_time + alpha / 24.0);
+    if (arena.control_dir)
+        forward = ground_direction(arena.control_dir->x, arena.control_dir->z, forward);
+    else
+        forward = ground_direction(camera.target[0] - camera.eye[0], camera.target[2] - camera.eye[2], forward);
+
+    const gpu::TextureView view = frame->texture.create_view();
+    const std::uint32_t w = s.configuration.width, h = s.configuration.height;
+    arena.draw_world(s.gpu, renderer, view, s.depth, w, h, match, camera, alpha);
+
+    draw_overlay(s.gpu, *s.overlay, s.hud, view, vfs, match, setup, fade, w, h);
+
+    if (std::exchange(screenshot_requested, false)) screenshot(frame->texture);
+    frame->present();
+}
+
+void Play::screenshot(const gpu::Texture& texture) {
+    auto pixels = screenshot_pixels(scene->gpu, texture, scene->configuration);
+    if (!pixels) {
+        std::cerr << fmt::format("screenshot: {}\n", pixels.error());
+        return;
+    }
+    const std::filesystem::path path = screenshot_path.value_or("match.png");
+    // A picture that cannot be written is told and the match plays on.
+    if (auto written = fe::write_png(path, scene->configuration.width, scene->configuration.height,
+                                     std::move(*pixels));
+        !written) {
+        std::cerr << fmt::format("screenshot: {}\n", written.error());
+        return;
+    }
+    std::cerr << fmt::format("saved {}\n", path.string());
+}
+
+void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, Online*) {
+    // Sound and the gamepads come first: the pads' layer opens SDL's
+    // controller events before the window's loop starts taking events.
+    std::optional<audio::Audio> sound = audio::Audio::open(vfs);
+    if (sound) {
+        sound->set_volumes(args.levels);
+        sound->match_started(setup.spec.music, matchaudio::stadium_folder(vfs, setup.spec.stadium));
+    }
+    looks::Watch watch = looks::Watch::create(setup.spec.stadium);
+    const Compression compression = compression_when(args.compress);
+
+    std::optional<controls::Controls> bound;
+    if (const auto keys = record::keys_file(); keys && std::filesystem::is_regular_file(*keys)) {
+        const zvk_vrell::keys::Keys file = zvk_vrell::keys::Keys::with_file(*keys);
+        bound = controls::Controls::bound(file.entries);
+    }
+    gamepad::Gamepads gamepads = gamepad::Gamepads::create();
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(fmt::format("event loop: {}", SDL_GetError()));
+    {
+        Play p(args, vfs, std::move(setup), std::move(match), std::move(gamepads), [] { return Clock::now(); });
+        p.sound = std::move(sound);
+        p.watch = std::move(watch);
+        p.compression = compression;
+        if (bound) p.controls = std::move(*bound);
+        p.deadline = quit_deadline(p.now(), args.time);
+        if (auto ran = run_app(p); !ran) fail(fmt::format("event loop: {}", ran.error()));
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void play(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    std::array<std::string, 2> names{"England", "France"};
+    if (args.words.size() == 2) names = {args.words[0], args.words[1]};
+    else if (!args.words.empty()) usage();
+    const std::string stadium = args.stadium.value_or("england");
+    Setup setup = Setup::from(args, vfs, names, stadium);
+    std::cerr << fmt::format("{} against {} at {}\n", setup.spec.teams[0], setup.spec.teams[1], stadium);
+    if (args.out) {
+        headless(args, vfs, setup);
+        return;
+    }
+    zvk_sim::world::Match match = setup.spec.start(vfs, 1);
+    prepare(match);
+    if (!args.watch) sim::make_human(match.teams[0]);
+    run(args, vfs, std::move(setup), std::move(match));
+}
+
+}  // namespace zvk_game::play

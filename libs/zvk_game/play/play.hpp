@@ -1,0 +1,123 @@
+#pragma once
+// The `play` command: one match of two teams of the game data, in a window
+// with the keyboard and gamepads, or headless into one picture.
+//
+// Main thread only: the window layer's events, the match, every GPU call
+// and the sound director's calls all run there.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gpu/gpu.hpp"
+#include "zvk_assets/vfs.hpp"
+#include "zvk_game/args.hpp"
+#include "zvk_game/arena/arena.hpp"
+#include "zvk_game/audio/audio.hpp"
+#include "zvk_game/audio/router.hpp"
+#include "zvk_game/compression.hpp"
+#include "zvk_game/controls.hpp"
+#include "zvk_game/gamepad/gamepads.hpp"
+#include "zvk_game/hud/hud.hpp"
+#include "zvk_game/looks.hpp"
+#include "zvk_game/play/clock.hpp"
+#include "zvk_game/play/fade.hpp"
+#include "zvk_game/play/input.hpp"
+#include "zvk_game/play/setup.hpp"
+#include "zvk_game/play/window.hpp"
+#include "zvk_render/gpu.hpp"
+#include "zvk_render/overlay.hpp"
+#include "zvk_render/renderer.hpp"
+#include "zvk_sim/world.hpp"
+
+struct SDL_Window;
+
+namespace zvk_game::play {
+
+// What the first resume builds and the match keeps to its end.
+struct Scene {
+    SDL_Window* window = nullptr;  // owned; destroyed last
+    zvk_render::Gpu gpu;
+    gpu::Surface surface;
+    gpu::SurfaceConfiguration configuration;
+    std::optional<zvk_render::Renderer> renderer;
+    std::optional<arena::Arena> arena;
+    gpu::TextureView depth;
+    std::optional<zvk_render::overlay::Overlay> overlay;
+    hud::Hud hud;
+
+    Scene() = default;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+};
+
+class Play : public Handler {
+public:
+    // No sound, no key-bindings file and no deadline: `run` adds those.
+    Play(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match,
+         gamepad::Gamepads gamepads, Now now);
+
+    void resumed(EventLoop& loop) override;
+    void window_event(EventLoop& loop, const WindowEvent& event) override;
+    // The clock: zero to three ticks.
+    void advance();
+    std::string title() const;
+    // One offline tick: gamepad and keys into team 0's input, the step, the
+    // fade, the scene's tick and the tick's sounds.
+    void tick();
+
+    zvk_sim::world::Match match;
+    std::unique_ptr<Scene> scene;
+    std::optional<audio::Audio> sound;
+    audio::MusicRouter router;
+    gamepad::Gamepads gamepads;
+    controls::Controls controls;
+    Setup setup;
+    looks::Watch watch;
+    const zvk_assets::vfs::Vfs& vfs;
+    Size size;
+    bool vsync = true;
+    zvk_settings::WindowMode mode = zvk_settings::WindowMode::Windowed;
+    Compression compression;
+
+    Now now;
+    TickClock clock;
+    double last_tick_time = 0;  // seconds: the match's ticks / 24
+    std::optional<Clock::time_point> deadline;
+
+    Fade fade;
+    bool paused = false;
+    bool screenshot_requested = false;
+    bool no_step = false;  // the last tick did not step the match
+    bool previous_start = false;
+    Forward forward{-1, 0};
+    // Slots 18 and 19 reach the input only with it; the simulation has no
+    // such switch yet, so nothing turns it on.
+    bool extended_controls = false;
+    std::optional<std::filesystem::path> screenshot_path;  // none: "match.png"
+
+private:
+    void redraw(EventLoop& loop);
+    void key(EventLoop& loop, const WindowEvent& event);
+    void screenshot(const gpu::Texture& texture);
+};
+
+// The match in a window until the player leaves (close, Escape) or the
+// deadline of --time. `online` is the running online match; there is none
+// in this build, so it is always empty. Failures of the window, the
+// surface, the GPU and the loop end the program through `fail`.
+struct Online;
+void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match,
+         Online* online = nullptr);
+
+// The headless picture of `play --out`.
+void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& setup);
+
+// The command: team words, set-up, then the window or the picture.
+void play(const Args& args, const zvk_assets::vfs::Vfs& vfs);
+
+}  // namespace zvk_game::play

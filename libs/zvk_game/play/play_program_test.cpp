@@ -1,0 +1,267 @@
+// The play command run as a player runs it, on the synthetic game data:
+// its lines, statuses and pictures, and the match window under a virtual X
+// server with xdotool (those tests skip without a display or xdotool).
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "testing/game_data/game_data.hpp"
+#include "testing/run_command.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_assets/png_decode.hpp"
+#include "zvk_core/files.hpp"
+#include "zvk_game/hud/values.hpp"
+#include "zvk_game/usage.hpp"
+#include "zvk_hud/built_in.hpp"
+#include "zvk_hud/frame.hpp"
+#include "zvk_hud/scene.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zvk_testing::have_program;
+using zvk_testing::shell_quoted;
+using Words = std::vector<std::string>;
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+std::string text_of(const fs::path& path) {
+    auto bytes = zvk_core::read_file(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+zvk_assets::png::Rgba picture(const fs::path& path) {
+    const auto bytes = zvk_core::read_file(path);
+    if (!bytes) return {};
+    auto rgba = zvk_assets::png::decode_rgba(*bytes, std::nullopt, nullptr);
+    EXPECT_TRUE(rgba) << path;
+    return rgba ? std::move(*rgba) : zvk_assets::png::Rgba{};
+}
+
+// The boxes the built-in match HUD places at that size, by element name.
+std::vector<std::pair<std::string, zvk_hud::Rect>> hud_boxes(std::uint32_t w, std::uint32_t h) {
+    const zvk_hud::Scene scene = zvk_hud::Scene::from_ron(*zvk_hud::built_in("match")).value();
+    const zvk_hud::Values values = zvk_hud::Values::defaults(scene);
+    std::vector<std::pair<std::string, zvk_hud::Rect>> out;
+    for (const zvk_hud::Placed& p : scene.evaluate({static_cast<float>(w), static_cast<float>(h)}, values, false).placed)
+        out.emplace_back(scene.get(p.path)->name, p.rect);
+    return out;
+}
+
+bool inside(const zvk_hud::Rect& r, std::uint32_t x, std::uint32_t y) {
+    return x + 1 > r[0] && x < r[2] && y + 1 > r[1] && y < r[3];
+}
+
+class Play : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data_dir = new zvk_testing::TempDir;
+        const auto written = zvk_testing::game_data::write_all(data_dir->path());
+        ASSERT_TRUE(written) << written.error();
+    }
+    static void TearDownTestSuite() {
+        delete data_dir;
+        data_dir = nullptr;
+    }
+
+    // In the test's folder, with a home, library and a fresh settings file of
+    // its own, and the GPU layer's validation on. The software driver's own
+    // allocations outlive its unloading, so leaks go unchecked.
+    std::string command(const Words& words) const {
+        std::string line = fmt::format(
+            "cd {} && HOME={} ZVK_LIBRARY={} ZVK_SETTINGS={} GPU_VALIDATION=1 "
+            "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" {} --data {} --no-packs",
+            shell_quoted(dir.path().string()), shell_quoted((dir.path() / "home").string()),
+            shell_quoted((dir.path() / "library").string()), shell_quoted((dir.path() / "settings.ron").string()),
+            shell_quoted(ZVK_GAME_PROGRAM), shell_quoted(data_dir->path().string()));
+        for (const auto& w : words) line += " " + shell_quoted(w);
+        return line;
+    }
+    Outcome run(const Words& words) const {
+        const auto result = zvk_testing::run_command(
+            "{ " + command(words) + " 2>" + shell_quoted(path("stderr.txt").string()) + " >/dev/null; }");
+        Outcome o;
+        o.status = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+        o.err = text_of(path("stderr.txt"));
+        return o;
+    }
+    // The window run in the background while `keys` drive its window.
+    Outcome window(const Words& words, const std::string& keys) const {
+        const std::string script = fmt::format(
+            "{} 2>{} >/dev/null & pid=$!; "
+            "w=$(timeout 120 xdotool search --sync --name 'Skyhoop World Cup' | head -n 1); "
+            "sleep 0.5; xdotool windowfocus --sync $w; {}; wait $pid",
+            command(words), shell_quoted(path("stderr.txt").string()), keys);
+        const auto result = zvk_testing::run_command("timeout 180 sh -c " + shell_quoted(script));
+        Outcome o;
+        o.status = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+        o.err = text_of(path("stderr.txt"));
+        return o;
+    }
+    bool window_tools() const {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display && have_program("xdotool");
+    }
+
+    fs::path path(const std::string& name) const { return dir.path() / name; }
+
+    static inline zvk_testing::TempDir* data_dir = nullptr;
+    zvk_testing::TempDir dir;
+};
+
+const std::regex result_line(R"(Skyhoop World Cup: England \d+ - \d+ France( \(full time\))?)");
+
+// The one picture at the full 1280 x 720: what the demo writes.
+TEST_F(Play, HeadlessPictureOfTheMatchInItsStadium) {
+    const std::string out = path("p.png").string();
+    const Outcome first = run({"play", "--time", "2.5", "--out", out});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(first.err.starts_with("England against France at england\n")) << first.err;
+    EXPECT_EQ(first.err.find("validation"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find("window:"), std::string::npos) << "no window run";
+    std::smatch m;
+    const std::regex last(R"(\n(Skyhoop World Cup: [^\n]*); wrote ([^\n]*)\n$)");
+    ASSERT_TRUE(std::regex_search(first.err, m, last)) << first.err;
+    EXPECT_TRUE(std::regex_match(m[1].str(), result_line)) << m[1];
+    EXPECT_EQ(m[2].str(), out);
+    if (have_program("pngcheck")) {
+        EXPECT_EQ(zvk_testing::run_command("pngcheck -q " + shell_quoted(out)).status, 0);
+    }
+
+    const zvk_assets::png::Rgba p = picture(out);
+    ASSERT_EQ(p.width, 1280u);
+    ASSERT_EQ(p.height, 720u);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return &p.pixels[(std::size_t{y} * p.width + x) * 4]; };
+    std::size_t other = 0;
+    for (std::uint32_t y = 0; y < p.height; y += 3)
+        for (std::uint32_t x = 0; x < p.width; x += 3) other += !std::equal(at(x, y), at(x, y) + 3, at(0, 0));
+    EXPECT_GT(other, 1000u) << "not one colour";
+    int scores = 0;
+    for (const auto& [name, r] : hud_boxes(p.width, p.height)) {
+        if (name != "Score") continue;
+        ++scores;
+        std::size_t lit = 0;
+        for (auto y = static_cast<std::uint32_t>(r[1]); y < static_cast<std::uint32_t>(r[3]) && y < p.height; ++y)
+            for (auto x = static_cast<std::uint32_t>(r[0]); x < static_cast<std::uint32_t>(r[2]) && x < p.width; ++x)
+                lit += at(x, y)[0] + at(x, y)[1] + at(x, y)[2] > 0;
+        EXPECT_GT(lit, 50u) << "score " << scores;
+    }
+    EXPECT_EQ(scores, 2);
+
+    // Every run starts from seed 1: the same line and the same bytes.
+    const std::string first_png = text_of(out);
+    const Outcome second = run({"play", "--time", "2.5", "--out", out});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, first.err);
+    EXPECT_TRUE(text_of(out) == first_png) << "the second picture differs";
+}
+
+TEST_F(Play, TeamWordsStadiumAndFailures) {
+    const std::string usage_line = std::string(zvk_game::usage_text) + "\n";
+    for (const Words& words : {Words{"play", "England"}, Words{"play", "England", "France", "Spain"},
+                               Words{"play", "--size", "0x600"}, Words{"play", "--size", "800x0", "--out", "x.png"}}) {
+        const Outcome o = run(words);
+        EXPECT_EQ(o.status, 2) << words.back();
+        EXPECT_TRUE(o.err.ends_with(usage_line)) << o.err;
+    }
+    Outcome o = run({"play", "Nope", "France"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.starts_with("window: ")) << o.err;
+    EXPECT_TRUE(o.err.ends_with("\nzvk-game: no team folder teams/Nope\n")) << o.err;
+    o = run({"play", "England", "nope", "--out", path("n.png").string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "zvk-game: no team folder teams/nope\n");
+    EXPECT_FALSE(fs::exists(path("n.png")));
+
+    // Any letter case finds the folders; the lines keep the data's case.
+    const std::string small = path("small.png").string();
+    o = run({"play", "ENGLAND", "france", "--out", small, "--size", "96x64", "--time", "0.5"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.err.starts_with("England against France at england\n")) << o.err;
+    EXPECT_NE(o.err.find("\nSkyhoop World Cup: England 0 - 0 France; wrote " + small + "\n"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(picture(small).width, 96u);
+
+    // A picture that cannot be written ends the run.
+    fs::create_directory(path("folder.png"));
+    o = run({"play", "--out", path("folder.png").string(), "--size", "32x32", "--time", "0.1"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("\nzvk-game: " + path("folder.png").string() + ": "), std::string::npos) << o.err;
+}
+
+TEST_F(Play, HeadlessPicturesMoveWithTheMatch) {
+    constexpr std::uint32_t w = 240, h = 136;
+    const auto at_time = [&](const std::string& time) {
+        const std::string out = path("t" + time + ".png").string();
+        const Outcome o = run({"play", "--time", time, "--out", out, "--size", fmt::format("{}x{}", w, h)});
+        EXPECT_EQ(o.status, 0) << o.err;
+        return picture(out);
+    };
+    const auto three = at_time("3"), six = at_time("6");
+    ASSERT_EQ(three.pixels.size(), std::size_t{w} * h * 4);
+    ASSERT_EQ(six.pixels.size(), three.pixels.size());
+    const auto boxes = hud_boxes(w, h);
+    std::size_t differ = 0, outside = 0;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (std::any_of(boxes.begin(), boxes.end(), [&](const auto& b) { return inside(b.second, x, y); }))
+                continue;
+            ++outside;
+            const std::size_t i = (std::size_t{y} * w + x) * 4;
+            differ += !std::equal(&three.pixels[i], &three.pixels[i] + 3, &six.pixels[i]);
+        }
+    EXPECT_GT(outside, std::size_t{w} * h / 3);
+    EXPECT_GT(differ, outside / 100) << "a frozen world would not differ";
+}
+
+// ---- The window ----
+
+const std::regex title_line(R"(\nSkyhoop World Cup: England \d+ - \d+ France( \(full time\))?\n$)");
+
+TEST_F(Play, WindowRunsToItsDeadlineAndSavesScreenshots) {
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    const Outcome o = window({"play", "--time", "6", "--size", "320x240"}, "xdotool key F12; sleep 1");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.err.starts_with("window: 320x240 Windowed, vsync on, Remastered look")) << o.err;
+    EXPECT_NE(o.err.find("\nadapter: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\nsaved match.png\n"), std::string::npos) << o.err;
+    EXPECT_TRUE(std::regex_search(o.err, title_line)) << o.err;
+    EXPECT_EQ(o.err.find("validation"), std::string::npos) << o.err;
+    if (have_program("pngcheck")) {
+        EXPECT_EQ(zvk_testing::run_command("pngcheck -q " + shell_quoted(path("match.png").string())).status, 0);
+    }
+    EXPECT_EQ(picture(path("match.png")).width, 320u);
+}
+
+TEST_F(Play, WindowScreenshotThatCannotBeWrittenPlaysOn) {
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    // A folder: no file can be written there, even as root.
+    fs::create_directory(path("match.png"));
+    const Outcome o = window({"play", "--time", "6", "--size", "320x240"}, "xdotool key F12; sleep 1");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("\nscreenshot: match.png: "), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("saved"), std::string::npos) << o.err;
+    EXPECT_TRUE(std::regex_search(o.err, title_line)) << "the match ran on to its deadline: " << o.err;
+}
+
+TEST_F(Play, WindowEndsEarlyOnEscape) {
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    const Outcome o = window({"play", "--time", "100", "--size", "320x240"}, "sleep 1; xdotool key Escape");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("\nadapter: "), std::string::npos) << o.err;
+    EXPECT_FALSE(std::regex_search(o.err, title_line)) << "no deadline was reached: " << o.err;
+}
+
+}  // namespace
