@@ -103,11 +103,47 @@ std::uint32_t resolve_word(std::uint32_t word, const std::vector<ScriptImport>& 
     return word;
 }
 
+// What a decoded slot runs: an opcode byte (0 to 255) or one of the forms
+// below, each running exactly as its instructions would one by one; a jump
+// into the middle of one still finds that instruction's own slot.
+enum Kind : std::uint16_t {
+    kSlow = 256,      // fetched from memory: the instruction runs past its region
+    kLoadLocal,       // ADDRL x; INDIR*4
+    kLoadArg,         // ADDRF x; INDIR*4
+    kConstArith,      // + op - ADDF: CNST*4 c; op
+    kConstCompare = kConstArith + 28,  // + op - EQF: CNST*4 c; op target
+    kAddrLoadLocal = kConstCompare + 18,  // ADDRL x; ADDRL y; INDIR*4
+    kArgLocal,        // ADDRL x; INDIR*4; ARGI, ARGU or ARGP
+    kArgArg,          // ADDRF x; INDIR*4; ARGI, ARGU or ARGP
+    kCallGlobal,      // ADDRG f; CALL* (the call's opcode as second operand)
+    kLocalConstArith,  // + op - ADDF: ADDRL x; INDIR*4; CNST*4 c; op
+    kArgConstArith = kLocalConstArith + 28,  // + op - ADDF: ADDRF x; INDIR*4; CNST*4 c; op
+    kArithStore = kArgConstArith + 28,       // + op - ADDF: op; ASGN*4
+    kLocalCompare = kArithStore + 28,        // + op - EQF: ADDRL x; INDIR*4; op target
+    kArgCompare = kLocalCompare + 18,        // + op - EQF: ADDRF x; INDIR*4; op target
+    kKinds = kArgCompare + 18,
+};
+
+// Bytes from the start of a fused slot to the end of its last instruction,
+// at most: so far back a written byte may change slots.
+constexpr std::uint32_t kReach = 10;
+// Behind a script's slots: the longest instruction may step past the last
+// one, onto a slot that fetches from memory.
+constexpr std::uint32_t kGuardSlots = 5;
+
+// A slot before its kind becomes a label.
+struct Decoded {
+    std::uint32_t operand = 0;
+    std::uint32_t operand2 = 0;
+    std::uint16_t kind = kSlow;
+    std::uint8_t size = 1;  // of the first instruction, opcode included
+};
+
 // The instruction at `p` with `avail` bytes behind it.
-inline Vm::Slot decode_slot(const std::uint8_t* p, std::size_t avail, const std::vector<ScriptImport>& imports) {
+inline Decoded decode_slot(const std::uint8_t* p, std::size_t avail, const std::vector<ScriptImport>& imports) {
     const std::uint8_t op = p[0];
     const std::uint32_t len = kOperandLen[op];
-    if (avail < 1 + len) return Vm::Slot{};
+    if (avail < 1 + len) return Decoded{};
     std::uint32_t v = 0;
     if (avail >= 5) {
         constexpr std::uint32_t mask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
@@ -119,35 +155,87 @@ inline Vm::Slot decode_slot(const std::uint8_t* p, std::size_t avail, const std:
                                (op >= static_cast<std::uint8_t>(Op::EQF) && op <= static_cast<std::uint8_t>(Op::NEU)))) {
         v = resolve_word(v, imports);
     }
-    return Vm::Slot{v, 0, op, static_cast<std::uint8_t>(1 + len)};
+    return Decoded{v, 0, op, static_cast<std::uint8_t>(1 + len)};
 }
 
-// The longest pair: CNST*4 and a branch.
-constexpr std::uint32_t kPairReach = 10;
+constexpr int kAddf = static_cast<int>(Op::ADDF), kMulu = static_cast<int>(Op::MULU);
+constexpr int kEqf = static_cast<int>(Op::EQF), kNeu = static_cast<int>(Op::NEU);
 
-// The pair of `first` and the instruction after it, when they make one. A
-// pair only saves a dispatch: it runs exactly as its two instructions would,
-// and a jump to the second one still finds that one's own slot.
-Vm::Slot pair_slot(Vm::Slot first, const Vm::Slot& second) {
-    if (first.handler >= 256 || second.handler >= 256) return first;
-    const std::uint16_t a = first.handler, b = second.handler;
-    const bool load4 = b == static_cast<std::uint8_t>(Op::INDIRF4) || b == static_cast<std::uint8_t>(Op::INDIRI4) ||
-                       b == static_cast<std::uint8_t>(Op::INDIRU4) || b == static_cast<std::uint8_t>(Op::INDIRP4);
-    if (a == static_cast<std::uint8_t>(Op::ADDRL) && load4) {
-        first.handler = Vm::Slot::kLoadLocal;
-    } else if (a == static_cast<std::uint8_t>(Op::ADDRF) && load4) {
-        first.handler = Vm::Slot::kLoadArg;
-    } else if (a == static_cast<std::uint8_t>(Op::CNSTF4) || a == static_cast<std::uint8_t>(Op::CNSTI4) ||
-               a == static_cast<std::uint8_t>(Op::CNSTU4) || a == static_cast<std::uint8_t>(Op::CNSTP4)) {
-        if (b >= static_cast<std::uint8_t>(Op::ADDF) && b <= static_cast<std::uint8_t>(Op::MULU) &&
-            b != static_cast<std::uint8_t>(Op::BCOMI) && b != static_cast<std::uint8_t>(Op::BCOMU)) {
-            first.handler = static_cast<std::uint16_t>(Vm::Slot::kConstArith + (b - static_cast<std::uint8_t>(Op::ADDF)));
-        } else if (b >= static_cast<std::uint8_t>(Op::EQF) && b <= static_cast<std::uint8_t>(Op::NEU)) {
-            first.handler = static_cast<std::uint16_t>(Vm::Slot::kConstCompare + (b - static_cast<std::uint8_t>(Op::EQF)));
-            first.operand2 = second.operand;
+bool is_load4(int b) {
+    return b == static_cast<int>(Op::INDIRF4) || b == static_cast<int>(Op::INDIRI4) ||
+           b == static_cast<int>(Op::INDIRU4) || b == static_cast<int>(Op::INDIRP4);
+}
+bool is_store4(int b) {
+    return b == static_cast<int>(Op::ASGNF4) || b == static_cast<int>(Op::ASGNI4) ||
+           b == static_cast<int>(Op::ASGNU4) || b == static_cast<int>(Op::ASGNP4);
+}
+bool is_const4(int b) {
+    return b == static_cast<int>(Op::CNSTF4) || b == static_cast<int>(Op::CNSTI4) ||
+           b == static_cast<int>(Op::CNSTU4) || b == static_cast<int>(Op::CNSTP4);
+}
+// The two-operand arithmetic group (BCOMI and BCOMU take one).
+bool is_arith(int b) {
+    return b >= kAddf && b <= kMulu && b != static_cast<int>(Op::BCOMI) && b != static_cast<int>(Op::BCOMU);
+}
+bool is_compare(int b) { return b >= kEqf && b <= kNeu; }
+// The argument instructions that set no float-mask bit.
+bool is_plain_arg(int b) {
+    return b == static_cast<int>(Op::ARGI) || b == static_cast<int>(Op::ARGU) || b == static_cast<int>(Op::ARGP);
+}
+bool is_call(int b) {
+    return (b >= static_cast<int>(Op::CALLF) && b <= static_cast<int>(Op::CALLV)) || b == static_cast<int>(Op::CALLB);
+}
+
+// The slot at `o` of code `bytes` of `size`: its instruction, fused with the
+// ones after it where they make one of the longer forms. Reads at most
+// kReach bytes from `o`.
+Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, const std::vector<ScriptImport>& imports) {
+    const auto at = [&](std::uint32_t k) { return decode_slot(bytes + k, size - k, imports); };
+    const auto byte = [&](std::uint32_t k) { return k < size ? int{bytes[k]} : -1; };
+    Decoded first = at(o);
+    if (first.kind >= kSlow) return first;
+    const std::uint32_t n = o + first.size;
+    const int next = byte(n);
+    const auto as = [&](int kind, std::uint32_t operand2 = 0) {
+        first.kind = static_cast<std::uint16_t>(kind);
+        first.operand2 = operand2;
+        return first;
+    };
+    switch (first.kind) {
+        case static_cast<std::uint8_t>(Op::ADDRL):
+        case static_cast<std::uint8_t>(Op::ADDRF): {
+            const bool local = first.kind == static_cast<std::uint8_t>(Op::ADDRL);
+            if (is_load4(next)) {
+                const std::uint32_t m = n + 1;
+                const int third = byte(m);
+                if (is_plain_arg(third)) return as(local ? kArgLocal : kArgArg);
+                if (is_const4(third) && is_arith(byte(m + 5))) {
+                    return as((local ? kLocalConstArith : kArgConstArith) + byte(m + 5) - kAddf, at(m).operand);
+                }
+                if (is_compare(third) && m + 5 <= size) {
+                    return as((local ? kLocalCompare : kArgCompare) + third - kEqf, at(m).operand);
+                }
+                return as(local ? kLoadLocal : kLoadArg);
+            }
+            if (local && next == static_cast<int>(Op::ADDRL) && is_load4(byte(n + 3))) {
+                return as(kAddrLoadLocal, at(n).operand);
+            }
+            return first;
         }
+        case static_cast<std::uint8_t>(Op::CNSTF4):
+        case static_cast<std::uint8_t>(Op::CNSTI4):
+        case static_cast<std::uint8_t>(Op::CNSTU4):
+        case static_cast<std::uint8_t>(Op::CNSTP4):
+            if (is_arith(next)) return as(kConstArith + next - kAddf);
+            if (is_compare(next) && n + 5 <= size) return as(kConstCompare + next - kEqf, at(n).operand);
+            return first;
+        case static_cast<std::uint8_t>(Op::ADDRG):
+            if (is_call(next)) return as(kCallGlobal, static_cast<std::uint32_t>(next));
+            return first;
+        default:
+            if (is_arith(first.kind) && is_store4(next)) return as(kArithStore + first.kind - kAddf);
+            return first;
     }
-    return first;
 }
 
 // Two-operand integer and float group: a (below) op b (top) -> a.
@@ -390,7 +478,7 @@ Result<std::uint32_t> Vm::call_addr(Host& host, std::uint32_t addr, std::span<co
     }
     if (depth == 0) steps = 0;
     ++depth;
-    auto ran = run(host, addr, block, *script);
+    auto ran = run(&host, addr, block, *script);
     --depth;
 
     Result<std::uint32_t> out = 0u;
@@ -415,53 +503,157 @@ Result<std::uint32_t> Vm::call_addr(Host& host, std::uint32_t addr, std::span<co
 // here rather than on the host's stack, so no script can overflow it.
 //
 // Instructions of the running function's own script come from its decoded
-// slots; anything else (code of another script reached by a jump, data,
+// slots, and `d`, the slot of the current one, is the program counter: each
+// handler steps it by its own size and jumps straight to the next slot's
+// label. Anything else (code of another script reached by a jump, data,
 // allocated blocks, the last bytes of a region) is decoded from memory as it
-// is fetched, with the same handlers. The hot state stays in locals, and
-// every failure leaves through one exit that stores it back.
-Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_args, std::uint32_t entry_script) {
+// is fetched into `fetched`, with the same handlers. The hot state stays in
+// locals, and every failure leaves through one exit that stores it back.
+Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry_args, std::uint32_t entry_script) {
+// The two-operand groups and the forms built on them, one label per opcode.
+// BCOMI and BCOMU (91 and 92) take one operand and get HOLE.
+#define ZVK_ARITH_LABELS(P, HOLE)                                                                            \
+    &&P##75, &&P##76, &&P##77, &&P##78, &&P##79, &&P##80, &&P##81, &&P##82, &&P##83, &&P##84, &&P##85,       \
+        &&P##86, &&P##87, &&P##88, &&P##89, &&P##90, &&HOLE, &&HOLE, &&P##93, &&P##94, &&P##95, &&P##96, \
+        &&P##97, &&P##98, &&P##99, &&P##100, &&P##101, &&P##102
+#define ZVK_COMPARE_LABELS(P)                                                                                   \
+    &&P##103, &&P##104, &&P##105, &&P##106, &&P##107, &&P##108, &&P##109, &&P##110, &&P##111, &&P##112, \
+        &&P##113, &&P##114, &&P##115, &&P##116, &&P##117, &&P##118, &&P##119, &&P##120
+    // A handler for every opcode byte and every fused form, each ending in
+    // its own indirect jump to the next one.
+    static const void* const handlers[] = {
+        &&op_enter, &&op_1, &&op_cnstf4, &&op_cnst1, &&op_cnst2, &&op_cnstf4, &&op_cnst1, &&op_cnst2,
+        &&op_cnstf4, &&op_cnstf4, &&op_10, &&op_11, &&op_12, &&op_13, &&op_argb, &&op_15,
+        &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_none,
+        &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31,
+        &&op_asgnb, &&op_none, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39,
+        &&op_40, &&op_41, &&op_42, &&op_43, &&op_44, &&op_45, &&op_46, &&op_47,
+        &&op_48, &&op_49, &&op_negf, &&op_negi, &&op_52, &&op_53, &&op_54, &&op_55,
+        &&op_56, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_67, &&op_68, &&op_69, &&op_70, &&op_71,
+        &&op_addrg, &&op_addrf, &&op_addrl, ZVK_ARITH_LABELS(op_, op_bcomi),
+        ZVK_COMPARE_LABELS(op_), &&op_jumpv, &&op_122, &&op_none, &&op_pop, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
+        &&op_slow, &&op_loadl, &&op_loadf, ZVK_ARITH_LABELS(op_k, op_slow), ZVK_COMPARE_LABELS(op_k),
+        &&op_addr_loadl, &&op_argl, &&op_argf, &&op_call_global,
+        ZVK_ARITH_LABELS(op_lk, op_slow), ZVK_ARITH_LABELS(op_fk, op_slow), ZVK_ARITH_LABELS(op_as, op_slow),
+        ZVK_COMPARE_LABELS(op_lc), ZVK_COMPARE_LABELS(op_fc),
+    };
+    static_assert(std::size(handlers) == kKinds);
+#undef ZVK_ARITH_LABELS
+#undef ZVK_COMPARE_LABELS
+    labels_ = handlers;
+    if (host_ptr == nullptr) return {};
+
     struct Frame {
         std::uint32_t pc, entry_sp, arg_base, locals, out_base, out_ptr, argc, fmask, enter_l, enter_a, script;
         bool void_call;  // of a caller: waits in a CALLV, which takes no result
     };
-    const std::uint32_t calls_at_entry = script_calls_;
-    std::vector<Frame> callers;
-    Frame f{entry_pc, sp, entry_args, 0, 0, 0, 0, 0, 0, 0, entry_script, false};
-    std::uint32_t pc = entry_pc;
-    std::uint32_t s = sp;  // the stack pointer register
+    // What the handlers need now and then stays in memory: were it in
+    // registers and spill slots like the hot state, clang would copy all of
+    // it at every dispatch, since every handler may jump to every other.
+    struct Cold {
+        Host* host;
+        std::uint32_t calls_at_entry;
+        Frame f;
+        std::vector<Frame> callers;
+        std::uint64_t limit, top;
+        // Quick views: the stack, code fetched from memory and the last data
+        // region touched. Natives may map memory or write code, so the views
+        // and the slots are renewed after each one.
+        Window stack, code, data;
+        // The running function's script's slots.
+        const Slot* dec_ptr;
+        std::uint32_t dec_base, dec_len, dec_script;
+        // An instruction decoded from memory at fetch, with slots behind it
+        // that fetch again from where it ends.
+        std::array<Slot, 1 + kGuardSlots> fetched;
+        std::uint32_t fetch_pc;
+    };
     // Steps count down: the count is `top - left`, and a step that would
     // take `left` below 0 passes the limit. `top` is the limit, or the count
     // a native left behind when that already passed it, so the next step
     // fails as it would have.
-    const std::uint64_t limit = step_limit == 0 ? std::numeric_limits<std::uint64_t>::max() : step_limit;
-    std::uint64_t top = std::max(limit, steps);
+    const std::uint64_t step_cap = step_limit == 0 ? std::numeric_limits<std::uint64_t>::max() : step_limit;
+    Cold cold_state{host_ptr, script_calls_, Frame{entry_pc, sp, entry_args, 0, 0, 0, 0, 0, 0, 0, entry_script, false},
+                    {}, step_cap, std::max(step_cap, steps), {}, {}, {}, nullptr, 0, 0, 0, {}, 0};
+    Cold* cold = &cold_state;
+    // The compiler no longer knows where `cold` points, so it keeps the
+    // fields in memory.
+    asm("" : "+r"(cold));
+    const std::uint32_t& calls_at_entry = cold->calls_at_entry;
+    Frame& f = cold->f;
+    std::vector<Frame>& callers = cold->callers;
+    const std::uint64_t& limit = cold->limit;
+    std::uint64_t& top = cold->top;
+    Window& stack = cold->stack;
+    Window& code = cold->code;
+    Window& data = cold->data;
+    const Slot*& dec_ptr = cold->dec_ptr;
+    std::uint32_t& dec_base = cold->dec_base;
+    std::uint32_t& dec_len = cold->dec_len;
+    std::uint32_t& dec_script = cold->dec_script;
+    std::array<Slot, 1 + kGuardSlots>& fetched = cold->fetched;
+    std::uint32_t& fetch_pc = cold->fetch_pc;
+    fetched.fill(Slot{handlers[kSlow], 0, 0});
+
+    // The hot state. The running frame's bases are apart from the rest of
+    // it; `f.locals` and `f.arg_base` hold them only in saved frames.
+    std::uint32_t locals = 0, args = entry_args;
+    std::uint32_t s = sp;  // the stack pointer register
     std::uint64_t left = top - steps;
+    std::uint8_t* stack_ptr = nullptr;
+    std::uint32_t stack_words = 0;
+    const Slot* d = nullptr;
+    // Set just before they are used, so they never live across a dispatch.
+    std::uint32_t pc = entry_pc;  // where a jump goes, or a fetch from memory reads
     Error err;
     std::uint32_t fault_addr = 0, fault_len = 0;
-    const Slot* d = nullptr;
-    Slot fetched;  // an instruction decoded from memory at fetch
+    // The shared path of the call instructions: the callee word, the opcode
+    // and the slot after the call.
+    std::uint32_t call_target = 0;
+    std::uint8_t call_op = 0;
+    const Slot* call_next = nullptr;
 
-    // Quick views: the stack, code fetched from memory and the last data
-    // region touched. Natives may map memory or write code, so the views and
-    // the slots are renewed after each one.
-    Window stack, code, data;
-    const Slot* dec_ptr = nullptr;
-    std::uint32_t dec_base = 0, dec_len = 0;
+    // The code address of a slot.
+    const auto pc_of = [&](const Slot* at) -> std::uint32_t {
+        const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(at) - reinterpret_cast<std::uintptr_t>(fetched.data());
+        if (k < sizeof(fetched)) return fetch_pc + static_cast<std::uint32_t>(k / sizeof(Slot));
+        return dec_base + static_cast<std::uint32_t>(at - dec_ptr);
+    };
 
-#define ZVK_SET_DECODED                                                       \
-    do {                                                                      \
-        if (f.script < decoded_.size() && !decoded_[f.script].empty()) {      \
-            dec_ptr = decoded_[f.script].data();                              \
-            dec_base = scripts[f.script].code_base;                           \
-            dec_len = static_cast<std::uint32_t>(decoded_[f.script].size());  \
-        } else {                                                              \
-            dec_ptr = nullptr;                                                \
-            dec_base = dec_len = 0;                                           \
-        }                                                                     \
+#define ZVK_SET_DECODED                                                                   \
+    do {                                                                                  \
+        dec_script = f.script;                                                            \
+        if (f.script < decoded_.size() && !decoded_[f.script].empty()) {                  \
+            dec_ptr = decoded_[f.script].data();                                          \
+            dec_base = scripts[f.script].code_base;                                       \
+            dec_len = static_cast<std::uint32_t>(decoded_[f.script].size() - kGuardSlots); \
+        } else {                                                                          \
+            dec_ptr = nullptr;                                                            \
+            dec_base = dec_len = 0;                                                       \
+        }                                                                                 \
     } while (0)
 #define ZVK_RENEW                                                        \
     do {                                                                 \
         stack.set(std::as_const(memory).region(kStackBase)); /* based at kStackBase when mapped */ \
+        stack_ptr = stack.ptr;                                           \
+        stack_words = stack.words;                                       \
         code = {};                                                       \
         data = {};                                                       \
         if (decoded_version_ != memory.code_version()) decode_all();     \
@@ -482,79 +674,39 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
     } while (0)
     ZVK_RENEW;
 
-    // A handler for every opcode byte and one for slots that must be fetched
-    // from memory, each ending in its own indirect jump to the next one.
-    static const void* const handlers[Slot::kHandlers] = {
-        &&op_enter, &&op_1, &&op_cnstf4, &&op_cnst1, &&op_cnst2, &&op_cnstf4, &&op_cnst1, &&op_cnst2,
-        &&op_cnstf4, &&op_cnstf4, &&op_10, &&op_11, &&op_12, &&op_13, &&op_argb, &&op_15,
-        &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_none,
-        &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31,
-        &&op_asgnb, &&op_none, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39,
-        &&op_40, &&op_41, &&op_42, &&op_43, &&op_44, &&op_45, &&op_46, &&op_47,
-        &&op_48, &&op_49, &&op_negf, &&op_negi, &&op_52, &&op_53, &&op_54, &&op_55,
-        &&op_56, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_67, &&op_68, &&op_69, &&op_70, &&op_71,
-        &&op_addrg, &&op_addrf, &&op_addrl, &&op_75, &&op_76, &&op_77, &&op_78, &&op_79,
-        &&op_80, &&op_81, &&op_82, &&op_83, &&op_84, &&op_85, &&op_86, &&op_87,
-        &&op_88, &&op_89, &&op_90, &&op_bcomi, &&op_bcomi, &&op_93, &&op_94, &&op_95,
-        &&op_96, &&op_97, &&op_98, &&op_99, &&op_100, &&op_101, &&op_102, &&op_103,
-        &&op_104, &&op_105, &&op_106, &&op_107, &&op_108, &&op_109, &&op_110, &&op_111,
-        &&op_112, &&op_113, &&op_114, &&op_115, &&op_116, &&op_117, &&op_118, &&op_119,
-        &&op_120, &&op_jumpv, &&op_122, &&op_none, &&op_pop, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none, &&op_none,
-        &&op_slow, &&op_loadl, &&op_loadf, &&op_k75, &&op_k76, &&op_k77, &&op_k78, &&op_k79,
-        &&op_k80, &&op_k81, &&op_k82, &&op_k83, &&op_k84, &&op_k85, &&op_k86, &&op_k87,
-        &&op_k88, &&op_k89, &&op_k90, &&op_slow, &&op_slow, &&op_k93, &&op_k94, &&op_k95,
-        &&op_k96, &&op_k97, &&op_k98, &&op_k99, &&op_k100, &&op_k101, &&op_k102, &&op_k103,
-        &&op_k104, &&op_k105, &&op_k106, &&op_k107, &&op_k108, &&op_k109, &&op_k110, &&op_k111,
-        &&op_k112, &&op_k113, &&op_k114, &&op_k115, &&op_k116, &&op_k117, &&op_k118, &&op_k119,
-        &&op_k120,
-    };
-
 #define ZVK_STEP                                                 \
     do {                                                         \
         if (__builtin_sub_overflow(left, 1, &left)) [[unlikely]] goto stepped_out; \
     } while (0)
-    ZVK_STEP;
-    {
-#define ZVK_FETCH                                    \
-    do {                                             \
-        const std::uint32_t off_ = pc - dec_base;    \
-        if (off_ >= dec_len) [[unlikely]] goto fetch_memory;      \
-        d = dec_ptr + off_;                          \
-        goto* handlers[d->handler];                  \
+#define ZVK_DISPATCH goto* d->handler
+// `pc` into `d`: the script's own slots, or a fetch from memory.
+#define ZVK_LOCATE                                             \
+    do {                                                       \
+        const std::uint32_t off_ = pc - dec_base;              \
+        if (off_ >= dec_len) [[unlikely]] goto fetch_memory;   \
+        d = dec_ptr + off_;                                    \
     } while (0)
-// Every opcode has one size, so the next pc never waits for a load.
+// Every slot has one size, known to its handler.
 #define ZVK_NEXT(size)                                     \
     do {                                                   \
-        pc += (size);                                      \
+        d += (size);                                       \
         ZVK_STEP;                                          \
-        ZVK_FETCH;                                         \
+        ZVK_DISPATCH;                                      \
     } while (0)
 #define ZVK_GO(to)                                         \
     do {                                                   \
         pc = (to);                                         \
         ZVK_STEP;                                          \
-        ZVK_FETCH;                                         \
+        ZVK_LOCATE;                                        \
+        ZVK_DISPATCH;                                      \
     } while (0)
-        ZVK_FETCH;
+    ZVK_STEP;
+    {
+        ZVK_LOCATE;
+        ZVK_DISPATCH;
 
     op_slow:
+        pc = pc_of(d);
     fetch_memory : {
         // The longest instruction has 5 bytes; near a region's end the
         // opcode and operand are checked one by one.
@@ -572,44 +724,57 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
             len = kOperandLen[ip[0]];
             if (len > 0 && code.at(pc + 1, len) == nullptr) [[unlikely]] ZVK_FAULT(pc + 1, len);
         }
-        fetched = decode_slot(ip, len + 1, scripts[f.script].imports);
-        d = &fetched;
-        goto* handlers[d->handler];
+        const Decoded one = decode_slot(ip, len + 1, scripts[f.script].imports);
+        fetched[0] = Slot{handlers[one.kind], one.operand, one.operand2};
+        fetch_pc = pc;
+        d = fetched.data();
+        ZVK_DISPATCH;
     }
 
-// The top slot (b) and the one below (a), which must lie on the stack.
-#define ZVK_TOP(top_)                                              \
-    if (s - 4 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 4, 4);    \
-    std::uint8_t* top_ = stack.ptr + (s - 4 - kStackBase)
-#define ZVK_TWO(pa, pb)                                            \
-    if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4);    \
-    if (s - 4 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 4, 4);    \
-    std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase);           \
-    std::uint8_t* pb = pa + 4
+// A stack slot at `addr_`, which must lie on the stack.
+#define ZVK_SLOT(p_, addr_)                                                                   \
+    if ((addr_) - kStackBase >= stack_words) [[unlikely]] ZVK_FAULT((addr_), 4);            \
+    std::uint8_t* p_ = stack_ptr + ((addr_) - kStackBase)
+// The top slot (b) and the one below (a).
+#define ZVK_TOP(top_) ZVK_SLOT(top_, s - 4)
+#define ZVK_TWO(pa, pb)      \
+    ZVK_SLOT(pa, s - 8);     \
+    ZVK_SLOT(pb, s - 4)
 #define ZVK_PUSH(value)                                            \
     do {                                                           \
-        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);        \
-        store32(stack.ptr + (s - kStackBase), (value));            \
+        ZVK_SLOT(slot_, s);                                        \
+        store32(slot_, (value));                                   \
         s += 4;                                                    \
     } while (0)
-// Any mapped address, the stack and the last data region first.
 // Any mapped address, the stack and the last data region first; a fault
 // when none holds it.
 #define ZVK_MEM(P_, A_, L_)                                                                        \
     std::uint8_t* P_;                                                                              \
-    if ((L_) == 4 ? (A_) - kStackBase < stack.words                                                \
+    if ((L_) == 4 ? (A_) - kStackBase < stack_words                                                \
                   : stack.len >= (L_) && (A_) - kStackBase <= stack.len - (L_)) {                   \
-        P_ = stack.ptr + ((A_) - kStackBase);                                                      \
+        P_ = stack_ptr + ((A_) - kStackBase);                                                      \
     } else {                                                                                       \
         P_ = data.at(A_, L_);                                                                      \
         if (P_ == nullptr) {                                                                       \
             data.set(std::as_const(memory).region(A_));                                            \
             P_ = data.at(A_, L_);                                                                  \
-            if (P_ == nullptr) [[unlikely]] ZVK_FAULT(A_, L_);                                                  \
+            if (P_ == nullptr) [[unlikely]] ZVK_FAULT(A_, L_);                                     \
         }                                                                                          \
     }                                                                                              \
     do {                                                                                           \
     } while (0)
+// ADDRL or ADDRF and an INDIR*4 of what it pushed: the word `V` read from
+// ADDR_, left in the slot `V##_slot` below the stack pointer; the step of
+// the INDIR is still to be taken.
+#define ZVK_LOAD(V, ADDR_)                          \
+    ZVK_SLOT(V##_slot, s);                          \
+    const std::uint32_t V##_at = (ADDR_);           \
+    store32(V##_slot, V##_at);                      \
+    s += 4;                                         \
+    --left;                                         \
+    ZVK_MEM(V##_src, V##_at, 4u);                   \
+    const std::uint32_t V = load32(V##_src);        \
+    store32(V##_slot, V)
 
 // Groups whose work depends on the opcode get one handler per opcode too,
 // so those tests fold to constants.
@@ -626,7 +791,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
             s -= 4;                                                           \
             s -= (f.enter_l + f.enter_a) & ~3u;                               \
             std::uint8_t* slot = stack.at(s, 4);                              \
-            if (slot == nullptr) [[unlikely]] ZVK_FAULT(s, 4);                             \
+            if (slot == nullptr) [[unlikely]] ZVK_FAULT(s, 4);                \
             store32(slot, v);                                                 \
         }                                                                     \
         ZVK_STEP;                                                             \
@@ -640,24 +805,30 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         f.argc = 0;                                                           \
         f.fmask = 0;                                                          \
         f.out_ptr = f.out_base;                                               \
+        locals = f.locals;                                                    \
+        args = f.arg_base;                                                    \
         pc = f.pc;                                                            \
-        ZVK_SET_DECODED;                                                      \
-        ZVK_FETCH;                                                            \
+        if (f.script != dec_script) ZVK_SET_DECODED;                          \
+        ZVK_LOCATE;                                                           \
+        ZVK_DISPATCH;                                                         \
     }
+// The word `V` popped into the outgoing area.
+#define ZVK_ARG_OUT(V)                                  \
+    const std::uint32_t to_ = f.out_ptr;                \
+    ZVK_MEM(out_, to_, 4u);                             \
+    store32(out_, (V));                                 \
+    if (memory::in_code(to_)) code_written(to_, 4);     \
+    f.out_ptr += 4
 #define ZVK_OP_ARG(N)                                                                 \
     op_##N : {                                                                        \
         constexpr std::uint8_t op = N;                                                \
         ZVK_TOP(pb);                                                                  \
         const std::uint32_t v = load32(pb);                                           \
         s -= 4;                                                                       \
-        const std::uint32_t to = f.out_ptr;                                           \
-        ZVK_MEM(out, to, 4u);                                                         \
-        store32(out, v);                                                              \
-        if (memory::in_code(to)) code_written(to, 4);                                 \
-        f.out_ptr += 4;                                                               \
+        ZVK_ARG_OUT(v);                                                               \
         if (op == static_cast<std::uint8_t>(Op::ARGF)) f.fmask |= 1u << (f.argc % 32); \
         ++f.argc;                                                                     \
-        ZVK_NEXT(1);                                                                     \
+        ZVK_NEXT(1);                                                                  \
     }
 #define ZVK_OP_STORE(N)                                                                          \
     op_##N : {                                                                                   \
@@ -669,7 +840,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         std::memcpy(dst, &v, width);                                                             \
         if (memory::in_code(addr)) code_written(addr, width);                                    \
         s -= 8;                                                                                  \
-        ZVK_NEXT(1);                                                                                \
+        ZVK_NEXT(1);                                                                             \
     }
 #define ZVK_OP_LOAD(N)                                                                         \
     op_##N : {                                                                                 \
@@ -678,8 +849,8 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         const std::uint32_t addr = load32(pb);                                                 \
         constexpr std::uint32_t width = (op == 25 || op == 28) ? 1 : (op == 26 || op == 29) ? 2 : 4; \
         ZVK_MEM(src, addr, width);                                                             \
-        std::memcpy(pb, src, width); /* narrower loads keep the slot's upper bytes */          \
-        ZVK_NEXT(1);                                                                              \
+        std::memmove(pb, src, width); /* may overlap its own slot; narrower loads keep its upper bytes */ \
+        ZVK_NEXT(1);                                                                           \
     }
 #define ZVK_OP_CONVERT(N)                                                                  \
     op_##N : {                                                                             \
@@ -688,67 +859,14 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         store32(pb, convert(op, static_cast<std::uint8_t>(d->operand), load32(pb)));        \
         ZVK_NEXT(2);                                                                       \
     }
-#define ZVK_OP_CALL(N)                                                                                          \
-    op_##N : {                                                                                                  \
-        constexpr std::uint8_t op = N;                                                                          \
-        ZVK_TOP(pb);                                                                                            \
-        std::uint32_t target = load32(pb);                                                                      \
-        s -= 4;                                                                                                 \
-        if ((target & 0xFF) == 0xFF) {                                                                          \
-            const std::uint32_t index = ((target >> 8) - 1) >> 1;                                               \
-            const auto& imports = scripts[f.script].imports;                                                    \
-            if (index < imports.size()) {                                                                       \
-                const ScriptImport& imp = imports[index];                                                       \
-                if (imp.link.kind == Link::Kind::Unresolved) [[unlikely]] ZVK_FAIL(Error::unresolved_import(imp.name));      \
-                if (imp.link.kind == Link::Kind::Native) {                                                      \
-                    if (op != static_cast<std::uint8_t>(Op::CALLB)) {                                           \
-                        std::array<std::uint32_t, 16> few;                                                      \
-                        std::vector<std::uint32_t> many;                                                        \
-                        std::uint32_t* words = few.data();                                                      \
-                        if (f.argc > few.size()) {                                                              \
-                            many.resize(f.argc);                                                                \
-                            words = many.data();                                                                \
-                        }                                                                                       \
-                        for (std::uint32_t k = 0; k < f.argc; ++k) {                                            \
-                            const std::uint32_t from = f.out_base + 4 * k;                                      \
-                            ZVK_MEM(p, from, 4u);                                                               \
-                            words[k] = load32(p);                                                               \
-                        }                                                                                       \
-                        const std::uint32_t hash = imp.hash; /* the import list may move during the call */     \
-                        sp = s;                                                                                 \
-                        steps = top - left;                                                                     \
-                        auto result = host.call(*this, hash, std::span(words, f.argc), f.fmask);                \
-                        top = std::max(limit, steps);                                                           \
-                        left = top - steps;                                                                     \
-                        /* A nested call may have moved the stack pointer; this */                              \
-                        /* frame's stack goes on where it was. */                                               \
-                        sp = s;                                                                                 \
-                        ZVK_RENEW;                                                                              \
-                        if (!result) [[unlikely]] ZVK_FAIL(std::move(result.error()));                                       \
-                        if (op != static_cast<std::uint8_t>(Op::CALLV)) ZVK_PUSH(*result);                      \
-                    }                                                                                           \
-                    f.argc = 0;                                                                                 \
-                    f.fmask = 0;                                                                                \
-                    f.out_ptr = f.out_base;                                                                     \
-                    ZVK_NEXT(1);                                                                                \
-                }                                                                                               \
-                target = imp.link.value;                                                                        \
-            }                                                                                                   \
-        }                                                                                                       \
-        const auto callee = script_at(target);                                                                  \
-        if (!callee) [[unlikely]] ZVK_FAIL(Error::not_a_function(target));                                                   \
-        if (script_calls_ >= kMaxScriptCalls) [[unlikely]] ZVK_FAIL(Error::nesting());                                       \
-        Frame caller = f;                                                                                       \
-        caller.pc = pc + 1;                                                                                     \
-        caller.void_call = op == static_cast<std::uint8_t>(Op::CALLV);                                          \
-        callers.push_back(caller);                                                                              \
-        ++script_calls_;                                                                                        \
-        f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};                                  \
-        pc = target;                                                                                            \
-        ZVK_SET_DECODED;                                                                                        \
-        ZVK_STEP; /* the call instruction */                                                                    \
-        ZVK_STEP; /* entering the callee */                                                                     \
-        ZVK_FETCH;                                                                                              \
+#define ZVK_OP_CALL(N)                 \
+    op_##N : {                         \
+        ZVK_TOP(pb);                   \
+        call_target = load32(pb);      \
+        s -= 4;                        \
+        call_op = N;                   \
+        call_next = d + 1;             \
+        goto call;                     \
     }
 // The two-operand groups likewise: the inner switch of `arith` and
 // `compare` folds to the one operation.
@@ -756,17 +874,18 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
     op_##N : {                                                          \
         ZVK_TWO(pa, pb);                                                \
         std::uint32_t a = load32(pa);                                   \
-        if (!arith(N, a, load32(pb))) [[unlikely]] goto divided;      \
+        if (!arith(N, a, load32(pb))) [[unlikely]] goto divided;        \
         store32(pa, a);                                                 \
         s -= 4;                                                         \
-        ZVK_NEXT(1);                                                       \
+        ZVK_NEXT(1);                                                    \
     }
 #define ZVK_COMPARE(N)                                                  \
     op_##N : {                                                          \
         ZVK_TWO(pa, pb);                                                \
         const bool taken = compare(N, load32(pa), load32(pb));          \
         s -= 8;                                                         \
-        ZVK_GO(taken ? d->operand : pc + 5);                            \
+        if (taken) ZVK_GO(d->operand);                                  \
+        ZVK_NEXT(5);                                                    \
     }
 
     op_enter : {
@@ -778,7 +897,7 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         // spill into the argument blocks behind it.
         if (std::uint64_t{s} + l + a > std::uint64_t{stack.base} + stack.len) [[unlikely]] ZVK_FAULT(s, l + a);
         if (f.enter_l > 0) {
-            f.locals = s;
+            locals = s;
             s += l;
         }
         if (f.enter_a > 0) {
@@ -792,57 +911,149 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         ZVK_PUSH(d->operand);
         ZVK_NEXT(5);
     }
-// Pairs: the first instruction pushes FIRST into `slot`, the rest runs
-// the second. With fewer than two steps left, or when the first
-// instruction fails, the first one runs alone (ALONE); when the second
-// fails, the first one's work is done first.
-#define ZVK_PAIR(NAME, ALONE, FIRST, ...)                                      \
-    NAME : {                                                                 \
-        if (left < 2) [[unlikely]] goto ALONE;                               \
-        if (s - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s, 4);     \
-        std::uint8_t* slot = stack.ptr + (s - kStackBase);                   \
-        const std::uint32_t first = (FIRST);                                 \
-        store32(slot, first);                                                \
-        s += 4;                                                              \
-        --left;                                                              \
-        __VA_ARGS__                                                          \
+// Fused slots need the steps of all their instructions; with fewer left the
+// first instruction (or fused run) runs alone. A failure in a later one
+// leaves the earlier ones' work and steps done, as one by one.
+#define ZVK_NEED(n, ALONE) \
+    if (left < (n)) [[unlikely]] goto ALONE
+    op_loadl : {
+        ZVK_NEED(2, op_addrl);
+        ZVK_LOAD(v, locals + d->operand);
+        ZVK_NEXT(4);
     }
-#define ZVK_OP_LOAD_PAIR(NAME, ALONE, BASE) \
-    ZVK_PAIR(NAME, ALONE, BASE, ZVK_MEM(src, first, 4u); store32(slot, load32(src)); ZVK_NEXT(4);)
-        ZVK_OP_LOAD_PAIR(op_loadl, op_addrl, f.locals + d->operand)
-        ZVK_OP_LOAD_PAIR(op_loadf, op_addrf, f.arg_base + (d->operand & ~3u))
-// A constant and the operator taking it with the value `pa` below it.
-#define ZVK_CONST_PAIR(N, ...)                                                       \
-    ZVK_PAIR(op_k##N, op_cnstf4, d->operand,                                       \
-             if (s - 8 - kStackBase >= stack.words) [[unlikely]] ZVK_FAULT(s - 8, 4); \
-             std::uint8_t* pa = stack.ptr + (s - 8 - kStackBase); __VA_ARGS__)
-#define ZVK_CONST_ARITH(N)                                                     \
-    ZVK_CONST_PAIR(N, std::uint32_t a = load32(pa);                            \
-                   if (!arith(N, a, first)) [[unlikely]] goto divided;         \
-                   store32(pa, a); s -= 4; ZVK_NEXT(6);)
-#define ZVK_CONST_COMPARE(N)                                                   \
-    ZVK_CONST_PAIR(N, const bool taken = compare(N, load32(pa), first); s -= 8; \
-                   ZVK_GO(taken ? d->operand2 : pc + 10);)
-        ZVK_CONST_ARITH(75) ZVK_CONST_ARITH(76) ZVK_CONST_ARITH(77) ZVK_CONST_ARITH(78) ZVK_CONST_ARITH(79)
-        ZVK_CONST_ARITH(80) ZVK_CONST_ARITH(81) ZVK_CONST_ARITH(82) ZVK_CONST_ARITH(83) ZVK_CONST_ARITH(84)
-        ZVK_CONST_ARITH(85) ZVK_CONST_ARITH(86) ZVK_CONST_ARITH(87) ZVK_CONST_ARITH(88) ZVK_CONST_ARITH(89)
-        ZVK_CONST_ARITH(90) ZVK_CONST_ARITH(93) ZVK_CONST_ARITH(94) ZVK_CONST_ARITH(95) ZVK_CONST_ARITH(96)
-        ZVK_CONST_ARITH(97) ZVK_CONST_ARITH(98) ZVK_CONST_ARITH(99) ZVK_CONST_ARITH(100) ZVK_CONST_ARITH(101)
-        ZVK_CONST_ARITH(102)
-        ZVK_CONST_COMPARE(103) ZVK_CONST_COMPARE(104) ZVK_CONST_COMPARE(105) ZVK_CONST_COMPARE(106)
-        ZVK_CONST_COMPARE(107) ZVK_CONST_COMPARE(108) ZVK_CONST_COMPARE(109) ZVK_CONST_COMPARE(110)
-        ZVK_CONST_COMPARE(111) ZVK_CONST_COMPARE(112) ZVK_CONST_COMPARE(113) ZVK_CONST_COMPARE(114)
-        ZVK_CONST_COMPARE(115) ZVK_CONST_COMPARE(116) ZVK_CONST_COMPARE(117) ZVK_CONST_COMPARE(118)
-        ZVK_CONST_COMPARE(119) ZVK_CONST_COMPARE(120)
+    op_loadf : {
+        ZVK_NEED(2, op_addrf);
+        ZVK_LOAD(v, args + (d->operand & ~3u));
+        ZVK_NEXT(4);
+    }
+    op_addr_loadl : {
+        ZVK_NEED(3, op_addrl);
+        ZVK_PUSH(locals + d->operand);
+        --left;
+        ZVK_LOAD(v, locals + d->operand2);
+        ZVK_NEXT(7);
+    }
+#define ZVK_LOAD_ARG(NAME, ALONE, BASE) \
+    NAME : {                            \
+        ZVK_NEED(3, ALONE);             \
+        ZVK_LOAD(v, BASE);              \
+        --left;                         \
+        s -= 4;                         \
+        ZVK_ARG_OUT(v);                 \
+        ++f.argc;                       \
+        ZVK_NEXT(5);                    \
+    }
+        ZVK_LOAD_ARG(op_argl, op_loadl, locals + d->operand)
+        ZVK_LOAD_ARG(op_argf, op_loadf, args + (d->operand & ~3u))
+    op_call_global : {
+        ZVK_NEED(2, op_addrg);
+        ZVK_PUSH(d->operand);
+        --left;
+        s -= 4;  // the call takes it straight back
+        call_target = d->operand;
+        call_op = static_cast<std::uint8_t>(d->operand2);
+        call_next = d + 6;
+        goto call;
+    }
+// A constant and the operator taking it with the value below it.
+#define ZVK_CONST_ARITH(N)                                     \
+    op_k##N : {                                                \
+        ZVK_NEED(2, op_cnstf4);                                \
+        ZVK_PUSH(d->operand);                                  \
+        --left;                                                \
+        ZVK_SLOT(pa, s - 8);                                   \
+        std::uint32_t a = load32(pa);                          \
+        if (!arith(N, a, d->operand)) [[unlikely]] goto divided; \
+        store32(pa, a);                                        \
+        s -= 4;                                                \
+        ZVK_NEXT(6);                                           \
+    }
+#define ZVK_CONST_COMPARE(N)                                   \
+    op_k##N : {                                                \
+        ZVK_NEED(2, op_cnstf4);                                \
+        ZVK_PUSH(d->operand);                                  \
+        --left;                                                \
+        ZVK_SLOT(pa, s - 8);                                   \
+        const bool taken = compare(N, load32(pa), d->operand); \
+        s -= 8;                                                \
+        if (taken) ZVK_GO(d->operand2);                        \
+        ZVK_NEXT(10);                                          \
+    }
+// A local or argument word, a constant and the operator taking both.
+#define ZVK_LOAD_CONST_ARITH(P, N, ALONE, BASE)                  \
+    op_##P##N : {                                                \
+        ZVK_NEED(4, ALONE);                                      \
+        ZVK_LOAD(v, BASE);                                       \
+        --left;                                                  \
+        ZVK_PUSH(d->operand2);                                   \
+        --left;                                                  \
+        std::uint32_t a = v;                                     \
+        if (!arith(N, a, d->operand2)) [[unlikely]] goto divided; \
+        store32(v_slot, a);                                      \
+        s -= 4;                                                  \
+        ZVK_NEXT(10);                                            \
+    }
+// A local or argument word compared with the value below it.
+#define ZVK_LOAD_COMPARE(P, N, ALONE, BASE)              \
+    op_##P##N : {                                        \
+        ZVK_NEED(3, ALONE);                              \
+        ZVK_LOAD(v, BASE);                               \
+        --left;                                          \
+        ZVK_SLOT(pa, s - 8);                             \
+        const bool taken = compare(N, load32(pa), v);    \
+        s -= 8;                                          \
+        if (taken) ZVK_GO(d->operand2);                  \
+        ZVK_NEXT(9);                                     \
+    }
+// An operator and a store of its result.
+#define ZVK_ARITH_STORE(N)                                      \
+    op_as##N : {                                                \
+        ZVK_NEED(2, op_##N);                                    \
+        ZVK_TWO(pa, pb);                                        \
+        std::uint32_t a = load32(pa);                           \
+        if (!arith(N, a, load32(pb))) [[unlikely]] goto divided; \
+        store32(pa, a);                                         \
+        s -= 4;                                                 \
+        --left;                                                 \
+        ZVK_SLOT(pt, s - 8);                                    \
+        const std::uint32_t addr = load32(pt);                  \
+        ZVK_MEM(dst, addr, 4u);                                 \
+        store32(dst, a);                                        \
+        if (memory::in_code(addr)) code_written(addr, 4);       \
+        s -= 8;                                                 \
+        ZVK_NEXT(2);                                            \
+    }
+#define ZVK_ARITH_FORMS(N)                                                   \
+    ZVK_ARITH(N)                                                             \
+    ZVK_CONST_ARITH(N)                                                       \
+    ZVK_LOAD_CONST_ARITH(lk, N, op_loadl, locals + d->operand)               \
+    ZVK_LOAD_CONST_ARITH(fk, N, op_loadf, args + (d->operand & ~3u))         \
+    ZVK_ARITH_STORE(N)
+#define ZVK_COMPARE_FORMS(N)                                   \
+    ZVK_COMPARE(N)                                             \
+    ZVK_CONST_COMPARE(N)                                       \
+    ZVK_LOAD_COMPARE(lc, N, op_loadl, locals + d->operand)     \
+    ZVK_LOAD_COMPARE(fc, N, op_loadf, args + (d->operand & ~3u))
+        ZVK_ARITH_FORMS(75) ZVK_ARITH_FORMS(76) ZVK_ARITH_FORMS(77) ZVK_ARITH_FORMS(78) ZVK_ARITH_FORMS(79)
+        ZVK_ARITH_FORMS(80) ZVK_ARITH_FORMS(81) ZVK_ARITH_FORMS(82) ZVK_ARITH_FORMS(83) ZVK_ARITH_FORMS(84)
+        ZVK_ARITH_FORMS(85) ZVK_ARITH_FORMS(86) ZVK_ARITH_FORMS(87) ZVK_ARITH_FORMS(88) ZVK_ARITH_FORMS(89)
+        ZVK_ARITH_FORMS(90) ZVK_ARITH_FORMS(93) ZVK_ARITH_FORMS(94) ZVK_ARITH_FORMS(95) ZVK_ARITH_FORMS(96)
+        ZVK_ARITH_FORMS(97) ZVK_ARITH_FORMS(98) ZVK_ARITH_FORMS(99) ZVK_ARITH_FORMS(100) ZVK_ARITH_FORMS(101)
+        ZVK_ARITH_FORMS(102)
+        ZVK_COMPARE_FORMS(103) ZVK_COMPARE_FORMS(104) ZVK_COMPARE_FORMS(105) ZVK_COMPARE_FORMS(106)
+        ZVK_COMPARE_FORMS(107) ZVK_COMPARE_FORMS(108) ZVK_COMPARE_FORMS(109) ZVK_COMPARE_FORMS(110)
+        ZVK_COMPARE_FORMS(111) ZVK_COMPARE_FORMS(112) ZVK_COMPARE_FORMS(113) ZVK_COMPARE_FORMS(114)
+        ZVK_COMPARE_FORMS(115) ZVK_COMPARE_FORMS(116) ZVK_COMPARE_FORMS(117) ZVK_COMPARE_FORMS(118)
+        ZVK_COMPARE_FORMS(119) ZVK_COMPARE_FORMS(120)
 // One or two bytes into the slot; its other bytes stay.
-#define ZVK_OP_CNST(LEN)                         \
-    op_cnst##LEN : {                             \
-        const std::uint32_t v = d->operand;      \
-        std::uint8_t* slot = stack.at(s, LEN);   \
+#define ZVK_OP_CNST(LEN)                                      \
+    op_cnst##LEN : {                                          \
+        const std::uint32_t v = d->operand;                   \
+        std::uint8_t* slot = stack.at(s, LEN);                \
         if (slot == nullptr) [[unlikely]] ZVK_FAULT(s, LEN);  \
-        std::memcpy(slot, &v, LEN);              \
-        s += 4;                                  \
-        ZVK_NEXT(1 + LEN);                       \
+        std::memcpy(slot, &v, LEN);                           \
+        s += 4;                                               \
+        ZVK_NEXT(1 + LEN);                                    \
     }
         ZVK_OP_CNST(1) ZVK_OP_CNST(2)
         ZVK_OP_ARG(10) ZVK_OP_ARG(11) ZVK_OP_ARG(12) ZVK_OP_ARG(13)
@@ -892,20 +1103,13 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         ZVK_NEXT(5);
     }
     op_addrf : {
-        ZVK_PUSH(f.arg_base + (d->operand & ~3u));
+        ZVK_PUSH(args + (d->operand & ~3u));
         ZVK_NEXT(3);
     }
     op_addrl : {
-        ZVK_PUSH(f.locals + d->operand);
+        ZVK_PUSH(locals + d->operand);
         ZVK_NEXT(3);
     }
-        ZVK_ARITH(75) ZVK_ARITH(76) ZVK_ARITH(77) ZVK_ARITH(78) ZVK_ARITH(79) ZVK_ARITH(80) ZVK_ARITH(81)
-        ZVK_ARITH(82) ZVK_ARITH(83) ZVK_ARITH(84) ZVK_ARITH(85) ZVK_ARITH(86) ZVK_ARITH(87) ZVK_ARITH(88)
-        ZVK_ARITH(89) ZVK_ARITH(90) ZVK_ARITH(93) ZVK_ARITH(94) ZVK_ARITH(95) ZVK_ARITH(96) ZVK_ARITH(97)
-        ZVK_ARITH(98) ZVK_ARITH(99) ZVK_ARITH(100) ZVK_ARITH(101) ZVK_ARITH(102)
-        ZVK_COMPARE(103) ZVK_COMPARE(104) ZVK_COMPARE(105) ZVK_COMPARE(106) ZVK_COMPARE(107) ZVK_COMPARE(108)
-        ZVK_COMPARE(109) ZVK_COMPARE(110) ZVK_COMPARE(111) ZVK_COMPARE(112) ZVK_COMPARE(113) ZVK_COMPARE(114)
-        ZVK_COMPARE(115) ZVK_COMPARE(116) ZVK_COMPARE(117) ZVK_COMPARE(118) ZVK_COMPARE(119) ZVK_COMPARE(120)
     op_jumpv : {
         ZVK_TOP(pb);
         const std::uint32_t to = load32(pb);
@@ -920,11 +1124,82 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
         // No opcode: one byte, no effect.
         ZVK_NEXT(1);
     }
+
+    call : {
+        // The callee word is popped; `call_next` is the slot after the call.
+        const std::uint8_t op = call_op;
+        std::uint32_t target = call_target;
+        if ((target & 0xFF) == 0xFF) {
+            const std::uint32_t index = ((target >> 8) - 1) >> 1;
+            const auto& imports = scripts[f.script].imports;
+            if (index < imports.size()) {
+                const ScriptImport& imp = imports[index];
+                if (imp.link.kind == Link::Kind::Unresolved) [[unlikely]] ZVK_FAIL(Error::unresolved_import(imp.name));
+                if (imp.link.kind == Link::Kind::Native) {
+                    // The slots may be decoded again during the native.
+                    const std::uint32_t next_pc = pc_of(call_next);
+                    if (op != static_cast<std::uint8_t>(Op::CALLB)) {
+                        std::array<std::uint32_t, 16> few;
+                        std::vector<std::uint32_t> many;
+                        std::uint32_t* words = few.data();
+                        if (f.argc > few.size()) {
+                            many.resize(f.argc);
+                            words = many.data();
+                        }
+                        for (std::uint32_t k = 0; k < f.argc; ++k) {
+                            const std::uint32_t from = f.out_base + 4 * k;
+                            ZVK_MEM(p, from, 4u);
+                            words[k] = load32(p);
+                        }
+                        const std::uint32_t hash = imp.hash;  // the import list may move during the call
+                        sp = s;
+                        steps = top - left;
+                        auto result = cold->host->call(*this, hash, std::span(words, f.argc), f.fmask);
+                        top = std::max(limit, steps);
+                        left = top - steps;
+                        // A nested call may have moved the stack pointer; this
+                        // frame's stack goes on where it was.
+                        sp = s;
+                        ZVK_RENEW;
+                        if (!result) [[unlikely]] ZVK_FAIL(std::move(result.error()));
+                        if (op != static_cast<std::uint8_t>(Op::CALLV)) ZVK_PUSH(*result);
+                    }
+                    f.argc = 0;
+                    f.fmask = 0;
+                    f.out_ptr = f.out_base;
+                    ZVK_GO(next_pc);
+                }
+                target = imp.link.value;
+            }
+        }
+        const auto callee = script_at(target);
+        if (!callee) [[unlikely]] ZVK_FAIL(Error::not_a_function(target));
+        if (script_calls_ >= kMaxScriptCalls) [[unlikely]] ZVK_FAIL(Error::nesting());
+        Frame caller = f;
+        caller.pc = pc_of(call_next);
+        caller.locals = locals;
+        caller.arg_base = args;
+        caller.void_call = op == static_cast<std::uint8_t>(Op::CALLV);
+        callers.push_back(caller);
+        ++script_calls_;
+        f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};
+        locals = 0;
+        args = f.arg_base;
+        pc = target;
+        if (f.script != dec_script) ZVK_SET_DECODED;
+        ZVK_STEP;  // the call instruction
+        ZVK_STEP;  // entering the callee
+        ZVK_LOCATE;
+        ZVK_DISPATCH;
+    }
+#undef ZVK_SLOT
 #undef ZVK_TOP
 #undef ZVK_TWO
 #undef ZVK_PUSH
 #undef ZVK_MEM
+#undef ZVK_LOAD
 #undef ZVK_OP_RETURN
+#undef ZVK_ARG_OUT
 #undef ZVK_OP_ARG
 #undef ZVK_OP_STORE
 #undef ZVK_OP_LOAD
@@ -932,15 +1207,20 @@ Result<void> Vm::run(Host& host, std::uint32_t entry_pc, std::uint32_t entry_arg
 #undef ZVK_OP_CALL
 #undef ZVK_ARITH
 #undef ZVK_COMPARE
-#undef ZVK_OP_CNST
-#undef ZVK_PAIR
-#undef ZVK_OP_LOAD_PAIR
-#undef ZVK_CONST_PAIR
+#undef ZVK_NEED
+#undef ZVK_LOAD_ARG
 #undef ZVK_CONST_ARITH
 #undef ZVK_CONST_COMPARE
+#undef ZVK_LOAD_CONST_ARITH
+#undef ZVK_LOAD_COMPARE
+#undef ZVK_ARITH_STORE
+#undef ZVK_ARITH_FORMS
+#undef ZVK_COMPARE_FORMS
+#undef ZVK_OP_CNST
 #undef ZVK_NEXT
 #undef ZVK_GO
-#undef ZVK_FETCH
+#undef ZVK_LOCATE
+#undef ZVK_DISPATCH
 #undef ZVK_STEP
     }
 
@@ -970,13 +1250,14 @@ failed:
 }
 
 void Vm::decode_all() {
+    if (labels_ == nullptr) (void)run(nullptr, 0, 0, 0);
     decoded_.resize(scripts.size());
     for (std::uint32_t i = 0; i < scripts.size(); ++i) {
         const memory::Region* r = std::as_const(memory).region(scripts[i].code_base);
         // Bytes past the code room are hidden behind the data section.
         const std::size_t size = r == nullptr || r->base != scripts[i].code_base
                                      ? 0 : std::min<std::size_t>(r->bytes.size(), kSectionRoom);
-        decoded_[i].assign(size, Slot{});
+        decoded_[i].assign(size == 0 ? 0 : size + kGuardSlots, Slot{labels_[kSlow], 0, 0});
         decode(i, 0, static_cast<std::uint32_t>(size));
     }
     decoded_version_ = memory.code_version();
@@ -987,24 +1268,20 @@ void Vm::decode(std::uint32_t script, std::uint32_t from, std::uint32_t to) {
     if (from >= to) return;
     const memory::Region* r = std::as_const(memory).region(scripts[script].code_base);
     const std::vector<ScriptImport>& imports = scripts[script].imports;
-    const auto plain = [&](std::uint32_t o) {
-        return o < out.size() ? decode_slot(r->bytes.data() + o, r->bytes.size() - o, imports) : Slot{};
-    };
-    for (std::uint32_t o = from; o < to; ++o) out[o] = plain(o);
-    // In increasing order, so the slot after each one is still plain.
+    const auto size = static_cast<std::uint32_t>(r->bytes.size());
     for (std::uint32_t o = from; o < to; ++o) {
-        const std::uint32_t after = o + out[o].size;
-        out[o] = pair_slot(out[o], after < to ? out[after] : plain(after));
+        const Decoded one = fuse(r->bytes.data(), size, o, imports);
+        out[o] = Slot{labels_[one.kind], one.operand, one.operand2};
     }
 }
 
 void Vm::code_written(std::uint32_t addr, std::uint32_t len) {
     const std::uint32_t i = (addr - kCodeBase) >> 24;
     if (i >= decoded_.size() || decoded_[i].empty()) return;
-    // Every slot whose instruction may cover a written byte.
+    // Every slot whose instructions may cover a written byte.
     const std::uint32_t off = addr - scripts[i].code_base;
-    const auto size = static_cast<std::uint32_t>(decoded_[i].size());
-    decode(i, off >= kPairReach - 1 ? off - (kPairReach - 1) : 0, std::min(off + len, size));
+    const auto size = static_cast<std::uint32_t>(decoded_[i].size() - kGuardSlots);
+    decode(i, off >= kReach - 1 ? off - (kReach - 1) : 0, std::min(off + len, size));
 }
 
 }  // namespace zvk_vrell::vm

@@ -140,25 +140,19 @@ public:
     std::uint32_t depth = 0;
 
     // One instruction of a script's code, decoded ahead: `handler` is the
-    // opcode byte, kSlow where the instruction runs past its region, or one
-    // of the pairs below; `operand` is widened, with code words resolved, and
-    // `operand2` is a pair's second operand; `size` counts the opcode byte.
+    // loop's own label for it (or for a run of instructions fused into one
+    // slot), `operand` is widened, with code words resolved, and `operand2` is
+    // a fused slot's second operand.
     struct Slot {
-        static constexpr std::uint16_t kSlow = 256;
-        static constexpr std::uint16_t kLoadLocal = 257;   // ADDRL x; INDIR*4
-        static constexpr std::uint16_t kLoadArg = 258;     // ADDRF x; INDIR*4
-        static constexpr std::uint16_t kConstArith = 259;  // + op - ADDF: CNST*4 c; op
-        static constexpr std::uint16_t kConstCompare = 287;  // + op - EQF: CNST*4 c; op target
-        static constexpr std::uint16_t kHandlers = 305;
+        const void* handler = nullptr;
         std::uint32_t operand = 0;
         std::uint32_t operand2 = 0;
-        std::uint16_t handler = kSlow;
-        std::uint8_t size = 1;
-        std::uint8_t unused[5] = {};  // 16 bytes, so a slot's place is a shift
     };
 
 private:
-    Result<void> run(Host& host, std::uint32_t pc, std::uint32_t arg_base, std::uint32_t script);
+    // With no host, only hands the loop's labels to `labels_`: nothing else
+    // can name them.
+    Result<void> run(Host* host, std::uint32_t pc, std::uint32_t arg_base, std::uint32_t script);
     // Every script's code decoded again from memory and the links.
     void decode_all();
     void decode(std::uint32_t script, std::uint32_t from, std::uint32_t to);
@@ -167,8 +161,10 @@ private:
 
     std::uint32_t script_calls_ = 0;
     // A slot for every byte of each script's code (a jump may land inside an
-    // instruction), valid while the memory's code version is `decoded_version_`.
+    // instruction) and guard slots behind them, valid while the memory's code
+    // version is `decoded_version_`.
     std::vector<std::vector<Slot>> decoded_;
+    const void* const* labels_ = nullptr;
     std::uint64_t decoded_version_ = ~std::uint64_t{0};
 };
 

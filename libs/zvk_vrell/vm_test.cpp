@@ -708,3 +708,108 @@ TEST(Vm, DecodedCodeRunsAsCodeFetchedFromMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longer runs the machine fuses into one slot (a local or argument
+// loaded and passed, combined with a constant, compared, stored, or an
+// address and a call) run as their instructions one by one: each body in
+// code and its copy in data give the same results, steps, faults and stack
+// bytes at every step limit.
+TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
+    using zvk_testing::vso::Op;
+    using zvk_testing::vso::Section;
+    struct Ins {
+        Op op;
+        std::uint32_t operand = 0;
+        // 0: none, 1: the operand, 2: a branch to instruction `operand`, 3: ADDRG `name`, 4: ADDRG of N
+        int form = 0;
+        std::string name = {};
+    };
+    std::mt19937 twister(23);
+    const auto rng = [&] { return static_cast<std::uint32_t>(twister()); };
+    const auto pick = [&](std::initializer_list<std::uint32_t> from) { return *(from.begin() + rng() % from.size()); };
+    for (int round = 0; round < 150; ++round) {
+        std::vector<Ins> body;
+        const int count = 12 + static_cast<int>(rng() % 30);
+        const auto local = [&] { return Ins{Op::ADDRL, pick({0, 4, 8, 12, 13}), 1}; };
+        const auto arg = [&] { return Ins{Op::ADDRF, pick({0, 4, 0xFFFC}), 1}; };
+        const auto constant = [&] { return Ins{Op::CNSTI4, pick({0, 1, 7, 0xFFFFFFFFu, 0x80000000u, 33}), 1}; };
+        const auto arith = [&] { return Ins{static_cast<Op>(pick({75, 76, 80, 83, 85, 87, 88, 98, 99, 101})), 0, 0}; };
+        const auto branch = [&](std::uint32_t at) {
+            return Ins{static_cast<Op>(pick({104, 106, 110, 113, 116, 117, 118})), at + rng() % 8, 2};
+        };
+        while (static_cast<int>(body.size()) < count) {
+            const auto at = static_cast<std::uint32_t>(body.size());
+            std::vector<Ins> run;
+            switch (rng() % 11) {
+                case 0: run = {local(), local(), {Op::INDIRI4}}; break;
+                case 1: run = {local(), {Op::INDIRI4}, {Op::ARGI}}; break;
+                case 2: run = {arg(), {Op::INDIRU4}, {Op::ARGU}}; break;
+                case 3: run = {local(), {Op::INDIRI4}, constant(), arith()}; break;
+                case 4: run = {arg(), {Op::INDIRI4}, constant(), arith()}; break;
+                case 5: run = {local(), local(), {Op::INDIRI4}, constant(), {Op::ADDI}, {Op::ASGNI4}}; break;
+                case 6: run = {local(), constant(), local(), {Op::INDIRI4}, arith(), {Op::ASGNI4}}; break;
+                case 7: run = {constant(), rng() % 2 ? local() : arg(), {Op::INDIRI4}, branch(at + 3)}; break;
+                case 8: run = {local(), {Op::INDIRI4}, {Op::ARGI}, {Op::ADDRG, 0, 3, "g"}, {rng() % 2 ? Op::CALLI : Op::CALLV}}; break;
+                case 9: run = {constant(), {Op::ARGI}, {Op::ADDRG, 0, 4}, {rng() % 2 ? Op::CALLI : Op::CALLV}}; break;
+                default: run = {rng() % 2 ? constant() : local(), {rng() % 2 ? Op::POP : Op::ARGP}}; break;
+            }
+            body.insert(body.end(), run.begin(), run.end());
+        }
+        zvk_testing::vso::Assembler a;
+        EXPECT_EQ(a.import("N"), 0u);
+        const auto emit = [&](Section section, const std::string& prefix) {
+            a.section(section).label(prefix);
+            for (std::size_t k = 0; k < body.size(); ++k) {
+                const Ins& i = body[k];
+                a.label(prefix + std::to_string(k));
+                if (i.form == 0) a.op(i.op);
+                if (i.form == 1) a.op(i.op, i.operand);
+                if (i.form == 2) a.op(i.op, prefix + std::to_string(std::min<std::size_t>(i.operand, body.size())));
+                if (i.form == 3) a.op(i.op, i.name);
+                // Code refers to an import through a fix-up; data holds the
+                // reference's bare word (N is import 0).
+                if (i.form == 4 && section == Section::Code) a.op(i.op, "@N");
+                if (i.form == 4 && section != Section::Code) a.op(i.op, 0x1FFu);
+            }
+            a.label(prefix + std::to_string(body.size())).op(Op::RETI);
+        };
+        a.func("from_code").enter(16, 8).op(Op::ADDRG, "c").op(Op::JUMPV);
+        emit(Section::Code, "c");
+        a.end();
+        a.func("from_data").enter(16, 8).op(Op::ADDRG, "d").op(Op::JUMPV).end();
+        a.func("g").enter(0, 0).op(Op::ADDRF, 0).op(Op::INDIRI4).cnsti(3).op(Op::ADDI).op(Op::RETI).end();
+        emit(Section::Data, "d");
+        const std::vector<std::uint8_t> bytes = a.bytes();
+        Vm code_vm, data_vm;
+        TableHost host;
+        host.add("N", [](Vm&, std::span<const std::uint32_t> args, std::uint32_t) -> Result<std::uint32_t> {
+            return args.empty() ? 0xABCDu : args[0] * 5;
+        });
+        auto loaded = code_vm.load("c.vso", bytes);
+        ASSERT_TRUE(loaded) << loaded.error().text();
+        ASSERT_TRUE(data_vm.load("d.vso", bytes));
+        code_vm.link(host);
+        data_vm.link(host);
+        for (std::uint64_t limit = 1; limit < 120; ++limit) {
+            code_vm.step_limit = data_vm.step_limit = limit;
+            const auto c = code_vm.execute(host, 0, name_hash("from_code"), Words{3, 0xFFFFFFFFu});
+            const auto d = data_vm.execute(host, 0, name_hash("from_data"), Words{3, 0xFFFFFFFFu});
+            ASSERT_EQ(text_of(c), text_of(d)) << "round " << round << ", limit " << limit;
+            ASSERT_EQ(code_vm.steps, data_vm.steps) << "round " << round << ", limit " << limit;
+            // Both stacks alike but for the word where each pushed its own
+            // body's address, above the 16 bytes of locals and 8 of arguments.
+            const auto stack_of = [](const Vm& vm) {
+                const auto bytes = vm.memory.read(0x08000000, 256);
+                std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
+                std::fill(out.begin() + 24, out.begin() + 28, 0);
+                return out;
+            };
+            ASSERT_EQ(stack_of(code_vm), stack_of(data_vm)) << "round " << round << ", limit " << limit;
+            if (c || c.error().kind != Error::Kind::StepLimit) break;
+        }
+    }
+}
+
+}  // namespace
