@@ -28,7 +28,9 @@ double median(std::vector<double> v) {
 // Each iteration plays one tick, takes its checksum, and hashes the same
 // state's text, built beforehand, with plain FNV-1a: the floor, since the
 // hash is one serial chain over those bytes. Medians of the thread's CPU
-// time, so a loaded machine slows all three alike.
+// time. The checksum hides its number formatting beside that chain in the
+// core's spare width, which load on the machine takes away first: a loaded
+// machine reads a higher ratio than an idle one.
 void BM_ChecksumAgainstFloor(benchmark::State& state) {
     const zvk_sim::console::Console console;
     zvk_sim::world::Match start(console, 2024);
