@@ -182,7 +182,7 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const std::vector<Words> cases = {
         {"export", "m.fpm"},
         {"commentary", "a", "b"},
-        {"play"},          {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
+        {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},      {"cutscene", "x"},
     };
     for (const Words& words : cases) {

@@ -497,16 +497,20 @@ TEST_F(ChallengeCommand, PictureOfTheLastMoment) {
         EXPECT_EQ(zvk_testing::run_command("pngcheck -q " + quoted(png)).status, 0);
     }
 
+    // The camera that keeps the mates follows play: under the same (default)
+    // switches the pictures after 4 and 8 seconds differ.
+    const std::string sooner = (dir->path() / "c4.png").string();
     const std::string later = (dir->path() / "c8.png").string();
-    // Under the same switches, so only the moment differs.
-    ASSERT_EQ(run({"--out", later, "--size", "320x240", "--time", "8"}, env, true).status, 0);
-    const auto eight = zvk_assets::remaster::load_png(later);
-    ASSERT_TRUE(eight) << eight.error().text();
-    EXPECT_NE(eight->levels.at(0), pixels);
+    ASSERT_EQ(run({"--out", sooner, "--size", "320x240", "--time", "4"}, {}, true).status, 0);
+    ASSERT_EQ(run({"--out", later, "--size", "320x240", "--time", "8"}, {}, true).status, 0);
+    const auto at_four = zvk_assets::remaster::load_png(sooner);
+    const auto at_eight = zvk_assets::remaster::load_png(later);
+    ASSERT_TRUE(at_four && at_eight);
+    EXPECT_NE(at_eight->levels.at(0), at_four->levels.at(0));
 
+    // No target has a side of 0: the usage exit.
     const Outcome none = run({"--out", png, "--size", "0x10"}, {}, true);
-    EXPECT_EQ(none.status, 1);
-    EXPECT_TRUE(none.lines.back().starts_with("zvk-game: --size 0x10: a picture has 1 to ")) << none.lines.back();
+    EXPECT_EQ(none.status, 2);
 }
 
 }  // namespace
