@@ -47,8 +47,22 @@ function(zvk_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   zvk_flags(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  zvk_discover_tests(${name}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+endfunction()
+
+# zvk_discover_tests(target [TEST_PREFIX p] [ENVIRONMENT v=x ...]): the
+# program's tests registered with CTest one by one. Those that drive a
+# window on the one X display or a virtual pad that every process sees
+# (named *Window* or *Pad*) hold one lock, so that none of them runs beside
+# another and takes its focus, keys or pads.
+function(zvk_discover_tests target)
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "ENVIRONMENT" ${ARGN})
+  set(shared "*Window*:*Pad*")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}" TEST_FILTER "-${shared}"
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}" TEST_FILTER "${shared}"
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK session_devices ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
 
 include(GoogleTest)

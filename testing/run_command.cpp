@@ -26,4 +26,11 @@ bool have_program(const std::string& name) {
     return run_command("command -v " + shell_quoted(name) + " >/dev/null").status == 0;
 }
 
+std::string window_script(const std::string& program, const std::string& actions, int wait_seconds) {
+    return program + " & pid=$!; w=$(timeout " + std::to_string(wait_seconds) +
+           " xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
+           "xdotool windowfocus --sync $w; " +
+           actions + "; wait $pid";
+}
+
 }  // namespace zvk_testing

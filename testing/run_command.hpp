@@ -19,4 +19,12 @@ std::string shell_quoted(const std::string& word);
 // Whether the shell finds the program on the PATH.
 bool have_program(const std::string& name);
 
+// A shell script for a window test: starts `program` in the background (a
+// command that ends in exec, so that $! is the program itself), waits up to
+// `wait_seconds` for that process's own window (by process, not by title,
+// so that the windows of tests running beside it are left alone), focuses
+// it as $w, runs `actions` (shell commands with xdotool) and waits for the
+// program to end, whose status is the script's.
+std::string window_script(const std::string& program, const std::string& actions, int wait_seconds);
+
 }  // namespace zvk_testing

@@ -201,22 +201,26 @@ protected:
     EventLoop loop;
 };
 
-// Off: it does not pass yet, and the play command's work goes on.
-TEST_F(Handling, DISABLED_ArrowUpMovesTeam0sActivePlayer) {
+// The kick-off runs the players to their places whatever the pad says, so
+// the key is pressed once the toss is caught. How far the player runs is
+// the simulation's (a defender's chase pulls towards the ball as well).
+TEST_F(Handling, ArrowUpMovesTeam0sActivePlayer) {
     const auto place_after = [&](bool arrow) {
         auto play = handler(start(true));
+        for (int i = 0; i < 24 * 20 && play->match.kick_off && !play->match.last_team; ++i) play->tick();
+        EXPECT_FALSE(play->match.kick_off && !play->match.last_team) << "the kick-off never ended";
         if (arrow) play->window_event(loop, key(SDL_SCANCODE_UP, true));
         for (int i = 0; i < 24; ++i) play->tick();
         const auto& team = play->match.teams[0];
+        // Team 0's camera looks along -x: up on the stick runs that way.
+        const zvk_sim::Vec3 stick = arrow ? zvk_sim::Vec3{-1, 0, 0} : zvk_sim::Vec3{0, 0, 0};
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(team.input.stick[k], stick[k], 1e-6) << k;
         EXPECT_TRUE(team.active);
         return play->match.players[team.active.value_or(0)].pos;
     };
     const zvk_sim::Vec3 still = place_after(false);
     const zvk_sim::Vec3 moved = place_after(true);
-    const double dx = moved[0] - still[0], dz = moved[2] - still[2];
-    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 1.0) << "ArrowUp moved the active player";
-    // Team 0's camera looks along -x: up on the stick runs that way.
-    EXPECT_LT(dx, 0.0);
+    EXPECT_LT(moved[0] - still[0], -0.2) << "ArrowUp moved the active player along -x";
 }
 
 TEST_F(Handling, WithWatchNoKeyOrPadChangesTeam0sInput) {

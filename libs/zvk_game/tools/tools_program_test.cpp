@@ -274,17 +274,15 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
 int Tools::view(const Words& extra, const std::string& actions) const {
     std::string words;
     for (const auto& w : extra) words += " " + shell_quoted(w);
-    const std::string script = fmt::format(
-        "geometry() {{ xdotool getwindowgeometry $w >> {dir}/geometry.txt; }}; "
-        "cd {dir} && HOME={dir}/home ZVK_LIBRARY={dir}/library ZVK_SETTINGS={dir}/settings.ron "
+    const std::string program = fmt::format(
+        "cd {dir} && exec env HOME={dir}/home ZVK_LIBRARY={dir}/library ZVK_SETTINGS={dir}/settings.ron "
         "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" "
-        "{game} --data {data} --no-packs view {model}{words} 2>{dir}/stderr.txt >/dev/null & pid=$!; "
-        "w=$(timeout 60 xdotool search --sync --name 'ZVK viewer' | head -n 1); "
-        "geometry; sleep 1; xdotool windowfocus --sync $w; {actions}; "
-        "xdotool key Escape; wait $pid",
+        "{game} --data {data} --no-packs view {model}{words} 2>{dir}/stderr.txt >/dev/null",
         fmt::arg("dir", shell_quoted(dir.path().string())), fmt::arg("game", shell_quoted(ZVK_GAME_PROGRAM)),
-        fmt::arg("data", shell_quoted(data_dir->path().string())), fmt::arg("model", kModel), fmt::arg("words", words),
-        fmt::arg("actions", actions));
+        fmt::arg("data", shell_quoted(data_dir->path().string())), fmt::arg("model", kModel), fmt::arg("words", words));
+    const std::string script =
+        "geometry() { xdotool getwindowgeometry $w >> " + shell_quoted(dir.path().string()) + "/geometry.txt; }; " +
+        zvk_testing::window_script(program, "geometry; " + actions + "; xdotool key Escape", 60);
     const auto result = zvk_testing::run_command("timeout 120 sh -c " + shell_quoted(script));
     return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
 }
