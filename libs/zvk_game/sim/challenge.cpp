@@ -69,14 +69,17 @@ std::optional<std::string> slots_text(const Match& match) {
 }
 
 std::string status_line(std::uint32_t i, const Match& match, const Challenge& challenge, const matchcam::View& view) {
-    const std::optional<zvk_sim::Index> holder =
-        match.holder && *match.holder < match.players.size() ? match.holder : std::nullopt;
+    // A plain index, not an optional: g++ 12's optimiser takes an optional
+    // read inside this loop for an uninitialised one.
+    const std::size_t players = match.players.size();
+    const std::size_t holder_at = match.holder && *match.holder < players ? *match.holder : players;
+    const bool held = holder_at < players;
     std::string mates, opponents;
     for (std::size_t k = 0; k < match.players.size(); ++k) {
         const zvk_sim::world::Player& p = match.players[k];
         if (!p.present) continue;
-        if (p.team == 0 && (!holder || *holder != k)) {
-            const double gap = holder ? zvk_sim::len(zvk_sim::sub(p.pos, match.players[*holder].pos)) : 0.0;
+        if (p.team == 0 && holder_at != k) {
+            const double gap = held ? zvk_sim::len(zvk_sim::sub(p.pos, match.players[holder_at].pos)) : 0.0;
             if (!mates.empty()) mates += ", ";
             mates += fmt::format("{} {} at {}", role_word(p.role), position_text(p.pos), zvk_core::fixed(gap, 1));
         } else if (p.team == 1) {
@@ -90,8 +93,8 @@ std::string status_line(std::uint32_t i, const Match& match, const Challenge& ch
         "{} s {}: holder {} (team {}) lobbet {}; mates {}; opponents {}; rings {} {} green {}; camera eye {}"
         "              looking {}",
         seconds_text, zvk_sim::challenge::name(challenge.phase),
-        holder ? position_text(match.players[*holder].pos) : std::string("none"),
-        holder ? std::to_string(match.players[*holder].team) : std::string("-"), position_text(match.ball_pos), mates,
+        held ? position_text(match.players[holder_at].pos) : std::string("none"),
+        held ? std::to_string(match.players[holder_at].team) : std::string("-"), position_text(match.ball_pos), mates,
         opponents, position_text(challenge.rings[0]), position_text(challenge.rings[1]), challenge.green,
         position_text(view.eye), position_text(view.dir));
 }
