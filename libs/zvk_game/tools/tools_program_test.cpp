@@ -311,4 +311,16 @@ TEST_F(Tools, ViewerWindowStepsClipsResizesAndEndsOnEscape) {
     EXPECT_NE(geometry.find("Geometry: 800x500", opened), std::string::npos) << geometry;
 }
 
+TEST_F(Tools, ViewerWindowOpensAtTheSizeAsked) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
+    const int status = view({"--size", "640x360"}, "sleep 0.5");
+    const std::string err = text_of(path("stderr.txt"));
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err.find("clip "), std::string::npos) << "no clip without --anim: " << err;
+    EXPECT_NE(text_of(path("geometry.txt")).find("Geometry: 640x360"), std::string::npos)
+        << text_of(path("geometry.txt"));
+}
+
 }  // namespace
