@@ -40,19 +40,15 @@ Result<std::shared_ptr<RawBuffer>> make_raw_buffer(const std::shared_ptr<DeviceC
 void write_buffer(DeviceState& device, const std::shared_ptr<BufferState>& buffer,
                   std::uint64_t offset, std::span<const std::uint8_t> data) {
     if (data.empty()) return;
-    auto staging = make_raw_buffer(device.core, data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                   MemoryUse::Upload);
-    if (!staging) {
-        device.report(staging.error().type, staging.error().message);
+    const auto staged = device.stage(data);
+    if (!staged) {
+        device.report(staged.error().type, staged.error().message);
         return;
     }
-    std::memcpy((*staging)->memory.mapped, data.data(), data.size());
-    VkCommandBuffer commands = device.pending_commands();
-    if (commands == VK_NULL_HANDLE) return;
-    VkBufferCopy region{0, offset, data.size()};
-    vkCmdCopyBuffer(commands, (*staging)->buffer, buffer->raw->buffer, 1, &region);
+    VkCommandBuffer commands = device.pending->commands;
+    VkBufferCopy region{staged->offset, offset, data.size()};
+    vkCmdCopyBuffer(commands, staged->buffer, buffer->raw->buffer, 1, &region);
     full_barrier(commands);
-    device.keep_pending(*staging);
     device.keep_pending(buffer);
     device.pending->buffers.push_back(buffer);
     buffer->pending_use = true;

@@ -353,6 +353,23 @@ struct MapRequest {
     std::optional<Error> refused;
 };
 
+// Where a queue write's bytes were staged.
+struct Staged {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceSize offset = 0;
+};
+
+// Host-visible buffers that queue writes copy their bytes into, cut front to
+// back. A chunk is taken again once no batch holds it (the submissions that
+// read it have finished), so a long run of uploads makes no buffer per write
+// and writes into memory already touched.
+struct StagingPool {
+    std::vector<std::shared_ptr<RawBuffer>> chunks;  // kept for reuse; the pool's is the only other holder when idle
+    std::shared_ptr<RawBuffer> current;              // being filled
+    bool current_kept = false;                       // `current` is one of `chunks`, not a one-off
+    VkDeviceSize used = 0;                           // bytes of `current` handed out
+};
+
 struct DeviceState {
     std::shared_ptr<DeviceCore> core;
     Features features;
@@ -363,6 +380,8 @@ struct DeviceState {
 
     // Queue writes and texture layout set-up, run before the next submission.
     std::shared_ptr<CommandBufferState> pending;
+    StagingPool staging;
+    VkDeviceSize pending_staged = 0;  // staging bytes that `pending` reads
     std::uint64_t next_serial = 1;
     std::uint64_t completed_serial = 0;
     std::atomic<std::uint64_t> next_encoder{1};
@@ -373,8 +392,16 @@ struct DeviceState {
     ~DeviceState();
 
     void report(ErrorFilter type, std::string message);
+    Result<void> begin_pending();
+    // The pending batch's commands, begun when needed; null when they cannot
+    // be (reported).
     VkCommandBuffer pending_commands();
     void keep_pending(std::shared_ptr<void> object);
+    // Copies `data` into staging memory that the pending batch holds, and
+    // begins that batch when needed. Offsets suit any texel block. A batch
+    // that has staged much is submitted first, so that unsubmitted writes
+    // hold bounded memory.
+    Result<Staged> stage(std::span<const std::uint8_t> data);
     // Submits the pending work and `extra` as one submission.
     Result<void> submit(std::vector<std::shared_ptr<CommandBufferState>> extra,
                         VkSemaphore wait = VK_NULL_HANDLE, VkSemaphore signal = VK_NULL_HANDLE);

@@ -49,14 +49,18 @@ void DeviceState::report(ErrorFilter type, std::string message) {
     if (uncaught) uncaught(error);
 }
 
+Result<void> DeviceState::begin_pending() {
+    if (pending) return {};
+    auto begun = begin_commands(core, "queue writes");
+    if (!begun) return tl::unexpected(begun.error());
+    pending = std::move(*begun);
+    return {};
+}
+
 VkCommandBuffer DeviceState::pending_commands() {
-    if (!pending) {
-        auto begun = begin_commands(core, "queue writes");
-        if (!begun) {
-            report(begun.error().type, begun.error().message);
-            return VK_NULL_HANDLE;
-        }
-        pending = std::move(*begun);
+    if (auto begun = begin_pending(); !begun) {
+        report(begun.error().type, begun.error().message);
+        return VK_NULL_HANDLE;
     }
     return pending->commands;
 }
@@ -72,6 +76,7 @@ Result<void> DeviceState::submit(std::vector<std::shared_ptr<CommandBufferState>
         vkEndCommandBuffer(pending->commands);
         extra.insert(extra.begin(), std::move(pending));
         pending.reset();
+        pending_staged = 0;
     }
     if (extra.empty() && wait == VK_NULL_HANDLE && signal == VK_NULL_HANDLE) return {};
 

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
-
 #include "gpu/detail.hpp"
 
 namespace gpu {
@@ -75,20 +73,16 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
     if (!copy) return refuse(copy.error().message);
     if (copy->required == 0) return;
 
-    auto staging = detail::make_raw_buffer(device_->core, copy->required, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                           detail::MemoryUse::Upload);
-    if (!staging) {
-        device_->report(staging.error().type, "write_texture: " + staging.error().message);
+    const auto staged = device_->stage(data.subspan(layout.offset, copy->required));
+    if (!staged) {
+        device_->report(staged.error().type, "write_texture: " + staged.error().message);
         return;
     }
-    std::memcpy((*staging)->memory.mapped, data.data() + layout.offset, copy->required);
-    VkCommandBuffer commands = device_->pending_commands();
-    if (commands == VK_NULL_HANDLE) return;
-    VkBufferImageCopy region = detail::copy_region(destination, *copy, 0, size);
-    vkCmdCopyBufferToImage(commands, (*staging)->buffer, destination.texture.state()->image, VK_IMAGE_LAYOUT_GENERAL, 1,
+    VkCommandBuffer commands = device_->pending->commands;
+    VkBufferImageCopy region = detail::copy_region(destination, *copy, staged->offset, size);
+    vkCmdCopyBufferToImage(commands, staged->buffer, destination.texture.state()->image, VK_IMAGE_LAYOUT_GENERAL, 1,
                            &region);
     detail::full_barrier(commands);
-    device_->keep_pending(*staging);
     device_->keep_pending(destination.texture.state());
 }
 
