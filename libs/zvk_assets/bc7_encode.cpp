@@ -68,7 +68,7 @@ int round_half_away(float x) {
 }
 
 // The code whose widened value lies nearest `value`.
-int quantize(float value, int bits, int pbit) {
+int quantize_by_search(float value, int bits, int pbit) {
     const int total = bits + (pbit < 0 ? 0 : 1);
     const float scaled = value / 255.0f * static_cast<float>((1 << total) - 1);
     const int guess = round_half_away(pbit < 0 ? scaled : (scaled - static_cast<float>(pbit)) / 2.0f);
@@ -83,6 +83,38 @@ int quantize(float value, int bits, int pbit) {
         }
     }
     return best;
+}
+
+// `quantize_by_search` looked up by half units of value: every boundary
+// between the values of two codes lies on a half unit, so between two half
+// units the nearest code is the same; values on one are searched.
+struct NearestCodes {
+    std::array<std::uint8_t, 510> code;
+};
+
+const NearestCodes& nearest_codes(int bits, int pbit) {
+    static const auto tables = [] {
+        std::array<NearestCodes, 15> t{};
+        for (int b = 4; b <= 8; ++b) {
+            for (int p = -1; p <= 1; ++p) {
+                for (int k = 0; k < 510; ++k) {
+                    const float middle = (static_cast<float>(k) + 0.5f) / 2.0f;
+                    t[(b - 4) * 3 + p + 1].code[k] = static_cast<std::uint8_t>(quantize_by_search(middle, b, p));
+                }
+            }
+        }
+        return t;
+    }();
+    return tables[(bits - 4) * 3 + pbit + 1];
+}
+
+int quantize(float value, int bits, int pbit) {
+    const float twice = value * 2.0f;
+    const bool eight_bits = bits + (pbit < 0 ? 0 : 1) <= 8;  // as every mode's endpoints are
+    if (!eight_bits || !(twice > 0.0f && twice < 510.0f)) return quantize_by_search(value, bits, pbit);
+    const int k = static_cast<int>(twice);
+    if (static_cast<float>(k) == twice) return quantize_by_search(value, bits, pbit);
+    return nearest_codes(bits, pbit).code[k];
 }
 
 // Indices of least error for given endpoint codes; fills index and error.
@@ -259,40 +291,110 @@ struct Moments {
             for (int b = 0; b < 4; ++b) product[a][b] += m.product[a][b];
         }
     }
+};
 
-    Moments minus(const Moments& m) const {
-        Moments d = *this;
+// Lanes of partitions ranked side by side.
+constexpr int lanes = 4;
+using Floats = float __attribute__((vector_size(4 * lanes)));
+using Ints = std::int32_t __attribute__((vector_size(4 * lanes)));
+
+Floats select(Ints mask, Floats yes, Floats no) {
+    return reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & mask) | (reinterpret_cast<Ints>(no) & ~mask));
+}
+
+Floats lane_sqrt(Floats x) {
+    for (int l = 0; l < lanes; ++l) x[l] = std::sqrt(x[l]);
+    return x;
+}
+
+// `Moments` of one subset in each lane; products only for a <= b.
+struct LaneMoments {
+    Ints count{};
+    Ints sum[4] = {};
+    Ints product[4][4] = {};
+
+    static LaneMoments broadcast(const Moments& m) {
+        LaneMoments d;
+        d.count = Ints{} + m.count;
+        for (int a = 0; a < 4; ++a) {
+            d.sum[a] = Ints{} + m.sum[a];
+            for (int b = a; b < 4; ++b) d.product[a][b] = Ints{} + m.product[a][b];
+        }
+        return d;
+    }
+
+    // Adds `m` in the lanes whose mask is all ones.
+    void add(const Moments& m, Ints in) {
+        count += in & m.count;
+        for (int a = 0; a < 4; ++a) {
+            sum[a] += in & m.sum[a];
+            for (int b = a; b < 4; ++b) product[a][b] += in & m.product[a][b];
+        }
+    }
+
+    LaneMoments minus(const LaneMoments& m) const {
+        LaneMoments d = *this;
         d.count -= m.count;
         for (int a = 0; a < 4; ++a) {
             d.sum[a] -= m.sum[a];
-            for (int b = 0; b < 4; ++b) d.product[a][b] -= m.product[a][b];
+            for (int b = a; b < 4; ++b) d.product[a][b] -= m.product[a][b];
         }
         return d;
     }
 };
 
-// Squared distance of the pixels from the best line through them: the
-// quick estimate by which partitions are ranked.
+// Squared distance of each lane's pixels from the best line through them,
+// the quick estimate by which partitions are ranked (four rounds of
+// `principal_axis`: a rough ranking is enough).
 template <int channels>
-float line_residual(const Moments& m, const float (&scatter)[4][4]) {
-    if (m.count == 0) return 0.0f;
-    float total = 0;
-    for (int a = 0; a < channels; ++a) total += scatter[a][a];
-    Vec axis;
-    return total - principal_axis<channels>(scatter, 4, axis);  // a rough ranking is enough
-}
-
-// The scatter about the mean; symmetric to the bit, so each pair is worked
-// out once, and its RGB corner serves the RGB estimate unchanged.
-void scatter_of(const Moments& m, int channels, float (&scatter)[4][4]) {
-    if (m.count == 0) return;
+Floats line_residuals(const LaneMoments& m) {
+    const Floats count = __builtin_convertvector(m.count, Floats);
+    Floats scatter[4][4] = {};
     for (int a = 0; a < channels; ++a) {
         for (int b = a; b < channels; ++b) {
-            scatter[a][b] = scatter[b][a] =
-                static_cast<float>(m.product[a][b]) -
-                static_cast<float>(m.sum[a]) * static_cast<float>(m.sum[b]) / static_cast<float>(m.count);
+            scatter[a][b] = scatter[b][a] = __builtin_convertvector(m.product[a][b], Floats) -
+                                            __builtin_convertvector(m.sum[a], Floats) *
+                                                __builtin_convertvector(m.sum[b], Floats) / count;
         }
     }
+    Floats total{};
+    for (int a = 0; a < channels; ++a) total += scatter[a][a];
+
+    // principal_axis<channels> with its four rounds.
+    Floats widest = scatter[0][0];
+    Floats v[4];
+    for (int c = 0; c < channels; ++c) v[c] = scatter[c][0];
+    for (int b = 1; b < channels; ++b) {
+        const Ints wider = scatter[b][b] > widest;
+        widest = select(wider, scatter[b][b], widest);
+        for (int c = 0; c < channels; ++c) v[c] = select(wider, scatter[c][b], v[c]);
+    }
+    const Ints spread = widest > 0.0f;
+    Ints live = spread;
+    for (int round = 0; round < 4; ++round) {
+        Floats next[4];
+        for (int a = 0; a < channels; ++a) {
+            next[a] = Floats{};
+            for (int b = 0; b < channels; ++b) next[a] += scatter[a][b] * v[b];
+        }
+        Floats norm{};
+        for (int c = 0; c < channels; ++c) norm += next[c] * next[c];
+        norm = lane_sqrt(norm);
+        live &= norm > 0.0f;
+        // A lane whose norm vanished stops where it is, as the loop breaks.
+        const Floats divisor = select(live, norm, Floats{} + 1.0f);
+        for (int c = 0; c < channels; ++c) v[c] = select(live, next[c] / divisor, v[c]);
+    }
+    Floats length{};
+    for (int c = 0; c < channels; ++c) length += v[c] * v[c];
+    length = lane_sqrt(length);
+    const Floats safe_length = select(spread, length, Floats{} + 1.0f);
+    for (int c = 0; c < channels; ++c) v[c] /= safe_length;
+    Floats along{};
+    for (int a = 0; a < channels; ++a) {
+        for (int b = 0; b < channels; ++b) along += v[a] * scatter[a][b] * v[b];
+    }
+    return total - select(spread, along, Floats{});
 }
 
 // Estimates of every two-subset partition in RGB (3 channels) or RGBA (4),
@@ -333,16 +435,19 @@ private:
             }
             return bits;
         }();
-        for (int p = 0; p < 64; ++p) {
-            Moments first;
+        // Four partitions at a time, one to a lane; each lane does what one
+        // partition alone would, in the same order, so the estimates are the
+        // same to the bit.
+        for (int group = 0; group < 64; group += lanes) {
+            LaneMoments first;
             for (int i = 0; i < 16; ++i) {
-                if ((firsts[p] >> i) & 1) first.add(each[i]);
+                Ints in;
+                for (int l = 0; l < lanes; ++l) in[l] = -((firsts[group + l] >> i) & 1);
+                first.add(each[i], in);
             }
-            const Moments second = all.minus(first);
-            float scatter_first[4][4] = {}, scatter_second[4][4] = {};
-            scatter_of(first, channels, scatter_first);
-            scatter_of(second, channels, scatter_second);
-            out[p] = line_residual<channels>(first, scatter_first) + line_residual<channels>(second, scatter_second);
+            const LaneMoments second = LaneMoments::broadcast(all).minus(first);
+            const Floats residual = line_residuals<channels>(first) + line_residuals<channels>(second);
+            for (int l = 0; l < lanes; ++l) out[group + l] = residual[l];
         }
     }
 
