@@ -181,8 +181,11 @@ void assign(const Points& pts, int channels, const Quant& q, int index_bits, std
 // Quantises two float endpoints under every p-bit choice of the mode and
 // keeps the one of least error, if below `limit` (else the error is the
 // largest).
+// With `nearest_pbits` and a p-bit per endpoint, only the choice that puts
+// each endpoint nearest its own value is tried: a quick fit, whose error is
+// never below the full one's.
 Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi,
-                 std::int64_t limit = INT64_MAX) {
+                 std::int64_t limit = INT64_MAX, bool nearest_pbits = false) {
     static constexpr int none[1][2] = {{-1, -1}};
     static constexpr int each[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     static constexpr int shared[2][2] = {{0, 0}, {1, 1}};
@@ -200,6 +203,23 @@ Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits
     }
     Fit best;
     best.error = INT64_MAX;
+    if (nearest_pbits && q.pbits == 1) {
+        Fit fit;
+        for (int e = 0; e < 2; ++e) {
+            const Vec& end = e == 0 ? lo : hi;
+            float miss[2] = {};
+            for (int pbit = 0; pbit < 2; ++pbit) {
+                for (int c = 0; c < channels; ++c) {
+                    const float d = static_cast<float>(decoded(codes[e][pbit][c], channel_bits(q, c), pbit)) - end[c];
+                    miss[pbit] += d * d;
+                }
+            }
+            fit.pbit[e] = miss[1] < miss[0] ? 1 : 0;
+            for (int c = 0; c < channels; ++c) fit.code[e][c] = codes[e][fit.pbit[e]][c];
+        }
+        assign(pts, channels, q, index_bits, limit, fit);
+        return fit;
+    }
     for (int choice = 0; choice < count; ++choice) {
         Fit fit;
         for (int e = 0; e < 2; ++e) {
@@ -520,12 +540,21 @@ bool least_squares(const Points& pts, int channels, int index_bits, const Fit& f
     return true;
 }
 
-// A fit is wanted only with an error below `budget`; one that isn't may
-// come back with any error from `budget` up.
-Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
-               std::int64_t budget) {
+// The fit with endpoints at the points' extremes, before any refinement;
+// one whose error would reach `limit` comes back with the largest error.
+Fit first_fit(const Points& pts, int channels, const Quant& q, int index_bits, std::int64_t limit = INT64_MAX,
+              bool nearest_pbits = false) {
     auto [lo, hi] = initial_endpoints(pts, channels);
-    Fit best = quantize_fit(pts, channels, q, index_bits, lo, hi);
+    return quantize_fit(pts, channels, q, index_bits, lo, hi, limit, nearest_pbits);
+}
+
+// Least-squares refinements of a first fit. A fit is wanted only with an
+// error below `budget`; one that isn't may come back with any error from
+// `budget` up.
+Fit refine_fit(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
+               std::int64_t budget, const Fit& first) {
+    Vec lo, hi;
+    Fit best = first;
     Fit current = best;
     for (int round = 0; round < iterations && best.error > 0; ++round) {
         if (!least_squares(pts, channels, index_bits, current, lo, hi)) break;
@@ -539,6 +568,22 @@ Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, 
         if (settled) break;
     }
     return best;
+}
+
+Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
+               std::int64_t budget) {
+    return refine_fit(pts, channels, q, index_bits, iterations, budget, first_fit(pts, channels, q, index_bits));
+}
+
+// Refinement seldom takes more than half off a first fit's error, so a
+// candidate whose first fits add up to two and a half times the error it
+// must beat, or more, is given up (on gradients, noise, edges and cut-outs
+// this costs no measurable quality). The first fits' error that leaves a
+// candidate hope, given the error `fixed` it has whatever its fits and the
+// error `wanted` it must beat:
+std::int64_t hopeless_first_errors(std::int64_t fixed, std::int64_t wanted) {
+    if (wanted == INT64_MAX) return INT64_MAX;
+    return 5 * (wanted - fixed) / 2;
 }
 
 Points subset_points(const Pixels& px, int subsets, int partition, int subset) {
@@ -601,15 +646,28 @@ Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_
     Fit best_fits[2];
     for (int t = 0; t < tries; ++t) {
         const int partition = tried[t];
+        const std::int64_t wanted = std::min(best.error, bound);
+        Points pts[2];
         Fit fits[2];
+        for (int s = 0; s < info.subsets; ++s) pts[s] = subset_points(px, info.subsets, partition, s);
+        if (mode == 7) {
+            // What is left of the quick first fits' hope after each subset's.
+            std::int64_t hope = hopeless_first_errors(alpha_error, wanted);
+            for (int s = 0; s < info.subsets && hope > 0; ++s) {
+                const Fit quick = first_fit(pts[s], channels, q, info.index_bits, hope, true);
+                hope = quick.error >= hope ? 0 : hope == INT64_MAX ? hope : hope - quick.error;
+            }
+            if (hope <= 0) continue;
+        }
+        for (int s = 0; s < info.subsets; ++s) fits[s] = first_fit(pts[s], channels, q, info.index_bits);
         std::int64_t error = alpha_error;
         // Errors only add up, so a partition already past the best can't win.
-        for (int s = 0; s < info.subsets && error < std::min(best.error, bound); ++s) {
-            fits[s] = fit_points(subset_points(px, info.subsets, partition, s), channels, q, info.index_bits,
-                                 refine_iterations[mode], std::min(best.error, bound) - error);
+        for (int s = 0; s < info.subsets && error < wanted; ++s) {
+            fits[s] = refine_fit(pts[s], channels, q, info.index_bits, refine_iterations[mode], wanted - error,
+                                 fits[s]);
             error = fits[s].error == INT64_MAX ? INT64_MAX : error + fits[s].error;
         }
-        if (error < best.error && error < bound) {
+        if (error < wanted) {
             best.error = error;
             best_partition = partition;
             std::copy(fits, fits + 2, best_fits);
