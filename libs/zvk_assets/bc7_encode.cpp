@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace zvk_assets::bc7 {
 namespace {
 
@@ -323,8 +327,12 @@ Floats select(Ints mask, Floats yes, Floats no) {
 }
 
 Floats lane_sqrt(Floats x) {
+#if defined(__SSE__)
+    return reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#else
     for (int l = 0; l < lanes; ++l) x[l] = std::sqrt(x[l]);
     return x;
+#endif
 }
 
 // `Moments` of one subset in each lane; products only for a <= b.
