@@ -638,6 +638,15 @@ Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_
     // Alpha alone may already rule the mode out.
     if (alpha_error >= bound) return Candidate{};
 
+    // Mode 7's endpoints on one line through the whole block, with the fine
+    // indices of mode 6: its partitions rarely do much better than that
+    // where its coarse endpoints are what holds it back, so when even that
+    // is far past the error to beat, neither ranking nor partition is tried.
+    if (mode == 7 && bound < INT64_MAX) {
+        const std::int64_t hope = hopeless_first_errors(0, bound);
+        if (first_fit(subset_points(px, 1, 0, 0), channels, q, 4, hope, true).error >= hope) return Candidate{};
+    }
+
     int tried[64] = {0};
     int tries = 1;
     if (info.subsets > 1) {
