@@ -152,18 +152,19 @@ void assign(const Points& pts, const Quant& q, int index_bits, std::int64_t limi
         float t = 0;
         for (int c = 0; c < channels; ++c) t += static_cast<float>(pts.value[i][c] - end[0][c]) * dir[c];
         const int guess = std::clamp(static_cast<int>(t * scale + 0.5f), 0, entries - 1);
+        // Always three tries, in rising order; at either end of the palette
+        // one entry is tried twice, which cannot change the choice.
+        const int tries[3] = {std::max(0, guess - 1), guess, std::min(entries - 1, guess + 1)};
         int best = 0;
         int best_error = INT32_MAX;
-        for (int k = std::max(0, guess - 1); k <= std::min(entries - 1, guess + 1); ++k) {
+        for (int k : tries) {
             int error = 0;
             for (int c = 0; c < channels; ++c) {
                 const int d = pts.value[i][c] - palette[k][c];
                 error += d * d;
             }
-            if (error < best_error) {
-                best = k;
-                best_error = error;
-            }
+            best = error < best_error ? k : best;
+            best_error = std::min(error, best_error);
         }
         fit.index[i] = static_cast<std::uint8_t>(best);
         fit.error += best_error;
@@ -497,8 +498,12 @@ Spread spread_of(const Points& pts, int channels) {
         float d[4];
         for (int c = 0; c < channels; ++c) d[c] = static_cast<float>(pts.value[i][c]) - s.mean[c];
         for (int a = 0; a < channels; ++a) {
-            for (int b = 0; b < channels; ++b) scatter[a][b] += d[a] * d[b];
+            for (int b = a; b < channels; ++b) scatter[a][b] += d[a] * d[b];
         }
+    }
+    // Products commute exactly, so the lower half is the upper one's mirror.
+    for (int a = 0; a < channels; ++a) {
+        for (int b = 0; b < a; ++b) scatter[a][b] = scatter[b][a];
     }
     principal_axis(scatter, channels, 8, s.axis);
     return s;
