@@ -589,9 +589,9 @@ Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, 
 }
 
 // Refinement seldom takes more than half off a first fit's error, so a
-// candidate whose first fits add up to two and a half times the error it
-// must beat, or more, is given up (on gradients, noise, edges and cut-outs
-// this costs no measurable quality). The first fits' error that leaves a
+// candidate whose quick first fits add up to two and a half times the
+// error it must beat, or more, is given up (on gradients, noise, edges and
+// cut-outs this has cost no measurable quality). The first fits' error that leaves a
 // candidate hope, given the error `fixed` it has whatever its fits and the
 // error `wanted` it must beat:
 std::int64_t hopeless_first_errors(std::int64_t fixed, std::int64_t wanted) {
