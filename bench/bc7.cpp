@@ -2,6 +2,7 @@
 // one thread and on every hardware thread, in megapixels a second, with the
 // picture's PSNR after a round trip.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
@@ -26,16 +27,19 @@ void BM_Bc7EncodeLevel(benchmark::State& state) {
     const auto threads = static_cast<std::size_t>(state.range(0));
     const auto& rgba = picture();
     std::vector<std::uint8_t> blocks;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         blocks = zvk_assets::compress::encode_level(rgba, side, side, threads);
         benchmark::DoNotOptimize(blocks.data());
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double mpix = double(side) * side / 1e6 * double(state.iterations()) / seconds;
     const double db = zvk_testing::psnr(rgba, zvk_assets::bc7::decode_level(blocks, side, side));
     state.counters["MPix/s"] = benchmark::Counter(double(side) * side / 1e6 * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
     state.counters["PSNR_dB"] = db;
-    std::printf("BC7 %zu thread(s): PSNR %.2f dB (goal: at least 50 dB; at least %s MPix/s)\n", threads, db,
-                threads == 1 ? "0.6" : "4 on 8 threads");
+    std::printf("BC7 %zu thread(s): %.2f MPix/s (goal: at least %s), PSNR %.2f dB (goal: at least 50 dB)\n",
+                threads, mpix, threads == 1 ? "0.6" : "4 on 8 threads", db);
 }
 
 int hardware_threads() {

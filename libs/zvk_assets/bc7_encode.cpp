@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace zvk_assets::bc7 {
 namespace {
 
@@ -68,7 +72,7 @@ int round_half_away(float x) {
 }
 
 // The code whose widened value lies nearest `value`.
-int quantize(float value, int bits, int pbit) {
+int quantize_by_search(float value, int bits, int pbit) {
     const int total = bits + (pbit < 0 ? 0 : 1);
     const float scaled = value / 255.0f * static_cast<float>((1 << total) - 1);
     const int guess = round_half_away(pbit < 0 ? scaled : (scaled - static_cast<float>(pbit)) / 2.0f);
@@ -83,6 +87,38 @@ int quantize(float value, int bits, int pbit) {
         }
     }
     return best;
+}
+
+// `quantize_by_search` looked up by half units of value: every boundary
+// between the values of two codes lies on a half unit, so between two half
+// units the nearest code is the same; values on one are searched.
+struct NearestCodes {
+    std::array<std::uint8_t, 510> code;
+};
+
+const NearestCodes& nearest_codes(int bits, int pbit) {
+    static const auto tables = [] {
+        std::array<NearestCodes, 15> t{};
+        for (int b = 4; b <= 8; ++b) {
+            for (int p = -1; p <= 1; ++p) {
+                for (int k = 0; k < 510; ++k) {
+                    const float middle = (static_cast<float>(k) + 0.5f) / 2.0f;
+                    t[(b - 4) * 3 + p + 1].code[k] = static_cast<std::uint8_t>(quantize_by_search(middle, b, p));
+                }
+            }
+        }
+        return t;
+    }();
+    return tables[(bits - 4) * 3 + pbit + 1];
+}
+
+int quantize(float value, int bits, int pbit) {
+    const float twice = value * 2.0f;
+    const bool eight_bits = bits + (pbit < 0 ? 0 : 1) <= 8;  // as every mode's endpoints are
+    if (!eight_bits || !(twice > 0.0f && twice < 510.0f)) return quantize_by_search(value, bits, pbit);
+    const int k = static_cast<int>(twice);
+    if (static_cast<float>(k) == twice) return quantize_by_search(value, bits, pbit);
+    return nearest_codes(bits, pbit).code[k];
 }
 
 // Indices of least error for given endpoint codes; fills index and error.
@@ -116,18 +152,19 @@ void assign(const Points& pts, const Quant& q, int index_bits, std::int64_t limi
         float t = 0;
         for (int c = 0; c < channels; ++c) t += static_cast<float>(pts.value[i][c] - end[0][c]) * dir[c];
         const int guess = std::clamp(static_cast<int>(t * scale + 0.5f), 0, entries - 1);
+        // Always three tries, in rising order; at either end of the palette
+        // one entry is tried twice, which cannot change the choice.
+        const int tries[3] = {std::max(0, guess - 1), guess, std::min(entries - 1, guess + 1)};
         int best = 0;
         int best_error = INT32_MAX;
-        for (int k = std::max(0, guess - 1); k <= std::min(entries - 1, guess + 1); ++k) {
+        for (int k : tries) {
             int error = 0;
             for (int c = 0; c < channels; ++c) {
                 const int d = pts.value[i][c] - palette[k][c];
                 error += d * d;
             }
-            if (error < best_error) {
-                best = k;
-                best_error = error;
-            }
+            best = error < best_error ? k : best;
+            best_error = std::min(error, best_error);
         }
         fit.index[i] = static_cast<std::uint8_t>(best);
         fit.error += best_error;
@@ -149,8 +186,11 @@ void assign(const Points& pts, int channels, const Quant& q, int index_bits, std
 // Quantises two float endpoints under every p-bit choice of the mode and
 // keeps the one of least error, if below `limit` (else the error is the
 // largest).
+// With `nearest_pbits` and a p-bit per endpoint, only the choice that puts
+// each endpoint nearest its own value is tried: a quick fit, whose error is
+// never below the full one's.
 Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits, const Vec& lo, const Vec& hi,
-                 std::int64_t limit = INT64_MAX) {
+                 std::int64_t limit = INT64_MAX, bool nearest_pbits = false) {
     static constexpr int none[1][2] = {{-1, -1}};
     static constexpr int each[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     static constexpr int shared[2][2] = {{0, 0}, {1, 1}};
@@ -168,6 +208,23 @@ Fit quantize_fit(const Points& pts, int channels, const Quant& q, int index_bits
     }
     Fit best;
     best.error = INT64_MAX;
+    if (nearest_pbits && q.pbits == 1) {
+        Fit fit;
+        for (int e = 0; e < 2; ++e) {
+            const Vec& end = e == 0 ? lo : hi;
+            float miss[2] = {};
+            for (int pbit = 0; pbit < 2; ++pbit) {
+                for (int c = 0; c < channels; ++c) {
+                    const float d = static_cast<float>(decoded(codes[e][pbit][c], channel_bits(q, c), pbit)) - end[c];
+                    miss[pbit] += d * d;
+                }
+            }
+            fit.pbit[e] = miss[1] < miss[0] ? 1 : 0;
+            for (int c = 0; c < channels; ++c) fit.code[e][c] = codes[e][fit.pbit[e]][c];
+        }
+        assign(pts, channels, q, index_bits, limit, fit);
+        return fit;
+    }
     for (int choice = 0; choice < count; ++choice) {
         Fit fit;
         for (int e = 0; e < 2; ++e) {
@@ -259,40 +316,114 @@ struct Moments {
             for (int b = 0; b < 4; ++b) product[a][b] += m.product[a][b];
         }
     }
+};
 
-    Moments minus(const Moments& m) const {
-        Moments d = *this;
+// Lanes of partitions ranked side by side.
+constexpr int lanes = 4;
+using Floats = float __attribute__((vector_size(4 * lanes)));
+using Ints = std::int32_t __attribute__((vector_size(4 * lanes)));
+
+Floats select(Ints mask, Floats yes, Floats no) {
+    return reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & mask) | (reinterpret_cast<Ints>(no) & ~mask));
+}
+
+Floats lane_sqrt(Floats x) {
+#if defined(__SSE__)
+    return reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#else
+    for (int l = 0; l < lanes; ++l) x[l] = std::sqrt(x[l]);
+    return x;
+#endif
+}
+
+// `Moments` of one subset in each lane; products only for a <= b.
+struct LaneMoments {
+    Ints count{};
+    Ints sum[4] = {};
+    Ints product[4][4] = {};
+
+    static LaneMoments broadcast(const Moments& m) {
+        LaneMoments d;
+        d.count = Ints{} + m.count;
+        for (int a = 0; a < 4; ++a) {
+            d.sum[a] = Ints{} + m.sum[a];
+            for (int b = a; b < 4; ++b) d.product[a][b] = Ints{} + m.product[a][b];
+        }
+        return d;
+    }
+
+    // Adds `m` in the lanes whose mask is all ones.
+    void add(const Moments& m, Ints in) {
+        count += in & m.count;
+        for (int a = 0; a < 4; ++a) {
+            sum[a] += in & m.sum[a];
+            for (int b = a; b < 4; ++b) product[a][b] += in & m.product[a][b];
+        }
+    }
+
+    LaneMoments minus(const LaneMoments& m) const {
+        LaneMoments d = *this;
         d.count -= m.count;
         for (int a = 0; a < 4; ++a) {
             d.sum[a] -= m.sum[a];
-            for (int b = 0; b < 4; ++b) d.product[a][b] -= m.product[a][b];
+            for (int b = a; b < 4; ++b) d.product[a][b] -= m.product[a][b];
         }
         return d;
     }
 };
 
-// Squared distance of the pixels from the best line through them: the
-// quick estimate by which partitions are ranked.
+// Squared distance of each lane's pixels from the best line through them,
+// the quick estimate by which partitions are ranked (four rounds of
+// `principal_axis`: a rough ranking is enough).
 template <int channels>
-float line_residual(const Moments& m, const float (&scatter)[4][4]) {
-    if (m.count == 0) return 0.0f;
-    float total = 0;
-    for (int a = 0; a < channels; ++a) total += scatter[a][a];
-    Vec axis;
-    return total - principal_axis<channels>(scatter, 4, axis);  // a rough ranking is enough
-}
-
-// The scatter about the mean; symmetric to the bit, so each pair is worked
-// out once, and its RGB corner serves the RGB estimate unchanged.
-void scatter_of(const Moments& m, int channels, float (&scatter)[4][4]) {
-    if (m.count == 0) return;
+Floats line_residuals(const LaneMoments& m) {
+    const Floats count = __builtin_convertvector(m.count, Floats);
+    Floats scatter[4][4] = {};
     for (int a = 0; a < channels; ++a) {
         for (int b = a; b < channels; ++b) {
-            scatter[a][b] = scatter[b][a] =
-                static_cast<float>(m.product[a][b]) -
-                static_cast<float>(m.sum[a]) * static_cast<float>(m.sum[b]) / static_cast<float>(m.count);
+            scatter[a][b] = scatter[b][a] = __builtin_convertvector(m.product[a][b], Floats) -
+                                            __builtin_convertvector(m.sum[a], Floats) *
+                                                __builtin_convertvector(m.sum[b], Floats) / count;
         }
     }
+    Floats total{};
+    for (int a = 0; a < channels; ++a) total += scatter[a][a];
+
+    // principal_axis<channels> with its four rounds.
+    Floats widest = scatter[0][0];
+    Floats v[4];
+    for (int c = 0; c < channels; ++c) v[c] = scatter[c][0];
+    for (int b = 1; b < channels; ++b) {
+        const Ints wider = scatter[b][b] > widest;
+        widest = select(wider, scatter[b][b], widest);
+        for (int c = 0; c < channels; ++c) v[c] = select(wider, scatter[c][b], v[c]);
+    }
+    const Ints spread = widest > 0.0f;
+    Ints live = spread;
+    for (int round = 0; round < 4; ++round) {
+        Floats next[4];
+        for (int a = 0; a < channels; ++a) {
+            next[a] = Floats{};
+            for (int b = 0; b < channels; ++b) next[a] += scatter[a][b] * v[b];
+        }
+        Floats norm{};
+        for (int c = 0; c < channels; ++c) norm += next[c] * next[c];
+        norm = lane_sqrt(norm);
+        live &= norm > 0.0f;
+        // A lane whose norm vanished stops where it is, as the loop breaks.
+        const Floats divisor = select(live, norm, Floats{} + 1.0f);
+        for (int c = 0; c < channels; ++c) v[c] = select(live, next[c] / divisor, v[c]);
+    }
+    Floats length{};
+    for (int c = 0; c < channels; ++c) length += v[c] * v[c];
+    length = lane_sqrt(length);
+    const Floats safe_length = select(spread, length, Floats{} + 1.0f);
+    for (int c = 0; c < channels; ++c) v[c] /= safe_length;
+    Floats along{};
+    for (int a = 0; a < channels; ++a) {
+        for (int b = 0; b < channels; ++b) along += v[a] * scatter[a][b] * v[b];
+    }
+    return total - select(spread, along, Floats{});
 }
 
 // Estimates of every two-subset partition in RGB (3 channels) or RGBA (4),
@@ -333,16 +464,19 @@ private:
             }
             return bits;
         }();
-        for (int p = 0; p < 64; ++p) {
-            Moments first;
+        // Four partitions at a time, one to a lane; each lane does what one
+        // partition alone would, in the same order, so the estimates are the
+        // same to the bit.
+        for (int group = 0; group < 64; group += lanes) {
+            LaneMoments first;
             for (int i = 0; i < 16; ++i) {
-                if ((firsts[p] >> i) & 1) first.add(each[i]);
+                Ints in;
+                for (int l = 0; l < lanes; ++l) in[l] = -((firsts[group + l] >> i) & 1);
+                first.add(each[i], in);
             }
-            const Moments second = all.minus(first);
-            float scatter_first[4][4] = {}, scatter_second[4][4] = {};
-            scatter_of(first, channels, scatter_first);
-            scatter_of(second, channels, scatter_second);
-            out[p] = line_residual<channels>(first, scatter_first) + line_residual<channels>(second, scatter_second);
+            const LaneMoments second = LaneMoments::broadcast(all).minus(first);
+            const Floats residual = line_residuals<channels>(first) + line_residuals<channels>(second);
+            for (int l = 0; l < lanes; ++l) out[group + l] = residual[l];
         }
     }
 
@@ -364,8 +498,12 @@ Spread spread_of(const Points& pts, int channels) {
         float d[4];
         for (int c = 0; c < channels; ++c) d[c] = static_cast<float>(pts.value[i][c]) - s.mean[c];
         for (int a = 0; a < channels; ++a) {
-            for (int b = 0; b < channels; ++b) scatter[a][b] += d[a] * d[b];
+            for (int b = a; b < channels; ++b) scatter[a][b] += d[a] * d[b];
         }
+    }
+    // Products commute exactly, so the lower half is the upper one's mirror.
+    for (int a = 0; a < channels; ++a) {
+        for (int b = 0; b < a; ++b) scatter[a][b] = scatter[b][a];
     }
     principal_axis(scatter, channels, 8, s.axis);
     return s;
@@ -415,12 +553,21 @@ bool least_squares(const Points& pts, int channels, int index_bits, const Fit& f
     return true;
 }
 
-// A fit is wanted only with an error below `budget`; one that isn't may
-// come back with any error from `budget` up.
-Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
-               std::int64_t budget) {
+// The fit with endpoints at the points' extremes, before any refinement;
+// one whose error would reach `limit` comes back with the largest error.
+Fit first_fit(const Points& pts, int channels, const Quant& q, int index_bits, std::int64_t limit = INT64_MAX,
+              bool nearest_pbits = false) {
     auto [lo, hi] = initial_endpoints(pts, channels);
-    Fit best = quantize_fit(pts, channels, q, index_bits, lo, hi);
+    return quantize_fit(pts, channels, q, index_bits, lo, hi, limit, nearest_pbits);
+}
+
+// Least-squares refinements of a first fit. A fit is wanted only with an
+// error below `budget`; one that isn't may come back with any error from
+// `budget` up.
+Fit refine_fit(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
+               std::int64_t budget, const Fit& first) {
+    Vec lo, hi;
+    Fit best = first;
     Fit current = best;
     for (int round = 0; round < iterations && best.error > 0; ++round) {
         if (!least_squares(pts, channels, index_bits, current, lo, hi)) break;
@@ -434,6 +581,22 @@ Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, 
         if (settled) break;
     }
     return best;
+}
+
+Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
+               std::int64_t budget) {
+    return refine_fit(pts, channels, q, index_bits, iterations, budget, first_fit(pts, channels, q, index_bits));
+}
+
+// Refinement seldom takes more than half off a first fit's error, so a
+// candidate whose quick first fits add up to two and a half times the
+// error it must beat, or more, is given up (on gradients, noise, edges and
+// cut-outs this has cost no measurable quality). The first fits' error that leaves a
+// candidate hope, given the error `fixed` it has whatever its fits and the
+// error `wanted` it must beat:
+std::int64_t hopeless_first_errors(std::int64_t fixed, std::int64_t wanted) {
+    if (wanted == INT64_MAX) return INT64_MAX;
+    return 5 * (wanted - fixed) / 2;
 }
 
 Points subset_points(const Pixels& px, int subsets, int partition, int subset) {
@@ -480,6 +643,15 @@ Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_
     // Alpha alone may already rule the mode out.
     if (alpha_error >= bound) return Candidate{};
 
+    // Mode 7's endpoints on one line through the whole block, with the fine
+    // indices of mode 6: its partitions rarely do much better than that
+    // where its coarse endpoints are what holds it back, so when even that
+    // is far past the error to beat, neither ranking nor partition is tried.
+    if (mode == 7 && bound < INT64_MAX) {
+        const std::int64_t hope = hopeless_first_errors(0, bound);
+        if (first_fit(subset_points(px, 1, 0, 0), channels, q, 4, hope, true).error >= hope) return Candidate{};
+    }
+
     int tried[64] = {0};
     int tries = 1;
     if (info.subsets > 1) {
@@ -496,15 +668,28 @@ Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_
     Fit best_fits[2];
     for (int t = 0; t < tries; ++t) {
         const int partition = tried[t];
+        const std::int64_t wanted = std::min(best.error, bound);
+        Points pts[2];
         Fit fits[2];
+        for (int s = 0; s < info.subsets; ++s) pts[s] = subset_points(px, info.subsets, partition, s);
+        if (mode == 7) {
+            // What is left of the quick first fits' hope after each subset's.
+            std::int64_t hope = hopeless_first_errors(alpha_error, wanted);
+            for (int s = 0; s < info.subsets && hope > 0; ++s) {
+                const Fit quick = first_fit(pts[s], channels, q, info.index_bits, hope, true);
+                hope = quick.error >= hope ? 0 : hope == INT64_MAX ? hope : hope - quick.error;
+            }
+            if (hope <= 0) continue;
+        }
+        for (int s = 0; s < info.subsets; ++s) fits[s] = first_fit(pts[s], channels, q, info.index_bits);
         std::int64_t error = alpha_error;
         // Errors only add up, so a partition already past the best can't win.
-        for (int s = 0; s < info.subsets && error < std::min(best.error, bound); ++s) {
-            fits[s] = fit_points(subset_points(px, info.subsets, partition, s), channels, q, info.index_bits,
-                                 refine_iterations[mode], std::min(best.error, bound) - error);
+        for (int s = 0; s < info.subsets && error < wanted; ++s) {
+            fits[s] = refine_fit(pts[s], channels, q, info.index_bits, refine_iterations[mode], wanted - error,
+                                 fits[s]);
             error = fits[s].error == INT64_MAX ? INT64_MAX : error + fits[s].error;
         }
-        if (error < best.error && error < bound) {
+        if (error < wanted) {
             best.error = error;
             best_partition = partition;
             std::copy(fits, fits + 2, best_fits);

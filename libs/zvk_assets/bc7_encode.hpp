@@ -2,7 +2,9 @@
 // BC7 block encoding with the "alpha fast" settings: modes 1, 3 and 7 with
 // the best few partitions by a quick estimate, modes 4 and 5 without channel
 // rotation, and mode 6; each with a few least-squares endpoint refinements.
-// Modes 0 and 2 are never used. The result is a pure function of the pixels.
+// Mode 7 and its partitions are given up early where quick fits leave them
+// no hope of beating the best block so far. Modes 0 and 2 are never used.
+// The result is a pure function of the pixels.
 
 #include "zvk_assets/bc7_format.hpp"
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "testing/gl_bptc.hpp"
+#include "testing/picture.hpp"
 #include "zvk_assets/bc7_decode.hpp"
 #include "zvk_assets/bc7_encode.hpp"
 #include "zvk_assets/bc7_format.hpp"
@@ -181,6 +183,31 @@ TEST(Bc7Encode, BlocksOfVariedTilesArePinned) {
             for (std::uint8_t byte : encode_block(px)) hash = (hash ^ byte) * 0x100000001b3ull;
         }
         EXPECT_EQ(hash, expected[kind]) << "kind " << kind;
+    }
+}
+
+// The same tiles decoded by the driver: the encoder's choices among modes
+// and partitions may change, but never at a loss of quality.
+TEST(Bc7Encode, VariedTilesKeepTheirPsnr) {
+    const double floor_db[6] = {38.14, 39.53, 38.80, 15.54, 33.42, 39.36};
+    for (int kind = 0; kind < 6; ++kind) {
+        std::vector<std::uint8_t> pixels, blocks;
+        for (const Pixels& px : pinned_tiles(kind)) {
+            const Block block = encode_block(px);
+            pixels.insert(pixels.end(), px.begin(), px.end());
+            blocks.insert(blocks.end(), block.begin(), block.end());
+        }
+        // One tile a block, side by side: compare tile by tile.
+        const auto width = static_cast<std::uint32_t>(blocks.size() / 16 * 4);
+        const auto decoded = gl_decode(blocks, width, 4);
+        std::vector<std::uint8_t> tiles(decoded.size());
+        for (std::size_t px = 0; px < decoded.size() / 4; ++px) {
+            const std::size_t x = px % width, y = px / width;
+            std::copy_n(&decoded[px * 4], 4, &tiles[((x / 4) * 16 + y * 4 + x % 4) * 4]);
+        }
+        const double db = zvk_testing::psnr(pixels, tiles);
+        std::printf("kind %d: %.3f dB\n", kind, db);
+        EXPECT_GE(db, floor_db[kind]) << "kind " << kind;
     }
 }
 

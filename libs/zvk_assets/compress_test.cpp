@@ -62,12 +62,23 @@ TEST(Bc7Level, OnePixelGivesOneBlockOfThatPixel) {
     for (std::size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], pixel[i % 4], 1) << i;
 }
 
-TEST(Bc7Level, GradientWithNoiseReaches40Db) {
-    const auto rgba = gradient_and_noise(256, 256, 2);
-    const auto blocks = encode_level(rgba, 256, 256);
-    const double db = psnr(rgba, bc7::decode_level(blocks, 256, 256));
-    EXPECT_GE(db, 40.0);
-    std::printf("PSNR %.2f dB\n", db);
+// Pictures of the level tests, each no worse than the encoder has ever
+// made it.
+TEST(Bc7Level, GradientsWithNoiseKeepTheirPsnr) {
+    struct Case {
+        std::uint32_t width, height, seed;
+        double floor_db;
+    };
+    const Case cases[] = {{256, 256, 2, 47.67}, {36, 44, 3, 38.51}, {6, 5, 1, 28.08}};
+    for (const Case& c : cases) {
+        const auto rgba = gradient_and_noise(c.width, c.height, c.seed);
+        const auto blocks = encode_level(rgba, c.width, c.height);
+        const auto decoded = zvk_testing::gl_decode_bptc(blocks, c.width, c.height);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error();
+        const double db = psnr(rgba, *decoded);
+        std::printf("%ux%u: %.3f dB\n", c.width, c.height, db);
+        EXPECT_GE(db, c.floor_db) << c.width << "x" << c.height;
+    }
 }
 
 TEST(Bc7Level, OneThreadAndManyGiveTheSameBytes) {
