@@ -18,6 +18,8 @@
 
 namespace zvk_core {
 
+// A text laid out here starts at most 24 bytes in, so that at least 40 of
+// the room's bytes follow its start, for callers that copy a fixed size.
 struct NumberRoom {
     char bytes[64];
 };

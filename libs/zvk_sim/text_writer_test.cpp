@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "zvk_core/rust_fmt.hpp"
 
@@ -79,6 +80,30 @@ TEST(TextWriter, NumberStepsMatchTheLoop) {
         const std::string_view piece(text.data(), n);
         EXPECT_EQ(Hash{77}.add_number(piece).state, fnv1a(piece, 77)) << n;
     }
+}
+
+// A memo gives the plain hash for every double, the first time and from
+// its slot, and after other values have taken the slot: special values,
+// texts too long for a slot, and random values crowding a two-slot memo.
+TEST(TextWriter, MemoHashMatchesThePlainHash) {
+    const double specials[] = {
+        0.0, -0.0, 1.0, 99.0, 100.0, 0.5, -17.25, 0.1 + 0.2, 1e-4, 9e-5, 1e16, 9999999999999998.0,
+        -2.2250738585072014e-308,  // 24 characters, longer than a slot holds
+        5e-324, 1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), std::nan(""), -std::nan(""), -131.53237089105278,
+    };
+    const auto both = [](NumberMemo& memo, double v) {
+        const std::uint64_t plain = text::f64(Hash{5}, v).state;
+        EXPECT_EQ(text::f64(MemoHash{5, &memo}, v).state, plain) << v;
+        EXPECT_EQ(text::f64(MemoHash{5, &memo}, v).state, plain) << v;
+    };
+    NumberMemo memo;
+    for (const double v : specials) both(memo, v);
+    NumberMemo tiny(1);
+    std::mt19937_64 rng(5);
+    std::vector<double> pool(specials, specials + std::size(specials));
+    for (int k = 0; k < 40; ++k) pool.push_back(std::bit_cast<double>(rng() & 0xBFFFFFFFFFFFFFFFull));
+    for (int k = 0; k < 2000; ++k) both(tiny, pool[rng() % pool.size()]);
 }
 
 TEST(TextWriter, FnvPublishedVectors) {
