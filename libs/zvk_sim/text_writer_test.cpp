@@ -39,6 +39,9 @@ TEST(TextWriter, FloatForms) {
         {1e-5, "1e-5"}, {1.5e16, "1.5e16"}, {9.99e15, "9990000000000000.0"}, {5e-324, "5e-324"},
         {1.7976931348623157e308, "1.7976931348623157e308"}, {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"}, {std::nan(""), "NaN"},
+        // Exponent forms below 1e-4: one digit or many, one to three exponent digits.
+        {-5e-5, "-5e-5"}, {1e-100, "1e-100"}, {-1.0166713641101164e-33, "-1.0166713641101164e-33"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"}, {9.99999999999999e-5, "9.99999999999999e-5"},
     };
     for (const Case& c : cases) EXPECT_EQ(f64(c.v), c.text);
     EXPECT_EQ(f32(16777217.0f), "16777216.0");
@@ -49,6 +52,8 @@ TEST(TextWriter, FloatForms) {
     EXPECT_EQ(f32(1e-4f), "0.0001");
     EXPECT_EQ(f32(9e-5f), "9e-5");
     EXPECT_EQ(f32(1e16f), "1e16");
+    EXPECT_EQ(f32(1e-45f), "1e-45");
+    EXPECT_EQ(f32(-1.17549435e-38f), "-1.1754944e-38");
 }
 
 // The writer's quick float paths give the general writer's text for random
