@@ -98,7 +98,7 @@ private:
 // The hash, with number texts taken from a memo where it has them.
 struct MemoHash {
     std::uint64_t state = fnv_offset;
-    NumberMemo* memo;
+    NumberMemo* memo = nullptr;
     [[nodiscard]] MemoHash add(std::string_view piece) const { return {fnv1a(piece, state), memo}; }
     [[nodiscard]] MemoHash add_number(std::string_view piece) const {
         return {Hash{state}.add_number(piece).state, memo};
