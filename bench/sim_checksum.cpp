@@ -25,7 +25,8 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Each iteration plays one tick, takes its checksum, and hashes the same
+// Each iteration plays one tick, takes its checksum with a memo kept from
+// tick to tick as online play does, and hashes the same
 // state's text, built beforehand, with plain FNV-1a: the floor, since the
 // hash is one serial chain over those bytes. Medians of the thread's CPU
 // time. The checksum hides its number formatting beside that chain in the
@@ -37,6 +38,7 @@ void BM_ChecksumAgainstFloor(benchmark::State& state) {
     start.use_formotions(zvk_testing::sample_formotion_db());
     start.start_toss();
     zvk_sim::world::Match m = start;
+    zvk_sim::text::NumberMemo memo;
     std::vector<double> tick, sum, floor;
     double bytes = 0;
     for (auto _ : state) {
@@ -44,7 +46,7 @@ void BM_ChecksumAgainstFloor(benchmark::State& state) {
         const double t0 = thread_seconds();
         m.step();
         const double t1 = thread_seconds();
-        const std::uint64_t h = m.checksum();
+        const std::uint64_t h = m.checksum(memo);
         const double t2 = thread_seconds();
         const std::string text = m.state_text();
         const double t3 = thread_seconds();

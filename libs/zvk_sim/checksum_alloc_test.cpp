@@ -5,6 +5,7 @@
 
 #include "testing/alloc_counter.hpp"
 #include "testing/trail_builder.hpp"
+#include "zvk_sim/text_writer.hpp"
 #include "zvk_sim/world.hpp"
 
 namespace {
@@ -23,6 +24,12 @@ TEST(Checksum, AllocatesNothing) {
     const std::uint64_t sum = m.checksum();
     EXPECT_EQ(zvk_testing::stop_counting().allocations, 0);
     EXPECT_EQ(sum, m.checksum());
+    // Nor with a memo, once the memo is built, whether it misses or hits.
+    zvk_sim::text::NumberMemo memo;
+    zvk_testing::start_counting();
+    EXPECT_EQ(m.checksum(memo), sum);
+    EXPECT_EQ(m.checksum(memo), sum);
+    EXPECT_EQ(zvk_testing::stop_counting().allocations, 0);
     // The counter works: building the text as a string does allocate.
     zvk_testing::start_counting();
     const std::string text = m.state_text();

@@ -738,6 +738,10 @@ O write_state(O o, const Match& m) {
 
 std::uint64_t Match::checksum() const { return write_state(text::Hash{}, *this).state; }
 
+std::uint64_t Match::checksum(text::NumberMemo& memo) const {
+    return write_state(text::MemoHash{text::fnv_offset, &memo}, *this).state;
+}
+
 std::string Match::state_text() const {
     std::string out;
     (void)write_state(text::Copy{&out}, *this);

@@ -11,9 +11,14 @@
 // formats the next number beside it. Gathering the text first and hashing
 // it afterwards would run the two one after the other.
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zvk_core/number_text.hpp"
 #include "zvk_core/rust_fmt.hpp"
@@ -37,26 +42,66 @@ struct Hash {
     std::uint64_t state = fnv_offset;
     [[nodiscard]] Hash add(std::string_view piece) const { return {fnv1a(piece, state)}; }
 
-    // A number's text, at most 32 bytes: straight-line steps entered by one
-    // jump on the length, three instructions a byte where the loop takes
-    // five, leaving more of the processor to format the next number.
+    // A number's text, at most 32 bytes: straight-line steps, three
+    // instructions a byte where the loop takes five, with the length tested
+    // after each byte from the third on. A mispredicted end then discards
+    // only what follows the number, not its own steps already under way.
     [[nodiscard]] Hash add_number(std::string_view piece) const {
-        std::uint64_t h = state;
-        const auto* end = reinterpret_cast<const unsigned char*>(piece.data()) + piece.size();
+        const std::size_t n = piece.size();
+        if (n < 3 || n > 32) return add(piece);
+        const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+        std::uint64_t h = (state ^ p[0]) * fnv_prime;
+        h = (h ^ p[1]) * fnv_prime;
+        h = (h ^ p[2]) * fnv_prime;
 #define ZVK_FNV_STEP(k) \
-    case k: h = (h ^ end[-(k)]) * fnv_prime; [[fallthrough]];
-        switch (piece.size()) {
-            ZVK_FNV_STEP(32) ZVK_FNV_STEP(31) ZVK_FNV_STEP(30) ZVK_FNV_STEP(29) ZVK_FNV_STEP(28) ZVK_FNV_STEP(27)
-            ZVK_FNV_STEP(26) ZVK_FNV_STEP(25) ZVK_FNV_STEP(24) ZVK_FNV_STEP(23) ZVK_FNV_STEP(22) ZVK_FNV_STEP(21)
-            ZVK_FNV_STEP(20) ZVK_FNV_STEP(19) ZVK_FNV_STEP(18) ZVK_FNV_STEP(17) ZVK_FNV_STEP(16) ZVK_FNV_STEP(15)
-            ZVK_FNV_STEP(14) ZVK_FNV_STEP(13) ZVK_FNV_STEP(12) ZVK_FNV_STEP(11) ZVK_FNV_STEP(10) ZVK_FNV_STEP(9)
-            ZVK_FNV_STEP(8) ZVK_FNV_STEP(7) ZVK_FNV_STEP(6) ZVK_FNV_STEP(5) ZVK_FNV_STEP(4) ZVK_FNV_STEP(3)
-            ZVK_FNV_STEP(2) ZVK_FNV_STEP(1)
-            case 0: break;
-            default: return add(piece);
-        }
+    if (n == k) return {h}; \
+    h = (h ^ p[k]) * fnv_prime;
+        ZVK_FNV_STEP(3) ZVK_FNV_STEP(4) ZVK_FNV_STEP(5) ZVK_FNV_STEP(6) ZVK_FNV_STEP(7) ZVK_FNV_STEP(8)
+        ZVK_FNV_STEP(9) ZVK_FNV_STEP(10) ZVK_FNV_STEP(11) ZVK_FNV_STEP(12) ZVK_FNV_STEP(13) ZVK_FNV_STEP(14)
+        ZVK_FNV_STEP(15) ZVK_FNV_STEP(16) ZVK_FNV_STEP(17) ZVK_FNV_STEP(18) ZVK_FNV_STEP(19) ZVK_FNV_STEP(20)
+        ZVK_FNV_STEP(21) ZVK_FNV_STEP(22) ZVK_FNV_STEP(23) ZVK_FNV_STEP(24) ZVK_FNV_STEP(25) ZVK_FNV_STEP(26)
+        ZVK_FNV_STEP(27) ZVK_FNV_STEP(28) ZVK_FNV_STEP(29) ZVK_FNV_STEP(30) ZVK_FNV_STEP(31)
 #undef ZVK_FNV_STEP
         return {h};
+    }
+};
+
+// The texts of doubles hashed lately, by bit pattern. Much of a match state
+// repeats from one tick to the next (the opponent trails, the settings,
+// players at rest); a repeat is hashed from here without the shortest-digit
+// search, which leaves the processor's width to the hash. Direct-mapped, it
+// allocates only when built, and every slot always holds a true pair, so a
+// value's text never depends on what was hashed before. One hash at a time
+// uses it: the caller owns it and keeps it from one checksum to the next.
+class NumberMemo {
+public:
+    struct Slot {
+        std::uint64_t bits;
+        char text[23];
+        std::uint8_t size;
+    };
+
+    // 2^log2_slots slots of 32 bytes (256 KB by default, where the hits of a
+    // match state level off), each starting as 0.0; log2_slots is held to 1
+    // to 20.
+    explicit NumberMemo(int log2_slots = 13)
+        : slots_(std::size_t{1} << std::clamp(log2_slots, 1, 20), Slot{0, {'0', '.', '0'}, 3}),
+          shift_(64 - std::clamp(log2_slots, 1, 20)) {}
+
+    Slot& slot(std::uint64_t bits) { return slots_[(bits * 0x9E3779B97F4A7C15ull) >> shift_]; }
+
+private:
+    std::vector<Slot> slots_;
+    int shift_;
+};
+
+// The hash, with number texts taken from a memo where it has them.
+struct MemoHash {
+    std::uint64_t state = fnv_offset;
+    NumberMemo* memo = nullptr;
+    [[nodiscard]] MemoHash add(std::string_view piece) const { return {fnv1a(piece, state), memo}; }
+    [[nodiscard]] MemoHash add_number(std::string_view piece) const {
+        return {Hash{state}.add_number(piece).state, memo};
     }
 };
 
@@ -99,6 +144,27 @@ template <class Out>
 [[nodiscard]] Out f64(Out o, double v) {
     zvk_core::NumberRoom room;
     return o.add_number(zvk_core::debug_text(room, v));
+}
+
+// Whole values below 100 are laid out faster than they are looked up.
+[[nodiscard]] inline MemoHash f64(MemoHash o, double v) {
+    const double magnitude = std::fabs(v);
+    if (magnitude < 100.0 && magnitude == static_cast<double>(static_cast<std::uint32_t>(magnitude))) {
+        return f64<MemoHash>(o, v);
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    NumberMemo::Slot& s = o.memo->slot(bits);
+    if (s.bits == bits) return o.add_number({s.text, s.size});
+    zvk_core::NumberRoom room;
+    const std::string_view text = zvk_core::debug_text(room, v);
+    if (text.size() <= sizeof s.text) {
+        // A fixed-size copy: the room holds sizeof s.text bytes from the
+        // text's start (number_text.hpp), those past its end unused.
+        std::memcpy(s.text, text.data(), sizeof s.text);
+        s.size = static_cast<std::uint8_t>(text.size());
+        s.bits = bits;
+    }
+    return o.add_number(text);
 }
 
 template <class Out>

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "zvk_core/rust_fmt.hpp"
 
@@ -38,6 +39,9 @@ TEST(TextWriter, FloatForms) {
         {1e-5, "1e-5"}, {1.5e16, "1.5e16"}, {9.99e15, "9990000000000000.0"}, {5e-324, "5e-324"},
         {1.7976931348623157e308, "1.7976931348623157e308"}, {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"}, {std::nan(""), "NaN"},
+        // Exponent forms below 1e-4: one digit or many, one to three exponent digits.
+        {-5e-5, "-5e-5"}, {1e-100, "1e-100"}, {-1.0166713641101164e-33, "-1.0166713641101164e-33"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"}, {9.99999999999999e-5, "9.99999999999999e-5"},
     };
     for (const Case& c : cases) EXPECT_EQ(f64(c.v), c.text);
     EXPECT_EQ(f32(16777217.0f), "16777216.0");
@@ -48,6 +52,8 @@ TEST(TextWriter, FloatForms) {
     EXPECT_EQ(f32(1e-4f), "0.0001");
     EXPECT_EQ(f32(9e-5f), "9e-5");
     EXPECT_EQ(f32(1e16f), "1e16");
+    EXPECT_EQ(f32(1e-45f), "1e-45");
+    EXPECT_EQ(f32(-1.17549435e-38f), "-1.1754944e-38");
 }
 
 // The writer's quick float paths give the general writer's text for random
@@ -79,6 +85,30 @@ TEST(TextWriter, NumberStepsMatchTheLoop) {
         const std::string_view piece(text.data(), n);
         EXPECT_EQ(Hash{77}.add_number(piece).state, fnv1a(piece, 77)) << n;
     }
+}
+
+// A memo gives the plain hash for every double, the first time and from
+// its slot, and after other values have taken the slot: special values,
+// texts too long for a slot, and random values crowding a two-slot memo.
+TEST(TextWriter, MemoHashMatchesThePlainHash) {
+    const double specials[] = {
+        0.0, -0.0, 1.0, 99.0, 100.0, 0.5, -17.25, 0.1 + 0.2, 1e-4, 9e-5, 1e16, 9999999999999998.0,
+        -2.2250738585072014e-308,  // 24 characters, longer than a slot holds
+        5e-324, 1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), std::nan(""), -std::nan(""), -131.53237089105278,
+    };
+    const auto both = [](NumberMemo& memo, double v) {
+        const std::uint64_t plain = text::f64(Hash{5}, v).state;
+        EXPECT_EQ(text::f64(MemoHash{5, &memo}, v).state, plain) << v;
+        EXPECT_EQ(text::f64(MemoHash{5, &memo}, v).state, plain) << v;
+    };
+    NumberMemo memo;
+    for (const double v : specials) both(memo, v);
+    NumberMemo tiny(1);
+    std::mt19937_64 rng(5);
+    std::vector<double> pool(specials, specials + std::size(specials));
+    for (int k = 0; k < 40; ++k) pool.push_back(std::bit_cast<double>(rng() & 0xBFFFFFFFFFFFFFFFull));
+    for (int k = 0; k < 2000; ++k) both(tiny, pool[rng() % pool.size()]);
 }
 
 TEST(TextWriter, FnvPublishedVectors) {

@@ -36,6 +36,10 @@
 #include "zvk_sim/walls.hpp"
 #include "zvk_sim/world_command.hpp"
 
+namespace zvk_sim::text {
+class NumberMemo;
+}
+
 namespace zvk_sim::world {
 
 enum class Role : std::uint8_t { Keeper, Chaser, Beater, Seeker };
@@ -331,6 +335,9 @@ struct Match {
 
     // The 64-bit FNV-1a of the state text; allocates nothing.
     std::uint64_t checksum() const;
+    // The same value, faster for a caller that takes it every tick and keeps
+    // the memo between calls.
+    std::uint64_t checksum(text::NumberMemo& memo) const;
     // The state text itself, for tests and tools.
     std::string state_text() const;
 

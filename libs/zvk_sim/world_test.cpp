@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testing/formotion_writer.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_sim/text_writer.hpp"
 
@@ -60,6 +61,24 @@ TEST(Match, ChecksumFollowsConsoleSeedAndState) {
     Match signed_zero = a;
     signed_zero.players[9].pos[2] = 0.0;  // -0.0 and 0.0 differ in the text
     EXPECT_NE(signed_zero.checksum(), a.checksum());
+}
+
+// A memo kept across ticks gives the checksum without it, tick after
+// tick of a played match; so does one so small that values keep evicting
+// each other.
+TEST(Match, ChecksumWithAMemoIsTheSame) {
+    const console::Console c;
+    Match m(c, 2024);
+    m.use_formotions(zvk_testing::sample_formotion_db());
+    m.start_toss();
+    text::NumberMemo memo, tiny(1);
+    for (int k = 0; k < 300; ++k) {
+        m.step();
+        const std::uint64_t plain = m.checksum();
+        ASSERT_EQ(plain, text::fnv1a(m.state_text())) << k;
+        ASSERT_EQ(m.checksum(memo), plain) << k;
+        ASSERT_EQ(m.checksum(tiny), plain) << k;
+    }
 }
 
 TEST(Match, DefaultsFromAnEmptyRegistry) {

@@ -34,6 +34,7 @@
 #include "testing/formotion_writer.hpp"
 #include "testing/match_console.hpp"
 #include "testing/trail_builder.hpp"
+#include "zvk_sim/text_writer.hpp"
 #include "zvk_sim/world.hpp"
 
 namespace {
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
         challenge->start(m);
     }
     std::size_t seen = challenge ? m.events.size() : 0;
+    // Kept across ticks, as online play keeps it.
+    zvk_sim::text::NumberMemo memo;
     for (unsigned long t = 0; t < ticks; ++t) {
         std::vector<zvk_sim::challenge::Event> told;
         if (challenge) {
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
         }
         for (const zvk_sim::challenge::Event& e : told)
             std::printf("challenge %lu %s\n", t, zvk_sim::challenge::text(e).c_str());
-        std::printf("%016llx\n", static_cast<unsigned long long>(m.checksum()));
+        std::printf("%016llx\n", static_cast<unsigned long long>(m.checksum(memo)));
         if (challenge) {
             const auto phase = challenge->phase;
             if (phase == zvk_sim::challenge::Phase::Done || phase == zvk_sim::challenge::Phase::TimedOut) break;
