@@ -157,15 +157,23 @@ void Renderer::draw_rect(const Gpu& gpu, const gpu::TextureView& colour, const g
     queue.submit(encoder.finish());
 }
 
-void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const GpuModel* const> models) {
+std::vector<std::uint16_t> model_layers(std::span<const GpuModel* const> models) {
     std::vector<std::uint16_t> layers;
     for (const GpuModel* model : models) {
         for (const GpuMaterial& m : model->materials) layers.push_back(m.layer);
     }
     std::sort(layers.begin(), layers.end());
     layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    return layers;
+}
 
+void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
+                 std::span<const GpuModel* const> models) {
+    draw_layers(pass, stock, pack, models, model_layers(models));
+}
+
+void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
+                 std::span<const GpuModel* const> models, std::span<const std::uint16_t> layers) {
     const Pipelines* last_set = nullptr;
     PipelineKey last_key{};
     auto use = [&](const Pipelines& set, const PipelineKey& key) {

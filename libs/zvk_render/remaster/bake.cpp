@@ -76,6 +76,8 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     for (const GpuModel* model : models) {
         if (!model->casts_shadow) sky.push_back(model);
     }
+    const std::vector<std::uint16_t> layers = model_layers(models);
+    const std::vector<std::uint16_t> sky_layers = model_layers(sky);
     {
         const auto& c = renderer.clear_colour;
         auto decode = [](double v) { return std::pow(std::max(v, 0.0), 2.2); };
@@ -100,8 +102,8 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
             pass.set_scissor_rect(x, y, side, side);
             pass.set_bind_group(0, face_groups[q]);
             // The sky probe sees the sky alone.
-            draw_layers(pass, pipelines, material_pipelines,
-                        p + 1 == n ? std::span<const GpuModel* const>(sky) : models);
+            if (p + 1 == n) draw_layers(pass, pipelines, material_pipelines, sky, sky_layers);
+            else draw_layers(pass, pipelines, material_pipelines, models, layers);
         }
         pass.end();
     }
