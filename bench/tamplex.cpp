@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include "testing/tamplex_writer.hpp"
 #include "zvk_formats/tamplex.hpp"
@@ -142,10 +143,39 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Where each decode's new buffer gets its memory. Fresh: from the kernel
+// every time, so the first touch of each page faults, and on some virtual
+// machines that costs more than any of the decoders. Reused: the allocator
+// keeps what the last decode freed, as it does for the game's archive
+// entries, which stay far below the size it maps afresh. The goals compare
+// the decoders, so they are for the reused case; the fresh case shows how
+// far first-touch faults pull all three down to the new-buffer memcpy.
+class ReusedMemory {
+public:
+    explicit ReusedMemory(bool on) : on_(on) {
+        if (!on_) return;
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    ~ReusedMemory() {
+        if (!on_) return;
+        mallopt(M_MMAP_MAX, 65536);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        malloc_trim(0);
+    }
+    ReusedMemory(const ReusedMemory&) = delete;
+    ReusedMemory& operator=(const ReusedMemory&) = delete;
+
+private:
+    bool on_;
+};
+
 // The three decoders take turns within each iteration, so a loaded machine
 // slows them alike; the rates are medians over the iterations.
 void BM_TamplexVsZlibAndLz4(benchmark::State& state) {
     if (packed().empty() || zlib_packed().empty() || lz4_packed().empty()) state.SkipWithError("encode failed");
+    const ReusedMemory memory(state.range(0) == 1);
+    state.SetLabel(state.range(0) == 1 ? "reused memory" : "fresh pages");
     std::vector<double> tamplex, zlib, lz4;
     bool ok = true;
     for (auto _ : state) {
@@ -164,7 +194,7 @@ void BM_TamplexVsZlibAndLz4(benchmark::State& state) {
     state.counters["x_lz4"] = l / t;
     state.counters["x_lz4_goal"] = 0.5;
 }
-BENCHMARK(BM_TamplexVsZlibAndLz4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TamplexVsZlibAndLz4)->ArgName("reused")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
 void BM_Memcpy(benchmark::State& state) {
