@@ -59,9 +59,13 @@ struct GpuModel {
     gpu::BindGroup bones_bind_group;
     std::uint32_t bone_count = 1;
     std::array<float, 16> transform{};
+    // The matrix the GPU places an unskinned model with: the last one
+    // `set_transform` wrote, else `transform`.
+    std::array<float, 16> placement{};
     std::optional<std::pair<std::array<float, 3>, std::array<float, 3>>> bounds;
     bool skinned = false;
     bool casts_shadow = true;
+    bool vertices_rewritten = false;  // since upload, so `bounds` may no longer hold them
 };
 
 }  // namespace zvk_render

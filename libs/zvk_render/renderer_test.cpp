@@ -242,11 +242,14 @@ TEST_F(Scene, SettersChangeOnlyWhatTheyMay) {
     renderer->set_vertices(gpu, model, 0, longer);
     renderer->set_vertices(gpu, model, 7, plain.meshes[0]);
     EXPECT_EQ(picture({&model}, 16), before);
-    // The same count is written: a quad moved off the picture.
+    EXPECT_FALSE(model.vertices_rewritten);
+    // The same count is written: a quad moved off the picture, and out of
+    // the bounds it was uploaded with.
     zvk_assets::model::Mesh moved = plain.meshes[0];
     for (auto& p : moved.positions) p[0] += 10;
     renderer->set_vertices(gpu, model, 0, moved);
     EXPECT_NE(picture({&model}, 16), before);
+    EXPECT_TRUE(model.vertices_rewritten);
 
     // A skinned model ignores set_transform and takes its pose.
     Model skinned_model = plain;
@@ -261,8 +264,10 @@ TEST_F(Scene, SettersChangeOnlyWhatTheyMay) {
     GpuModel again = upload(plain);
     renderer->set_transform(gpu, again, models::translate(10, 0, 0));
     EXPECT_NE(picture({&again}, 16), before);
+    EXPECT_EQ(again.placement, models::translate(10, 0, 0));
     renderer->set_transform(gpu, again, std::nullopt);
     EXPECT_EQ(picture({&again}, 16), before);
+    EXPECT_EQ(again.placement, again.transform);
 }
 
 TEST_F(Scene, AnimatedStageShowsTheFrameOfItsTime) {

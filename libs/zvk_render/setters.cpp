@@ -95,6 +95,7 @@ void Renderer::set_positions(const Gpu& gpu, GpuModel& model, std::size_t mesh, 
     if (vertices.size() * sizeof(Vertex) != target.vertices.size()) return;
     gpu::Queue queue = gpu.queue;
     queue.write_buffer(target.vertices, 0, as_bytes(vertices.data(), vertices.size() * sizeof(Vertex)));
+    model.vertices_rewritten = true;
 }
 
 void Renderer::set_transform(const Gpu& gpu, GpuModel& model, const std::optional<std::array<float, 16>>& matrix) {
@@ -102,6 +103,7 @@ void Renderer::set_transform(const Gpu& gpu, GpuModel& model, const std::optiona
     const std::array<float, 16> m = finite(matrix ? *matrix : model.transform);
     gpu::Queue queue = gpu.queue;
     queue.write_buffer(model.bones, 0, as_bytes(m.data(), 64));
+    model.placement = m;
 }
 
 void Renderer::set_pose(const Gpu& gpu, GpuModel& model, std::span<const std::array<double, 16>> matrices) {

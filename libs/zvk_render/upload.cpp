@@ -205,6 +205,7 @@ Result<GpuModel> Renderer::upload_model(const Gpu& gpu, const zvk_assets::vfs::V
                                           as_bytes(bones.data(), bones.size() * 64));
     out.bones_bind_group = device.create_bind_group({"bones", bones_layout, {{0, gpu::BufferBinding{out.bones}}}});
     out.transform = model.transform;
+    out.placement = finite(model.transform);
     out.bounds = model.bounds();
     out.name = model.name;
     out.casts_shadow = true;

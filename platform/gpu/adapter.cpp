@@ -133,12 +133,6 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
     }
     vkGetDeviceQueue(core->device, core->queue_family, 0, &core->queue);
     core->allocator = std::make_unique<detail::Allocator>(physical, core->device);
-    VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-    pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    pool.queueFamilyIndex = core->queue_family;
-    if (vkCreateCommandPool(core->device, &pool, nullptr, &core->pool) != VK_SUCCESS) {
-        return fail(ErrorFilter::Internal, "the command pool could not be made");
-    }
     if (state_->instance->debug_utils) {
         core->set_name = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
             vkGetDeviceProcAddr(core->device, "vkSetDebugUtilsObjectNameEXT"));

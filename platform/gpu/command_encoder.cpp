@@ -123,10 +123,10 @@ void set_group(EncoderState& encoder, std::uint32_t index, const BindGroup& grou
     }
     BoundGroup& bound = encoder.pass->groups[index];
     // The same group with the same offsets again changes nothing.
-    if (bound.group == state && std::equal(offsets.begin(), offsets.end(), bound.offsets.begin(), bound.offsets.end())) {
+    if (bound.group == state.get() && std::equal(offsets.begin(), offsets.end(), bound.offsets.begin(), bound.offsets.end())) {
         return;
     }
-    bound.group = state;
+    bound.group = state.get();
     bound.offsets.assign(offsets.begin(), offsets.end());
     encoder.pass->dirty_groups |= 1u << index;
     encoder.use_group(state);

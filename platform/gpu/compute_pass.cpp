@@ -49,7 +49,7 @@ ComputePass::~ComputePass() { end(); }
 void ComputePass::set_pipeline(const ComputePipeline& pipeline) {
     if (!recording(encoder_)) return;
     if (!pipeline.is_valid()) return encoder_->invalidate("set_pipeline: the compute pipeline is invalid");
-    encoder_->pass->compute_pipeline = pipeline.state();
+    encoder_->pass->compute_pipeline = pipeline.state().get();
     encoder_->use(pipeline.state());
     if (encoder_->ok()) {
         vkCmdBindPipeline(encoder_->recording->commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.state()->pipeline);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "gpu/allocator.hpp"
+#include "gpu/command_arena.hpp"
 #include "gpu/gpu.hpp"
 #include "gpu/spirv.hpp"
 
@@ -64,8 +65,8 @@ struct DeviceCore {
     VkDevice device = VK_NULL_HANDLE;
     VkQueue queue = VK_NULL_HANDLE;
     std::uint32_t queue_family = 0;
-    VkCommandPool pool = VK_NULL_HANDLE;
     std::unique_ptr<Allocator> allocator;
+    std::shared_ptr<ArenaChunks> command_memory = std::make_shared<ArenaChunks>();
     PFN_vkSetDebugUtilsObjectNameEXT set_name = nullptr;  // when labels reach the driver
 
     ~DeviceCore();
@@ -248,6 +249,9 @@ struct ComputePipelineState {
 
 struct CommandBufferState {
     std::shared_ptr<DeviceCore> core;
+    // A pool of its own, whose host memory is the arena's.
+    std::unique_ptr<CommandArena> arena;
+    VkCommandPool pool = VK_NULL_HANDLE;
     VkCommandBuffer commands = VK_NULL_HANDLE;
     std::string label;
     std::vector<std::shared_ptr<void>> keep;
@@ -260,13 +264,15 @@ struct CommandBufferState {
 };
 
 // What an open pass has bound, checked at each draw or dispatch.
+// A pass holds what it binds by plain pointers, which cost no reference
+// counting in the draw loop: the encoder's recording keeps each alive.
 struct BoundGroup {
-    std::shared_ptr<BindGroupState> group;
+    const BindGroupState* group = nullptr;
     std::vector<std::uint32_t> offsets;
 };
 
 struct BoundVertexBuffer {
-    std::shared_ptr<BufferState> buffer;
+    const BufferState* buffer = nullptr;
     std::uint64_t size = 0;
 };
 
@@ -280,15 +286,15 @@ struct PassState {
     std::vector<TextureFormat> color_formats;
     std::optional<TextureFormat> depth_format;
     bool depth_read_only = false;
-    std::shared_ptr<RenderPipelineState> render_pipeline;
-    std::shared_ptr<ComputePipelineState> compute_pipeline;
+    const RenderPipelineState* render_pipeline = nullptr;
+    const ComputePipelineState* compute_pipeline = nullptr;
     std::array<BoundGroup, 8> groups;
     // Bit i: group i changed since Vulkan last had it. Groups go to Vulkan
     // through `bound_layout`; a pipeline of another layout rebinds them all.
     std::uint32_t dirty_groups = 0xFF;
     VkPipelineLayout bound_layout = VK_NULL_HANDLE;
     std::array<BoundVertexBuffer, 16> vertex_buffers;
-    std::shared_ptr<BufferState> index_buffer;
+    const BufferState* index_buffer = nullptr;
     IndexFormat index_format = IndexFormat::Uint32;
     std::uint64_t index_size = 0;
 };

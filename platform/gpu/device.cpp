@@ -13,7 +13,6 @@ namespace detail {
 DeviceCore::~DeviceCore() {
     if (device == VK_NULL_HANDLE) return;
     vkDeviceWaitIdle(device);
-    if (pool != VK_NULL_HANDLE) vkDestroyCommandPool(device, pool, nullptr);
     allocator.reset();
     vkDestroyDevice(device, nullptr);
 }
@@ -28,7 +27,10 @@ void DeviceCore::name(VkObjectType type, std::uint64_t handle, const std::string
 }
 
 CommandBufferState::~CommandBufferState() {
-    if (commands != VK_NULL_HANDLE) vkFreeCommandBuffers(core->device, core->pool, 1, &commands);
+    // Frees the command buffer with it.
+    if (pool == VK_NULL_HANDLE) return;
+    const VkAllocationCallbacks callbacks = arena->callbacks();
+    vkDestroyCommandPool(core->device, pool, &callbacks);
 }
 
 DeviceState::~DeviceState() {
@@ -178,8 +180,17 @@ Result<std::shared_ptr<CommandBufferState>> begin_commands(const std::shared_ptr
     auto state = std::make_shared<CommandBufferState>();
     state->core = core;
     state->label = label;
+    state->arena = std::make_unique<CommandArena>(core->command_memory);
+    const VkAllocationCallbacks callbacks = state->arena->callbacks();
+    VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    pool.queueFamilyIndex = core->queue_family;
+    if (vkCreateCommandPool(core->device, &pool, &callbacks, &state->pool) != VK_SUCCESS) {
+        state->pool = VK_NULL_HANDLE;
+        return fail(ErrorFilter::OutOfMemory, "no command pool could be made");
+    }
     VkCommandBufferAllocateInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-    info.commandPool = core->pool;
+    info.commandPool = state->pool;
     info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     info.commandBufferCount = 1;
     if (vkAllocateCommandBuffers(core->device, &info, &state->commands) != VK_SUCCESS) {

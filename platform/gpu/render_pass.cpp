@@ -206,9 +206,9 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
     if (!recording(encoder_)) return;
     PassState& pass = *encoder_->pass;
     if (!pipeline.is_valid()) return encoder_->invalidate("set_pipeline: the pipeline is invalid");
-    if (pass.render_pipeline == pipeline.state()) return;
+    if (pass.render_pipeline == pipeline.state().get()) return;
     if (auto rule = targets_rule(*pipeline.state(), pass)) return encoder_->invalidate("set_pipeline: " + *rule);
-    pass.render_pipeline = pipeline.state();
+    pass.render_pipeline = pipeline.state().get();
     encoder_->use(pipeline.state());
     if (encoder_->ok()) {
         vkCmdBindPipeline(encoder_->recording->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.state()->pipeline);
@@ -229,7 +229,7 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
     if (!rule && size == whole_size) size = buffer.size() - offset;
     if (!rule && size > buffer.size() - offset) rule = "the range runs past the end of the buffer";
     if (rule) return encoder_->invalidate("set_vertex_buffer: " + *rule);
-    encoder_->pass->vertex_buffers[slot] = {buffer.state(), size};
+    encoder_->pass->vertex_buffers[slot] = {buffer.state().get(), size};
     encoder_->use_buffer(buffer.state());
     if (encoder_->ok()) {
         VkBuffer handle = buffer.state()->raw->buffer;
@@ -248,7 +248,7 @@ void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std:
     if (!rule && size > buffer.size() - offset) rule = "the range runs past the end of the buffer";
     if (rule) return encoder_->invalidate("set_index_buffer: " + *rule);
     PassState& pass = *encoder_->pass;
-    pass.index_buffer = buffer.state();
+    pass.index_buffer = buffer.state().get();
     pass.index_format = format;
     pass.index_size = size;
     encoder_->use_buffer(buffer.state());

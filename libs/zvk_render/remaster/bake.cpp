@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "zvk_render/remaster/culling.hpp"
 #include "zvk_render/remaster/lighting.hpp"
 #include "zvk_render/remaster/probes.hpp"
 
@@ -23,6 +25,36 @@ namespace zvk_render::remaster {
 namespace {
 
 constexpr std::uint64_t face_slot = 512;
+
+// The models each face may see, face after face: none that its view cannot
+// show, and for the sky probe's six faces only the sky.
+struct FaceDraws {
+    std::vector<const GpuModel*> models;
+    std::vector<std::size_t> starts{0};  // face q's are models[starts[q]] up to models[starts[q + 1]]
+
+    std::span<const GpuModel* const> of(std::size_t q) const {
+        return std::span<const GpuModel* const>(models).subspan(starts[q], starts[q + 1] - starts[q]);
+    }
+};
+
+FaceDraws face_draws(std::span<const Mat4> views, std::span<const GpuModel* const> models,
+                     std::span<const GpuModel* const> sky) {
+    std::vector<std::optional<Box>> boxes, sky_boxes;
+    for (const GpuModel* model : models) boxes.push_back(drawn_box(*model));
+    for (const GpuModel* model : sky) sky_boxes.push_back(drawn_box(*model));
+    FaceDraws out;
+    for (std::size_t q = 0; q < views.size(); ++q) {
+        const bool sky_face = q + 6 >= views.size();
+        const auto seen = sky_face ? sky : models;
+        const auto& seen_boxes = sky_face ? sky_boxes : boxes;
+        const ViewVolume view = view_volume(views[q]);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (!seen_boxes[i] || !outside(view, *seen_boxes[i])) out.models.push_back(seen[i]);
+        }
+        out.starts.push_back(out.models.size());
+    }
+    return out;
+}
 
 gpu::Texture bake_texture(const gpu::Device& device, const char* label, gpu::TextureFormat format,
                           std::uint32_t width, std::uint32_t height, std::uint32_t usage) {
@@ -48,10 +80,13 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     std::vector<std::uint8_t> frames(std::size_t{n} * 6 * face_slot, 0);
     std::vector<gpu::BindGroup> face_groups;
     face_groups.reserve(std::size_t{n} * 6);
+    std::vector<Mat4> face_views;
+    face_views.reserve(std::size_t{n} * 6);
     for (std::uint32_t p = 0; p < n; ++p) {
         for (std::size_t f = 0; f < 6; ++f) {
+            face_views.push_back(face_view_proj(layout.places[p], f));
             Frame values;
-            frame(values, renderer, face_view_proj(layout.places[p], f), layout.places[p], scene, false);
+            frame(values, renderer, face_views.back(), layout.places[p], scene, false);
             const std::uint64_t offset = (std::uint64_t{p} * 6 + f) * face_slot;
             const auto bytes = bytes_of(values);
             std::copy(bytes.begin(), bytes.end(), frames.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -78,6 +113,8 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     }
     const std::vector<std::uint16_t> layers = model_layers(models);
     const std::vector<std::uint16_t> sky_layers = model_layers(sky);
+    const FaceDraws draws = face_draws(face_views, models, sky);
+
     {
         const auto& c = renderer.clear_colour;
         auto decode = [](double v) { return std::pow(std::max(v, 0.0), 2.2); };
@@ -94,16 +131,13 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
             pass.set_bind_group(3, shadow_bindings);
         }
         for (std::uint32_t q = 0; q < 6 * n; ++q) {
-            const std::uint32_t p = q / 6;
             const std::uint32_t x = side * (q % 6);
-            const std::uint32_t y = side * p;
+            const std::uint32_t y = side * (q / 6);
             pass.set_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
                               static_cast<float>(side), 0.0f, 1.0f);
             pass.set_scissor_rect(x, y, side, side);
             pass.set_bind_group(0, face_groups[q]);
-            // The sky probe sees the sky alone.
-            if (p + 1 == n) draw_layers(pass, pipelines, material_pipelines, sky, sky_layers);
-            else draw_layers(pass, pipelines, material_pipelines, models, layers);
+            draw_layers(pass, pipelines, material_pipelines, draws.of(q), q / 6 + 1 == n ? sky_layers : layers);
         }
         pass.end();
     }

@@ -9,6 +9,7 @@
 #include "gpu/test_support.hpp"
 #include "testing/model_builder.hpp"
 #include "testing/temp_dir.hpp"
+#include "zvk_render/remaster/culling.hpp"
 #include "zvk_render/remaster/lighting.hpp"
 #include "zvk_render/remaster/probes.hpp"
 #include "zvk_render/render_fixture.hpp"
@@ -379,6 +380,63 @@ TEST_F(ProbeTest, TheSkyProbeSeesTheSkyAloneAndEveryGridProbeTheCasters) {
         for (std::size_t k = 0; k < 3; ++k) {
             const float want = remaster::probe_mean_scale * decoded(seen[k]) * gain;
             EXPECT_NEAR(rows[p][0][k], want, 0.02 * want) << p << " " << k;
+        }
+    }
+}
+
+// Leaving out of each face what its view cannot show must change no texel:
+// a bake that culls matches, bit for bit, one where nothing can be culled.
+TEST_F(ProbeTest, LeavingOutWhatAFaceCannotSeeChangesNoProbe) {
+    Renderer& r = remastered();
+    neutral(r.look);
+    r.lights.sun.colour = {0, 0, 0};
+    auto scene = box({RGBA{40, 40, 40, 255}, RGBA{50, 50, 50, 255}, RGBA{60, 60, 60, 255}, RGBA{70, 70, 70, 255},
+                      RGBA{80, 80, 80, 255}, RGBA{90, 90, 90, 255}});
+    // Small coloured cards round the probes, many across a face's edge;
+    // every third is placed by `set_transform` alone, so only the GPU's
+    // matrix says where it is.
+    for (int i = 0; i < 60; ++i) {
+        const float x = -4.0f + static_cast<float>((i * 7) % 17) * 0.5f;
+        const float y = -3.0f + static_cast<float>((i * 5) % 13) * 0.5f;
+        const float z = -4.0f + static_cast<float>((i * 11) % 19) * 0.45f;
+        const auto c = static_cast<std::uint8_t>(40 + (i * 37) % 200);
+        auto made = renderer->upload_model(
+            gpu, *data_vfs,
+            models::model("card", {models::old_material("card", std::nullopt)},
+                          {models::quad(x, y, x + 0.6f, y + 0.4f, z, 0, true, RGBA{c, 255, static_cast<std::uint8_t>(255 - c), 255}, true)}));
+        ASSERT_TRUE(made) << made.error();
+        auto model = std::make_unique<GpuModel>(std::move(*made));
+        renderer->keep_original(gpu, *model, [](std::string_view) { return true; });
+        if (i % 3 == 0) renderer->set_transform(gpu, *model, std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.3f, 0, -0.5f, 1});
+        scene.push_back(model.get());
+        uploaded.push_back(std::move(model));
+    }
+    const V3 lo{-2, -1, -2}, hi{2, 1, 2};
+    const std::array<std::uint32_t, 3> counts{3, 2, 3};
+
+    // The scene must give the culling something to leave out.
+    const remaster::ProbeLayout layout = remaster::probe_layout(lo, hi, counts);
+    std::size_t left_out = 0;
+    for (const V3& place : layout.places) {
+        for (std::size_t f = 0; f < 6; ++f) {
+            const auto view = remaster::view_volume(remaster::face_view_proj(place, f));
+            for (const GpuModel* model : scene) {
+                const auto box = remaster::drawn_box(*model);
+                if (box && remaster::outside(view, *box)) ++left_out;
+            }
+        }
+    }
+    EXPECT_GT(left_out, layout.places.size() * 6 * 20);
+
+    r.bake_probes(gpu, scene, lo, hi, counts);
+    const auto culled = coefficients();
+    for (auto& model : uploaded) model->vertices_rewritten = true;
+    r.bake_probes(gpu, scene, lo, hi, counts);
+    const auto whole = coefficients();
+    ASSERT_EQ(culled.size(), whole.size());
+    for (std::size_t p = 0; p < culled.size(); ++p) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(culled[p][c][k], whole[p][c][k]) << p << " " << c << " " << k;
         }
     }
 }
