@@ -157,6 +157,9 @@ void Renderer::draw_rect(const Gpu& gpu, const gpu::TextureView& colour, const g
     queue.submit(encoder.finish());
 }
 
+namespace {
+
+// The distinct layers of `models`' materials, lowest first.
 std::vector<std::uint16_t> model_layers(std::span<const GpuModel* const> models) {
     std::vector<std::uint16_t> layers;
     for (const GpuModel* model : models) {
@@ -167,13 +170,27 @@ std::vector<std::uint16_t> model_layers(std::span<const GpuModel* const> models)
     return layers;
 }
 
-void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const GpuModel* const> models) {
-    draw_layers(pass, stock, pack, models, model_layers(models));
+}  // namespace
+
+std::vector<MeshDraw> draw_order(std::span<const GpuModel* const> models) {
+    std::vector<MeshDraw> out;
+    for (std::uint16_t layer : model_layers(models)) {
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            for (const GpuMesh& mesh : models[i]->meshes) {
+                if (models[i]->materials[mesh.material].layer == layer) out.push_back({models[i], &mesh, i});
+            }
+        }
+    }
+    return out;
 }
 
 void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const GpuModel* const> models, std::span<const std::uint16_t> layers) {
+                 std::span<const GpuModel* const> models) {
+    draw_meshes(pass, stock, pack, draw_order(models));
+}
+
+void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
+                 std::span<const MeshDraw> draws) {
     const Pipelines* last_set = nullptr;
     PipelineKey last_key{};
     auto use = [&](const Pipelines& set, const PipelineKey& key) {
@@ -182,29 +199,26 @@ void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const 
         last_set = &set;
         last_key = key;
     };
-    for (std::uint16_t layer : layers) {
-        for (const GpuModel* model : models) {
-            bool bones_set = false;
-            for (const GpuMesh& mesh : model->meshes) {
-                const GpuMaterial& material = model->materials[mesh.material];
-                if (material.layer != layer) continue;
-                if (!bones_set) {
-                    pass.set_bind_group(1, model->bones_bind_group);
-                    bones_set = true;
-                }
-                const std::size_t k = material.shader;
-                const Pipelines& set = k >= 1 && k <= pack.size() && pack[k - 1] ? *pack[k - 1] : stock;
-                pass.set_bind_group(2, material.bind_group);
-                pass.set_vertex_buffer(0, mesh.vertices);
-                pass.set_index_buffer(mesh.indices, gpu::IndexFormat::Uint32);
-                if (material.depth_prepass) {
-                    use(set, {Blend::DepthOnly, true, mesh.two_sided});
-                    pass.draw_indexed(mesh.index_count);
-                }
-                use(set, {material.blend, material.depth_write, mesh.two_sided});
-                pass.draw_indexed(mesh.index_count);
-            }
+    const GpuModel* bones_of = nullptr;
+    for (const MeshDraw& draw : draws) {
+        const GpuModel& model = *draw.model;
+        const GpuMesh& mesh = *draw.mesh;
+        if (draw.model != bones_of) {
+            pass.set_bind_group(1, model.bones_bind_group);
+            bones_of = draw.model;
         }
+        const GpuMaterial& material = model.materials[mesh.material];
+        const std::size_t k = material.shader;
+        const Pipelines& set = k >= 1 && k <= pack.size() && pack[k - 1] ? *pack[k - 1] : stock;
+        pass.set_bind_group(2, material.bind_group);
+        pass.set_vertex_buffer(0, mesh.vertices);
+        pass.set_index_buffer(mesh.indices, gpu::IndexFormat::Uint32);
+        if (material.depth_prepass) {
+            use(set, {Blend::DepthOnly, true, mesh.two_sided});
+            pass.draw_indexed(mesh.index_count);
+        }
+        use(set, {material.blend, material.depth_write, mesh.two_sided});
+        pass.draw_indexed(mesh.index_count);
     }
 }
 

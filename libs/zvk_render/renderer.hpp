@@ -173,12 +173,18 @@ private:
 // meshes in their order. `pack` entry k - 1 serves material shader k.
 void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
                  std::span<const GpuModel* const> models);
-// The same with `layers` from `model_layers(models)`, for a caller that draws
-// one list many times.
-void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const GpuModel* const> models, std::span<const std::uint16_t> layers);
-// The distinct layers of `models`' materials, lowest first.
-std::vector<std::uint16_t> model_layers(std::span<const GpuModel* const> models);
+
+// One mesh's draw in that loop; `model` is models[model_index].
+struct MeshDraw {
+    const GpuModel* model = nullptr;
+    const GpuMesh* mesh = nullptr;
+    std::size_t model_index = 0;
+};
+// The loop's draws in order, and the loop over them, for a caller that
+// draws parts of one list many times.
+std::vector<MeshDraw> draw_order(std::span<const GpuModel* const> models);
+void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
+                 std::span<const MeshDraw> draws);
 
 // The frame index an animated stage shows at `time`.
 std::size_t animation_frame(const zvk_assets::groper::Stage& stage, float time);

@@ -21,7 +21,8 @@ Result<std::shared_ptr<RawBuffer>> make_raw_buffer(const std::shared_ptr<DeviceC
     auto raw = std::make_shared<RawBuffer>();
     raw->core = core;
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    info.size = std::max<VkDeviceSize>(size, 4);  // Vulkan has no empty buffers
+    // Vulkan has no empty buffers, and fills whole words.
+    info.size = std::max<VkDeviceSize>((size + 3) / 4 * 4, 4);
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     if (vkCreateBuffer(core->device, &info, nullptr, &raw->buffer) != VK_SUCCESS) {
@@ -130,6 +131,15 @@ Buffer Device::create_buffer(const BufferDescriptor& descriptor) const {
         } else {
             state->shadow.assign(descriptor.size, 0);
         }
+    } else if (use != MemoryUse::GpuOnly && state->raw->memory.mapped) {
+        // Every new buffer holds zeros, whatever its memory held before.
+        std::memset(state->raw->memory.mapped, 0, descriptor.size);
+    } else if (VkCommandBuffer commands = state_->pending_commands()) {
+        vkCmdFillBuffer(commands, state->raw->buffer, 0, VK_WHOLE_SIZE, 0);
+        detail::full_barrier(commands);
+        state_->keep_pending(state);
+        state_->pending->buffers.push_back(state);
+        state->pending_use = true;
     }
     return Buffer(std::move(state));
 }

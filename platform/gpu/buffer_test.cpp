@@ -1,6 +1,7 @@
 // Buffers: queue writes, copies, mapping for reading, mapped creation, and
 // the rules that keep a bad range from reaching the driver.
 
+#include <algorithm>
 #include <cstring>
 
 #include "gpu/test_fixture.hpp"
@@ -36,6 +37,26 @@ TEST_F(BufferTest, WriteCopyAndMapReadGiveTheBytesBack) {
     encoder.copy_buffer_to_buffer(source, 256, readback, 0, 512);
     queue.submit(encoder.finish());
     EXPECT_EQ(map_and_read(device, readback), std::vector<std::uint8_t>(data.begin() + 256, data.begin() + 768));
+}
+
+// As WebGPU asks, a new buffer reads as zeros, even in memory that an
+// earlier buffer filled and gave back.
+TEST_F(BufferTest, NewBuffersHoldZeros) {
+    for (std::uint64_t size : {std::uint64_t{4096}, std::uint64_t{6}}) {
+        const std::vector<std::uint8_t> filled(4096, 0xAB);
+        {
+            Buffer old = device.create_buffer({"old", 4096, BufferUsage::Storage | BufferUsage::CopyDst, false});
+            queue.write_buffer(old, 0, filled);
+            queue.submit(std::span<const CommandBuffer>{});
+            ASSERT_TRUE(device.poll(PollType::Wait));
+        }
+        Buffer fresh = device.create_buffer({"fresh", size, BufferUsage::Storage | BufferUsage::CopySrc, false});
+        Buffer readback = device.create_buffer({"readback", 8, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+        CommandEncoder encoder = device.create_command_encoder("copy");
+        encoder.copy_buffer_to_buffer(fresh, 0, readback, 0, std::min<std::uint64_t>(size / 4 * 4, 8));
+        queue.submit(encoder.finish());
+        EXPECT_EQ(map_and_read(device, readback), std::vector<std::uint8_t>(8, 0)) << size;
+    }
 }
 
 TEST_F(BufferTest, MappedAtCreationHoldsItsContents) {

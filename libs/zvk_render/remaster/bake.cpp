@@ -26,32 +26,36 @@ namespace {
 
 constexpr std::uint64_t face_slot = 512;
 
-// The models each face may see, face after face: none that its view cannot
-// show, and for the sky probe's six faces only the sky.
+// The draws of each face, face after face: none of a model its view cannot
+// show, and for the sky probe's six faces only the sky's.
 struct FaceDraws {
-    std::vector<const GpuModel*> models;
-    std::vector<std::size_t> starts{0};  // face q's are models[starts[q]] up to models[starts[q + 1]]
+    std::vector<MeshDraw> draws;
+    std::vector<std::size_t> starts{0};  // face q's are draws[starts[q]] up to draws[starts[q + 1]]
 
-    std::span<const GpuModel* const> of(std::size_t q) const {
-        return std::span<const GpuModel* const>(models).subspan(starts[q], starts[q + 1] - starts[q]);
+    std::span<const MeshDraw> of(std::size_t q) const {
+        return std::span<const MeshDraw>(draws).subspan(starts[q], starts[q + 1] - starts[q]);
     }
 };
 
 FaceDraws face_draws(std::span<const Mat4> views, std::span<const GpuModel* const> models,
                      std::span<const GpuModel* const> sky) {
+    const std::vector<MeshDraw> order = draw_order(models);
+    const std::vector<MeshDraw> sky_order = draw_order(sky);
     std::vector<std::optional<Box>> boxes, sky_boxes;
     for (const GpuModel* model : models) boxes.push_back(drawn_box(*model));
     for (const GpuModel* model : sky) sky_boxes.push_back(drawn_box(*model));
     FaceDraws out;
+    std::vector<std::uint8_t> seen;
     for (std::size_t q = 0; q < views.size(); ++q) {
         const bool sky_face = q + 6 >= views.size();
-        const auto seen = sky_face ? sky : models;
-        const auto& seen_boxes = sky_face ? sky_boxes : boxes;
+        const auto& face_boxes = sky_face ? sky_boxes : boxes;
         const ViewVolume view = view_volume(views[q]);
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            if (!seen_boxes[i] || !outside(view, *seen_boxes[i])) out.models.push_back(seen[i]);
+        seen.assign(face_boxes.size(), 0);
+        for (std::size_t i = 0; i < face_boxes.size(); ++i) seen[i] = !face_boxes[i] || !outside(view, *face_boxes[i]);
+        for (const MeshDraw& draw : sky_face ? sky_order : order) {
+            if (seen[draw.model_index]) out.draws.push_back(draw);
         }
-        out.starts.push_back(out.models.size());
+        out.starts.push_back(out.draws.size());
     }
     return out;
 }
@@ -111,8 +115,6 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     for (const GpuModel* model : models) {
         if (!model->casts_shadow) sky.push_back(model);
     }
-    const std::vector<std::uint16_t> layers = model_layers(models);
-    const std::vector<std::uint16_t> sky_layers = model_layers(sky);
     const FaceDraws draws = face_draws(face_views, models, sky);
 
     {
@@ -137,7 +139,7 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
                               static_cast<float>(side), 0.0f, 1.0f);
             pass.set_scissor_rect(x, y, side, side);
             pass.set_bind_group(0, face_groups[q]);
-            draw_layers(pass, pipelines, material_pipelines, draws.of(q), q / 6 + 1 == n ? sky_layers : layers);
+            draw_meshes(pass, pipelines, material_pipelines, draws.of(q));
         }
         pass.end();
     }

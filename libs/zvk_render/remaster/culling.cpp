@@ -43,9 +43,9 @@ bool outside(const ViewVolume& view, const Box& box) {
         double most = side[3];
         double scale = std::fabs(side[3]);
         for (int a = 0; a < 3; ++a) {
-            const double term = side[a] * (side[a] >= 0 ? hi[a] : lo[a]);
-            most += term;
-            scale += std::fabs(term);
+            const double l = side[a] * lo[a], h = side[a] * hi[a];
+            most += std::max(l, h);
+            scale += std::max(std::fabs(l), std::fabs(h));
         }
         if (most < -1e-5 * scale) return true;
     }
