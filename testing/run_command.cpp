@@ -26,6 +26,16 @@ bool have_program(const std::string& name) {
     return run_command("command -v " + shell_quoted(name) + " >/dev/null").status == 0;
 }
 
+std::string program_line(const std::string& program, const std::filesystem::path& folder,
+                         const std::vector<std::pair<std::string, std::string>>& env) {
+    std::string line = "cd " + shell_quoted(folder.string()) + " && exec env HOME=" +
+                       shell_quoted((folder / "home").string()) + " ZVK_LIBRARY=" +
+                       shell_quoted((folder / "library").string()) + " ZVK_SETTINGS=" +
+                       shell_quoted((folder / "settings.ron").string());
+    for (const auto& [name, value] : env) line += " " + name + "=" + shell_quoted(value);
+    return line + " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " + shell_quoted(program);
+}
+
 std::string window_script(const std::string& program, const std::string& actions, int wait_seconds) {
     return program + " & pid=$!; w=$(timeout " + std::to_string(wait_seconds) +
            " xdotool search --sync --onlyvisible --pid $pid | head -n 1); "

@@ -2,7 +2,10 @@
 // Runs a shell command for a test (arguments already quoted) and gathers
 // its standard output and standard error together.
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zvk_testing {
 
@@ -18,6 +21,15 @@ std::string shell_quoted(const std::string& word);
 
 // Whether the shell finds the program on the PATH.
 bool have_program(const std::string& name);
+
+// The start of a shell line that runs `program` as a player would, in
+// `folder`, with a home, a pack library and a settings file of its own
+// there and the `env` settings besides; it ends in exec, so that the
+// process is the program itself. Leak checks are off: the software GPU
+// driver's own allocations outlive its unloading, where no suppression can
+// name them. The caller adds the program's words.
+std::string program_line(const std::string& program, const std::filesystem::path& folder,
+                         const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // A shell script for a window test: starts `program` in the background (a
 // command that ends in exec, so that $! is the program itself), waits up to

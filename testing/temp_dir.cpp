@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace zvk_testing {
@@ -27,6 +28,11 @@ std::filesystem::path TempDir::write(std::string_view relative, std::span<const 
 
 std::filesystem::path TempDir::write(std::string_view relative, std::string_view text) const {
     return write(relative, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::string text_of(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace zvk_testing

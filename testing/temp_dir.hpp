@@ -1,9 +1,10 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the value goes away.
+// contents when the value goes away; and files read back as text.
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zvk_testing {
@@ -24,5 +25,8 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole of a file as text; empty when it cannot be read.
+std::string text_of(const std::filesystem::path& path);
 
 }  // namespace zvk_testing

@@ -41,10 +41,7 @@ struct Outcome {
     std::string err;
 };
 
-std::string text_of(const fs::path& path) {
-    auto bytes = zvk_core::read_file(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+using zvk_testing::text_of;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 

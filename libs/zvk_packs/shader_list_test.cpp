@@ -4,7 +4,6 @@
 
 #include "testing/pack_writer.hpp"
 #include "testing/temp_dir.hpp"
-#include "zvk_core/files.hpp"
 #include "zvk_packs/stadium_config.hpp"
 
 namespace zvk_packs {
@@ -13,10 +12,7 @@ namespace {
 using zvk_testing::TempDir;
 using zvk_testing::write_file;
 
-std::string text_of(const std::filesystem::path& path) {
-    auto bytes = zvk_core::read_file(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+using zvk_testing::text_of;
 
 TEST(ShaderList, ReadsDefaultsAndSkipsUnknownFields) {
     TempDir dir;

@@ -2,8 +2,6 @@
 // its lines, statuses and pictures, and the match window under a virtual X
 // server with xdotool (those tests skip without a display or xdotool).
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -15,9 +13,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "testing/game_data/game_data.hpp"
+#include "testing/game_data/suite.hpp"
 #include "testing/run_command.hpp"
-#include "testing/temp_dir.hpp"
 #include "zvk_assets/png_decode.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_game/hud/values.hpp"
@@ -33,15 +30,8 @@ using zvk_testing::have_program;
 using zvk_testing::shell_quoted;
 using Words = std::vector<std::string>;
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-std::string text_of(const fs::path& path) {
-    auto bytes = zvk_core::read_file(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+using zvk_testing::text_of;
+using zvk_testing::game_data::Outcome;
 
 zvk_assets::png::Rgba picture(const fs::path& path) {
     const auto bytes = zvk_core::read_file(path);
@@ -66,39 +56,10 @@ bool inside(const zvk_hud::Rect& r, std::uint32_t x, std::uint32_t y) {
     return x + 1 > r[0] && x < r[2] && y + 1 > r[1] && y < r[3];
 }
 
-class Play : public ::testing::Test {
+class Play : public zvk_testing::game_data::Suite {
 protected:
-    static void SetUpTestSuite() {
-        data_dir = new zvk_testing::TempDir;
-        const auto written = zvk_testing::game_data::write_all(data_dir->path());
-        ASSERT_TRUE(written) << written.error();
-    }
-    static void TearDownTestSuite() {
-        delete data_dir;
-        data_dir = nullptr;
-    }
-
-    // In the test's folder, with a home, library and a fresh settings file of
-    // its own, and the GPU layer's validation on. The software driver's own
-    // allocations outlive its unloading, so leaks go unchecked.
-    std::string command(const Words& words) const {
-        std::string line = fmt::format(
-            "cd {} && exec env HOME={} ZVK_LIBRARY={} ZVK_SETTINGS={} GPU_VALIDATION=1 "
-            "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" {} --data {} --no-packs",
-            shell_quoted(dir.path().string()), shell_quoted((dir.path() / "home").string()),
-            shell_quoted((dir.path() / "library").string()), shell_quoted((dir.path() / "settings.ron").string()),
-            shell_quoted(ZVK_GAME_PROGRAM), shell_quoted(data_dir->path().string()));
-        for (const auto& w : words) line += " " + shell_quoted(w);
-        return line;
-    }
-    Outcome run(const Words& words) const {
-        const auto result = zvk_testing::run_command(
-            "{ " + command(words) + " 2>" + shell_quoted(path("stderr.txt").string()) + " >/dev/null; }");
-        Outcome o;
-        o.status = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
-        o.err = text_of(path("stderr.txt"));
-        return o;
-    }
+    // The GPU layer's validation on.
+    Outcome run(const Words& words) const { return run_game(words, {{"GPU_VALIDATION", "1"}}); }
     // The window run in the background while `keys` drive its window. The
     // original look bakes no light probes, so the match loads quickly (the
     // deadline counts from the start); keys sent while it loads wait in
@@ -106,23 +67,14 @@ protected:
     Outcome window(const Words& words, const std::string& keys) const {
         Words all = words;
         all.insert(all.end(), {"--look", "original"});
-        const std::string script = zvk_testing::window_script(
-            command(all) + " 2>" + shell_quoted(path("stderr.txt").string()) + " >/dev/null", keys, 120);
-        const auto result = zvk_testing::run_command("timeout 180 sh -c " + shell_quoted(script));
-        Outcome o;
-        o.status = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
-        o.err = text_of(path("stderr.txt"));
-        return o;
+        const std::string script =
+            zvk_testing::window_script(game_line(all, {{"GPU_VALIDATION", "1"}}) + keep_err(), keys, 120);
+        return outcome(zvk_testing::run_command("timeout 180 sh -c " + shell_quoted(script)));
     }
     bool window_tools() const {
         const char* display = std::getenv("DISPLAY");
         return display && *display && have_program("xdotool");
     }
-
-    fs::path path(const std::string& name) const { return dir.path() / name; }
-
-    static inline zvk_testing::TempDir* data_dir = nullptr;
-    zvk_testing::TempDir dir;
 };
 
 // Whether `s` is "Skyhoop World Cup: England {n} - {m} France", with

@@ -13,12 +13,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "testing/game_data/game_data.hpp"
+#include "testing/game_data/suite.hpp"
 #include "testing/ovra_xa_writer.hpp"
 #include "testing/run_command.hpp"
-#include "testing/temp_dir.hpp"
 #include "testing/tqi_writer.hpp"
-#include "zvk_core/files.hpp"
 #include "zvk_formats/tqi.hpp"
 #include "zvk_game/usage.hpp"
 
@@ -33,15 +31,8 @@ constexpr const char* kModel = "root/csmodels/testbot/testbot.fpm";
 constexpr const char* kSet = "root/Anims/testbot.fas";
 constexpr const char* kMovie = "movies/tools.tgq";
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-std::string text_of(const fs::path& path) {
-    auto bytes = zvk_core::read_file(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+using zvk_testing::text_of;
+using zvk_testing::game_data::Outcome;
 
 // Width and height from a PNG's header.
 std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& path) {
@@ -54,39 +45,14 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& path) {
     return {be32(16), be32(20)};
 }
 
-class Tools : public ::testing::Test {
+class Tools : public zvk_testing::game_data::Suite {
 protected:
-    static void SetUpTestSuite() {
-        data_dir = new zvk_testing::TempDir;
-        const auto written = zvk_testing::game_data::write_all(data_dir->path());
-        ASSERT_TRUE(written) << written.error();
-    }
-    static void TearDownTestSuite() {
-        delete data_dir;
-        data_dir = nullptr;
-    }
-
-    // In the test's folder, with a home, library and settings of its own.
-    // The software GPU driver's own allocations outlive its unloading, which
-    // the leak checker cannot name; the GPU runs leave leaks unchecked.
     Outcome run(const Words& words, const Words& mods = {}) const {
-        std::string command = fmt::format(
-            "{{ cd {} && HOME={} ZVK_LIBRARY={} ZVK_SETTINGS={} ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" {}"
-            " --data {} --no-packs",
-            shell_quoted(dir.path().string()), shell_quoted((dir.path() / "home").string()),
-            shell_quoted((dir.path() / "library").string()), shell_quoted((dir.path() / "settings.ron").string()),
-            shell_quoted(ZVK_GAME_PROGRAM), shell_quoted(data_dir->path().string()));
-        for (const auto& m : mods) command += " --mods " + shell_quoted(m);
-        for (const auto& w : words) command += " " + shell_quoted(w);
-        command += " 2>" + shell_quoted((dir.path() / "stderr.txt").string()) + " >/dev/null; }";
-        const auto result = zvk_testing::run_command(command);
-        Outcome o;
-        o.status = WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
-        o.err = text_of(dir.path() / "stderr.txt");
-        return o;
+        Words all;
+        for (const auto& m : mods) all.insert(all.end(), {"--mods", m});
+        all.insert(all.end(), words.begin(), words.end());
+        return run_game(all);
     }
-
-    fs::path path(const std::string& name) const { return dir.path() / name; }
 
     int view(const Words& extra, const std::string& actions) const;
 
@@ -95,9 +61,6 @@ protected:
         for (const auto& [name, bytes] : files) dir.write("mods/" + name, bytes);
         return (dir.path() / "mods").string();
     }
-
-    static inline zvk_testing::TempDir* data_dir = nullptr;
-    zvk_testing::TempDir dir;
 };
 
 TEST_F(Tools, ShotPosesTheClipAtItsLoopedFrame) {
@@ -272,17 +235,11 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
 // the window's size to geometry.txt (done once when it opens); then
 // Escape. Gives the exit status.
 int Tools::view(const Words& extra, const std::string& actions) const {
-    std::string words;
-    for (const auto& w : extra) words += " " + shell_quoted(w);
-    const std::string program = fmt::format(
-        "cd {dir} && exec env HOME={dir}/home ZVK_LIBRARY={dir}/library ZVK_SETTINGS={dir}/settings.ron "
-        "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" "
-        "{game} --data {data} --no-packs view {model}{words} 2>{dir}/stderr.txt >/dev/null",
-        fmt::arg("dir", shell_quoted(dir.path().string())), fmt::arg("game", shell_quoted(ZVK_GAME_PROGRAM)),
-        fmt::arg("data", shell_quoted(data_dir->path().string())), fmt::arg("model", kModel), fmt::arg("words", words));
+    Words words{"view", kModel};
+    words.insert(words.end(), extra.begin(), extra.end());
     const std::string script =
-        "geometry() { xdotool getwindowgeometry $w >> " + shell_quoted(dir.path().string()) + "/geometry.txt; }; " +
-        zvk_testing::window_script(program, "geometry; " + actions + "; xdotool key Escape", 60);
+        "geometry() { xdotool getwindowgeometry $w >> " + shell_quoted(path("geometry.txt").string()) + "; }; " +
+        zvk_testing::window_script(game_line(words) + keep_err(), "geometry; " + actions + "; xdotool key Escape", 60);
     const auto result = zvk_testing::run_command("timeout 120 sh -c " + shell_quoted(script));
     return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
 }

@@ -1,0 +1,67 @@
+#pragma once
+// A test suite over the synthetic game data, written once for the suite,
+// with a folder of each test's own, where zvk-game runs as a player runs
+// it. For the test programs that are given ZVK_GAME_PROGRAM.
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/game_data/game_data.hpp"
+#include "testing/run_command.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace zvk_testing::game_data {
+
+struct Outcome {
+    int status = -1;  // the exit status; -1 when it did not exit
+    std::string err;  // standard error
+};
+
+class Suite : public ::testing::Test {
+protected:
+    using Words = std::vector<std::string>;
+    using Env = std::vector<std::pair<std::string, std::string>>;
+
+    static void SetUpTestSuite() {
+        data_dir = new TempDir;
+        const auto written = write_all(data_dir->path());
+        ASSERT_TRUE(written) << written.error();
+    }
+    static void TearDownTestSuite() {
+        delete data_dir;
+        data_dir = nullptr;
+    }
+
+    std::filesystem::path path(const std::string& name) const { return dir.path() / name; }
+
+    // zvk-game on the suite's data without packs, then `words`, as a shell
+    // line that ends in exec (see `program_line`).
+    std::string game_line(const Words& words, const Env& env = {}) const {
+        std::string line = program_line(ZVK_GAME_PROGRAM, dir.path(), env) + " --data " +
+                           shell_quoted(data_dir->path().string()) + " --no-packs";
+        for (const auto& w : words) line += " " + shell_quoted(w);
+        return line;
+    }
+    // What standard error is kept in, and standard output dropped, after a line.
+    std::string keep_err() const { return " 2>" + shell_quoted(path("stderr.txt").string()) + " >/dev/null"; }
+
+    // That line run in the foreground.
+    Outcome run_game(const Words& words, const Env& env = {}) const {
+        return outcome(run_command("{ " + game_line(words, env) + keep_err() + "; }"));
+    }
+    // What a finished run gave, standard error from its file.
+    Outcome outcome(const CommandResult& result) const {
+        return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, text_of(path("stderr.txt"))};
+    }
+
+    static inline TempDir* data_dir = nullptr;
+    TempDir dir;
+};
+
+}  // namespace zvk_testing::game_data
