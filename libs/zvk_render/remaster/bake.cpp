@@ -26,39 +26,30 @@ namespace {
 
 constexpr std::uint64_t face_slot = 512;
 
-// The draws of each face, face after face: none of a model its view cannot
-// show, and for the sky probe's six faces only the sky's.
-struct FaceDraws {
-    std::vector<MeshDraw> draws;
-    std::vector<std::size_t> starts{0};  // face q's are draws[starts[q]] up to draws[starts[q + 1]]
+// Which faces can show each model: none whose view leaves its box out,
+// and of the sky probe's six (the last) only for the sky's models.
+struct FaceCulling {
+    std::vector<ViewVolume> views;
+    std::vector<std::optional<Box>> boxes;
+    std::vector<bool> sky;
 
-    std::span<const MeshDraw> of(std::size_t q) const {
-        return std::span<const MeshDraw>(draws).subspan(starts[q], starts[q + 1] - starts[q]);
+    FaceCulling(std::span<const Mat4> face_views, std::span<const GpuModel* const> models) {
+        views.reserve(face_views.size());
+        for (const Mat4& view : face_views) views.push_back(view_volume(view));
+        for (const GpuModel* model : models) {
+            boxes.push_back(drawn_box(*model));
+            sky.push_back(!model->casts_shadow);
+        }
+    }
+
+    void faces_of(std::size_t model, std::vector<std::uint32_t>& out) const {
+        out.clear();
+        const std::size_t end = sky[model] ? views.size() : views.size() - 6;
+        for (std::size_t q = 0; q < end; ++q) {
+            if (!boxes[model] || !outside(views[q], *boxes[model])) out.push_back(static_cast<std::uint32_t>(q));
+        }
     }
 };
-
-FaceDraws face_draws(std::span<const Mat4> views, std::span<const GpuModel* const> models,
-                     std::span<const GpuModel* const> sky) {
-    const std::vector<MeshDraw> order = draw_order(models);
-    const std::vector<MeshDraw> sky_order = draw_order(sky);
-    std::vector<std::optional<Box>> boxes, sky_boxes;
-    for (const GpuModel* model : models) boxes.push_back(drawn_box(*model));
-    for (const GpuModel* model : sky) sky_boxes.push_back(drawn_box(*model));
-    FaceDraws out;
-    std::vector<std::uint8_t> seen;
-    for (std::size_t q = 0; q < views.size(); ++q) {
-        const bool sky_face = q + 6 >= views.size();
-        const auto& face_boxes = sky_face ? sky_boxes : boxes;
-        const ViewVolume view = view_volume(views[q]);
-        seen.assign(face_boxes.size(), 0);
-        for (std::size_t i = 0; i < face_boxes.size(); ++i) seen[i] = !face_boxes[i] || !outside(view, *face_boxes[i]);
-        for (const MeshDraw& draw : sky_face ? sky_order : order) {
-            if (seen[draw.model_index]) out.draws.push_back(draw);
-        }
-        out.starts.push_back(out.draws.size());
-    }
-    return out;
-}
 
 gpu::Texture bake_texture(const gpu::Device& device, const char* label, gpu::TextureFormat format,
                           std::uint32_t width, std::uint32_t height, std::uint32_t usage) {
@@ -111,11 +102,8 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     gpu::CommandEncoder encoder = device.create_command_encoder("probe bake");
     draw_shadows(encoder, 0, cascades[0].second, models);
 
-    std::vector<const GpuModel*> sky;
-    for (const GpuModel* model : models) {
-        if (!model->casts_shadow) sky.push_back(model);
-    }
-    const FaceDraws draws = face_draws(face_views, models, sky);
+    const FaceCulling culling(face_views, models);
+    const std::vector<MeshDraw> order = draw_order(models);
 
     {
         const auto& c = renderer.clear_colour;
@@ -132,17 +120,28 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
             std::lock_guard hold_shadows(shadow_lock);
             pass.set_bind_group(3, shadow_bindings);
         }
-        for (std::uint32_t q = 0; q < 6 * n; ++q) {
-            const std::uint32_t x = side * (q % 6);
-            const std::uint32_t y = side * (q / 6);
-            pass.set_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
-                              static_cast<float>(side), 0.0f, 1.0f);
-            pass.set_scissor_rect(x, y, side, side);
-            pass.set_bind_group(0, face_groups[q]);
-            draw_meshes(pass, pipelines, material_pipelines, draws.of(q));
-        }
+        // Mesh by mesh, each into every face that can show it: a face's own
+        // draws keep their order, and its square is its own.
+        std::vector<std::uint32_t> faces;
+        std::size_t faces_model = models.size();
+        draw_meshes(pass, pipelines, material_pipelines, order, [&](std::size_t i, const std::function<void()>& draw) {
+            if (order[i].model_index != faces_model) {
+                faces_model = order[i].model_index;
+                culling.faces_of(faces_model, faces);
+            }
+            for (const std::uint32_t q : faces) {
+                const std::uint32_t x = side * (q % 6);
+                const std::uint32_t y = side * (q / 6);
+                pass.set_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
+                                  static_cast<float>(side), 0.0f, 1.0f);
+                pass.set_scissor_rect(x, y, side, side);
+                pass.set_bind_group(0, face_groups[q]);
+                draw();
+            }
+        });
         pass.end();
     }
+
 
     const gpu::Texture coefficients = bake_texture(device, "probe coefficients", gpu::TextureFormat::Rgba16Float, 4, n,
                                                    attachment | gpu::TextureUsage::CopySrc);
