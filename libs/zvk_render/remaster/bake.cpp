@@ -29,13 +29,11 @@ constexpr std::uint64_t face_slot = 512;
 // Which faces can show each model: none whose view leaves its box out,
 // and of the sky probe's six (the last) only for the sky's models.
 struct FaceCulling {
-    std::vector<ViewVolume> views;
+    std::span<const V3> places;
     std::vector<std::optional<Box>> boxes;
     std::vector<bool> sky;
 
-    FaceCulling(std::span<const Mat4> face_views, std::span<const GpuModel* const> models) {
-        views.reserve(face_views.size());
-        for (const Mat4& view : face_views) views.push_back(view_volume(view));
+    FaceCulling(std::span<const V3> probes, std::span<const GpuModel* const> models) : places(probes) {
         for (const GpuModel* model : models) {
             boxes.push_back(drawn_box(*model));
             sky.push_back(!model->casts_shadow);
@@ -44,9 +42,12 @@ struct FaceCulling {
 
     void faces_of(std::size_t model, std::vector<std::uint32_t>& out) const {
         out.clear();
-        const std::size_t end = sky[model] ? views.size() : views.size() - 6;
-        for (std::size_t q = 0; q < end; ++q) {
-            if (!boxes[model] || !outside(views[q], *boxes[model])) out.push_back(static_cast<std::uint32_t>(q));
+        const std::size_t end = sky[model] ? places.size() : places.size() - 1;
+        for (std::size_t p = 0; p < end; ++p) {
+            const std::uint8_t seen = boxes[model] ? faces_seeing(places[p], *boxes[model]) : 0x3F;
+            for (std::uint32_t f = 0; f < 6; ++f) {
+                if (seen & (1u << f)) out.push_back(static_cast<std::uint32_t>(6 * p) + f);
+            }
         }
     }
 };
@@ -72,24 +73,22 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
 
     const gpu::Buffer faces_buffer = device.create_buffer(
         {"probe faces", std::uint64_t{n} * 6 * face_slot, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst, false});
-    std::vector<std::uint8_t> frames(std::size_t{n} * 6 * face_slot, 0);
     std::vector<gpu::BindGroup> face_groups;
     face_groups.reserve(std::size_t{n} * 6);
-    std::vector<Mat4> face_views;
-    face_views.reserve(std::size_t{n} * 6);
+    // A probe's frames at a time, which spares a large buffer of new pages.
+    std::array<std::uint8_t, 6 * face_slot> probe_frames{};
     for (std::uint32_t p = 0; p < n; ++p) {
         for (std::size_t f = 0; f < 6; ++f) {
-            face_views.push_back(face_view_proj(layout.places[p], f));
             Frame values;
-            frame(values, renderer, face_views.back(), layout.places[p], scene, false);
-            const std::uint64_t offset = (std::uint64_t{p} * 6 + f) * face_slot;
+            frame(values, renderer, face_view_proj(layout.places[p], f), layout.places[p], scene, false);
             const auto bytes = bytes_of(values);
-            std::copy(bytes.begin(), bytes.end(), frames.begin() + static_cast<std::ptrdiff_t>(offset));
+            std::copy(bytes.begin(), bytes.end(), probe_frames.begin() + static_cast<std::ptrdiff_t>(f * face_slot));
+            const std::uint64_t offset = (std::uint64_t{p} * 6 + f) * face_slot;
             face_groups.push_back(device.create_bind_group(
                 {"probe face", renderer.frame_layout, {{0, gpu::BufferBinding{faces_buffer, offset, sizeof(Frame)}}}}));
         }
+        queue.write_buffer(faces_buffer, std::uint64_t{p} * 6 * face_slot, probe_frames);
     }
-    queue.write_buffer(faces_buffer, 0, frames);
 
     const auto attachment = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
     const gpu::TextureView atlas =
@@ -102,7 +101,7 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     gpu::CommandEncoder encoder = device.create_command_encoder("probe bake");
     draw_shadows(encoder, 0, cascades[0].second, models);
 
-    const FaceCulling culling(face_views, models);
+    const FaceCulling culling(layout.places, models);
     const std::vector<MeshDraw> order = draw_order(models);
 
     {
