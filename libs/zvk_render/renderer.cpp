@@ -191,6 +191,11 @@ void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const 
 
 void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
                  std::span<const MeshDraw> draws) {
+    draw_meshes(pass, stock, pack, draws, [](std::size_t, const std::function<void()>& draw) { draw(); });
+}
+
+void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
+                 std::span<const MeshDraw> draws, const DrawTargets& targets) {
     const Pipelines* last_set = nullptr;
     PipelineKey last_key{};
     auto use = [&](const Pipelines& set, const PipelineKey& key) {
@@ -200,7 +205,8 @@ void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const 
         last_key = key;
     };
     const GpuModel* bones_of = nullptr;
-    for (const MeshDraw& draw : draws) {
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const MeshDraw& draw = draws[i];
         const GpuModel& model = *draw.model;
         const GpuMesh& mesh = *draw.mesh;
         if (draw.model != bones_of) {
@@ -213,12 +219,15 @@ void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const 
         pass.set_bind_group(2, material.bind_group);
         pass.set_vertex_buffer(0, mesh.vertices);
         pass.set_index_buffer(mesh.indices, gpu::IndexFormat::Uint32);
+        const std::function<void()> once = [&] { pass.draw_indexed(mesh.index_count); };
+        // Each target's prepass comes before its own colour draw; targets
+        // share no pixels, so all prepasses may go first.
         if (material.depth_prepass) {
             use(set, {Blend::DepthOnly, true, mesh.two_sided});
-            pass.draw_indexed(mesh.index_count);
+            targets(i, once);
         }
         use(set, {material.blend, material.depth_write, mesh.two_sided});
-        pass.draw_indexed(mesh.index_count);
+        targets(i, once);
     }
 }
 

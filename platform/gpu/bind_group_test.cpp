@@ -138,6 +138,48 @@ TEST_F(BindGroupTest, EachDrawSeesTheGroupsSetBeforeIt) {
     EXPECT_EQ(read(out), want);
 }
 
+// A group is checked once while it stays bound, and again against each
+// new pipeline layout.
+TEST_F(BindGroupTest, AGroupKeptAcrossPipelinesIsCheckedAgainstEachLayout) {
+    const float rgba[4] = {1, 0, 0, 1};
+    const BindGroup red = device.create_bind_group(
+        {"red", uniform_layout,
+         {{0, BufferBinding{device.create_buffer_init(
+                  "red", BufferUsage::Uniform, {reinterpret_cast<const std::uint8_t*>(rgba), sizeof(rgba)})}}}});
+    const char* plain_fs = R"(#version 450
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(1.0); })";
+    BindGroupLayout samplers = device.create_bind_group_layout(
+        {"samplers", {{0, ShaderStage::Fragment, SamplerBindingLayout{}}}});
+    RenderPipelineDescriptor d;
+    d.label = "plain";
+    d.layout = device.create_pipeline_layout({"plain", {samplers}});
+    ShaderModule module = glsl_module(device, "plain", triangle_vs, plain_fs);
+    d.vertex = {module, "vs_main", {}};
+    d.fragment = FragmentState{module, "fs_main", {{TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All}}};
+    RenderPipeline plain = device.create_render_pipeline(d);
+    ASSERT_TRUE(plain.is_valid());
+
+    auto error = caught([&] {
+        Texture out = target(4, 4);
+        CommandEncoder encoder = device.create_command_encoder("two pipelines");
+        {
+            RenderPass pass =
+                encoder.begin_render_pass({"two pipelines", {{out.create_view(), LoadOp::Clear, StoreOp::Store, {}}}, {}});
+            pass.set_pipeline(pipeline);
+            pass.set_bind_group(0, red);
+            pass.draw(3);
+            pass.draw(3);
+            pass.set_pipeline(plain);
+            pass.draw(3);
+        }
+        queue.submit(encoder.finish());
+    });
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->message, HasSubstr("\"red\""));
+    EXPECT_THAT(error->message, HasSubstr("does not match"));
+}
+
 TEST_F(BindGroupTest, EntriesThatBreakTheLayoutAreRefused) {
     Buffer vertex_only = device.create_buffer({"vertices", 256, BufferUsage::Vertex, false});
     Buffer uniform = device.create_buffer({"uniform", 512, BufferUsage::Uniform, false});

@@ -51,7 +51,14 @@ void EncoderState::use(std::shared_ptr<void> object) {
 std::optional<std::string> flush_groups(PassState& pass, const PipelineLayoutState& layout,
                                         VkCommandBuffer commands, VkPipelineBindPoint point,
                                         const Limits& limits) {
+    if (layout.layout != pass.bound_layout) {
+        pass.dirty_groups = 0xFF;
+        pass.bound_layout = layout.layout;
+    }
+    // A group that has not changed since it was bound was checked then,
+    // against this same layout.
     for (std::size_t i = 0; i < layout.groups.size(); ++i) {
+        if (!(pass.dirty_groups & (1u << i))) continue;
         const BoundGroup& bound = pass.groups[i];
         if (!bound.group) return fmt::format("bind group {} is not set", i);
         if (!same_layout(*bound.group->layout, *layout.groups[i])) {
@@ -71,10 +78,6 @@ std::optional<std::string> flush_groups(PassState& pass, const PipelineLayoutSta
                                    offset);
             }
         }
-    }
-    if (layout.layout != pass.bound_layout) {
-        pass.dirty_groups = 0xFF;
-        pass.bound_layout = layout.layout;
     }
     // Runs of changed groups in one call each; a group with dynamic offsets
     // goes alone, so that no offsets need gathering.

@@ -26,39 +26,31 @@ namespace {
 
 constexpr std::uint64_t face_slot = 512;
 
-// The draws of each face, face after face: none of a model its view cannot
-// show, and for the sky probe's six faces only the sky's.
-struct FaceDraws {
-    std::vector<MeshDraw> draws;
-    std::vector<std::size_t> starts{0};  // face q's are draws[starts[q]] up to draws[starts[q + 1]]
+// Which faces can show each model: none whose view leaves its box out,
+// and of the sky probe's six (the last) only for the sky's models.
+struct FaceCulling {
+    std::span<const V3> places;
+    std::vector<std::optional<Box>> boxes;
+    std::vector<bool> sky;
 
-    std::span<const MeshDraw> of(std::size_t q) const {
-        return std::span<const MeshDraw>(draws).subspan(starts[q], starts[q + 1] - starts[q]);
+    FaceCulling(std::span<const V3> probes, std::span<const GpuModel* const> models) : places(probes) {
+        for (const GpuModel* model : models) {
+            boxes.push_back(drawn_box(*model));
+            sky.push_back(!model->casts_shadow);
+        }
+    }
+
+    void faces_of(std::size_t model, std::vector<std::uint32_t>& out) const {
+        out.clear();
+        const std::size_t end = sky[model] ? places.size() : places.size() - 1;
+        for (std::size_t p = 0; p < end; ++p) {
+            const std::uint8_t seen = boxes[model] ? faces_seeing(places[p], *boxes[model]) : 0x3F;
+            for (std::uint32_t f = 0; f < 6; ++f) {
+                if (seen & (1u << f)) out.push_back(static_cast<std::uint32_t>(6 * p) + f);
+            }
+        }
     }
 };
-
-FaceDraws face_draws(std::span<const Mat4> views, std::span<const GpuModel* const> models,
-                     std::span<const GpuModel* const> sky) {
-    const std::vector<MeshDraw> order = draw_order(models);
-    const std::vector<MeshDraw> sky_order = draw_order(sky);
-    std::vector<std::optional<Box>> boxes, sky_boxes;
-    for (const GpuModel* model : models) boxes.push_back(drawn_box(*model));
-    for (const GpuModel* model : sky) sky_boxes.push_back(drawn_box(*model));
-    FaceDraws out;
-    std::vector<std::uint8_t> seen;
-    for (std::size_t q = 0; q < views.size(); ++q) {
-        const bool sky_face = q + 6 >= views.size();
-        const auto& face_boxes = sky_face ? sky_boxes : boxes;
-        const ViewVolume view = view_volume(views[q]);
-        seen.assign(face_boxes.size(), 0);
-        for (std::size_t i = 0; i < face_boxes.size(); ++i) seen[i] = !face_boxes[i] || !outside(view, *face_boxes[i]);
-        for (const MeshDraw& draw : sky_face ? sky_order : order) {
-            if (seen[draw.model_index]) out.draws.push_back(draw);
-        }
-        out.starts.push_back(out.draws.size());
-    }
-    return out;
-}
 
 gpu::Texture bake_texture(const gpu::Device& device, const char* label, gpu::TextureFormat format,
                           std::uint32_t width, std::uint32_t height, std::uint32_t usage) {
@@ -81,24 +73,22 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
 
     const gpu::Buffer faces_buffer = device.create_buffer(
         {"probe faces", std::uint64_t{n} * 6 * face_slot, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst, false});
-    std::vector<std::uint8_t> frames(std::size_t{n} * 6 * face_slot, 0);
     std::vector<gpu::BindGroup> face_groups;
     face_groups.reserve(std::size_t{n} * 6);
-    std::vector<Mat4> face_views;
-    face_views.reserve(std::size_t{n} * 6);
+    // A probe's frames at a time, which spares a large buffer of new pages.
+    std::array<std::uint8_t, 6 * face_slot> probe_frames{};
     for (std::uint32_t p = 0; p < n; ++p) {
         for (std::size_t f = 0; f < 6; ++f) {
-            face_views.push_back(face_view_proj(layout.places[p], f));
             Frame values;
-            frame(values, renderer, face_views.back(), layout.places[p], scene, false);
-            const std::uint64_t offset = (std::uint64_t{p} * 6 + f) * face_slot;
+            frame(values, renderer, face_view_proj(layout.places[p], f), layout.places[p], scene, false);
             const auto bytes = bytes_of(values);
-            std::copy(bytes.begin(), bytes.end(), frames.begin() + static_cast<std::ptrdiff_t>(offset));
+            std::copy(bytes.begin(), bytes.end(), probe_frames.begin() + static_cast<std::ptrdiff_t>(f * face_slot));
+            const std::uint64_t offset = (std::uint64_t{p} * 6 + f) * face_slot;
             face_groups.push_back(device.create_bind_group(
                 {"probe face", renderer.frame_layout, {{0, gpu::BufferBinding{faces_buffer, offset, sizeof(Frame)}}}}));
         }
+        queue.write_buffer(faces_buffer, std::uint64_t{p} * 6 * face_slot, probe_frames);
     }
-    queue.write_buffer(faces_buffer, 0, frames);
 
     const auto attachment = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
     const gpu::TextureView atlas =
@@ -111,11 +101,8 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     gpu::CommandEncoder encoder = device.create_command_encoder("probe bake");
     draw_shadows(encoder, 0, cascades[0].second, models);
 
-    std::vector<const GpuModel*> sky;
-    for (const GpuModel* model : models) {
-        if (!model->casts_shadow) sky.push_back(model);
-    }
-    const FaceDraws draws = face_draws(face_views, models, sky);
+    const FaceCulling culling(layout.places, models);
+    const std::vector<MeshDraw> order = draw_order(models);
 
     {
         const auto& c = renderer.clear_colour;
@@ -132,17 +119,28 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
             std::lock_guard hold_shadows(shadow_lock);
             pass.set_bind_group(3, shadow_bindings);
         }
-        for (std::uint32_t q = 0; q < 6 * n; ++q) {
-            const std::uint32_t x = side * (q % 6);
-            const std::uint32_t y = side * (q / 6);
-            pass.set_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
-                              static_cast<float>(side), 0.0f, 1.0f);
-            pass.set_scissor_rect(x, y, side, side);
-            pass.set_bind_group(0, face_groups[q]);
-            draw_meshes(pass, pipelines, material_pipelines, draws.of(q));
-        }
+        // Mesh by mesh, each into every face that can show it: a face's own
+        // draws keep their order, and its square is its own.
+        std::vector<std::uint32_t> faces;
+        std::size_t faces_model = models.size();
+        draw_meshes(pass, pipelines, material_pipelines, order, [&](std::size_t i, const std::function<void()>& draw) {
+            if (order[i].model_index != faces_model) {
+                faces_model = order[i].model_index;
+                culling.faces_of(faces_model, faces);
+            }
+            for (const std::uint32_t q : faces) {
+                const std::uint32_t x = side * (q % 6);
+                const std::uint32_t y = side * (q / 6);
+                pass.set_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
+                                  static_cast<float>(side), 0.0f, 1.0f);
+                pass.set_scissor_rect(x, y, side, side);
+                pass.set_bind_group(0, face_groups[q]);
+                draw();
+            }
+        });
         pass.end();
     }
+
 
     const gpu::Texture coefficients = bake_texture(device, "probe coefficients", gpu::TextureFormat::Rgba16Float, 4, n,
                                                    attachment | gpu::TextureUsage::CopySrc);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zvk_render/remaster/probes.hpp"
+
 namespace zvk_render::remaster {
 
 std::optional<Box> drawn_box(const GpuModel& model) {
@@ -24,32 +26,31 @@ std::optional<Box> drawn_box(const GpuModel& model) {
     return Box{lo, hi};
 }
 
-ViewVolume view_volume(const Mat4& m) {
-    // Clip coordinate i of a point p is row i of the column-major matrix
-    // dotted with (p, 1); each side is a sum or difference of two rows, or
-    // row 2 alone.
-    auto row = [&](int i) { return std::array<double, 4>{m[i], m[4 + i], m[8 + i], m[12 + i]}; };
-    auto plus = [](const std::array<double, 4>& a, const std::array<double, 4>& b, double s) {
-        return std::array<double, 4>{a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2], a[3] + s * b[3]};
-    };
-    const auto x = row(0), y = row(1), z = row(2), w = row(3);
-    return {{plus(w, x, 1), plus(w, x, -1), plus(w, y, 1), plus(w, y, -1), z, plus(w, z, -1)}};
-}
-
-bool outside(const ViewVolume& view, const Box& box) {
+std::uint8_t faces_seeing(const V3& place, const Box& box) {
     const auto& [lo, hi] = box;
-    for (const auto& side : view.sides) {
-        // The box's corner furthest inside this side, and how far inside.
-        double most = side[3];
-        double scale = std::fabs(side[3]);
-        for (int a = 0; a < 3; ++a) {
-            const double l = side[a] * lo[a], h = side[a] * hi[a];
-            most += std::max(l, h);
-            scale += std::max(std::fabs(l), std::fabs(h));
-        }
-        if (most < -1e-5 * scale) return true;
+    // The box about the probe, and for each axis how far the box lies from
+    // the plane through the probe across it (below 0 where it straddles).
+    std::array<double, 3> low{}, high{}, off{};
+    double size = 1;
+    for (std::size_t a = 0; a < 3; ++a) {
+        low[a] = double{lo[a]} - place[a];
+        high[a] = double{hi[a]} - place[a];
+        off[a] = std::max(low[a], -high[a]);
+        size = std::max({size, std::fabs(double{lo[a]}), std::fabs(double{hi[a]}), std::fabs(double{place[a]})});
     }
-    return false;
+    // The GPU's sums differ from these by a few parts in 10^8 of the
+    // coordinates that go into them.
+    const double margin = 1e-5 * size;
+    std::uint8_t seen = 0;
+    for (std::size_t f = 0; f < 6; ++f) {
+        const V3& direction = probe_faces[f].direction;
+        const std::size_t k = direction[0] != 0 ? 0 : direction[1] != 0 ? 1 : 2;
+        // How far the box reaches along the face's direction.
+        const double ahead = direction[k] > 0 ? high[k] : -low[k];
+        const bool out = ahead < probe_face_near - margin || ahead + margin < std::max(off[(k + 1) % 3], off[(k + 2) % 3]);
+        if (!out) seen |= static_cast<std::uint8_t>(1u << f);
+    }
+    return seen;
 }
 
 }  // namespace zvk_render::remaster

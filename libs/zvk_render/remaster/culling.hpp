@@ -4,6 +4,7 @@
 // vertex the GPU draws are ever left out.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -20,15 +21,11 @@ using Box = std::pair<V3, V3>;
 // stage may move them), models without bounds, or a box that is not finite.
 std::optional<Box> drawn_box(const GpuModel& model);
 
-// The six sides of a view's clip volume (-w to w in x and y, 0 to w in z),
-// each as a plane (a, b, c, d) with a x + b y + c z + d >= 0 inside.
-struct ViewVolume {
-    std::array<std::array<double, 4>, 6> sides{};
-};
-ViewVolume view_volume(const Mat4& view_proj);
-
-// Whether the box lies wholly outside the view, so that nothing in it is
-// drawn. Near misses count as inside: the GPU rounds otherwise than this.
-bool outside(const ViewVolume& view, const Box& box);
+// The faces of a probe at `place` whose view may show the box: bit f for
+// face f. A face is left out only when the box lies wholly outside its
+// 90-degree pyramid or before its near plane, by more than a margin for
+// the GPU's rounding. Nothing is left out by the far plane, which the
+// GPU's single precision places only to within a few units.
+std::uint8_t faces_seeing(const V3& place, const Box& box);
 
 }  // namespace zvk_render::remaster

@@ -6,8 +6,6 @@
 namespace zvk_render::remaster {
 namespace {
 
-constexpr float face_near = 0.25f;
-constexpr float face_far = 4000.0f;
 constexpr float band0 = 0.282095f;
 constexpr float band1 = 0.488603f;
 
@@ -15,8 +13,8 @@ bool finite(const V3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && 
 
 Mat4 face_projection() {
     // tan(45 degrees) is 1, so both scales are 1.
-    const float depth = face_far / (face_far - face_near);
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, depth, 1, 0, 0, -face_near * depth, 0};
+    const float depth = probe_face_far / (probe_face_far - probe_face_near);
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, depth, 1, 0, 0, -probe_face_near * depth, 0};
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 namespace zvk_render::remaster {
 
 inline constexpr std::uint32_t probe_face_size = 16;
+// Where each face's view begins and ends.
+inline constexpr float probe_face_near = 0.25f;
+inline constexpr float probe_face_far = 4000.0f;
 // 0.282095 x 4 pi: coefficient 0 of a uniform radiance of 1.
 inline constexpr float probe_mean_scale = 3.5449f;
 

@@ -1,6 +1,7 @@
 // The light probes' bake on the software driver with the validation layer,
 // against the CPU projection of what each probe sees.
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -418,12 +419,9 @@ TEST_F(ProbeTest, LeavingOutWhatAFaceCannotSeeChangesNoProbe) {
     const remaster::ProbeLayout layout = remaster::probe_layout(lo, hi, counts);
     std::size_t left_out = 0;
     for (const V3& place : layout.places) {
-        for (std::size_t f = 0; f < 6; ++f) {
-            const auto view = remaster::view_volume(remaster::face_view_proj(place, f));
-            for (const GpuModel* model : scene) {
-                const auto box = remaster::drawn_box(*model);
-                if (box && remaster::outside(view, *box)) ++left_out;
-            }
+        for (const GpuModel* model : scene) {
+            const auto box = remaster::drawn_box(*model);
+            if (box) left_out += 6 - std::popcount(remaster::faces_seeing(place, *box));
         }
     }
     EXPECT_GT(left_out, layout.places.size() * 6 * 20);
