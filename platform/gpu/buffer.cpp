@@ -38,6 +38,19 @@ Result<std::shared_ptr<RawBuffer>> make_raw_buffer(const std::shared_ptr<DeviceC
     return raw;
 }
 
+namespace {
+
+// A command just recorded into the pending batch writes `buffer`: later
+// commands wait for it, and the batch holds the buffer until it is submitted.
+void pending_write(DeviceState& device, const std::shared_ptr<BufferState>& buffer) {
+    full_barrier(device.pending->commands);
+    device.keep_pending(buffer);
+    device.pending->buffers.push_back(buffer);
+    buffer->pending_use = true;
+}
+
+}  // namespace
+
 void write_buffer(DeviceState& device, const std::shared_ptr<BufferState>& buffer,
                   std::uint64_t offset, std::span<const std::uint8_t> data) {
     if (data.empty()) return;
@@ -49,10 +62,7 @@ void write_buffer(DeviceState& device, const std::shared_ptr<BufferState>& buffe
     VkCommandBuffer commands = device.pending->commands;
     VkBufferCopy region{staged->offset, offset, data.size()};
     vkCmdCopyBuffer(commands, staged->buffer, buffer->raw->buffer, 1, &region);
-    full_barrier(commands);
-    device.keep_pending(buffer);
-    device.pending->buffers.push_back(buffer);
-    buffer->pending_use = true;
+    pending_write(device, buffer);
 }
 
 }  // namespace detail
@@ -136,10 +146,7 @@ Buffer Device::create_buffer(const BufferDescriptor& descriptor) const {
         std::memset(state->raw->memory.mapped, 0, descriptor.size);
     } else if (VkCommandBuffer commands = state_->pending_commands()) {
         vkCmdFillBuffer(commands, state->raw->buffer, 0, VK_WHOLE_SIZE, 0);
-        detail::full_barrier(commands);
-        state_->keep_pending(state);
-        state_->pending->buffers.push_back(state);
-        state->pending_use = true;
+        detail::pending_write(*state_, state);
     }
     return Buffer(std::move(state));
 }

@@ -297,7 +297,7 @@ void main() { data.v[gl_GlobalInvocationID.x] *= 2u; })",
     for (std::uint32_t i = 0; i < values.size(); ++i) values[i] = i;
     Buffer data = device.create_buffer_init("data", BufferUsage::Storage | BufferUsage::CopySrc,
                                             {reinterpret_cast<const std::uint8_t*>(values.data()), values.size() * 4});
-    Buffer readback = device.create_buffer({"readback", 1024, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+    Buffer copied = device.create_buffer({"copied", 1024, BufferUsage::CopySrc | BufferUsage::CopyDst, false});
     BindGroup group = device.create_bind_group({"data", layout, {{0, BufferBinding{data}}}});
     CommandEncoder encoder = device.create_command_encoder("compute");
     {
@@ -307,15 +307,13 @@ void main() { data.v[gl_GlobalInvocationID.x] *= 2u; })",
         pass.dispatch_workgroups(4);
         pass.dispatch_workgroups(4);  // sees the first dispatch's writes
     }
-    encoder.copy_buffer_to_buffer(data, 0, readback, 0, 1024);
+    encoder.copy_buffer_to_buffer(data, 0, copied, 0, 1024);  // recorded after the pass, so it sees its writes
     queue.submit(encoder.finish());
-    readback.map_async(MapMode::Read, 0, whole_size, nullptr);
-    ASSERT_TRUE(device.poll(PollType::Wait));
-    auto range = readback.get_mapped_range();
-    ASSERT_TRUE(range);
+    auto bytes = read_buffer(device, queue, copied);
+    ASSERT_TRUE(bytes) << bytes.error();
+    ASSERT_EQ(bytes->size(), 1024u);
     std::vector<std::uint32_t> result(256);
-    std::memcpy(result.data(), range->data(), 1024);
-    readback.unmap();
+    std::memcpy(result.data(), bytes->data(), 1024);
     for (std::uint32_t i = 0; i < 256; ++i) ASSERT_EQ(result[i], i * 4) << i;
 }
 

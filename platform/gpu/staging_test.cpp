@@ -17,18 +17,9 @@ std::vector<std::uint8_t> pattern(std::size_t size, std::uint32_t seed) {
 
 // The whole buffer as it is after every earlier write and submission.
 std::vector<std::uint8_t> contents(const Device& device, Queue& queue, const Buffer& buffer) {
-    Buffer readback = device.create_buffer({"readback", buffer.size(), BufferUsage::MapRead | BufferUsage::CopyDst, false});
-    CommandEncoder encoder = device.create_command_encoder("read");
-    encoder.copy_buffer_to_buffer(buffer, 0, readback, 0, buffer.size());
-    queue.submit(encoder.finish());
-    readback.map_async(MapMode::Read, 0, whole_size, nullptr);
-    EXPECT_TRUE(device.poll(PollType::Wait));
-    auto range = readback.get_mapped_range();
-    EXPECT_TRUE(range);
-    std::vector<std::uint8_t> bytes = range ? std::vector<std::uint8_t>(range->begin(), range->end())
-                                            : std::vector<std::uint8_t>{};
-    readback.unmap();
-    return bytes;
+    auto bytes = read_buffer(device, queue, buffer);
+    EXPECT_TRUE(bytes) << bytes.error();
+    return bytes ? *bytes : std::vector<std::uint8_t>{};
 }
 
 // Sizes that leave every later write at an odd place in the shared memory,

@@ -4,6 +4,8 @@
 #include <shaderc/shaderc.hpp>
 
 #include <cstring>
+#include <optional>
+#include <span>
 
 namespace gpu::testing {
 
@@ -69,6 +71,23 @@ tl::expected<Headless, std::string> open_headless(bool validation) {
     return gpu;
 }
 
+namespace {
+
+// Maps a whole MAP_READ buffer and waits for the GPU; the caller unmaps.
+tl::expected<std::span<std::uint8_t>, std::string> map_for_reading(const Device& device, Buffer& buffer) {
+    std::optional<std::string> map_error;
+    buffer.map_async(MapMode::Read, 0, whole_size, [&](Result<void> done) {
+        if (!done) map_error = done.error().text();
+    });
+    if (auto polled = device.poll(PollType::Wait); !polled) return tl::unexpected(polled.error().text());
+    if (map_error) return tl::unexpected(*map_error);
+    auto range = buffer.get_mapped_range();
+    if (!range) return tl::unexpected(range.error().text());
+    return *range;
+}
+
+}  // namespace
+
 tl::expected<std::vector<std::uint8_t>, std::string> read_texture(const Device& device, Queue& queue,
                                                                   const Texture& texture) {
     std::uint32_t texel = format_info(texture.format()).block_bytes;
@@ -81,19 +100,26 @@ tl::expected<std::vector<std::uint8_t>, std::string> read_texture(const Device& 
     encoder.copy_texture_to_buffer({texture, 0, {}, TextureAspect::All}, {buffer, {0, padded, height}},
                                    {texture.width(), height, 1});
     queue.submit(encoder.finish());
-    std::optional<std::string> map_error;
-    buffer.map_async(MapMode::Read, 0, whole_size, [&](Result<void> done) {
-        if (!done) map_error = done.error().text();
-    });
-    if (auto polled = device.poll(PollType::Wait); !polled) return tl::unexpected(polled.error().text());
-    if (map_error) return tl::unexpected(*map_error);
-    auto range = buffer.get_mapped_range();
-    if (!range) return tl::unexpected(range.error().text());
+    auto range = map_for_reading(device, buffer);
+    if (!range) return tl::unexpected(range.error());
     std::vector<std::uint8_t> bytes(std::size_t{row} * height);
     for (std::uint32_t y = 0; y < height; ++y) {
         std::memcpy(bytes.data() + std::size_t{y} * row, range->data() + std::size_t{y} * padded, row);
     }
     buffer.unmap();
+    return bytes;
+}
+
+tl::expected<std::vector<std::uint8_t>, std::string> read_buffer(const Device& device, Queue& queue,
+                                                                 const Buffer& buffer) {
+    Buffer readback = device.create_buffer({"readback", buffer.size(), BufferUsage::MapRead | BufferUsage::CopyDst, false});
+    CommandEncoder encoder = device.create_command_encoder("readback");
+    encoder.copy_buffer_to_buffer(buffer, 0, readback, 0, buffer.size());
+    queue.submit(encoder.finish());
+    auto range = map_for_reading(device, readback);
+    if (!range) return tl::unexpected(range.error());
+    std::vector<std::uint8_t> bytes(range->begin(), range->end());
+    readback.unmap();
     return bytes;
 }
 

@@ -39,4 +39,9 @@ tl::expected<Headless, std::string> open_headless(bool validation = true);
 tl::expected<std::vector<std::uint8_t>, std::string> read_texture(const Device& device, Queue& queue,
                                                                   const Texture& texture);
 
+// The whole buffer, after every earlier write and submission; it needs
+// COPY_SRC and a size that is a multiple of 4, as any copy does.
+tl::expected<std::vector<std::uint8_t>, std::string> read_buffer(const Device& device, Queue& queue,
+                                                                 const Buffer& buffer);
+
 }  // namespace gpu::testing
