@@ -141,7 +141,6 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
         pass.end();
     }
 
-
     const gpu::Texture coefficients = bake_texture(device, "probe coefficients", gpu::TextureFormat::Rgba16Float, 4, n,
                                                    attachment | gpu::TextureUsage::CopySrc);
     const gpu::TextureView coefficients_view = coefficients.create_view();
