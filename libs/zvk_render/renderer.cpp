@@ -186,12 +186,7 @@ std::vector<MeshDraw> draw_order(std::span<const GpuModel* const> models) {
 
 void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
                  std::span<const GpuModel* const> models) {
-    draw_meshes(pass, stock, pack, draw_order(models));
-}
-
-void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const MeshDraw> draws) {
-    draw_meshes(pass, stock, pack, draws, [](std::size_t, const std::function<void()>& draw) { draw(); });
+    draw_meshes(pass, stock, pack, draw_order(models), [](std::size_t, const std::function<void()>& draw) { draw(); });
 }
 
 void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,

@@ -180,13 +180,12 @@ struct MeshDraw {
     const GpuMesh* mesh = nullptr;
     std::size_t model_index = 0;
 };
-// The loop's draws in order, and the loop over them.
+// The loop's draws in order.
 std::vector<MeshDraw> draw_order(std::span<const GpuModel* const> models);
-void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const MeshDraw> draws);
-// The same loop for a caller that draws each mesh into several targets of
-// one pass: `targets(i, draw)` sets each target that draws[i] goes to in
-// turn and calls `draw` after each. A mesh's state is bound once for all.
+// The loop over them, for a caller that draws each mesh into several
+// targets of one pass: `targets(i, draw)` sets each target that draws[i]
+// goes to in turn and calls `draw` after each. A mesh's state is bound
+// once for all.
 using DrawTargets = std::function<void(std::size_t, const std::function<void()>&)>;
 void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
                  std::span<const MeshDraw> draws, const DrawTargets& targets);

@@ -38,15 +38,19 @@ protected:
     }
 
     // Draws the tint pipeline with `group` into a 4 x 4 target and submits.
-    Texture draw_with(const BindGroup& group) {
+    Texture draw_with(const BindGroup& group) { return draw_with(group, {&pipeline}); }
+    // The same, once through each of `pipelines` in turn.
+    Texture draw_with(const BindGroup& group, std::initializer_list<const RenderPipeline*> pipelines) {
         Texture out = target(4, 4);
         CommandEncoder encoder = device.create_command_encoder("tinted");
         {
             RenderPass pass =
                 encoder.begin_render_pass({"tinted", {{out.create_view(), LoadOp::Clear, StoreOp::Store, {}}}, {}});
-            pass.set_pipeline(pipeline);
             pass.set_bind_group(0, group);
-            pass.draw(3);
+            for (const RenderPipeline* each : pipelines) {
+                pass.set_pipeline(*each);
+                pass.draw(3);
+            }
         }
         queue.submit(encoder.finish());
         return out;
@@ -160,21 +164,7 @@ void main() { colour = vec4(1.0); })";
     RenderPipeline plain = device.create_render_pipeline(d);
     ASSERT_TRUE(plain.is_valid());
 
-    auto error = caught([&] {
-        Texture out = target(4, 4);
-        CommandEncoder encoder = device.create_command_encoder("two pipelines");
-        {
-            RenderPass pass =
-                encoder.begin_render_pass({"two pipelines", {{out.create_view(), LoadOp::Clear, StoreOp::Store, {}}}, {}});
-            pass.set_pipeline(pipeline);
-            pass.set_bind_group(0, red);
-            pass.draw(3);
-            pass.draw(3);
-            pass.set_pipeline(plain);
-            pass.draw(3);
-        }
-        queue.submit(encoder.finish());
-    });
+    auto error = caught([&] { draw_with(red, {&pipeline, &pipeline, &plain}); });
     ASSERT_TRUE(error);
     EXPECT_THAT(error->message, HasSubstr("\"red\""));
     EXPECT_THAT(error->message, HasSubstr("does not match"));
