@@ -177,7 +177,7 @@ std::vector<MeshDraw> draw_order(std::span<const GpuModel* const> models) {
     for (std::uint16_t layer : model_layers(models)) {
         for (std::size_t i = 0; i < models.size(); ++i) {
             for (const GpuMesh& mesh : models[i]->meshes) {
-                if (models[i]->materials[mesh.material].layer == layer) out.push_back({models[i], &mesh, i});
+                if (models[i]->materials[mesh.material].layer == layer) out.push_back({models[i], &mesh, i, std::nullopt});
             }
         }
     }
@@ -186,11 +186,11 @@ std::vector<MeshDraw> draw_order(std::span<const GpuModel* const> models) {
 
 void draw_layers(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
                  std::span<const GpuModel* const> models) {
-    draw_meshes(pass, stock, pack, draw_order(models), [](std::size_t, const std::function<void()>& draw) { draw(); });
+    draw_meshes(pass, stock, pack, draw_order(models));
 }
 
 void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const MeshDraw> draws, const DrawTargets& targets) {
+                 std::span<const MeshDraw> draws) {
     const Pipelines* last_set = nullptr;
     PipelineKey last_key{};
     auto use = [&](const Pipelines& set, const PipelineKey& key) {
@@ -200,8 +200,8 @@ void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const 
         last_key = key;
     };
     const GpuModel* bones_of = nullptr;
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-        const MeshDraw& draw = draws[i];
+    const SharedGeometry* bound_shared = nullptr;
+    for (const MeshDraw& draw : draws) {
         const GpuModel& model = *draw.model;
         const GpuMesh& mesh = *draw.mesh;
         if (draw.model != bones_of) {
@@ -212,17 +212,27 @@ void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const 
         const std::size_t k = material.shader;
         const Pipelines& set = k >= 1 && k <= pack.size() && pack[k - 1] ? *pack[k - 1] : stock;
         pass.set_bind_group(2, material.bind_group);
-        pass.set_vertex_buffer(0, mesh.vertices);
-        pass.set_index_buffer(mesh.indices, gpu::IndexFormat::Uint32);
-        const std::function<void()> once = [&] { pass.draw_indexed(mesh.index_count); };
-        // Each target's prepass comes before its own colour draw; targets
-        // share no pixels, so all prepasses may go first.
+        std::uint32_t first_index = 0;
+        std::int32_t base_vertex = 0;
+        if (draw.shared) {
+            if (draw.shared->geometry != bound_shared) {
+                bound_shared = draw.shared->geometry;
+                pass.set_vertex_buffer(0, bound_shared->vertices);
+                pass.set_index_buffer(bound_shared->indices, gpu::IndexFormat::Uint32);
+            }
+            first_index = draw.shared->first_index;
+            base_vertex = draw.shared->base_vertex;
+        } else {
+            bound_shared = nullptr;
+            pass.set_vertex_buffer(0, mesh.vertices);
+            pass.set_index_buffer(mesh.indices, gpu::IndexFormat::Uint32);
+        }
         if (material.depth_prepass) {
             use(set, {Blend::DepthOnly, true, mesh.two_sided});
-            targets(i, once);
+            pass.draw_indexed(mesh.index_count, 1, first_index, base_vertex);
         }
         use(set, {material.blend, material.depth_write, mesh.two_sided});
-        targets(i, once);
+        pass.draw_indexed(mesh.index_count, 1, first_index, base_vertex);
     }
 }
 

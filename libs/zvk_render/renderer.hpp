@@ -29,6 +29,7 @@
 #include "zvk_render/material.hpp"
 #include "zvk_render/model.hpp"
 #include "zvk_render/remaster/settings.hpp"
+#include "zvk_render/shared_geometry.hpp"
 #include "zvk_render/vertex.hpp"
 
 namespace zvk_render {
@@ -179,16 +180,15 @@ struct MeshDraw {
     const GpuModel* model = nullptr;
     const GpuMesh* mesh = nullptr;
     std::size_t model_index = 0;
+    // Where the mesh's geometry lies when the pass draws from shared
+    // buffers instead of the mesh's own.
+    std::optional<SharedPlace> shared;
 };
 // The loop's draws in order.
 std::vector<MeshDraw> draw_order(std::span<const GpuModel* const> models);
-// The loop over them, for a caller that draws each mesh into several
-// targets of one pass: `targets(i, draw)` sets each target that draws[i]
-// goes to in turn and calls `draw` after each. A mesh's state is bound
-// once for all.
-using DrawTargets = std::function<void(std::size_t, const std::function<void()>&)>;
+// The loop over them.
 void draw_meshes(gpu::RenderPass& pass, const Pipelines& stock, std::span<const std::optional<Pipelines>> pack,
-                 std::span<const MeshDraw> draws, const DrawTargets& targets);
+                 std::span<const MeshDraw> draws);
 
 // The frame index an animated stage shows at `time`.
 std::size_t animation_frame(const zvk_assets::groper::Stage& stage, float time);

@@ -191,6 +191,48 @@ TEST_F(Scene, BlendsLayersAndLightingMatchTheirPictures) {
     expect_rgb_near(pixel(dark, 48, 40), {srgb_byte(base[0]), srgb_byte(base[1]), srgb_byte(base[2])}, 2);
 }
 
+// Meshes copied into shared buffers, a few to a block, draw exactly what
+// their own buffers do, across layers, blends and a depth pre-pass.
+TEST_F(Scene, MeshesDrawnFromSharedBuffersLookAsFromTheirOwn) {
+    Model blends = models::model(
+        "blends",
+        {models::old_material("base", "base.fsh", 1, 0), models::old_material("light", "light.fsh", 20, 0),
+         models::old_material("prepass", "glow.fsh", 2, 0, false, false, Render{false, 0, true, true, 2}),
+         models::old_material("fence", "fence.fsh", 1, 0, true)},
+        {models::quad(-2, 1, -1, 2, 0, 0, false), models::quad(-2, 1, -1, 2, 0, 1, false),
+         models::quad(0, 1, 1, 2, 0, 2, false), models::quad(1, 1, 2, 2, 0, 3, false)});
+    Model shaded = models::model("shaded", {models::old_material("plain", std::nullopt, 1, 3)},
+                                 {models::quad(-2, -1, 0, 0, 0, 0, true, RGBA{200, 150, 100, 255}),
+                                  models::quad(-1, -2, 2, 0.5f, 0, 0, false, RGBA{20, 150, 200, 255})});
+    std::vector<GpuModel> uploaded;
+    for (const Model* m : {&blends, &shaded}) uploaded.push_back(upload(*m));
+    ASSERT_FALSE(HasFailure());
+    std::vector<const GpuModel*> list;
+    for (const GpuModel& m : uploaded) list.push_back(&m);
+    const std::vector<std::uint8_t> own = picture(list);
+
+    // The frame uniform the picture left is the one drawn with again.
+    std::vector<MeshDraw> order = draw_order(list);
+    gpu::CommandEncoder encoder = device.create_command_encoder("shared");
+    const std::vector<SharedGeometry> blocks = share_geometry(device, encoder, order, 2 * 4 * sizeof(Vertex));
+    ASSERT_GE(blocks.size(), 3u);
+    {
+        const auto& c = renderer->clear_colour;
+        gpu::RenderPassDescriptor d;
+        d.color_attachments.push_back({target->colour_view, gpu::LoadOp::Clear, gpu::StoreOp::Store, {c[0], c[1], c[2], c[3]}});
+        d.depth_stencil_attachment =
+            gpu::RenderPassDepthStencilAttachment{target->depth_view, gpu::LoadOp::Clear, gpu::StoreOp::Store, 1.0f, false};
+        gpu::RenderPass pass = encoder.begin_render_pass(d);
+        pass.set_bind_group(0, renderer->frame_bind_group);
+        draw_meshes(pass, renderer->pipelines, {}, order);
+        pass.end();
+    }
+    queue.submit(encoder.finish());
+    auto shared = target->read_rgba(gpu);
+    ASSERT_TRUE(shared) << shared.error();
+    EXPECT_TRUE(*shared == own);
+}
+
 // Lit or unlit is decided by the normal before the model matrix, so scale
 // changes neither.
 TEST_F(Scene, ScaledModelsKeepTheirLighting) {

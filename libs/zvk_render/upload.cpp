@@ -184,9 +184,11 @@ Result<GpuModel> Renderer::upload_model(const Gpu& gpu, const zvk_assets::vfs::V
         if (mesh.child != 0) continue;
         const std::vector<Vertex> vertices = vertices_at(mesh, mesh.positions);
         GpuMesh m;
-        m.vertices = device.create_buffer_init("vertices", gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst,
-                                               as_bytes(vertices.data(), vertices.size() * sizeof(Vertex)));
-        m.indices = device.create_buffer_init("indices", gpu::BufferUsage::Index,
+        // COPY_SRC: the probe bake copies every mesh into shared buffers.
+        m.vertices = device.create_buffer_init(
+            "vertices", gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst | gpu::BufferUsage::CopySrc,
+            as_bytes(vertices.data(), vertices.size() * sizeof(Vertex)));
+        m.indices = device.create_buffer_init("indices", gpu::BufferUsage::Index | gpu::BufferUsage::CopySrc,
                                               as_bytes(mesh.indices.data(), mesh.indices.size() * 4));
         m.material = std::min(mesh.material, out.materials.size() - 1);
         m.index_count = static_cast<std::uint32_t>(mesh.indices.size());

@@ -26,30 +26,27 @@ namespace {
 
 constexpr std::uint64_t face_slot = 512;
 
-// Which faces can show each model: none whose view leaves its box out,
-// and of the sky probe's six (the last) only for the sky's models.
-struct FaceCulling {
-    std::span<const V3> places;
-    std::vector<std::optional<Box>> boxes;
-    std::vector<bool> sky;
-
-    FaceCulling(std::span<const V3> probes, std::span<const GpuModel* const> models) : places(probes) {
-        for (const GpuModel* model : models) {
-            boxes.push_back(drawn_box(*model));
-            sky.push_back(!model->casts_shadow);
+// Which faces of each probe can show each model, six bits a (model,
+// probe): none whose view leaves its box out, and of the sky probe (the
+// last) only for the sky's models.
+class FaceCulling {
+public:
+    FaceCulling(std::span<const V3> probes, std::span<const GpuModel* const> models)
+        : probes_(probes.size()), seen_(models.size() * probes.size()) {
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            const std::optional<Box> box = drawn_box(*models[m]);
+            const std::size_t end = models[m]->casts_shadow ? probes.size() - 1 : probes.size();
+            for (std::size_t p = 0; p < end; ++p) seen_[m * probes_ + p] = box ? faces_seeing(probes[p], *box) : 0x3F;
         }
     }
 
-    void faces_of(std::size_t model, std::vector<std::uint32_t>& out) const {
-        out.clear();
-        const std::size_t end = sky[model] ? places.size() : places.size() - 1;
-        for (std::size_t p = 0; p < end; ++p) {
-            const std::uint8_t seen = boxes[model] ? faces_seeing(places[p], *boxes[model]) : 0x3F;
-            for (std::uint32_t f = 0; f < 6; ++f) {
-                if (seen & (1u << f)) out.push_back(static_cast<std::uint32_t>(6 * p) + f);
-            }
-        }
+    bool shows(std::size_t model, std::size_t face) const {
+        return (seen_[model * probes_ + face / 6] >> (face % 6)) & 1;
     }
+
+private:
+    std::size_t probes_;
+    std::vector<std::uint8_t> seen_;
 };
 
 gpu::Texture bake_texture(const gpu::Device& device, const char* label, gpu::TextureFormat format,
@@ -102,7 +99,10 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
     draw_shadows(encoder, 0, cascades[0].second, models);
 
     const FaceCulling culling(layout.places, models);
-    const std::vector<MeshDraw> order = draw_order(models);
+    // Every face draws from the same few buffers, so a draw changes only
+    // its model's groups; the copies run before the pass.
+    std::vector<MeshDraw> order = draw_order(models);
+    const std::vector<SharedGeometry> geometry = share_geometry(device, encoder, order);
 
     {
         const auto& c = renderer.clear_colour;
@@ -119,25 +119,21 @@ void Lighting::bake(const Renderer& renderer, const Gpu& gpu, std::span<const Gp
             std::lock_guard hold_shadows(shadow_lock);
             pass.set_bind_group(3, shadow_bindings);
         }
-        // Mesh by mesh, each into every face that can show it: a face's own
-        // draws keep their order, and its square is its own.
-        std::vector<std::uint32_t> faces;
-        std::size_t faces_model = models.size();
-        draw_meshes(pass, pipelines, material_pipelines, order, [&](std::size_t i, const std::function<void()>& draw) {
-            if (order[i].model_index != faces_model) {
-                faces_model = order[i].model_index;
-                culling.faces_of(faces_model, faces);
+        std::vector<MeshDraw> shown;
+        shown.reserve(order.size());
+        for (std::uint32_t q = 0; q < 6 * n; ++q) {
+            const std::uint32_t x = side * (q % 6);
+            const std::uint32_t y = side * (q / 6);
+            pass.set_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
+                              static_cast<float>(side), 0.0f, 1.0f);
+            pass.set_scissor_rect(x, y, side, side);
+            pass.set_bind_group(0, face_groups[q]);
+            shown.clear();
+            for (const MeshDraw& draw : order) {
+                if (culling.shows(draw.model_index, q)) shown.push_back(draw);
             }
-            for (const std::uint32_t q : faces) {
-                const std::uint32_t x = side * (q % 6);
-                const std::uint32_t y = side * (q / 6);
-                pass.set_viewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
-                                  static_cast<float>(side), 0.0f, 1.0f);
-                pass.set_scissor_rect(x, y, side, side);
-                pass.set_bind_group(0, face_groups[q]);
-                draw();
-            }
-        });
+            draw_meshes(pass, pipelines, material_pipelines, shown);
+        }
         pass.end();
     }
 
