@@ -19,13 +19,6 @@ Mat4 face_projection() {
 
 }  // namespace
 
-const std::array<ProbeFace, 6> probe_faces{{{{1, 0, 0}, {0, 1, 0}},
-                                            {{-1, 0, 0}, {0, 1, 0}},
-                                            {{0, 1, 0}, {0, 0, -1}},
-                                            {{0, -1, 0}, {0, 0, 1}},
-                                            {{0, 0, 1}, {0, 1, 0}},
-                                            {{0, 0, -1}, {0, 1, 0}}}};
-
 ProbeLayout probe_layout(const V3& lo, const V3& hi, std::array<std::uint32_t, 3> counts) {
     ProbeLayout out;
     V3 step{};

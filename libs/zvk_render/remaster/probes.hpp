@@ -39,7 +39,13 @@ struct ProbeFace {
     V3 direction;
     V3 up;
 };
-extern const std::array<ProbeFace, 6> probe_faces;
+// Known at compile time, so that the culling's loop over them folds.
+inline constexpr std::array<ProbeFace, 6> probe_faces{{{{1, 0, 0}, {0, 1, 0}},
+                                                       {{-1, 0, 0}, {0, 1, 0}},
+                                                       {{0, 1, 0}, {0, 0, -1}},
+                                                       {{0, -1, 0}, {0, 0, 1}},
+                                                       {{0, 0, 1}, {0, 1, 0}},
+                                                       {{0, 0, -1}, {0, 1, 0}}}};
 
 // Left-handed look-at.
 Mat4 look_at(const V3& eye, const V3& target, const V3& up);
