@@ -24,7 +24,8 @@ struct BlockSize {
 
 bool copyable(const GpuMesh& mesh) {
     auto readable = [](const gpu::Buffer& b) { return b.is_valid() && (b.usage() & gpu::BufferUsage::CopySrc); };
-    return readable(mesh.vertices) && readable(mesh.indices) &&
+    // Copies move whole words.
+    return readable(mesh.vertices) && readable(mesh.indices) && mesh.vertices.size() % 4 == 0 &&
            std::uint64_t{mesh.index_count} * 4 <= mesh.indices.size();
 }
 

@@ -32,7 +32,8 @@ constexpr std::uint64_t shared_block_bytes = std::uint64_t{64} << 20;
 // Records on `encoder` the copies of every mesh of `draws` into new shared
 // buffers of at most `block_bytes` each, and sets each draw's `shared` to
 // its place there. A mesh that cannot be copied (a buffer without COPY_SRC,
-// or more indices than its buffer holds) keeps its own buffers. The result
+// vertex bytes not a whole number of words, or more indices than its
+// buffer holds) keeps its own buffers. The result
 // must outlive the draws' use.
 std::vector<SharedGeometry> share_geometry(const gpu::Device& device, gpu::CommandEncoder& encoder,
                                            std::span<MeshDraw> draws,

@@ -48,6 +48,7 @@ TEST_F(SharedGeometryTest, EachMeshLiesAtItsPlaceInBlocksOfTheGivenSize) {
         {"after the odd one", 40, 3},
         {"indices without COPY_SRC", 40, 3, Index},
         {"more indices than its buffer", 40, 9, Index | CopySrc, 3},
+        {"vertex bytes not whole words", 42, 3},
         {"no indices", 40, 0},
     };
     std::vector<GpuMesh> meshes(cases.size());
@@ -57,7 +58,10 @@ TEST_F(SharedGeometryTest, EachMeshLiesAtItsPlaceInBlocksOfTheGivenSize) {
         for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<std::uint8_t>(17 * i + k);
         for (std::size_t k = 0; k < x.size(); ++k) x[k] = static_cast<std::uint8_t>(29 * i + 3 * k);
         x.resize(std::size_t{cases[i].index_buffer_count} * 4);
-        meshes[i].vertices = made(v, Vertex | CopySrc);
+        // A buffer made with an odd size, as only `create_buffer` allows.
+        meshes[i].vertices = v.size() % 4 == 0
+                                 ? made(v, Vertex | CopySrc)
+                                 : device.create_buffer({"odd", v.size(), Vertex | CopySrc, false});
         meshes[i].indices = x.empty() ? made({0, 0, 0, 0}, cases[i].index_usage) : made(x, cases[i].index_usage);
         meshes[i].index_count = cases[i].index_count;
         vertex_bytes.push_back(v);
@@ -71,7 +75,7 @@ TEST_F(SharedGeometryTest, EachMeshLiesAtItsPlaceInBlocksOfTheGivenSize) {
     queue.submit(encoder.finish());
     ASSERT_EQ(blocks.size(), 2u);
 
-    const std::vector<int> block_of = {0, 0, 1, 1, 1, -1, -1, 1};
+    const std::vector<int> block_of = {0, 0, 1, 1, 1, -1, -1, -1, 1};
     std::vector<std::vector<std::uint8_t>> vertices, indices;
     for (const SharedGeometry& block : blocks) {
         vertices.push_back(read(block.vertices));
