@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 #include "zvk_render/renderer.hpp"
 #include "zvk_render/vertex.hpp"
@@ -22,10 +21,17 @@ struct BlockSize {
     std::uint64_t indices = 0;
 };
 
+// Where the block's next mesh starts: on a whole vertex, so that its base
+// vertex is exact.
+std::uint64_t vertex_start(const BlockSize& block) {
+    return (block.vertices + sizeof(Vertex) - 1) / sizeof(Vertex) * sizeof(Vertex);
+}
+
+// Copies move whole words.
 bool copyable(const GpuMesh& mesh) {
     auto readable = [](const gpu::Buffer& b) { return b.is_valid() && (b.usage() & gpu::BufferUsage::CopySrc); };
-    // Copies move whole words.
-    return readable(mesh.vertices) && readable(mesh.indices) && mesh.vertices.size() % 4 == 0 &&
+    return readable(mesh.vertices) && readable(mesh.indices) &&
+           mesh.vertices.size() % gpu::copy_buffer_alignment == 0 &&
            std::uint64_t{mesh.index_count} * 4 <= mesh.indices.size();
 }
 
@@ -47,19 +53,14 @@ std::vector<SharedGeometry> share_geometry(const gpu::Device& device, gpu::Comma
         const std::uint64_t vertex_bytes = mesh.vertices.size();
         const std::uint64_t index_bytes = std::uint64_t{mesh.index_count} * 4;
         if (vertex_bytes > most_vertex_bytes || index_bytes > most_index_bytes) continue;
-        auto place_in = [&](const BlockSize& b) {
-            const std::uint64_t at = (b.vertices + sizeof(Vertex) - 1) / sizeof(Vertex) * sizeof(Vertex);
-            const bool fits = at + vertex_bytes <= most_vertex_bytes && b.indices + index_bytes <= most_index_bytes;
-            return fits ? std::optional<std::uint64_t>(at) : std::nullopt;
-        };
-        std::optional<std::uint64_t> at = blocks.empty() ? std::nullopt : place_in(blocks.back());
-        if (!at) {
+        if (blocks.empty() || vertex_start(blocks.back()) + vertex_bytes > most_vertex_bytes ||
+            blocks.back().indices + index_bytes > most_index_bytes) {
             blocks.push_back({});
-            at = 0;
         }
         BlockSize& block = blocks.back();
-        slots.push_back({i, blocks.size() - 1, *at, block.indices});
-        block.vertices = *at + vertex_bytes;
+        const std::uint64_t at = vertex_start(block);
+        slots.push_back({i, blocks.size() - 1, at, block.indices});
+        block.vertices = at + vertex_bytes;
         block.indices += index_bytes;
     }
 
