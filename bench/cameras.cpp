@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "zvk_game/matchcam/camera.hpp"
-#include "zvk_game/seekercam.hpp"
-#include "zvk_game/shots.hpp"
+#include "zvk_game/matchcam/seekercam.hpp"
+#include "zvk_game/matchcam/shots.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_sim/world.hpp"
 

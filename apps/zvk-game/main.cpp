@@ -1,3 +1,3 @@
-#include "zvk_game/main.hpp"
+#include "zvk_game/program/main.hpp"
 
 int main(int argc, char** argv) { return zvk_game::main(argc, argv); }

@@ -12,8 +12,8 @@
 
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/test_library.hpp"
 #include "zvk_packs/stack.hpp"
-#include "zvk_packs/test_library.hpp"
 
 namespace zvk_packs {
 namespace {

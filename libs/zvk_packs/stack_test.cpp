@@ -4,7 +4,7 @@
 
 #include "testing/pack_writer.hpp"
 #include "testing/temp_dir.hpp"
-#include "zvk_packs/test_library.hpp"
+#include "testing/test_library.hpp"
 
 namespace zvk_packs {
 namespace {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "testing/model_builder.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_render/offscreen.hpp"
 #include "zvk_render/overlay.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

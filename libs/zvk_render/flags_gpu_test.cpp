@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "testing/fsh_writer.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_render/offscreen.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

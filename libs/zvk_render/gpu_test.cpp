@@ -1,8 +1,8 @@
 #include "zvk_render/gpu.hpp"
 
+#include "testing/render_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "zvk_render/offscreen.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

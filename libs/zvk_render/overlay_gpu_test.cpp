@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zvk_render/render_fixture.hpp"
+#include "testing/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

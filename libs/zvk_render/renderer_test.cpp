@@ -10,12 +10,12 @@
 #include "testing/gro_writer.hpp"
 #include "testing/model_builder.hpp"
 #include "testing/png_writer.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/bc7_cache.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_render/offscreen.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

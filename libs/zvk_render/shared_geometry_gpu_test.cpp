@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gpu/test_support.hpp"
-#include "zvk_render/render_fixture.hpp"
+#include "testing/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

@@ -12,9 +12,9 @@
 #include "zvk_assets/texture.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_formats/fas.hpp"
-#include "zvk_game/models.hpp"
-#include "zvk_game/scenery.hpp"
+#include "zvk_game/models/models.hpp"
 #include "zvk_game/stadium/models.hpp"
+#include "zvk_game/stadium/scenery.hpp"
 #include "zvk_packs/stack.hpp"
 #include "zvk_vrell/place.hpp"
 

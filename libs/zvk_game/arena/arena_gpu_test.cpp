@@ -17,11 +17,11 @@
 #include "testing/game_data/game_data.hpp"
 #include "testing/game_data/sink.hpp"
 #include "testing/pack_writer.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_render/offscreen.hpp"
 #include "zvk_render/remaster/lighting.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "testing/arena_run.hpp"
-#include "zvk_game/fx/vec.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
+#include "zvk_game/fx/vec.hpp"
 #include "zvk_render/offscreen.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace {
 

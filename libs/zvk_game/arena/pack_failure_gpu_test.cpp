@@ -9,10 +9,10 @@
 #include "testing/game_data/game_data.hpp"
 #include "testing/glb_writer.hpp"
 #include "testing/pack_writer.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_game/arena/arena.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace {
 

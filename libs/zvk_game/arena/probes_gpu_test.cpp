@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/render_fixture.hpp"
 #include "zvk_game/arena/arena.hpp"
 #include "zvk_render/remaster/lighting.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace {
 

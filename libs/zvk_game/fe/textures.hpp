@@ -11,7 +11,7 @@
 
 #include "zvk_assets/remaster.hpp"
 #include "zvk_assets/vfs.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 #include "zvk_packs/stack.hpp"
 
 namespace zvk_game::fe {

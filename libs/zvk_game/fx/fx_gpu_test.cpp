@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "testing/fsh_writer.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_game/fx/fx.hpp"
 #include "zvk_render/overlay.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_game::fx {
 namespace {

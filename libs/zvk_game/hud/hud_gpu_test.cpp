@@ -8,12 +8,12 @@
 #include "gpu/test_fixture.hpp"
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/game_data.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_hud/built_in.hpp"
 #include "zvk_hud/frame.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace {
 

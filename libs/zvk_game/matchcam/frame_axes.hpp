@@ -2,7 +2,7 @@
 // The side and up axes of a look direction, shared by the eye placement
 // and the framing.
 
-#include "zvk_game/scene_math.hpp"
+#include "zvk_game/arena/scene_math.hpp"
 
 namespace zvk_game::matchcam {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zvk_game/scene_math.hpp"
+#include "zvk_game/arena/scene_math.hpp"
 
 namespace zvk_game::matchcam {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zvk_game/scene_math.hpp"
+#include "zvk_game/arena/scene_math.hpp"
 
 namespace {
 

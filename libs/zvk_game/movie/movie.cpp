@@ -14,8 +14,8 @@
 #include "zvk_core/text.hpp"
 #include "zvk_formats/schl.hpp"
 #include "zvk_formats/tqi.hpp"
-#include "zvk_game/fail.hpp"
 #include "zvk_game/fe/write_png.hpp"
+#include "zvk_game/program/fail.hpp"
 
 namespace zvk_game::movie {
 

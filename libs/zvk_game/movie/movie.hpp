@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "zvk_assets/vfs.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 
 namespace zvk_game::movie {
 

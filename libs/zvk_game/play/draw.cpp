@@ -3,9 +3,9 @@
 #include <iostream>
 #include <string_view>
 
-#include "zvk_game/looks.hpp"
 #include "zvk_game/packs/shaders.hpp"
 #include "zvk_game/stadium/look.hpp"
+#include "zvk_game/stadium/looks.hpp"
 
 namespace zvk_game::play {
 

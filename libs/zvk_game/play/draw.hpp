@@ -8,10 +8,10 @@
 
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/arena/arena.hpp"
-#include "zvk_game/args.hpp"
 #include "zvk_game/hud/hud.hpp"
 #include "zvk_game/play/fade.hpp"
 #include "zvk_game/play/setup.hpp"
+#include "zvk_game/program/args.hpp"
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/overlay.hpp"
 #include "zvk_render/renderer.hpp"

@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "zvk_game/fail.hpp"
 #include "zvk_game/fe/write_png.hpp"
-#include "zvk_game/picture_gpu.hpp"
 #include "zvk_game/play/draw.hpp"
 #include "zvk_game/play/play.hpp"
 #include "zvk_game/play/tick.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/picture_gpu.hpp"
 #include "zvk_game/sim/setup.hpp"
 
 

@@ -11,17 +11,17 @@
 
 #include "zvk_game/display/attributes.hpp"
 #include "zvk_game/display/sdl_window.hpp"
-#include "zvk_game/fail.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_game/play/draw.hpp"
 #include "zvk_game/play/surface.hpp"
 #include "zvk_game/play/tick.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/record/keys_file.hpp"
 #include "zvk_game/sim/setup.hpp"
 #include "zvk_game/stadium/look.hpp"
 #include "zvk_game/tools/window_surface.hpp"
-#include "zvk_game/usage.hpp"
 #include "zvk_vrell/keys.hpp"
 
 namespace zvk_game::play {

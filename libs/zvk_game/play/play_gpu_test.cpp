@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/game_data/game_data.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/virtual_pad.hpp"
@@ -25,7 +26,6 @@
 #include "zvk_hud/built_in.hpp"
 #include "zvk_hud/frame.hpp"
 #include "zvk_hud/scene.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_game::play {
 namespace {

@@ -18,7 +18,7 @@
 #include "zvk_assets/png_decode.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_game/hud/values.hpp"
-#include "zvk_game/usage.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_hud/built_in.hpp"
 #include "zvk_hud/frame.hpp"
 #include "zvk_hud/scene.hpp"

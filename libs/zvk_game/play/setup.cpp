@@ -6,8 +6,8 @@
 
 #include "zvk_core/text.hpp"
 #include "zvk_game/audio/router.hpp"
-#include "zvk_game/fail.hpp"
 #include "zvk_game/fe/textures.hpp"
+#include "zvk_game/program/fail.hpp"
 
 namespace zvk_game::play {
 

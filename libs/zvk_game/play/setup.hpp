@@ -11,7 +11,7 @@
 #include "zvk_assets/remaster.hpp"
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/arena/match_spec.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 #include "zvk_settings/settings.hpp"
 #include "zvk_sim/world.hpp"
 

@@ -13,8 +13,8 @@
 
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/arena/match_spec.hpp"
-#include "zvk_game/args.hpp"
 #include "zvk_game/matchcam/view.hpp"
+#include "zvk_game/program/args.hpp"
 #include "zvk_sim/challenge.hpp"
 #include "zvk_sim/human.hpp"
 #include "zvk_sim/world.hpp"

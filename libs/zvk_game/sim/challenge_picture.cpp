@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "zvk_game/fail.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/packs/shaders.hpp"
-#include "zvk_game/picture_gpu.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/picture_gpu.hpp"
 #include "zvk_render/offscreen.hpp"
 
 namespace zvk_game::sim {

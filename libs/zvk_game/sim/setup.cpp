@@ -16,7 +16,7 @@
 #include "zvk_formats/heightmap.hpp"
 #include "zvk_formats/matchdesc.hpp"
 #include "zvk_formats/qsp.hpp"
-#include "zvk_game/fail.hpp"
+#include "zvk_game/program/fail.hpp"
 #include "zvk_packs/stack.hpp"
 #include "zvk_settings/settings.hpp"
 #include "zvk_sim/spline.hpp"

@@ -11,11 +11,11 @@
 #include "zvk_core/cast.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_core/rust_fmt.hpp"
-#include "zvk_game/fail.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/sim/play_by_play.hpp"
 #include "zvk_game/sim/replay.hpp"
 #include "zvk_game/sim/setup.hpp"
-#include "zvk_game/usage.hpp"
 
 namespace zvk_game::sim {
 

@@ -13,7 +13,7 @@
 
 #include "zvk_core/files.hpp"
 #include "zvk_formats/ovra_audio.hpp"
-#include "zvk_game/fail.hpp"
+#include "zvk_game/program/fail.hpp"
 
 namespace zvk_game::sound {
 

@@ -14,7 +14,7 @@
 
 #include "zvk_audio/output.hpp"
 #include "zvk_audio/shared_mixer.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 
 namespace zvk_game::sound {
 

@@ -11,9 +11,9 @@
 
 #include "zvk_audio/library.hpp"
 #include "zvk_audio/music.hpp"
-#include "zvk_game/fail.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/sound/sink.hpp"
-#include "zvk_game/usage.hpp"
 
 namespace zvk_game::sound {
 

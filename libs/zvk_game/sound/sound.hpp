@@ -3,7 +3,7 @@
 // speech entry, or a music score from an event, to the device or a WAV file.
 
 #include "zvk_assets/vfs.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 
 namespace zvk_game::sound {
 

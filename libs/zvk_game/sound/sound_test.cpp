@@ -21,8 +21,8 @@
 #include "zvk_audio/library.hpp"
 #include "zvk_audio/music.hpp"
 #include "zvk_core/files.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/sound/sink.hpp"
-#include "zvk_game/usage.hpp"
 
 namespace {
 

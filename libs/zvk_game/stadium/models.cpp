@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "zvk_game/models.hpp"
+#include "zvk_game/models/models.hpp"
 #include "zvk_game/stadium/look.hpp"
 
 namespace zvk_game::stadium {

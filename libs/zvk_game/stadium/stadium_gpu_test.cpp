@@ -8,14 +8,14 @@
 #include "testing/game_data/shapes.hpp"
 #include "testing/game_data/sink.hpp"
 #include "testing/pack_writer.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_game/stadium/flags.hpp"
 #include "zvk_game/stadium/look.hpp"
-#include "zvk_game/scenery.hpp"
 #include "zvk_game/stadium/models.hpp"
+#include "zvk_game/stadium/scenery.hpp"
 #include "zvk_render/material.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace {
 

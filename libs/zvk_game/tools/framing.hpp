@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "zvk_assets/model.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 #include "zvk_render/gpu.hpp"
 
 namespace zvk_game {

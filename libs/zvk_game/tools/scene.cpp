@@ -10,8 +10,8 @@
 #include "zvk_assets/texture.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_formats/fas.hpp"
-#include "zvk_game/fail.hpp"
-#include "zvk_game/option_values.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/option_values.hpp"
 
 namespace zvk_game {
 

@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "zvk_game/fail.hpp"
 #include "zvk_game/fe/write_png.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/tools/framing.hpp"
 #include "zvk_game/tools/scene.hpp"
-#include "zvk_game/usage.hpp"
 #include "zvk_render/offscreen.hpp"
 #include "zvk_render/renderer.hpp"
 

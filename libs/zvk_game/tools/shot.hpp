@@ -3,7 +3,7 @@
 // chosen time and camera, written as a PNG file.
 
 #include "zvk_assets/vfs.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 
 namespace zvk_game {
 

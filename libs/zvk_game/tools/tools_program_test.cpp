@@ -18,7 +18,7 @@
 #include "testing/run_command.hpp"
 #include "testing/tqi_writer.hpp"
 #include "zvk_formats/tqi.hpp"
-#include "zvk_game/usage.hpp"
+#include "zvk_game/program/usage.hpp"
 
 namespace {
 

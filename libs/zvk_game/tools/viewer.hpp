@@ -15,7 +15,7 @@
 
 #include "gpu/gpu.hpp"
 #include "zvk_assets/vfs.hpp"
-#include "zvk_game/args.hpp"
+#include "zvk_game/program/args.hpp"
 #include "zvk_game/tools/framing.hpp"
 #include "zvk_game/tools/scene.hpp"
 #include "zvk_render/gpu.hpp"

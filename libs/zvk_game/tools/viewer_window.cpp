@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "zvk_game/fail.hpp"
+#include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/tools/viewer.hpp"
 #include "zvk_game/tools/window_surface.hpp"
-#include "zvk_game/usage.hpp"
 
 namespace zvk_game {
 

@@ -8,7 +8,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
-#include "zvk_game/fail.hpp"
+#include "zvk_game/program/fail.hpp"
 #include "zvk_render/overlay.hpp"
 
 namespace zvk_game {

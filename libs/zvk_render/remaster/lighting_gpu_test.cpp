@@ -12,9 +12,9 @@
 
 #include "testing/fsh_writer.hpp"
 #include "testing/model_builder.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

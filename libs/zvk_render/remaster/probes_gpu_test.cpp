@@ -9,11 +9,11 @@
 
 #include "gpu/test_support.hpp"
 #include "testing/model_builder.hpp"
+#include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_render/remaster/culling.hpp"
 #include "zvk_render/remaster/lighting.hpp"
 #include "zvk_render/remaster/probes.hpp"
-#include "zvk_render/render_fixture.hpp"
 
 namespace zvk_render::testing {
 namespace {

@@ -36,7 +36,7 @@ for f in "$libs"/zvk_sim/*.cpp "$libs"/zvk_core/*.cpp "$libs"/zvk_formats/*.cpp;
     sources+=("$f")
 done
 sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$root/testing/challenge_play.cpp"
-    "$root/testing/match_texts.cpp" "$root/testing/match_console.cpp" "$here/sim_driver.cpp")
+    "$root/testing/match_texts.cpp" "$root/testing/match_console.cpp" "$root/testing/sim_driver.cpp")
 jobs="${ZVK_JOBS:-$(nproc)}"
 # The checks of the test suite compile the same objects: let ccache, where
 # present, serve all but the first.

@@ -1,0 +1,122 @@
+#include "zvk_game/stadium/looks.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "zvk_core/files.hpp"
+#include "zvk_core/text.hpp"
+
+namespace zvk_game::looks {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A look is a few hundred bytes; the cap keeps a device or a huge file
+// named like one from stalling the frame.
+constexpr std::uint64_t max_look_bytes = 1 << 20;
+
+std::optional<std::string> read_text(const fs::path& file) {
+    auto bytes = zvk_core::read_regular_file(file, max_look_bytes);
+    if (!bytes) return std::nullopt;
+    std::string text(bytes->begin(), bytes->end());
+    if (zvk_core::utf8_lossy(*bytes) != text) return std::nullopt;
+    return text;
+}
+
+std::optional<fs::file_time_type> modified(const fs::path& file) {
+    std::error_code error;
+    const auto time = fs::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+// The renderer takes a look's numbers as they are, and NaN must not reach
+// the GPU. The record's full text names every field on a line of its own.
+std::optional<std::string> nan_field(const Settings& settings) {
+    const std::string text = settings.to_text();
+    const std::size_t at = text.find("NaN");
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t start = text.find_first_not_of(' ', text.rfind('\n', at) + 1);
+    return text.substr(start, text.find(':', start) - start);
+}
+
+std::string file_name(std::string_view name) { return zvk_core::ascii_lower(name) + ".ron"; }
+
+std::optional<fs::path> in_looks_folder(std::string_view name) {
+    if (const char* folder = std::getenv("ZVK_LOOKS")) return fs::path(folder) / file_name(name);
+    return std::nullopt;
+}
+
+Settings load_from(const std::optional<fs::path>& file, std::ostream& log) {
+    if (!file) return Settings{};
+    const auto text = read_text(*file);
+    if (!text) return Settings{};
+    auto settings = parse(*text);
+    if (!settings) {
+        log << fmt::format("{}: {}; the default look is drawn\n", file->string(), settings.error());
+        return Settings{};
+    }
+    return *settings;
+}
+
+}  // namespace
+
+// ZVK_LOOKS first, so that the process-wide stack is not built for nothing.
+std::optional<fs::path> path(std::string_view name) {
+    if (auto file = in_looks_folder(name)) return file;
+    return path(name, zvk_packs::current());
+}
+
+std::optional<fs::path> path(std::string_view name, const zvk_packs::Stack& stack) {
+    if (auto file = in_looks_folder(name)) return file;
+    if (auto found = stack.look(name)) return found;
+    if (!stack.packs.empty()) return stack.packs.front().dir / "looks" / file_name(name);
+    return std::nullopt;
+}
+
+Settings load(std::string_view name) { return load_from(path(name), std::cerr); }
+
+Settings load(std::string_view name, const zvk_packs::Stack& stack, std::ostream& log) {
+    return load_from(path(name, stack), log);
+}
+
+zvk_core::Result<Settings, std::string> parse(std::string_view text) {
+    auto settings = Settings::from_text(text);
+    if (!settings) return settings;
+    if (auto field = nan_field(*settings)) return zvk_core::fail(fmt::format("{} is NaN", *field));
+    return settings;
+}
+
+Watch Watch::create(std::string_view name) { return create(looks::path(name), Clock::now()); }
+
+Watch Watch::create(std::optional<fs::path> path, Clock::time_point now) {
+    Watch watch{std::move(path), now, std::nullopt};
+    if (watch.path) watch.seen = modified(*watch.path);
+    return watch;
+}
+
+std::optional<Settings> Watch::poll() { return poll(Clock::now(), std::cerr); }
+
+std::optional<Settings> Watch::poll(Clock::time_point now, std::ostream& log) {
+    if (!path) return std::nullopt;
+    if (now - checked < std::chrono::milliseconds(500)) return std::nullopt;
+    checked = now;
+    const auto time = modified(*path);
+    if (!time) {
+        if (!seen) return std::nullopt;
+        seen.reset();
+    } else {
+        if (seen && *seen == *time) return std::nullopt;
+        seen = time;
+    }
+    auto settings = parse(read_text(*path).value_or(std::string()));
+    if (!settings) {
+        log << fmt::format("{}: {}\n", path->string(), settings.error());
+        return std::nullopt;
+    }
+    return *settings;
+}
+
+}  // namespace zvk_game::looks
