@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "zvk_core/rust_fmt.hpp"
 
 namespace {
 
@@ -56,12 +55,45 @@ TEST(TextWriter, FloatForms) {
     EXPECT_EQ(f32(-1.17549435e-38f), "-1.1754944e-38");
 }
 
-// The writer's quick float paths give the general writer's text for random
-// values around the magnitudes a match holds, for whole values and near the
-// edges of the quick ranges.
+// Rust's Debug text built the long way from std::to_chars's shortest
+// scientific digits: the exponent form below 1e-4 and from 1e16 up, plain
+// decimals with ".0" on whole values between.
+template <class F>
+std::string reference_debug(F v) {
+    if (std::isnan(v)) return "NaN";
+    const std::string sign = std::signbit(v) ? "-" : "";
+    if (std::isinf(v)) return sign + "inf";
+    if (v == 0) return sign + "0.0";
+    const F magnitude = std::fabs(v);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    const std::string sci(buf, r.ptr);  // "d[.ddd]e[+-]xx"
+    const std::size_t e = sci.find('e');
+    const std::string digits = sci.substr(0, 1) + (e > 1 ? sci.substr(2, e - 2) : "");
+    const int exponent = std::stoi(sci.substr(e + 1));
+    if (magnitude < F(1e-4) || magnitude >= F(1e16)) {
+        return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "e" +
+               std::to_string(exponent);
+    }
+    if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (whole >= digits.size()) return sign + digits + std::string(whole - digits.size(), '0') + ".0";
+    return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+// The text reads back to the value it was written from.
+template <class F>
+F read_back(const std::string& text) {
+    F v{};
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+// The writer's quick float paths give the reference text, which reads back
+// to the value, for random values around the magnitudes a match holds, for
+// whole values and near the edges of the quick ranges.
 TEST(TextWriter, FloatFormsMatchTheGeneralWriter) {
     std::mt19937_64 rng(3);
-    char buf[zvk_core::debug_text_max];
     for (int k = 0; k < 200000; ++k) {
         const std::uint64_t bits = rng();
         const std::uint64_t exponent = 1023 - 40 + rng() % 100;  // about 1e-12 to 1e18
@@ -69,11 +101,20 @@ TEST(TextWriter, FloatFormsMatchTheGeneralWriter) {
         const double whole = static_cast<double>(static_cast<std::int64_t>(bits >> 10) - (std::int64_t{1} << 53));
         const float fl = std::bit_cast<float>((static_cast<std::uint32_t>(bits) & 0x807FFFFFu) |
                                              static_cast<std::uint32_t>(127 - 30 + rng() % 64) << 23);
-        for (double v : {d, whole, std::nextafter(9007199254740992.0, 0.0), 1e-4, std::nextafter(1e-4, 0.0)}) {
-            ASSERT_EQ(f64(v), std::string(buf, zvk_core::write_debug(buf, v))) << v;
+        // Small whole values and tiny ones with short and long exponents too.
+        const double small_whole = static_cast<double>(static_cast<int>(bits % 199) - 99);
+        const double tiny = std::bit_cast<double>((bits & 0x800FFFFFFFFFFFFFull) | ((rng() % (1023 - 14)) << 52));
+        for (double v : {d, whole, small_whole, tiny, std::nextafter(9007199254740992.0, 0.0), 1e-4,
+                         std::nextafter(1e-4, 0.0), std::nextafter(100.0, 0.0), 100.0}) {
+            const std::string text = f64(v);
+            ASSERT_EQ(text, reference_debug(v)) << v;
+            ASSERT_EQ(read_back<double>(text), v) << text;
         }
-        ASSERT_EQ(f32(fl), std::string(buf, zvk_core::write_debug(buf, fl))) << fl;
-        ASSERT_EQ(f32(static_cast<float>(whole)), std::string(buf, zvk_core::write_debug(buf, static_cast<float>(whole))));
+        for (float v : {fl, static_cast<float>(whole), static_cast<float>(small_whole), static_cast<float>(tiny)}) {
+            const std::string text = f32(v);
+            ASSERT_EQ(text, reference_debug(v)) << v;
+            ASSERT_EQ(read_back<float>(text), v) << text;
+        }
     }
 }
 
