@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "testing/glb_writer.hpp"
@@ -319,6 +320,8 @@ namespace {
 // format's own validator.
 TEST(GlbWriter, FilesPassTheValidator) {
     if (!std::filesystem::exists(ZVK_GLTF_VALIDATOR "/gltf-validator")) {
+        // CI installs it before the tests: there a missing one is a fault.
+        if (std::getenv("CI") != nullptr) FAIL() << "gltf-validator is not installed in CI";
         GTEST_SKIP() << "gltf-validator is not installed (scripts/install-gltf-validator)";
     }
     zvk_testing::TempDir dir;
