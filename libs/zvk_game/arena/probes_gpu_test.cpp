@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/render_fixture.hpp"
+#include "testing/scoped_env.hpp"
 #include "zvk_game/arena/arena.hpp"
 #include "zvk_render/remaster/lighting.hpp"
 
@@ -30,6 +31,8 @@ protected:
 };
 
 TEST_F(ArenaBake, TheRemasteredLookBakesNineByThreeBySevenOverTheHoops) {
+    zvk_testing::ScopedEnv env;
+    env.set("ZVK_PROBE_GRID", std::nullopt);
     zvk_render::Renderer& r = make_renderer();
     const auto a = arena();
     const auto m = match();
@@ -49,6 +52,36 @@ TEST_F(ArenaBake, TheRemasteredLookBakesNineByThreeBySevenOverTheHoops) {
     EXPECT_EQ(probes->grid.sky_row, 189u);
     EXPECT_EQ(r.lights.sun.colour, (std::array<float, 3>{0.9f, 0.8f, 0.7f}));
     EXPECT_EQ(r.lights.fill.direction, (std::array<float, 3>{1, 0, 0}));
+}
+
+// ZVK_PROBE_GRID gives another grid; a value it does not take is told and
+// leaves the standard one.
+TEST_F(ArenaBake, TheProbeGridSwitch) {
+    zvk_testing::ScopedEnv env;
+    zvk_render::Renderer& r = make_renderer();
+    r.remastered = true;
+    const auto a = arena();
+    const auto m = match();
+    struct Case {
+        const char* value;
+        zvk_render::remaster::Vec4 count;
+        bool told;
+    };
+    for (const Case& c : {Case{"2x1x3", {2, 1, 3, 0}, false}, Case{"64x1x1", {64, 1, 1, 0}, false},
+                          Case{"2x1", {9, 3, 7, 0}, true}, Case{"2x1x3x4", {9, 3, 7, 0}, true},
+                          Case{"0x1x1", {9, 3, 7, 0}, true}, Case{"65x1x1", {9, 3, 7, 0}, true},
+                          Case{"2X1x3", {9, 3, 7, 0}, true}, Case{"", {9, 3, 7, 0}, true}}) {
+        env.set("ZVK_PROBE_GRID", c.value);
+        testing::internal::CaptureStderr();
+        a.bake_probes(gpu, r, m);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(r.lighting && r.lighting->baked_probes) << c.value;
+        EXPECT_EQ(r.lighting->baked_probes->grid.count, c.count) << c.value;
+        const std::string told = std::string("ZVK_PROBE_GRID: ") + c.value + ": the grid is NxMxK, each 1 to 64\n";
+        EXPECT_EQ(err.starts_with(told), c.told) << err;
+        const auto n = static_cast<std::uint32_t>(c.count[0] * c.count[1] * c.count[2]);
+        EXPECT_NE(err.find("light probes: " + std::to_string(n) + " over "), std::string::npos) << err;
+    }
 }
 
 }  // namespace

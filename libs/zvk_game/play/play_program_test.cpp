@@ -63,12 +63,12 @@ protected:
     // The window run in the background while `keys` drive its window. The
     // original look bakes no light probes, so the match loads quickly (the
     // deadline counts from the start); keys sent while it loads wait in
-    // the window's queue.
-    Outcome window(const Words& words, const std::string& keys) const {
+    // the window's queue. The remastered look bakes a small probe grid.
+    Outcome window(const Words& words, const std::string& keys, const char* look = "original") const {
         Words all = words;
-        all.insert(all.end(), {"--look", "original"});
-        const std::string script =
-            zvk_testing::window_script(game_line(all, {{"GPU_VALIDATION", "1"}}) + keep_err(), keys, 120);
+        all.insert(all.end(), {"--look", look});
+        const std::string script = zvk_testing::window_script(
+            game_line(all, {{"GPU_VALIDATION", "1"}, {"ZVK_PROBE_GRID", "2x2x2"}}) + keep_err(), keys, 120);
         return outcome(zvk_testing::run_command("timeout 180 sh -c " + shell_quoted(script)));
     }
     bool window_tools() const {
@@ -228,6 +228,30 @@ TEST_F(Play, WindowRunsToItsDeadline) {
     EXPECT_NE(o.err.find("\nadapter: "), std::string::npos) << o.err;
     EXPECT_TRUE(ends_with_title_line(o.err)) << o.err;
     EXPECT_EQ(o.err.find("validation"), std::string::npos) << o.err;
+}
+
+// The default look: the first frame, which the screenshot comes from,
+// before the deadline, and the deadline ends the run. (The screenshot is
+// waited for while the program runs, at most until the deadline.)
+TEST_F(Play, WindowInTheRemasteredLookReachesItsFirstFrameByItsDeadline) {
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    const std::string err = shell_quoted(path("stderr.txt").string());
+    const Outcome o = window({"play", "--time", "8", "--size", "320x240"},
+                             "xdotool key F12; while kill -0 $pid 2>/dev/null && ! grep -q '^saved ' " + err +
+                                 "; do sleep 0.2; done",
+                             "remastered");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.err.starts_with("window: 320x240 Windowed, vsync on, Remastered look")) << o.err;
+    EXPECT_NE(o.err.find("\nlight probes: 8 over "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\nsaved match.png\n"), std::string::npos) << "no frame before the deadline: " << o.err;
+    EXPECT_TRUE(ends_with_title_line(o.err)) << o.err;
+    EXPECT_EQ(o.err.find("validation"), std::string::npos) << o.err;
+    const zvk_assets::png::Rgba p = picture(path("match.png"));
+    ASSERT_EQ(p.width, 320u);
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < p.pixels.size(); i += 4)
+        other += !std::equal(&p.pixels[i], &p.pixels[i] + 3, &p.pixels[0]);
+    EXPECT_GT(other, p.pixels.size() / 4 / 10) << "not one colour";
 }
 
 // Each F12 then waits for the line that tells the screenshot's fate.
