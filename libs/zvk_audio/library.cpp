@@ -97,7 +97,7 @@ Result<std::shared_ptr<const Bank>> Library::bank(const Vfs& vfs, std::uint32_t 
         made = std::make_shared<const Bank>(std::move(decoded));
     } else {
         const std::uint64_t count = view.size() < 4 ? 0 : zvk_formats::util::le32(view.data());
-        if (4 + 4 * count > view.size()) return fail(Error::not_found(label + ": offsets"));
+        if (count > 0 && 4 + 4 * count > view.size()) return fail(Error::not_found(label + ": offsets"));
         StreamBank stream;
         stream.offsets.reserve(count);  // the bytes hold them
         for (std::uint64_t k = 0; k < count; ++k) stream.offsets.push_back(zvk_formats::util::le32(view.data() + 4 + 4 * k));

@@ -100,16 +100,18 @@ TEST(Library, BanksAndTheirSounds) {
 TEST(Library, BrokenStreamBanks) {
     const zvk_testing::TempDir dir;
     // "short" claims 2 streams in 4 bytes; "wide" claims 0x40000000 in 8,
-    // whose 4 + 4N wraps to 4 in 32 bits; "far" points past its end.
+    // whose 4 + 4N wraps to 4 in 32 bits; "far" points past its end; "tiny"
+    // is too short to hold a count, so it holds no streams.
     std::vector<std::uint8_t> data = u32s({2, 0x40000000, 0, 1, 0x1000});
     dir.write("Audio/banks.dat", data);
     dir.write("Audio/cats/banks.fat",
-              zvk_testing::audio::write_fat({{"", {{"short.sdt", 0, 4}, {"wide.sdt", 4, 8}, {"far.sdt", 12, 8}}}}));
+              zvk_testing::audio::write_fat({{"", {{"short.sdt", 0, 4}, {"wide.sdt", 4, 8}, {"far.sdt", 12, 8}, {"tiny.sdt", 0, 3}}}}));
     const auto vfs = Vfs::open(dir.path()).value();
     const auto lib = Library::open(vfs).value();
     EXPECT_EQ(error_of(lib.bank_sound(vfs, "short", 1)), "not found: Audio/banks.dat bank at 0x0: offsets");
     EXPECT_EQ(error_of(lib.bank_sound(vfs, "wide", 1)), "not found: Audio/banks.dat bank at 0x4: offsets");
     EXPECT_EQ(error_of(lib.bank_sound(vfs, "far", 1)), "not found: sound 1 of bank far");
+    EXPECT_EQ(error_of(lib.bank_sound(vfs, "tiny", 1)), "not found: sound 1 of bank tiny");
     // Nothing was cached on failure: the same errors again.
     EXPECT_EQ(error_of(lib.bank_sound(vfs, "short", 1)), "not found: Audio/banks.dat bank at 0x0: offsets");
 }

@@ -9,8 +9,10 @@ namespace zvk_core {
 template <class T, class E>
 using Result = tl::expected<T, E>;
 
+// Discarding it is always a mistake: most often a caller's own fatal `fail`
+// that overload resolution passed over for this one.
 template <class E>
-tl::unexpected<std::decay_t<E>> fail(E&& error) {
+[[nodiscard]] tl::unexpected<std::decay_t<E>> fail(E&& error) {
     return tl::unexpected<std::decay_t<E>>(std::forward<E>(error));
 }
 

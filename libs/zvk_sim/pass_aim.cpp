@@ -104,7 +104,7 @@ void Match::aim(Index t, Index p, const Vec3& dir, double power) {
         }
         if (best) catcher = *best;
         T = L;
-        y = (u1 * 3 * pw + P[1]) + u2 * (-6 * pw);
+        y = (u1 * (3 * pw) + P[1]) + u2 * (-6 * pw);
     }
 
     const Vec3 ground{T[0], 0, T[2]};

@@ -122,7 +122,7 @@ CarrierState Match::enter_pass(Index t, Index h) {
     } else {
         const double s = attack_sign(t);
         const double lz = hp.pos[2] < 0 ? 0.7 : -0.7;
-        dir = scale(Vec3{s, 0, lz}, 1.0 / std::sqrt(s * s + lz * lz));
+        dir = unit(Vec3{s, 0, lz});
     }
     events.push_back({EventKind::WindUp, tick, 0, 0, h});
     return carrier::Pass{0, dir};
@@ -146,7 +146,8 @@ void Match::throw_after(Index t, Index h, bool volley, bool combo, double lead) 
         const Index dt = players[r].team;
         Team& d = teams[dt];
         const auto flat_dist = [](const Vec3& a, const Vec3& b) {
-            return std::hypot(a[0] - b[0], a[2] - b[2]);
+            const double dx = a[0] - b[0], dz = a[2] - b[2];
+            return std::sqrt(dx * dx + dz * dz);
         };
         if (!(d.active && flat_dist(players[*d.active].pos, team.target) < 10)) {
             std::optional<Index> cand;
@@ -358,14 +359,15 @@ void Match::homing(Index t, Index player, Index carrier, approach::Approach& a) 
         action = b.point_close;
         done = b.point_behind;
     } else {
-        if (std::hypot(c.pos[0] - p.pos[0], c.pos[2] - p.pos[2]) < 2.0) {
+        const double dx = c.pos[0] - p.pos[0], dz = c.pos[2] - p.pos[2];
+        if (std::sqrt(dx * dx + dz * dz) < 2.0) {
             a.near += 1;
             action = a.near > zvk_core::saturating_cast<std::int32_t>(18 * (1 - s));
         }
         const double q = fmin((ph - 1) / (20 * s + 40 * (1 - s)), 1.0);
         const Vec3 aim{(1 + 10 * (1 - q)) * attack_sign(1 - t) + c.pos[0], e.first[1], e.first[2]};
         const Vec3 diff = sub(aim, p.pos);
-        dir = len(diff) > 1 ? scale(diff, 1.0 / len(diff)) : diff;
+        dir = len(diff) > 1 ? unit(diff) : diff;
         done = attack_sign(t) * (c.pos[0] - p.pos[0]) < -1;
     }
     if (done) {

@@ -245,7 +245,7 @@ void Race::trail(Index i, bool free, const RaceRules& rules, double min_advance)
     const double h = (ahead * 0.2 + 0.4) * rules.trail_width * 2;
     const double look = s.ai ? rules.ai_frame_look_ahead : rules.frame_look_ahead;
     if (lateral > h) {
-        if (lateral > 0) s.pos = sub(s.pos, scale(scale(on.lateral, 1 / lateral), lateral - h));
+        if (lateral > 0) s.pos = sub(s.pos, scale(unit(on.lateral), lateral - h));
         const bool same_sign = (s.stick[1] < 0 && s.offset < 0) || (s.stick[1] > 0 && s.offset > 0);
         if (!same_sign) steer(sp, s, 1, up, look, 2 * rules.heading_helper, 2 * rules.velocity_helper);
         s.vel = scale(s.vel, 0.95);

@@ -195,7 +195,7 @@ void Match::chase(Index t, Index p) {
     const Player& pp = players[p];
     const Vec3 target = holder ? players[*holder].pos : ball_pos;
     const Vec3 d0 = sub(target, pp.pos);
-    Vec3 d = len(d0) == 0 ? d0 : scale(d0, 1.0 / len(d0));
+    Vec3 d = unit(d0);
     // A knocked-loose ball has no carrier to close in on, and the other
     // team may not take it back: go for the ball itself, or it can lie
     // untaken for the rest of the match.
@@ -238,7 +238,8 @@ void Match::defence_plan(Index t) {
     const double cx = t == 0 ? 150 * g : -150 * g;
     if (teams[o].active && pursuit_rules) {
         const Player& b = players[*teams[o].active];
-        if (std::hypot(b.pos[0] - cx, b.pos[2]) < 1.2 * 84 * g) {
+        const double dx = b.pos[0] - cx, dz = b.pos[2];
+        if (std::sqrt(dx * dx + dz * dz) < 1.2 * 84 * g) {
             if (!D) T.defence = std::pair{defence_roll(t).first, 0};
             cancel_rammet(t);
             T.special_tackle.reset();

@@ -179,8 +179,9 @@ Arena Arena::load(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, co
         zvk_game::scenery::grow_sky(gpu, renderer, arena.sky, scenery->config.sky_scale);
         show_hoops = scenery->config.hoops;
         show_flags = scenery->config.flags;
-        // The configuration is outside data; the view's far plane takes no NaN.
-        arena.far = std::isfinite(scenery->config.far) ? scenery->config.far : 8000.0f;
+        // Outside data: the view keeps the camera's far for a value that is
+        // not a finite number (`view_cameras`).
+        arena.far = scenery->config.far;
     } else {
         const std::vector<std::string> path = {gfx + "/stadium.fpm"};
         arena.stadium = zvk_game::stadium::models(gpu, renderer, vfs, textures, path, log);

@@ -181,6 +181,26 @@ TEST_F(ArenaGpu, APackStadiumReplacesTheOldOneAndItsSwitchesApply) {
     EXPECT_NE(text.find((folder / "STADIUM.glb").string() + ": remastered scenery\n"), std::string::npos) << text;
 }
 
+// A far distance that is not a number leaves the camera's far, not a
+// made-up one.
+TEST_F(ArenaGpu, APackStadiumFarThatIsNotANumberKeepsTheCamerasFar) {
+    const auto library = dir.path() / "library";
+    const auto pack = zvk_testing::write_pack(library / "packs" / "scenery", {.id = "test.scenery"});
+    zvk_testing::write_file(library, "profile.ron", zvk_testing::profile_ron({.packs = {{"test.scenery", true}}}));
+    zvk_testing::write_scenery(pack / "stadiums" / "sum_fe", {"stadium.glb"},
+                               "Stadium(hoops: true, flags: true, sky_scale: 1.0, far: NaN)");
+    auto vfs = Vfs::open(data.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
+    const auto match = spec.start(*vfs, 1);
+    std::ostringstream log;
+    auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
+    ASSERT_EQ(arena.stadium.size(), 1u) << log.str();
+    zvk_render::Camera camera;
+    camera.far = 2000.0f;
+    EXPECT_EQ(arena.view_cameras(camera, 1.0f).main.far, 2000.0f);
+}
+
 TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
     ASSERT_NO_FATAL_FAILURE(open_full());
     std::ostringstream log;

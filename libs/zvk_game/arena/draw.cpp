@@ -56,7 +56,7 @@ void Arena::draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& rendere
     scenery_models(models);
     for (std::size_t i = 0; i < flyers.size(); ++i)
         if (flyers[i] && (i >= match.players.size() || match.players[i].present)) models.push_back(&flyers[i]->model);
-    if (lobbet) models.push_back(&*lobbet);
+    if (match.lobbet_on && lobbet) models.push_back(&*lobbet);
     if (match.race && whisket) models.push_back(&whisket->model);
     for (std::size_t r = 0; r < 2; ++r)
         if (match.rammets[r].present && rammets[r]) models.push_back(&*rammets[r]);

@@ -281,6 +281,23 @@ TEST_F(ArenaFrame, AFlagSetSwitchedOffIsStillRebuiltButDrawsNoFlag) {
     EXPECT_EQ(picture(*this, gpu, *renderer, *run, target, camera), early);
 }
 
+// A challenge without the Lobbet keeps the arena's model, which must then
+// not hang in the air.
+TEST_F(ArenaFrame, AMatchWithoutTheLobbetDrawsNoneWhereItsModelStands) {
+    auto& arena = run->arena;
+    ASSERT_TRUE(arena.lobbet);
+    arena.frame(gpu, *renderer, run->match, 1.0f, run->time());
+    const F3 at = translation(*arena.lobbet);
+    auto target = zvk_render::Offscreen::create(device, 160, 120);
+    const zvk_render::Camera camera{{at[0], at[1] + 1, at[2] + 4}, at, {0, 1, 0}, 0.8f, 0.1f, 500.0f};
+    const auto shown = picture(*this, gpu, *renderer, *run, target, camera);
+    run->match.lobbet_on = false;
+    const auto off = picture(*this, gpu, *renderer, *run, target, camera);
+    ASSERT_NE(off, shown) << "the camera does not see the Lobbet";
+    arena.lobbet.reset();
+    EXPECT_EQ(picture(*this, gpu, *renderer, *run, target, camera), off);
+}
+
 TEST_F(ArenaFrame, APackFarDistanceReachesTheUpperViewOnly) {
     auto& arena = run->arena;
     // Both views look straight down at the pitch from 3000 units up,

@@ -20,7 +20,7 @@ namespace zvk_game::play {
 void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& setup) {
     const std::uint32_t ticks = headless_ticks(args.time);
     zvk_sim::world::Match match = setup.spec.start(vfs, 1);
-    prepare(match);
+    prepare(match, {false, false});
     // Nothing fills their input in this run; the switch shows both teams'
     // views as a two-player match would.
     if (std::getenv("ZVK_TWO_PLAYERS"))

@@ -287,8 +287,7 @@ void play(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         return;
     }
     zvk_sim::world::Match match = setup.spec.start(vfs, 1);
-    prepare(match);
-    if (!args.watch) sim::make_human(match.teams[0]);
+    prepare(match, {!args.watch, false});
     run(args, vfs, std::move(setup), std::move(match));
 }
 

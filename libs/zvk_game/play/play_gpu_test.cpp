@@ -102,7 +102,7 @@ protected:
         args.look = zvk_settings::Look::Original;
         setup = Setup::create(args, *vfs, {"England", "France"}, "england");
         match.emplace(setup.spec.start(*vfs, 1));
-        prepare(*match);
+        prepare(*match, {false, false});
         make_renderer(gpu::TextureFormat::Rgba8Unorm);
         dress(*renderer, setup);
         arena.emplace(arena::Arena::load(gpu, *renderer, *vfs, setup.spec, *match, log));
@@ -215,8 +215,7 @@ TEST_F(PlayMatch, WindowLeavesAVirtualPadsEventsToTheGamepads) {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         {
             zvk_sim::world::Match own = setup.spec.start(*vfs, 1);
-            prepare(own);
-            sim::make_human(own.teams[0]);
+            prepare(own, {true, false});
             Play play(args, *vfs, setup, std::move(own), std::move(pads), [] { return Clock::now(); });
             Pressing pressing(play, pad);
             const auto ran = run_app(pressing);

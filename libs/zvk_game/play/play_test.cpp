@@ -83,8 +83,7 @@ protected:
     }
     zvk_sim::world::Match start(bool human) const {
         zvk_sim::world::Match match = setup.spec.start(*vfs, 1);
-        prepare(match);
-        if (human) sim::make_human(match.teams[0]);
+        prepare(match, {human, false});
         return match;
     }
 
@@ -105,6 +104,19 @@ TEST_F(SyntheticMatch, SetupOfTheCommand) {
     const zvk_sim::world::Match match = start(false);
     EXPECT_EQ(match.power_bar.unlocked, (std::array<bool, 4>{true, true, true, false}));
     EXPECT_EQ(result_line(setup, match), "Skyhoop World Cup: England 0 - 0 France");
+}
+
+// The race takes each Seeker's pilot from its team when it starts: the
+// player's team must be human by then, or the Seeker pad is never read.
+TEST_F(SyntheticMatch, ThePlayerFliesTheirSeekerInASeekerGame) {
+    env.set("ZVK_SEEKER_GAME", "1");
+    const zvk_sim::world::Match played = start(true);
+    ASSERT_TRUE(played.race);
+    EXPECT_FALSE(played.race->seekers[0].ai);
+    EXPECT_TRUE(played.race->seekers[1].ai);
+    const zvk_sim::world::Match watched = start(false);
+    ASSERT_TRUE(watched.race);
+    EXPECT_TRUE(watched.race->seekers[0].ai);
 }
 
 TEST_F(SyntheticMatch, TheMatchStepsWhileDarkThenFreezesForTheFadeIn) {

@@ -8,6 +8,7 @@
 #include "zvk_game/audio/router.hpp"
 #include "zvk_game/fe/textures.hpp"
 #include "zvk_game/program/fail.hpp"
+#include "zvk_game/sim/setup.hpp"
 
 namespace zvk_game::play {
 
@@ -47,8 +48,10 @@ std::string result_line(const Setup& setup, const zvk_sim::world::Match& match) 
                        match.teams[1].score, setup.spec.teams[1], match.finished ? " (full time)" : "");
 }
 
-void prepare(zvk_sim::world::Match& match) {
+void prepare(zvk_sim::world::Match& match, std::array<bool, 2> human) {
     for (std::size_t move = 0; move < 3; ++move) match.power_bar.unlocked[move] = true;
+    for (std::size_t t = 0; t < 2; ++t)
+        if (human[t]) sim::make_human(match.teams[t]);
     if (std::getenv("ZVK_SEEKER_GAME")) match.start_seeker_game();
 }
 

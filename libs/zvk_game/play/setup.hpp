@@ -43,8 +43,10 @@ struct Setup {
 std::string result_line(const Setup& setup, const zvk_sim::world::Match& match);
 
 // What the play command switches on in every match it starts: the dodge,
-// Rammet and special-move buttons, and the seeker race at once with
-// ZVK_SEEKER_GAME.
-void prepare(zvk_sim::world::Match& match);
+// Rammet and special-move buttons, the teams that `human` names as
+// human-controlled, and then the seeker race at once with ZVK_SEEKER_GAME.
+// The race takes each Seeker's pilot from its team at that moment, so a
+// human team must be one before it starts.
+void prepare(zvk_sim::world::Match& match, std::array<bool, 2> human);
 
 }  // namespace zvk_game::play

@@ -99,7 +99,7 @@ void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         const std::string& json = *report.replay;
         auto written = zvk_core::write_atomic(*args.out, *args.out + ".part",
                                               std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
-        if (!written) fail(written.error());
+        if (!written) zvk_game::fail(written.error());
         fmt::print(stderr, "wrote {}\n", *args.out);
     }
 }
