@@ -1,0 +1,1 @@
+zvk_fuzz(exe DEPS zvk_formats)

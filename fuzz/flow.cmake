@@ -1,0 +1,1 @@
+zvk_fuzz(flow DEPS zvk_formats)

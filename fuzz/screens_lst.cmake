@@ -1,0 +1,1 @@
+zvk_fuzz(screens_lst DEPS zvk_formats)

@@ -1,0 +1,192 @@
+#include "zvk_assets/frontend.hpp"
+
+#include <fmt/format.h>
+
+#include "zvk_core/text.hpp"
+
+namespace zvk_assets::frontend {
+namespace {
+
+// Every piece between separators, empty ones included.
+std::vector<std::string> split(std::string_view text, char sep) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find(sep, start);
+        out.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return out;
+        start = end + 1;
+    }
+}
+
+std::string_view last_part(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool holds(const vfs::Vfs& fs, std::string_view path) { return fs.exists(vfs::normalize(path)); }
+
+// "FE_Menu_Main" fits "frontend/menus/main/x.fsh": each folder below
+// "frontend" begins with the group's part in the same place.
+bool fits(std::string_view path, std::string_view group) {
+    if (group.size() <= 2 || !group.starts_with("FE_")) return false;
+    const auto names = split(zvk_core::ascii_lower(group.substr(3)), '_');
+    const auto parts = split(zvk_core::ascii_lower(path), '/');
+    if (parts.size() != names.size() + 2 || parts[0] != "frontend") return false;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!parts[i + 1].starts_with(names[i])) return false;
+    return true;
+}
+
+std::string font_family(std::string_view group) {
+    constexpr std::string_view suffix = "Fonts";
+    if (group.size() > suffix.size() && group.ends_with(suffix)) {
+        const auto family = group.substr(0, group.size() - suffix.size());
+        if (family.find('_') == std::string_view::npos) return std::string(family);
+    }
+    return "Latin";
+}
+
+std::vector<std::string> candidate_names(std::string_view file, std::uint32_t kind) {
+    const std::string f(file);
+    switch (kind) {
+    case kTexture: return {f + ".fsh"};
+    case kModel: return {f + ".fpm"};
+    case kPlainFile: return {f};
+    case kPuppet: return {f + ".fpm", f + ".fas"};
+    default: return {};
+    }
+}
+
+std::optional<Found> in_group_folders(const vfs::Vfs& fs, const std::vector<std::string>* folders,
+                                      const std::string& c) {
+    if (!folders) return std::nullopt;
+    std::vector<Candidate> taken;
+    for (const auto& f : *folders) {
+        std::string path = f + "/" + c;
+        if (holds(fs, path)) taken.emplace_back(f, std::move(path));
+    }
+    if (taken.empty()) return std::nullopt;
+    Found out;
+    out.path = taken.front().second;
+    if (taken.size() >= 2) out.candidates = std::move(taken);
+    return out;
+}
+
+std::optional<std::string> in_frontend_folder(const vfs::Vfs& fs, std::string_view group, const std::string& c) {
+    if (group.size() < 3 || !group.starts_with("FE_")) return std::nullopt;
+    std::string rest(group.substr(3));
+    for (auto& ch : rest)
+        if (ch == '_') ch = '/';
+    std::string path = "frontend/" + rest + "/" + c;
+    if (!holds(fs, path)) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> in_file_index(const std::map<std::string, std::vector<std::string>>& by_file,
+                                         std::string_view group, const std::string& c) {
+    const auto it = by_file.find(zvk_core::ascii_lower(c));
+    if (it == by_file.end() || it->second.empty()) return std::nullopt;
+    if (it->second.size() == 1) return it->second.front();
+    const std::string* only = nullptr;
+    for (const auto& p : it->second) {
+        if (!fits(p, group)) continue;
+        if (only) return std::nullopt;
+        only = &p;
+    }
+    if (!only) return std::nullopt;
+    return *only;
+}
+
+template <class Map, class Key>
+const typename Map::mapped_type* lookup(const Map& map, const Key& key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+Found resolve(const vfs::Vfs& fs, const std::map<std::string, std::vector<std::string>>& folders,
+              const std::map<std::string, std::vector<std::string>>& by_file, std::string_view group,
+              std::string_view file, std::uint32_t kind) {
+    if (kind == kFont) {
+        std::string path = fmt::format("frontend/Common/Fonts/{}/{}.ffn", font_family(group), file);
+        Found out;
+        if (holds(fs, path)) out.path = std::move(path);
+        return out;
+    }
+    const auto* group_folders = lookup(folders, std::string(group));
+    for (const auto& c : candidate_names(file, kind)) {
+        if (auto f = in_group_folders(fs, group_folders, c)) return std::move(*f);
+        if (auto p = in_frontend_folder(fs, group, c)) return Found{{}, {}, std::move(p)};
+        if (auto p = in_file_index(by_file, group, c)) return Found{{}, {}, std::move(p)};
+    }
+    return {};
+}
+
+std::optional<std::string> Resources::path(std::uint32_t id, std::uint8_t column) const {
+    const auto* list = lookup(choices, id);
+    if (!list || column >= list->size()) return std::nullopt;
+    const auto* p = lookup(paths, (*list)[column]);
+    if (!p) return std::nullopt;
+    return *p;
+}
+
+std::optional<std::string> Resources::path_in(std::uint32_t id, std::uint8_t column, const Accept& accept) const {
+    const auto* list = lookup(choices, id);
+    if (!list || column >= list->size()) return std::nullopt;
+    const std::uint32_t e = (*list)[column];
+    if (const auto* places = lookup(candidates, e))
+        for (const auto& [folder, p] : *places)
+            if (accept(folder)) return p;
+    const auto* p = lookup(paths, e);
+    if (!p) return std::nullopt;
+    return *p;
+}
+
+std::optional<std::string> Resources::path_in_script(std::uint32_t script, std::uint32_t id, std::uint8_t column,
+                                                     const Accept& accept) const {
+    const auto* list = lookup(script_choices, ScriptKey{script, id});
+    if (!list) return path_in(id, column, accept);
+    if (column >= list->size()) return std::nullopt;
+    const ScriptKey key{script, (*list)[column]};
+
+    const Found* f = nullptr;
+    if (const auto* index = lookup(*chosen, key))
+        if (const auto* alts = lookup(alternatives, key); alts && *index < alts->found.size()) f = &alts->found[*index];
+    if (!f) f = lookup(found, key);
+    if (!f) return path_in(key.second, 0, accept);
+
+    if (f->path) {
+        for (const auto& [folder, p] : f->candidates)
+            if (accept(folder)) return p;
+        return f->path;
+    }
+    auto p = path_in(key.second, 0, accept);
+    if (!p) return std::nullopt;
+    const std::string file = zvk_core::ascii_lower(last_part(*p));
+    if (!file.starts_with(f->name)) return std::nullopt;
+    if (file.size() != f->name.size() && file[f->name.size()] != '.') return std::nullopt;
+    return p;
+}
+
+std::optional<std::string> Resources::path_of(std::uint32_t script, std::uint32_t id, std::uint8_t column) const {
+    return path_in_script(script, id, column, [](std::string_view) { return false; });
+}
+
+std::optional<std::string> Resources::texture(const vfs::Vfs& fs, std::string_view group, std::string_view file) const {
+    return resolve(fs, folders, by_file, group, file, kTexture).path;
+}
+
+bool Resources::refresh_choices(const Chooser& chooser) const {
+    bool changed = false;
+    for (const auto& [key, alts] : alternatives) {
+        const auto answer = chooser(alts.script_index, alts.choice_key);
+        if (!answer || *answer >= alts.found.size()) continue;
+        const auto [it, fresh] = chosen->try_emplace(key, *answer);
+        if (fresh || it->second != *answer) changed = true;
+        it->second = *answer;
+    }
+    return changed;
+}
+
+}  // namespace zvk_assets::frontend

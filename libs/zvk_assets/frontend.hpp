@@ -1,0 +1,85 @@
+#pragma once
+// The front end's resource table: which file of the game data a script's
+// resource id names, with the choices (one file per language, per team...)
+// that scripts select at run time, and the search that finds the file for
+// one resource name.
+//
+// Threads: the table is filled once and then only read, on the main thread;
+// `chosen` is shared and changed through `refresh_choices` while the rest
+// stays as it is, so `path_in_script` and `refresh_choices` must not overlap.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zvk_assets/vfs.hpp"
+
+namespace zvk_assets::frontend {
+
+// Resource kinds as the scripts' resource records number them.
+inline constexpr std::uint32_t kTexture = 0;
+inline constexpr std::uint32_t kFont = 1;
+inline constexpr std::uint32_t kModel = 4;
+inline constexpr std::uint32_t kPlainFile = 5;  // a wipe file, for one
+inline constexpr std::uint32_t kPuppet = 6;
+
+// (folder, path): a place where a resource's file exists.
+using Candidate = std::pair<std::string, std::string>;
+// (script key, resource id).
+using ScriptKey = std::pair<std::uint32_t, std::uint32_t>;
+
+struct Found {
+    std::vector<Candidate> candidates;  // when the file is in two or more folders of its group
+    std::string name;                   // lower case, matched against a path found by id; empty when unused
+    std::optional<std::string> path;
+    bool operator==(const Found&) const = default;
+};
+
+struct Alternatives {
+    std::uint32_t script_index = 0;  // in the script machine
+    std::uint32_t choice_key = 0;
+    std::vector<Found> found;  // one per alternative
+    bool operator==(const Alternatives&) const = default;
+};
+
+// Asked with a folder name: whether that folder is the one to use.
+using Accept = std::function<bool(std::string_view folder)>;
+// (script index, choice key) to the alternative in use, if any.
+using Chooser = std::function<std::optional<std::size_t>(std::uint32_t script_index, std::uint32_t choice_key)>;
+
+struct Resources {
+    std::map<std::uint32_t, std::string> paths;
+    std::map<std::uint32_t, std::uint32_t> kinds;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> choices;  // one id per choice column
+    std::map<std::uint32_t, std::vector<Candidate>> candidates;   // folder order
+    std::map<ScriptKey, Found> found;
+    std::map<ScriptKey, std::vector<std::uint32_t>> script_choices;
+    std::map<std::string, std::vector<std::string>> folders;  // resource group to its folders
+    std::map<std::string, std::vector<std::string>> by_file;  // lower-case file name to every path ending in it
+    std::map<ScriptKey, Alternatives> alternatives;
+    // The alternative in use; shared, so that copies of the table agree.
+    std::shared_ptr<std::map<ScriptKey, std::size_t>> chosen = std::make_shared<std::map<ScriptKey, std::size_t>>();
+
+    std::optional<std::string> path(std::uint32_t id, std::uint8_t column) const;
+    std::optional<std::string> path_in(std::uint32_t id, std::uint8_t column, const Accept& accept) const;
+    std::optional<std::string> path_in_script(std::uint32_t script, std::uint32_t id, std::uint8_t column,
+                                              const Accept& accept) const;
+    // `path_in_script` accepting no folder.
+    std::optional<std::string> path_of(std::uint32_t script, std::uint32_t id, std::uint8_t column) const;
+    std::optional<std::string> texture(const vfs::Vfs& fs, std::string_view group, std::string_view file) const;
+    // Asks the chooser for every entry of `alternatives`, in map order;
+    // true when any stored choice changed.
+    bool refresh_choices(const Chooser& chooser) const;
+};
+
+Found resolve(const vfs::Vfs& fs, const std::map<std::string, std::vector<std::string>>& folders,
+              const std::map<std::string, std::vector<std::string>>& by_file, std::string_view group,
+              std::string_view file, std::uint32_t kind);
+
+}  // namespace zvk_assets::frontend
