@@ -30,11 +30,15 @@ void animate(Object& o) {
         if (delay > kFrameMs) return;
         o.set_slot(0xD4, 0);
     }
+    // The program counter lives in slot 0xD0; only the loop and the jumps
+    // move it, so it is written back once when the call ends.
+    std::uint32_t next = o.slot(0xD0);
+    const auto finish = [&] { o.set_slot(0xD0, next); };
     for (std::uint32_t run = 0; run < kInstructionsPerCall; ++run) {
-        const std::uint32_t pc = o.slot(0xD0);
-        if (pc >= o.program.size()) return;
+        const std::uint32_t pc = next;
+        if (pc >= o.program.size()) return finish();
         const std::uint32_t w = o.program[pc];
-        o.set_slot(0xD0, pc + 1);
+        next = pc + 1;
         const std::uint32_t op = w >> 24;
         const std::uint32_t b = (w >> 16) & 0xFF;
         const std::int8_t sb = static_cast<std::int8_t>(b);
@@ -42,14 +46,14 @@ void animate(Object& o) {
         const auto label = [&] { return static_cast<std::uint16_t>(0xD8 + 4 * b); };
         switch (op) {
             case 0:
-                o.set_slot(0xD0, pc);
-                return;
+                next = pc;
+                return finish();
             case 1: o.set_slot(0xC8, b); break;
             case 2:
                 o.set_slot(0xD4, h);
-                return;
+                return finish();
             case 3: o.set_slot(label(), pc + 1); break;
-            case 4: o.set_slot(0xD0, o.slot(label())); break;
+            case 4: next = o.slot(label()); break;
             case 5: {
                 const std::uint32_t n = b == 255 ? (o.slot(0xC4) - o.slot(0xC8)) & 0xFF : b;
                 o.set_slot(0xEC, n);
@@ -60,7 +64,7 @@ void animate(Object& o) {
                 const std::uint32_t c = o.slot(0xEC) & 0xFF;
                 if (c != 0) {
                     o.set_slot(0xEC, c - 1);
-                    o.set_slot(0xD0, o.slot(0xE8));
+                    next = o.slot(0xE8);
                 }
                 break;
             }
@@ -100,6 +104,7 @@ void animate(Object& o) {
             default: break;
         }
     }
+    finish();
 }
 
 }  // namespace zvk_vrell::layer

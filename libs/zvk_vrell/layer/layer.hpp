@@ -4,6 +4,7 @@
 // objects refer to each other by index into those lists, and indices stay
 // valid for the life of the front end. Main thread only.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,8 +63,9 @@ public:
 
 private:
     using Items = std::vector<std::pair<std::uint16_t, std::uint32_t>>;
-    Items::const_iterator find(std::uint16_t n) const;
-    Items::iterator find(std::uint16_t n);
+    static bool before(const Items::value_type& item, std::uint16_t n) { return item.first < n; }
+    Items::const_iterator find(std::uint16_t n) const { return std::lower_bound(items_.begin(), items_.end(), n, before); }
+    Items::iterator find(std::uint16_t n) { return std::lower_bound(items_.begin(), items_.end(), n, before); }
     Items items_;
 };
 

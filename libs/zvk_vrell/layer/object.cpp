@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <bit>
 
 #include <fmt/format.h>
@@ -33,14 +32,6 @@ std::string Kind::name(std::uint8_t code) {
 }
 
 std::string Kind::pair(std::uint32_t value, std::uint8_t code) { return fmt::format("({}, {})", value, name(code)); }
-
-Slots::Items::const_iterator Slots::find(std::uint16_t n) const {
-    return std::lower_bound(items_.begin(), items_.end(), n, [](const auto& item, std::uint16_t key) { return item.first < key; });
-}
-
-Slots::Items::iterator Slots::find(std::uint16_t n) {
-    return std::lower_bound(items_.begin(), items_.end(), n, [](const auto& item, std::uint16_t key) { return item.first < key; });
-}
 
 float Object::slot_f32(std::uint16_t n) const { return std::bit_cast<float>(slot(n)); }
 void Object::set_slot_f32(std::uint16_t n, float v) { set_slot(n, std::bit_cast<std::uint32_t>(v)); }
