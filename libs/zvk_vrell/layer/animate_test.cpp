@@ -1,4 +1,5 @@
 #include <bit>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,13 +86,20 @@ TEST(Animate, AngleWrapsOnceAroundTheCircle) {
 
 TEST(Animate, LoopsLabelsAndCounters) {
     // Loop start with b = 255 counts the frames left: 8 - 3 = 5, so its
-    // body (frame step +1) runs six times.
-    Object o = sprite({ins(5, 255), ins(9, 1), ins(6), ins(0)});
+    // body runs six times.
+    Object start = sprite({ins(5, 255), ins(0)});
+    start.set_slot(0xC4, 8);
+    start.set_slot(0xC8, 3);
+    animate(start);
+    EXPECT_EQ(start.slot(0xEC), 5u);
+    EXPECT_EQ(start.slot(0xE8), 1u);
+    Object o = sprite({ins(5, 255), ins(7, 1), ins(6), ins(0)});
     o.set_slot(0xC4, 8);
     o.set_slot(0xC8, 3);
     animate(o);
-    EXPECT_EQ(o.slot(0xC8), 7u);  // capped at the last frame
+    EXPECT_EQ(o.slot(0x100), 6u);
     EXPECT_EQ(o.slot(0xEC), 0u);
+    EXPECT_EQ(o.slot(0xD0), 3u);
 
     // A jump to a label never set goes to 0.
     Object j = sprite({ins(8, 1), ins(4, 7)});
