@@ -6,6 +6,8 @@
 
 namespace zvk_fuzz {
 
+std::vector<std::uint8_t> every_layer_record();  // seeds/fe_layer.cpp
+
 std::vector<Seed> seeds_vso() {
     constexpr const char* source = R"(
 .header 0x12345678
@@ -48,6 +50,14 @@ msg: .string "hi"
     }
     out.push_back(seed("two_functions", obj->bytes));
     out.push_back(seed("empty", zvk_testing::vso::Assembler().bytes()));
+    out.push_back(seed("layer_data", every_layer_record()));
+    zvk_testing::vso::Assembler resources;
+    const zvk_testing::vso::ResourceRecord records[] = {
+        {1, "tex.fsh", std::nullopt, 0x04030201, std::nullopt, {}},
+        {2, "model.mpf", "anim.skl", 0, 0xABCD, {{"red", "r", 5}, {"blue", "b", 6}}},
+    };
+    zvk_testing::vso::resource_data(resources, records);
+    out.push_back(seed("resource_data", resources.bytes()));
     return out;
 }
 

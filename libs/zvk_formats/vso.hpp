@@ -13,6 +13,7 @@
 
 #include "zvk_formats/util.hpp"
 #include "zvk_formats/vso_opcode.hpp"
+#include "zvk_formats/vso_records.hpp"
 
 namespace zvk_formats::vso {
 
@@ -93,6 +94,13 @@ struct Vso {
     // Every function is ENTER ... END; fix-ups sit on 4-byte operands, one
     // each; every ADDRG operand carries a fix-up.
     util::Result<void> check_code() const;
+
+    // The objects from "_LayerData" on (none without that symbol), with a
+    // note when the list ends the way the old loader did not expect.
+    util::Result<LayerList> layers() const;
+    // The records from "_ResourceData" on, up to an all-zero record or the
+    // end of the data (none without that symbol).
+    util::Result<std::vector<Resource>> resources() const;
 };
 
 }  // namespace zvk_formats::vso

@@ -1,0 +1,1 @@
+zvk_fuzz(fe_layer DEPS zvk_vrell)

@@ -1,0 +1,1 @@
+zvk_fuzz(wipe DEPS zvk_vrell)
