@@ -16,7 +16,7 @@
 namespace {
 
 zvk_text::TextFont gold_font(zvk_text::Faces& faces) {
-    const std::string list_text = "Menu = " + zvk_testing::dejavu_sans().string() + "\n";
+    const std::string list_text = zvk_testing::font_list_text({{"Menu", zvk_testing::dejavu_sans()}});
     auto list = zvk_text::FontList::parse_onto(zvk_text::FontList::defaults(), list_text, ".");
     auto font = list ? zvk_text::TextFont::create(*list, faces, "Menu24_ds.ffn", 16) : zvk_core::fail(list.error());
     if (!font || !*font) {

@@ -51,6 +51,12 @@ struct Char {
     bool space = false;
 };
 
+struct Run {
+    std::size_t face = 0;  // index into the font's faces
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 struct Shaped {
     std::size_t face = 0;  // index into the font's faces
     std::uint32_t glyph = 0;
@@ -66,6 +72,7 @@ struct Renderer::State {
     std::unordered_map<std::uint64_t, detail::FaceHandle> handles;  // by face id
     // Kept across calls so that a steady frame allocates little.
     std::vector<Char> chars;
+    std::vector<Run> runs;
     std::vector<std::uint32_t> codes;
     std::vector<Shaped> shaped;
 
@@ -142,28 +149,28 @@ std::vector<Placed> Renderer::run(TextFont& font, std::u16string_view text, std:
         if (st.chars.empty()) continue;
         const double line_px = static_cast<double>(width) * sx;
 
-        // Runs of one face each, shaped with one pen across the line.
+        // Runs of one face each: a space, or a character no face has, stays
+        // in the run before it (the first run is the primary face's).
+        st.runs.clear();
+        for (std::size_t k = 0; k < st.chars.size(); ++k) {
+            const Char& c = st.chars[k];
+            const auto found = c.space ? std::nullopt : font.glyph(c.code);
+            if (st.runs.empty())
+                st.runs.push_back({found ? found->face : 0, k, k + 1});
+            else if (found && found->face != st.runs.back().face)
+                st.runs.push_back({found->face, k, k + 1});
+            else
+                st.runs.back().end = k + 1;
+        }
+
+        // Shaped with one pen across the line.
         st.shaped.clear();
         double pen = 0;
-        std::size_t k = 0;
-        while (k < st.chars.size()) {
-            std::size_t run_face = 0;
-            bool face_set = false;
-            std::size_t end = k;
-            for (; end < st.chars.size(); ++end) {
-                const Char& c = st.chars[end];
-                const auto found = c.space ? std::nullopt : font.glyph(c.code);
-                if (!found) continue;
-                if (!face_set) {
-                    run_face = found->face;
-                    face_set = true;
-                } else if (found->face != run_face) {
-                    break;
-                }
-            }
+        for (const Run& run : st.runs) {
+            const std::size_t run_face = run.face;
             st.codes.clear();
-            for (std::size_t j = k; j < end; ++j) st.codes.push_back(st.chars[j].space ? 32u : st.chars[j].code);
-            k = end;
+            for (std::size_t j = run.begin; j < run.end; ++j)
+                st.codes.push_back(st.chars[j].space ? 32u : st.chars[j].code);
 
             detail::FaceHandle* face = handle(faces[run_face]);
             if (!face) continue;

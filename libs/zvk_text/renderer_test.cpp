@@ -36,7 +36,7 @@ struct Fixture {
     }
 };
 
-std::string sans_line() { return "Menu = " + dejavu_sans().string() + "\n"; }
+std::string sans_line() { return zvk_testing::font_list_text({{"Menu", dejavu_sans()}}); }
 
 float px_of(const TextFont& font) { return font.size * 720.0f / 512.0f; }
 
@@ -74,7 +74,7 @@ TEST(Renderer, LineRules) {
 
 TEST(Renderer, SecondRunReusesTheCache) {
     Fixture fx;
-    TextFont font = fx.font(sans_line() + "Menu = " + dejavu_sans().string(), "Menu24_ds.ffn");
+    TextFont font = fx.font(sans_line(), "Menu24_ds.ffn");
     const auto first = fx.run(font, u"Gold Text\nsecond line");
     const std::size_t cached = fx.renderer.cached();
     EXPECT_GT(cached, 0u);
@@ -182,7 +182,7 @@ TEST(Renderer, TwoFaceLineSpansTheLayoutWidth) {
     const fs::path no_x = fx.dir.path() / "no_x.ttf";
     ASSERT_TRUE(zvk_testing::write_font_subset(dejavu_sans(), U"x", no_x));
     TextFont whole = fx.font(sans_line(), "Menu16.ffn");
-    TextFont split = fx.font("Menu = " + no_x.string() + "\nfallback = " + dejavu_sans().string(), "Menu16.ffn");
+    TextFont split = fx.font(zvk_testing::font_list_text({{"Menu", no_x}}, "fallback = " + dejavu_sans().string()), "Menu16.ffn");
     const std::u16string text = u"1x1 x.1";
     for (std::size_t k = 1; k < text.size(); ++k) ASSERT_EQ(whole.kern(text[k], text[k - 1]), 0);
 

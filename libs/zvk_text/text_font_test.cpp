@@ -69,7 +69,7 @@ TEST(TextFont, CreateFromList) {
     TextFont title = fx.font(l, "Title12i.ffn");
     EXPECT_EQ(title.primary->path, zvk_testing::dejavu_sans_bold());
     EXPECT_EQ(title.fallbacks.size(), 1u);
-    const TextFont bold = fx.font(fx.list("Bold = " + zvk_testing::dejavu_sans_bold().string()), "Bold12.ffn");
+    const TextFont bold = fx.font(fx.list(zvk_testing::font_list_text({{"Bold", zvk_testing::dejavu_sans_bold()}})), "Bold12.ffn");
     EXPECT_FLOAT_EQ(title.size, 2 * bold.size);  // the family's scale
     EXPECT_EQ(fx.faces.size(), 2u);
     EXPECT_EQ(title.primary->id, 1u);
@@ -98,7 +98,7 @@ TEST(TextFont, FaceFilesThatFail) {
         ASSERT_FALSE(face) << path;
         EXPECT_EQ(face.error().text(), message);
         // A failing fallback fails the whole font.
-        const FontList l = fx.list("Menu = " + dejavu_sans().string() + "\nfallback = " + path.string());
+        const FontList l = fx.list(zvk_testing::font_list_text({{"Menu", dejavu_sans()}}, "fallback = " + path.string()));
         const auto font = TextFont::create(l, fx.faces, "Menu24.ffn", 30);
         ASSERT_FALSE(font);
         EXPECT_EQ(font.error().text(), message);
@@ -120,7 +120,7 @@ std::vector<int> shaped_advances(const fs::path& font, int size_26_6, const std:
 
 TEST(TextFont, MeasuresAgreeWithHbShape) {
     Fixture fx;
-    const FontList l = fx.list("Menu = " + dejavu_sans().string());
+    const FontList l = fx.list(zvk_testing::font_list_text({{"Menu", dejavu_sans()}}));
     TextFont font = fx.font(l, "Menu16.ffn", 30);
     font.set_screen(1280, 720);
     const double px = 720.0 / 512.0 * font.size;
@@ -149,7 +149,7 @@ TEST(TextFont, FallbacksAndScreens) {
     Fixture fx;
     const fs::path no_x = fx.dir.path() / "no_x.ttf";
     ASSERT_TRUE(zvk_testing::write_font_subset(dejavu_sans(), U"x", no_x));
-    const FontList l = fx.list("Menu = " + no_x.string() + "\nfallback = " + dejavu_sans().string());
+    const FontList l = fx.list(zvk_testing::font_list_text({{"Menu", no_x}}, "fallback = " + dejavu_sans().string()));
     TextFont font = fx.font(l, "Menu24.ffn");
     ASSERT_EQ(font.fallbacks.size(), 1u);
     EXPECT_EQ(font.glyph('a')->face, 0u);

@@ -27,7 +27,7 @@ void blend(std::uint8_t* dst, const std::uint8_t* src) {
 }  // namespace
 
 zvk_core::Result<std::array<std::vector<std::uint8_t>, 10>, std::string> numeral_pictures() {
-    const std::string list_text = "Numerals = " + dejavu_sans_bold().string() + "\n";
+    const std::string list_text = font_list_text({{"Numerals", dejavu_sans_bold()}});
     auto list = zvk_text::FontList::parse_onto(zvk_text::FontList::defaults(), list_text, ".");
     if (!list) return zvk_core::fail(list.error().text());
     zvk_text::Faces faces;
