@@ -53,6 +53,7 @@ TEST(Renderer, LineRules) {
     EXPECT_EQ(ats, fx.run(font, u"@x x"));
     EXPECT_NE(ats[0].key.glyph, ats[1].key.glyph);
     EXPECT_EQ(fx.run(font, u"x@x").size(), 2u);
+    EXPECT_EQ(fx.run(font, u"\n@x").size(), 1u);
 
     // A code 0 hides the rest of its line only; each line feed moves down
     // by the line height even past empty lines.
@@ -70,6 +71,31 @@ TEST(Renderer, LineRules) {
     ASSERT_EQ(spaced.size(), 2u);
     ASSERT_EQ(joined.size(), 3u);
     EXPECT_NEAR(spaced[1].x, joined[2].x, 1.0f);
+}
+
+TEST(Renderer, SubpixelPositionsAndSlant) {
+    Fixture fx;
+    TextFont font = fx.font(sans_line() + "slant Menu = 20\n", "Menu16.ffn");
+    // 2.5 pixels a layout unit: a tenth of a unit is a quarter pixel, and
+    // 0.36 units round up to the next whole pixel.
+    const std::pair<float, std::uint8_t> cases[] = {{0, 0}, {0.1f, 1}, {0.2f, 2}, {0.3f, 3}, {0.36f, 0}, {0.4f, 0}};
+    const auto upright = fx.run(font, u"l", {0, 0});
+    ASSERT_EQ(upright.size(), 1u);
+    for (const auto& [x, subpixel] : cases) {
+        const auto quads = fx.run(font, u"l", {x, 0});
+        ASSERT_EQ(quads.size(), 1u);
+        EXPECT_EQ(quads[0].key.subpixel, subpixel) << x;
+        const GlyphImage& image = *fx.renderer.image(quads[0].key);
+        EXPECT_EQ(quads[0].x, (x > 0.32f ? 1 : 0) + image.left) << x;
+    }
+
+    // The italic leans: its "l" is wider than the upright one and keyed apart.
+    TextFont italic = fx.font(sans_line() + "slant Menu = 20\n", "Menu16i.ffn");
+    EXPECT_EQ(italic.slant, 20.0f);
+    const auto leaning = fx.run(italic, u"l", {0, 0});
+    ASSERT_EQ(leaning.size(), 1u);
+    EXPECT_NE(leaning[0].key.style, upright[0].key.style);
+    EXPECT_GT(leaning[0].width, upright[0].width + 5);
 }
 
 TEST(Renderer, SecondRunReusesTheCache) {
