@@ -18,38 +18,8 @@ constexpr int deepest_include = 8;
 // Far more than any real list; it bounds what a stray include can cost.
 constexpr std::uint64_t largest_list = 16 << 20;
 
-bool is_white(char32_t c) {
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-           c == 0x3000;
-}
-
-// Splits text at runs of Unicode white space, dropping empty parts.
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t pos = 0;
-    std::size_t start = std::string_view::npos;
-    while (pos < text.size()) {
-        const std::size_t at = pos;
-        const bool white = is_white(zvk_core::decode_utf8(text, pos));
-        if (white && start != std::string_view::npos) {
-            out.push_back(text.substr(start, at - start));
-            start = std::string_view::npos;
-        } else if (!white && start == std::string_view::npos) {
-            start = at;
-        }
-    }
-    if (start != std::string_view::npos) out.push_back(text.substr(start));
-    return out;
-}
-
-std::string_view trim(std::string_view text) {
-    const auto parts = words(text);
-    if (parts.empty()) return {};
-    const char* first = parts.front().data();
-    const char* last = parts.back().data() + parts.back().size();
-    return {first, static_cast<std::size_t>(last - first)};
-}
+using zvk_core::split_white_space;
+using zvk_core::trim_white_space;
 
 Error error_at(const fs::path& path, std::string_view message) {
     return Error{fmt::format("{}: {}", path.string(), message)};
@@ -115,12 +85,12 @@ Result<void> Remastered::read_list(const fs::path& path, int depth, Walk& walk) 
         start = end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trim(line.substr(0, line.find('#')));
+        line = trim_white_space(line.substr(0, line.find('#')));
         if (line.empty()) continue;
 
         const std::size_t equals = line.find('=');
         if (line.starts_with("include ") && equals == std::string_view::npos) {
-            const fs::path include(std::string(trim(line.substr(8))));
+            const fs::path include(std::string(trim_white_space(line.substr(8))));
             if (include.has_root_path() || !inside(walk.root, base / include)) {
                 return zvk_core::fail(error_at(path, fmt::format("line {}: include {} leaves the folder {}", number,
                                                                  include.string(), walk.root.string())));
@@ -131,8 +101,8 @@ Result<void> Remastered::read_list(const fs::path& path, int depth, Walk& walk) 
         if (equals == std::string_view::npos) {
             return zvk_core::fail(error_at(path, fmt::format("line {}: no `=`", number)));
         }
-        const fs::path png = base / std::string(trim(line.substr(0, equals)));
-        const auto names = words(line.substr(equals + 1));
+        const fs::path png = base / std::string(trim_white_space(line.substr(0, equals)));
+        const auto names = split_white_space(line.substr(equals + 1));
         if (names.empty()) {
             return zvk_core::fail(error_at(path, fmt::format("line {}: no textures after `=`", number)));
         }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zvk_core {
 
@@ -23,6 +24,16 @@ std::string ascii_lower(std::string_view text);
 
 // Equal when ASCII letter case is ignored; other bytes must match exactly.
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// `text` without the White_Space characters at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// The parts of `text` between runs of White_Space characters; no part is
+// empty.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 inline std::span<const std::uint8_t> as_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -37,4 +37,15 @@ TEST(AsciiLower, LeavesNonAsciiAlone) {
     EXPECT_EQ(zvk_core::ascii_lower("Sound/\xC3\x89X.MUS"), "sound/\xC3\x89x.mus");
 }
 
+TEST(WhiteSpace, TrimsAndSplitsAtUnicodeWhiteSpace) {
+    // No-break, em and ideographic spaces, next line and tab are white;
+    // the zero-width space is not.
+    const std::string_view text = "\u00a0\t a\u2003b\u3000\u0085c\u200b  \u00a0";
+    EXPECT_EQ(zvk_core::trim_white_space(text), "a\u2003b\u3000\u0085c\u200b");
+    EXPECT_EQ(zvk_core::split_white_space(text), (std::vector<std::string_view>{"a", "b", "c\u200b"}));
+    EXPECT_EQ(zvk_core::trim_white_space(" \u00a0 "), "");
+    EXPECT_TRUE(zvk_core::split_white_space("\u3000").empty());
+    EXPECT_EQ(zvk_core::trim_white_space("\xff x"), "\xff x");
+}
+
 }  // namespace

@@ -9,14 +9,6 @@ namespace zvk_packs::detail {
 
 namespace {
 
-// The White_Space property, which is what "trimmed" means for names,
-// licences and engine texts.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-           c == 0x3000;
-}
-
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -32,7 +24,7 @@ Error path_error(const std::filesystem::path& path, const std::string& reason) {
 bool is_blank(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size())
-        if (!is_white_space(zvk_core::decode_utf8(text, pos))) return false;
+        if (!zvk_core::is_white_space(zvk_core::decode_utf8(text, pos))) return false;
     return true;
 }
 

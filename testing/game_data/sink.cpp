@@ -23,6 +23,10 @@ void Sink::put_text(std::string_view name, std::string_view text) {
     put(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
+void Sink::fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+}
+
 zvk_core::Result<void, std::string> Sink::status() const {
     if (!error_.empty()) return tl::unexpected(error_);
     return {};

@@ -19,6 +19,8 @@ public:
     // failure is kept and later writes do nothing.
     void put(std::string_view name, std::span<const std::uint8_t> bytes);
     void put_text(std::string_view name, std::string_view text);
+    // Keeps `message` as the first failure, when there is none yet.
+    void fail(std::string message);
 
     zvk_core::Result<void, std::string> status() const;
 

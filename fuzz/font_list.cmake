@@ -1,0 +1,1 @@
+zvk_fuzz(font_list DEPS zvk_text)
