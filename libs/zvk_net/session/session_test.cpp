@@ -251,6 +251,7 @@ TEST(Session, StrangersOtherTokensAndOtherFrameLengthsChangeNothing) {
     full.frames = zvk_testing::toy_input(3, 2, frame_len);
     full.ack = 0;
     full.checksum = wire::TickChecksum{0, 1};
+    full.echo = wire::Echo{0, 0};
 
     struct Case {
         const char* name;
@@ -283,12 +284,32 @@ TEST(Session, StrangersOtherTokensAndOtherFrameLengthsChangeNothing) {
         EXPECT_EQ(p.session->lockstep().remote_end(), lock_before);
         EXPECT_TRUE(p.session->lockstep().theirs().empty());
         EXPECT_EQ(p.session->tick_length(), tick) << "no peer ran was taken";
+        EXPECT_EQ(p.session->rtt(), std::nullopt) << "no echo was taken";
         EXPECT_EQ(p.session->silence(), c.heard ? 0ns : silence);
     }
     // The same Frames from the peer with the token is taken.
     p.from_peer(full);
     p.session->poll();
     EXPECT_EQ(p.session->lockstep().remote_end(), lock_before + 1);
+    EXPECT_NE(p.session->rtt(), std::nullopt);
+}
+
+TEST(Session, ReadyGivesTheHostsFrameFirstOnBothSides) {
+    const auto mine = zvk_testing::toy_input(1, 0, frame_len);
+    const auto theirs = zvk_testing::toy_input(2, 0, frame_len);
+    for (std::uint8_t seat : {0, 1}) {
+        SCOPED_TRACE(int(seat));
+        Plain p(seat);
+        p.session->input(mine);
+        EXPECT_EQ(p.session->ready(), std::nullopt);
+        wire::Frames f = frames_from_peer(0);
+        f.frames = theirs;
+        p.from_peer(f);
+        p.session->poll();
+        const auto ready = p.session->ready();
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(*ready, seat == 0 ? std::pair(mine, theirs) : std::pair(theirs, mine));
+    }
 }
 
 TEST(Session, AMismatchSendsOneByeAndEndsPlay) {
