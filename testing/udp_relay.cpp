@@ -54,11 +54,12 @@ zvk_net::Duration UdpRelay::delay() {
 
 void UdpRelay::take(Side from, std::vector<std::uint8_t> bytes, zvk_net::Instant now) {
     const auto decoded = zvk_net::wire::decode(bytes);
-    seen_[from][decoded ? zvk_net::wire::kind_of(decoded->message) : 0] += 1;
+    const std::uint8_t kind = decoded ? zvk_net::wire::kind_of(decoded->message) : 0;
+    seen_[from][kind] += 1;
     if (cut_ || chance() < rates_.drop) return;
     const Side to = from == A ? B : A;
     const int copies = chance() < rates_.duplicate ? 2 : 1;
-    for (int c = 0; c < copies; ++c) queue_.push_back({now + delay(), order_++, to, bytes});
+    for (int c = 0; c < copies; ++c) queue_.push_back({now + delay(), order_++, to, kind, bytes});
 }
 
 void UdpRelay::pump() {
@@ -77,14 +78,11 @@ void UdpRelay::pump() {
     std::stable_sort(queue_.begin(), queue_.end(),
                      [](const Pending& x, const Pending& y) { return x.due < y.due || (x.due == y.due && x.order < y.order); });
     auto due_end = std::find_if(queue_.begin(), queue_.end(), [&](const Pending& p) { return p.due > now; });
-    for (auto it = queue_.begin(); it != due_end; ++it) (void)sockets_[it->to].send_to(it->bytes, far_[it->to]);
+    for (auto it = queue_.begin(); it != due_end; ++it) {
+        (void)sockets_[it->to].send_to(it->bytes, far_[it->to]);
+        passed_[it->to == A ? B : A][it->kind] += 1;
+    }
     queue_.erase(queue_.begin(), due_end);
-}
-
-std::uint64_t UdpRelay::seen_total(Side from) const {
-    std::uint64_t n = 0;
-    for (auto c : seen_[from]) n += c;
-    return n;
 }
 
 }  // namespace zvk_testing

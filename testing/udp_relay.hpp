@@ -39,13 +39,15 @@ public:
     // Datagrams that reached the relay from `side`, by wire kind (0 for
     // one that does not decode).
     std::uint64_t seen(Side from, std::uint8_t kind) const { return seen_[from][kind]; }
-    std::uint64_t seen_total(Side from) const;
+    // Copies of them sent on so far, duplicates included.
+    std::uint64_t passed(Side from, std::uint8_t kind) const { return passed_[from][kind]; }
 
 private:
     struct Pending {
         zvk_net::Instant due;
         std::uint64_t order;
         Side to;
+        std::uint8_t kind;
         std::vector<std::uint8_t> bytes;
     };
     double chance();
@@ -61,6 +63,7 @@ private:
     std::shared_ptr<const zvk_net::Clock> clock_;
     std::vector<Pending> queue_;
     std::array<std::array<std::uint64_t, 256>, 2> seen_{};
+    std::array<std::array<std::uint64_t, 256>, 2> passed_{};
     bool cut_ = false;
 };
 

@@ -175,7 +175,7 @@ TEST(Session, FramesPerDatagram) {
     EXPECT_EQ(after[0].frames.size(), 20 * frame_len);
 }
 
-TEST(Session, FramesGoOutTwiceATickAtMost) {
+TEST(Session, FramesGoOutEvery48thOfASecond) {
     Plain p;
     p.session->poll();
     p.clock->advance(resend_interval - 1ns);
@@ -452,8 +452,12 @@ TEST(Session, TwoSidesPlayThroughABadLine) {
     const auto& b = m.joiner_player->checksums;
     ASSERT_GE(std::min(a.size(), b.size()), 2000u);
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + 2000, b.begin()));
-    // The line was as bad as asked for: datagrams were lost and repeated.
-    EXPECT_GT(m.relay->seen(UdpRelay::A, 7), 2000u);
+    // The line was as bad as asked for: 0.8 × 1.1 of what came passed on.
+    for (auto side : {UdpRelay::A, UdpRelay::B}) {
+        const double seen = static_cast<double>(m.relay->seen(side, 7));
+        EXPECT_GT(seen, 4000);
+        EXPECT_NEAR(static_cast<double>(m.relay->passed(side, 7)) / seen, 0.88, 0.03);
+    }
     EXPECT_GT(m.host->rtt().value(), 0ns);
     EXPECT_GT(m.joiner->rtt().value(), 0ns);
 }
