@@ -1,0 +1,1 @@
+zvk_fuzz(net_datagram DEPS zvk_net)

@@ -1,0 +1,1 @@
+zvk_fuzz(net_session DEPS zvk_net)
