@@ -32,6 +32,17 @@ std::string identity(const fs::path& path) {
     return (ec ? path.lexically_normal() : real).string();
 }
 
+// The pack a list lies in: the nearest folder at or above `folder` that
+// holds a pack manifest. Empty outside any pack.
+fs::path pack_folder(const fs::path& folder) {
+    for (fs::path at = folder;; at = at.parent_path()) {
+        const fs::path here = at.empty() ? fs::path(".") : at;
+        std::error_code ec;
+        if (fs::is_regular_file(here / "pack.ron", ec)) return here;
+        if (at.empty() || at == at.parent_path()) return {};
+    }
+}
+
 // Whether `path` (relative) stays inside `root` once its ".." are applied.
 bool inside(const fs::path& root, const fs::path& path) {
     const fs::path rel = path.lexically_normal().lexically_relative(root);
@@ -41,15 +52,17 @@ bool inside(const fs::path& root, const fs::path& path) {
 }  // namespace
 
 struct Remastered::Walk {
-    fs::path root;                // the first list's folder
+    fs::path root;                // what includes may not leave: the pack, else the first list's folder
     std::set<std::string> done;   // lists read to the end with their includes
 };
 
 Result<Remastered> Remastered::read(const fs::path& path) {
     Remastered out;
     Walk walk;
-    walk.root = path.parent_path().lexically_normal();
-    if (walk.root.empty()) walk.root = ".";
+    fs::path first = path.parent_path().lexically_normal();
+    if (first.empty()) first = ".";
+    walk.root = pack_folder(first);
+    if (walk.root.empty()) walk.root = first;
     if (auto done = out.read_list(path, 0, walk); !done) return zvk_core::fail(done.error());
     return out;
 }
@@ -72,8 +85,9 @@ Result<void> Remastered::read_list(const fs::path& path, int depth, Walk& walk) 
     if (zvk_core::utf8_lossy(*bytes) != text) {
         return zvk_core::fail(error_at(path, "stream did not contain valid UTF-8"));
     }
+    // A bare name's folder is the empty one, so its names stay bare.
     fs::path base = path.parent_path();
-    if (base.empty()) base = ".";
+    if (base.empty() && !path.has_filename()) base = ".";
 
     std::vector<fs::path> includes;
     std::size_t number = 0;

@@ -155,6 +155,48 @@ TEST(RemasterList, IncludesStayInTheFirstListsFolderAndReadOnlyFiles) {
     }
 }
 
+// In a pack, a list may include any list of its pack, beside it or above
+// it; the pack's folder is the fence.
+TEST(RemasterList, APacksListsIncludeEachOtherWithinThePack) {
+    TempDir dir;
+    const fs::path pack = dir.path() / "pack";
+    dir.write("pack/pack.ron", "Pack(id: \"a.b\")\n");
+    dir.write("pack/extra/more.txt", "m.png = m.fsh\n");
+    dir.write("outside.txt", "x.png = x.fsh\n");
+    const fs::path list = dir.write("pack/textures/textures.txt", "t.png = t.fsh\ninclude ../extra/more.txt\n");
+    const auto both = Remastered::read(list);
+    ASSERT_TRUE(both.has_value()) << both.error().text();
+    EXPECT_EQ(both->png("t.fsh"), pack / "textures/t.png");
+    EXPECT_EQ(both->png("m.fsh"), pack / "textures/../extra/m.png");
+
+    const std::string leaves = " leaves the folder " + str(pack);
+    for (const auto& [text, message] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"include ../../outside.txt\n", "line 1: include ../../outside.txt" + leaves},
+             {"include " + str(dir.path() / "outside.txt") + "\n",
+              "line 1: include " + str(dir.path() / "outside.txt") + leaves},
+             {"include /etc/x.txt\n", "line 1: include /etc/x.txt" + leaves}}) {
+        dir.write("pack/textures/textures.txt", text);
+        const auto r = Remastered::read(list);
+        ASSERT_FALSE(r.has_value()) << text;
+        EXPECT_EQ(r.error().text(), str(list) + ": " + message);
+    }
+}
+
+// A list named without a folder keeps its names bare: "wood.png", not
+// "./wood.png".
+TEST(RemasterList, ABareNamesFolderIsTheEmptyOne) {
+    TempDir dir;
+    dir.write("textures.txt", "wood.png = wood.fsh\ninclude more.txt\n");
+    dir.write("more.txt", "oak.png = oak.fsh\n");
+    const fs::path was = fs::current_path();
+    fs::current_path(dir.path());
+    const auto r = Remastered::read("textures.txt");
+    fs::current_path(was);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(r->png("wood.fsh"), fs::path("wood.png"));
+    EXPECT_EQ(r->png("oak.fsh"), fs::path("oak.png"));
+}
+
 TEST(RemasterList, ReportsTheFirstProblemWithItsLine) {
     struct Case {
         const char* text;

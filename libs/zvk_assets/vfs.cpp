@@ -121,6 +121,9 @@ Result<Bytes> read_file_range(const fs::path& path, std::uint64_t offset, std::s
     if (f.fd < 0) return fail(Error::from_io(path, zvk_core::io_error_from_errno(errno)));
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) return fail(Error::from_io(path, zvk_core::io_error_from_errno(errno)));
+    // Reading nothing succeeds wherever it starts, as a seek past the end
+    // and an empty read do.
+    if (length == 0) return Bytes{std::make_shared<std::vector<std::uint8_t>>(), 0, 0};
     // Checked before allocating, so a wild length cannot take memory.
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (offset > size || length > size - offset) return fail(range_error(path, length, offset));

@@ -219,6 +219,13 @@ TEST(Vfs, RangeReads) {
     const Data bank = pattern(1000, 5);
     EXPECT_EQ(contents(vfs.read_range("bank.dat", 990, 10)), Data(bank.begin() + 990, bank.end()));
     EXPECT_TRUE(vfs.read_range("bank.dat", 1000, 0));
+    // Nothing read past a loose file's end is nothing, as a seek there and
+    // an empty read are.
+    for (const std::uint64_t past : {std::uint64_t{1001}, UINT64_MAX}) {
+        const auto none = vfs.read_range("bank.dat", past, 0);
+        ASSERT_TRUE(none) << none.error().text();
+        EXPECT_EQ(none->size(), 0u);
+    }
 
     struct Case {
         const char* name;
