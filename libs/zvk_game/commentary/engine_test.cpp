@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testing/commentary_host.hpp"
+#include "testing/run_command.hpp"
 #include "testing/speech_writer.hpp"
 
 namespace {
@@ -90,10 +92,19 @@ TEST(CommentaryEngine, ChanceZeroTakesExactlyThePostsWhoseRollIsZero) {
         EXPECT_EQ(engine.sequence != before, rolls_zero) << i;
         if (rolls_zero) taken.push_back(i);
     }
-    // About one in a hundred: the posts whose roll the generator gives as 0,
-    // which the Python model's "p" lines list (see the Rng test).
+    // About one in a hundred, and for seed 1 the posts the Python model's
+    // "p" lines list.
     EXPECT_GT(taken.size(), 50u);
     EXPECT_LT(taken.size(), 200u);
+    if (zvk_testing::run_command("python3 -c 0").status == 0) {
+        const auto r = zvk_testing::run_command(fmt::format("python3 '{}' 1", ZVK_COMMENTARY_RNG_MODEL));
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::vector<int> model_taken;
+        std::istringstream lines(r.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("p ")) model_taken.push_back(std::stoi(line.substr(2)));
+        EXPECT_EQ(taken, model_taken);
+    }
     for (int i = 0; i < 1000; ++i) {
         const auto before = engine.sequence;
         engine.post(2, host, {});
