@@ -2,9 +2,12 @@
 // a record covers is claimed once; a byte claimed twice, or a non-zero byte
 // nobody claimed, means the file holds something this reader does not know.
 
-#include <fmt/format.h>
-
 #include "zvk_formats/speech.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
 
 namespace zvk_formats::speech {
 
@@ -16,6 +19,14 @@ using util::fail;
     auto var##_r = (expr);                      \
     if (!var##_r) return fail(var##_r.error()); \
     const auto var = *var##_r
+
+// Appends the record that `expr` reads, or returns its error.
+#define ZVK_APPEND(list, expr)                  \
+    do {                                        \
+        auto r_ = (expr);                       \
+        if (!r_) return fail(r_.error());       \
+        (list).push_back(std::move(*r_));       \
+    } while (false)
 
 constexpr std::uint64_t round4(std::uint64_t n) { return (n + 3) / 4 * 4; }
 
@@ -88,10 +99,7 @@ Result<Variant> read_variant(std::span<const std::uint8_t> bytes, std::uint64_t 
     }
     auto claimed = claims.claim(v, masks_at + 4 * (masks + variant.q));
     if (!claimed) return fail(claimed.error());
-    for (const std::uint8_t offset : offsets) {
-        ZVK_TRY(part, read_part(bytes, v + 4 * std::uint64_t{offset}, claims));
-        variant.parts.push_back(part);
-    }
+    for (const std::uint8_t offset : offsets) ZVK_APPEND(variant.parts, read_part(bytes, v + 4 * std::uint64_t{offset}, claims));
     return variant;
 }
 
@@ -148,10 +156,8 @@ Result<Event> read_event(std::span<const std::uint8_t> bytes, std::uint64_t e, C
     }
     auto claimed = claims.claim(e, at);
     if (!claimed) return fail(claimed.error());
-    for (const std::uint16_t offset : offsets) {
-        ZVK_TRY(variant, read_variant(bytes, e + 4 * std::uint64_t{offset}, claims));
-        event.variants.push_back(variant);
-    }
+    for (const std::uint16_t offset : offsets)
+        ZVK_APPEND(event.variants, read_variant(bytes, e + 4 * std::uint64_t{offset}, claims));
     return event;
 }
 
@@ -178,9 +184,8 @@ Result<EventFile> parse_evt(std::span<const std::uint8_t> bytes) {
     auto header = claims.claim(0, 24 + round4(2 * std::uint64_t{count}) + extra);
     if (!header) return fail(header.error());
     for (std::uint64_t i = 0; i < count; ++i) {
-        ZVK_TRY(event, read_event(bytes, 4 * std::uint64_t{offsets[i]}, claims));
+        ZVK_APPEND(file.events, read_event(bytes, 4 * std::uint64_t{offsets[i]}, claims));
         ZVK_TRY(name, read_name(bytes, table, count, i));
-        file.events.push_back(event);
         file.events.back().name = name;
     }
     for (std::uint64_t i = 0; i < table; ++i)
