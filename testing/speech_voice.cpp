@@ -78,13 +78,13 @@ std::vector<Segment> segments(std::string_view text) {
                 ++i;
             }
         } else if (c == 's' || c == 'z' || c == 'x' || c == 'c') {
-            out.push_back({Kind::Hiss, {{5200, 900}, {7600, 1400}}, c == 'c' && !is_vowel(next) ? 2u : 4u, 20});
+            out.push_back({Kind::Hiss, {{5200, 900}, {7600, 1400}}, c == 'c' && !is_vowel(next) ? 2u : 4u, 13});
         } else if (c == 'f' || c == 'v' || c == 'h' || (c == 't' && next == 'h')) {
-            out.push_back({Kind::Breath, {{1600, 1200}, {4200, 1600}}, 3, 14});
+            out.push_back({Kind::Breath, {{1600, 1200}, {4200, 1600}}, 3, 7});
             if (c == 't') ++i;
         } else if (c == 'p' || c == 't' || c == 'k' || c == 'b' || c == 'd' || c == 'g' || c == 'q') {
             out.push_back({Kind::Silence, {}, 2, 0});
-            out.push_back({Kind::Breath, {{1800, 900}, {3800, 1400}}, 1, 18});
+            out.push_back({Kind::Breath, {{1800, 900}, {3800, 1400}}, 1, 11});
         } else if (c == 'm' || c == 'n') {
             out.push_back({Kind::Voiced, {{280, 60}, {1300, 300}, {2600, 300}}, 3, -7});
         } else if (c == 'l' || c == 'r' || c == 'w' || c == 'j') {
@@ -147,7 +147,11 @@ std::vector<std::uint8_t> spoken(std::string_view text, const Voice& voice) {
     const wv::StreamHeader header{false, 0, 2, 40};  // gains 24 × 1.08^i
     std::vector<wv::Frame> frames;
     Rand rand{static_cast<std::uint32_t>(text.size() * 2654435761u)};
-    double phase = 0.0;  // samples since the last glottal pulse
+    // A glottal pulse with no DC and nothing at the top of the band, so
+    // that the voice neither drifts off zero nor whistles.
+    static constexpr int kPulse[] = {2, 2, 0, -2, -2};
+    double phase = 0.0;            // samples since the last pulse began
+    std::size_t pulse_at = std::size(kPulse);  // the pulse sample due next
     std::size_t done = 0;
     for (const Segment& seg : parts) {
         const auto k = seg.formants.empty() ? std::vector<double>(12, 0.0) : reflection(seg.formants, voice.formants);
@@ -164,7 +168,7 @@ std::vector<std::uint8_t> spoken(std::string_view text, const Voice& voice) {
             for (wv::Subframe& sub : frame.subframes) {
                 sub.lag = 0;
                 sub.pitch = 0;
-                const int gain = 20 + seg.gain + swell + voice.loudness;
+                const int gain = 27 + seg.gain + swell + voice.loudness;
                 sub.gain = seg.kind == Kind::Silence ? 0u : static_cast<std::uint32_t>(std::clamp(gain, 0, 63));
                 for (std::size_t n = 0; n < kSubframe; ++n) {
                     int v = 0;
@@ -172,8 +176,9 @@ std::vector<std::uint8_t> spoken(std::string_view text, const Voice& voice) {
                         phase += 1.0;
                         if (phase >= period) {
                             phase -= period;
-                            v = 2;
+                            pulse_at = 0;
                         }
+                        if (pulse_at < std::size(kPulse)) v = kPulse[pulse_at++];
                     } else if (seg.kind == Kind::Hiss || seg.kind == Kind::Breath) {
                         const std::uint32_t r = rand.next() % 8;
                         v = r == 0 ? 2 : r == 1 ? -2 : 0;
