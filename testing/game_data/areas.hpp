@@ -46,9 +46,9 @@ void write_movies(Sink& sink);
 void write_viewer(Sink& sink);
 // The small Audio/ tree of the test writers (the banks "sfx" and "crowd" in
 // "Audio/banks.dat" with their table "Audio/cats/banks.fat", two category
-// maps, the scores "Intl" and "FE"), and the English speech entry
-// "Chal\CS.dat" of "Audio/English/dat.dat" with its table
-// "Audio/English/fat/dat.fat".
+// maps, the scores "Intl" and "FE"), and the English speech data
+// "Audio/English/dat.dat" with its table "Audio/English/fat/dat.fat": the
+// entry "Chal\CS.dat" and the clips of the speech banks.
 void write_audio(Sink& sink);
 
 // The speech banks of the commentators "ZQ" and "XQ" and of the front end's
