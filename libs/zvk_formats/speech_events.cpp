@@ -183,9 +183,15 @@ Result<EventFile> parse_evt(std::span<const std::uint8_t> bytes) {
     Claims claims{std::vector<bool>(bytes.size())};
     auto header = claims.claim(0, 24 + round4(2 * std::uint64_t{count}) + extra);
     if (!header) return fail(header.error());
+    // Names are not claimed, so many events may share one long name; their
+    // copies together may not outgrow the file, or a small file could ask
+    // for gigabytes of text.
+    std::uint64_t name_bytes = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         ZVK_APPEND(file.events, read_event(bytes, 4 * std::uint64_t{offsets[i]}, claims));
         ZVK_TRY(name, read_name(bytes, table, count, i));
+        name_bytes += name.size();
+        if (name_bytes > bytes.size()) return fail(Error::msg("names are longer than the file"));
         file.events.back().name = name;
     }
     for (std::uint64_t i = 0; i < table; ++i)

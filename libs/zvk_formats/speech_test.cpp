@@ -299,4 +299,30 @@ TEST(SpeechEvents, ANameOffsetNeverWrapsIntoTheFile) {
     EXPECT_EQ(error_of(zs::parse_evt(w.bytes)), "unterminated name");
 }
 
+TEST(SpeechEvents, SharedNamesMayNotOutgrowTheFile) {
+    // Every event's name offset names the same text: each copy is read, and
+    // together they may be at most as long as the file.
+    ws::EventFile f;
+    for (std::uint16_t id = 0; id < 8; ++id) {
+        ws::Event e;
+        e.id = id;
+        e.name = id == 0 ? std::string(100, 'n') : "";
+        f.events.push_back(e);
+    }
+    auto w = ws::write_evt(f);
+    const auto share_first = [&](std::size_t events) {
+        auto b = w.bytes;
+        for (std::size_t i = 1; i < events; ++i)
+            for (int k = 0; k < 4; ++k) b[w.table + 32 * i + k] = 0;
+        return zs::parse_evt(b);
+    };
+    const std::size_t fit = w.bytes.size() / 100;
+    ASSERT_GE(fit, 2u);
+    ASSERT_LT(fit, 8u);
+    const auto shared = share_first(fit);
+    ASSERT_TRUE(shared) << error_of(shared);
+    EXPECT_EQ(shared->events[fit - 1].name, std::string(100, 'n'));
+    EXPECT_EQ(error_of(share_first(fit + 1)), "names are longer than the file");
+}
+
 }  // namespace
