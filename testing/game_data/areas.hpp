@@ -2,8 +2,10 @@
 // The areas of the synthetic game data, one file each.
 
 #include <string>
+#include <vector>
 
 #include "testing/game_data/sink.hpp"
+#include "testing/sound_data_writer.hpp"
 
 namespace zvk_testing::game_data {
 
@@ -44,10 +46,16 @@ void write_movies(Sink& sink);
 void write_viewer(Sink& sink);
 // The small Audio/ tree of the test writers (the banks "sfx" and "crowd" in
 // "Audio/banks.dat" with their table "Audio/cats/banks.fat", two category
-// maps, the scores "Intl" and "FE"), and the English speech entry
-// "Chal\CS.dat" of "Audio/English/dat.dat" with its table
-// "Audio/English/fat/dat.fat".
+// maps, the scores "Intl" and "FE"), and the English speech data
+// "Audio/English/dat.dat" with its table "Audio/English/fat/dat.fat": the
+// entry "Chal\CS.dat" and the clips of the speech banks.
 void write_audio(Sink& sink);
+
+// The speech banks of the commentators "ZQ" and "XQ" and of the front end's
+// "Chal" under "Audio/English/hdr/", with the match and front-end event
+// files under "Audio/SpchCmn/"; it gives their clips' entries of the English
+// speech data.
+std::vector<sound_data::SpeechFile> write_speech_banks(Sink& sink);
 
 // What a match is set up from: the console scripts, the teams England and
 // France with their scripts and formation motions, the stadium england's

@@ -41,7 +41,9 @@ void write_audio(Sink& sink) {
     wo::XaStream tone;
     tone.channels = {wo::sine(330, 22050, 1000, 6000)};
     const auto entry = sd::speech_entry({speech_stream(), wo::write_xa_schl(tone)}, {});
-    const auto speech = sd::write_speech({{"Chal", "CS.dat", entry}});
+    auto files = write_speech_banks(sink);
+    files.insert(files.begin(), {"Chal", "CS.dat", entry});
+    const auto speech = sd::write_speech(files);
     sink.put("Audio/English/dat.dat", speech.dat);
     sink.put("Audio/English/fat/dat.fat", speech.fat);
 }

@@ -12,6 +12,10 @@
 #include "zvk_formats/tqi.hpp"
 #include "zvk_formats/audio.hpp"
 #include "zvk_formats/schl.hpp"
+#include "zvk_formats/speech.hpp"
+#include "zvk_audio/library.hpp"
+#include "zvk_game/commentary/engine.hpp"
+#include "testing/commentary_host.hpp"
 #include "zvk_game/fx/fx.hpp"
 #include "zvk_packs/pack.hpp"
 #include "zvk_packs/stadium_config.hpp"
@@ -154,8 +158,9 @@ TEST(GameData, SoundTablesFindTheirBankAndSpeech) {
     ASSERT_TRUE(speech) << speech.error().text();
     const auto rec = speech->lookup("chal/cs.DAT");
     ASSERT_TRUE(rec);
-    const auto entry = read("Audio/English/dat.dat");
-    ASSERT_EQ(rec->size, entry.size());
+    const auto dat = read("Audio/English/dat.dat");
+    ASSERT_LE(std::uint64_t{rec->offset} + rec->size, dat.size());
+    const std::vector<std::uint8_t> entry(dat.begin() + rec->offset, dat.begin() + rec->offset + rec->size);
     const std::size_t h = entry.size() - 12;
     ASSERT_EQ(std::string(entry.begin() + static_cast<std::ptrdiff_t>(h), entry.begin() + static_cast<std::ptrdiff_t>(h) + 4), "HrIn");
     const auto streams = za::stream_run(entry, 0, h, 256);
@@ -166,6 +171,95 @@ TEST(GameData, SoundTablesFindTheirBankAndSpeech) {
     for (const auto& s : *streams) {
         const auto pcm = zvk_formats::ovra_audio::decode_schl(std::span(entry).subspan(s.offset, s.length));
         EXPECT_TRUE(pcm) << pcm.error().text();
+    }
+}
+
+// The speech banks load as the commentary loads them, every clip is speech
+// the library fetches, and every event of the two event files can speak.
+TEST(GameData, SpeechBanksSpeakEveryEvent) {
+    namespace zs = zvk_formats::speech;
+    namespace zc = zvk_game::commentary;
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    auto vfs = vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    auto library = zvk_audio::library::Library::open(*vfs);
+    ASSERT_TRUE(library) << library.error().text();
+    const auto events_of = [&](const char* path) {
+        const auto bytes = vfs->read(path);
+        EXPECT_TRUE(bytes) << path;
+        if (!bytes) return std::vector<zs::Event>{};
+        const auto v = bytes->view();
+        auto file = zs::parse_evt(std::vector<std::uint8_t>(v.begin(), v.end()));
+        EXPECT_TRUE(file) << path << ": " << file.error().text();
+        return file ? file->events : std::vector<zs::Event>{};
+    };
+    const auto banks_of = [&](const std::string& code) -> std::vector<zc::Loaded> {
+        std::vector<zc::Loaded> out;
+        const std::string folder = "Audio/English/hdr/" + code;
+        for (const auto& name : vfs->list_dir(folder)) {
+            const auto bytes = vfs->read(name);
+            EXPECT_TRUE(bytes) << name;
+            if (!bytes) continue;
+            const auto v = bytes->view();
+            const std::vector<std::uint8_t> copy(v.begin(), v.end());
+            const auto hdr = zvk_formats::audio::read_hdr(copy);
+            EXPECT_TRUE(hdr) << name;
+            if (!hdr) continue;
+            const std::string prefix = "audio\\english\\dat\\";
+            std::string lower = hdr->path;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_EQ(lower.substr(0, prefix.size()), prefix) << name;
+            const auto bank = zs::parse_bank(hdr->payload);
+            EXPECT_TRUE(bank) << name << ": " << bank.error().text();
+            if (!bank) continue;
+            const std::string data = hdr->path.substr(prefix.size());
+            EXPECT_EQ(library->speech_sentences(*vfs, "English", data).value(),
+                      std::vector<std::uint8_t>(hdr->payload.begin(), hdr->payload.end()));
+            for (std::size_t c = 0; c < bank->clips.size(); ++c) {
+                const std::uint16_t end = c + 1 < bank->clips.size() ? bank->clips[c + 1].offset : bank->end;
+                const auto clip = library->speech_clip(*vfs, "English", data, bank->clips[c].offset, end);
+                EXPECT_TRUE(clip) << name << " " << c << ": " << clip.error().text();
+                if (!clip) continue;
+                // A spoken word or phrase: a fifth of a second to a few
+                // seconds, and not silent.
+                const auto& pcm = **clip;
+                EXPECT_EQ(pcm.rate, 22050u);
+                EXPECT_GT(pcm.samples.size(), 22050u / 5) << name << " " << c;
+                EXPECT_LT(pcm.samples.size(), 22050u * 4) << name << " " << c;
+                int peak = 0;
+                for (const auto s : pcm.samples) peak = std::max(peak, std::abs(int{s}));
+                EXPECT_GT(peak, 1000) << name << " " << c;
+            }
+            out.push_back(zc::Loaded::create(*bank, data, name));
+        }
+        return out;
+    };
+    struct Speaker {
+        const char* events;
+        std::vector<std::string> codes;
+        std::size_t banks;
+    };
+    for (const Speaker& speaker : {Speaker{"Audio/SpchCmn/Game/Events.evt", {"ZQ", "XQ"}, 5},
+                                   Speaker{"Audio/SpchCmn/FE/Events.evt", {"Chal"}, 1}}) {
+        const auto events = events_of(speaker.events);
+        ASSERT_FALSE(events.empty()) << speaker.events;
+        for (const auto& code : speaker.codes) {
+            auto banks = banks_of(code);
+            ASSERT_EQ(banks.size(), speaker.banks) << code;
+            // Every value 6: England's code, and the bits of two of its
+            // chasers. Each event has a variant that speaks.
+            const std::vector<std::uint32_t> values(8, 6);
+            for (const auto& event : events) {
+                auto engine = zc::Engine::create(events, banks, 1);
+                zvk_testing::commentary::TestHost host;
+                bool spoke = false;
+                // Posts that lose their chance roll are tried again.
+                for (int tries = 0; tries < 50 && !spoke; ++tries)
+                    spoke = engine.post(event.id, host, values).has_value() || engine.next(host).has_value();
+                EXPECT_TRUE(spoke) << code << ": " << event.name;
+            }
+        }
     }
 }
 

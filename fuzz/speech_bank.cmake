@@ -1,0 +1,1 @@
+zvk_fuzz(speech_bank DEPS zvk_formats)

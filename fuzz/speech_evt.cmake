@@ -1,0 +1,1 @@
+zvk_fuzz(speech_evt DEPS zvk_formats)
