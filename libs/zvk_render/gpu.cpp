@@ -36,7 +36,8 @@ Mat4 multiply(const Mat4& a, const Mat4& b) {
 
 }  // namespace
 
-Result<Gpu> Gpu::create(const gpu::Instance& instance, const gpu::Surface* surface) {
+Result<Gpu> Gpu::create(const gpu::Instance& instance, const gpu::Surface* surface,
+                        const std::optional<std::filesystem::path>& shader_cache) {
     auto adapter = instance.request_adapter({gpu::PowerPreference::HighPerformance, false, surface});
     if (!adapter) return zvk_core::fail(fmt::format("no graphics adapter: {}", adapter.error().text()));
     gpu::DeviceDescriptor descriptor;
@@ -47,17 +48,18 @@ Result<Gpu> Gpu::create(const gpu::Instance& instance, const gpu::Surface* surfa
     descriptor.required_limits.max_texture_dimension_1d = adapter->limits().max_texture_dimension_1d;
     descriptor.required_limits.max_texture_dimension_2d = adapter->limits().max_texture_dimension_2d;
     descriptor.required_limits.max_texture_dimension_3d = adapter->limits().max_texture_dimension_3d;
+    descriptor.shader_cache = shader_cache;
     auto device = adapter->request_device(descriptor);
     if (!device) return zvk_core::fail(fmt::format("no graphics device: {}", device.error().text()));
     gpu::Queue queue = device->queue();
     return Gpu{instance, *adapter, *device, queue};
 }
 
-Result<Gpu> Gpu::headless() {
+Result<Gpu> Gpu::headless(const std::optional<std::filesystem::path>& shader_cache) {
     auto instance = gpu::Instance::create(gpu::with_env(gpu::InstanceDescriptor{}));
     // A loader that finds no driver at all is an instance without adapters.
     if (!instance) return zvk_core::fail(fmt::format("no graphics adapter: {}", instance.error().text()));
-    return create(*instance, nullptr);
+    return create(*instance, nullptr, shader_cache);
 }
 
 gpu::TextureView depth_view(const gpu::Device& device, std::uint32_t width, std::uint32_t height) {

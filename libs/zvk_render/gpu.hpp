@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,13 @@ struct Gpu {
     gpu::Device device;
     gpu::Queue queue;
 
-    // `surface`, when given, is a window surface the adapter must present to.
-    static Result<Gpu> create(const gpu::Instance& instance, const gpu::Surface* surface);
+    // `surface`, when given, is a window surface the adapter must present to;
+    // `shader_cache`, when given, the folder that keeps compiled shaders
+    // between runs.
+    static Result<Gpu> create(const gpu::Instance& instance, const gpu::Surface* surface,
+                              const std::optional<std::filesystem::path>& shader_cache = std::nullopt);
     // Over the primary back ends, with the GPU layer's environment overrides.
-    static Result<Gpu> headless();
+    static Result<Gpu> headless(const std::optional<std::filesystem::path>& shader_cache = std::nullopt);
 };
 
 // The default view of a new depth32float texture of at least 1 x 1 pixels.

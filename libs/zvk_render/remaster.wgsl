@@ -57,10 +57,8 @@ struct VsIn {
 };
 
 struct VsOut {
-    // Every model pipeline runs this same vertex code, so a lightmap lands
-    // exactly on its base mesh's depth. (@invariant would say so, but its
-    // SPIR-V today draws a warning from the software driver.)
-    @builtin(position) clip: vec4<f32>,
+    // Invariant: a lightmap lands exactly on its base mesh's depth.
+    @invariant @builtin(position) clip: vec4<f32>,
     @location(0) normal: vec3<f32>,
     @location(1) uv: vec2<f32>,
     @location(2) color: vec4<f32>,

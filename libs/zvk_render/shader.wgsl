@@ -35,10 +35,9 @@ struct VertexIn {
 };
 
 struct VertexOut {
-    // Every pipeline runs this same code on the same inputs, so a lightmap
-    // over its base mesh lands at its depth. (@invariant would say so, but
-    // its SPIR-V today draws a validation warning.)
-    @builtin(position) clip: vec4<f32>,
+    // Invariant: a lightmap over its base mesh, or a mesh after its depth
+    // pre-pass, lands at exactly the same depth.
+    @invariant @builtin(position) clip: vec4<f32>,
     @location(0) normal: vec3<f32>,
     // The normal before the bone matrix: its length says lit or unlit
     // whatever the matrix's scale (made normals are half as long).

@@ -138,6 +138,8 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
             vkGetDeviceProcAddr(core->device, "vkSetDebugUtilsObjectNameEXT"));
     }
     core->name(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>(core->device), descriptor.label);
+    if (descriptor.shader_cache)
+        core->shader_cache = std::make_unique<detail::ShaderCache>(*descriptor.shader_cache, physical, core->device);
 
     auto device = std::make_shared<DeviceState>();
     device->core = std::move(core);

@@ -64,8 +64,8 @@ std::optional<std::string> flush_groups(PassState& pass, const PipelineLayoutSta
         if (!same_layout(*bound.group->layout, *layout.groups[i])) {
             return fmt::format("bind group {} ({}) was made for layout {}, which does not match the pipeline's "
                                "group {} layout {}",
-                               i, quoted(bound.group->label), quoted(bound.group->layout->label), i,
-                               quoted(layout.groups[i]->label));
+                               i, detail::quoted(bound.group->label), detail::quoted(bound.group->layout->label), i,
+                               detail::quoted(layout.groups[i]->label));
         }
         const auto& dynamic = bound.group->dynamic;
         for (std::size_t k = 0; k < dynamic.size(); ++k) {
@@ -141,7 +141,7 @@ std::optional<std::string> texture_copy_rule(const TexelCopyTextureInfo& info, c
     const TextureDescriptor& t = info.texture.state()->descriptor;
     FormatInfo format = format_info(t.format);
     if (!(t.usage & usage)) {
-        return fmt::format("texture {} lacks the {} usage", quoted(t.label),
+        return fmt::format("texture {} lacks the {} usage", detail::quoted(t.label),
                            usage == TextureUsage::CopySrc ? "COPY_SRC" : "COPY_DST");
     }
     if (info.mip_level >= t.mip_level_count) {

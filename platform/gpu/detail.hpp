@@ -29,6 +29,7 @@
 #include "gpu/allocator.hpp"
 #include "gpu/command_arena.hpp"
 #include "gpu/gpu.hpp"
+#include "gpu/shader_cache.hpp"
 #include "gpu/spirv.hpp"
 
 namespace wgsl {
@@ -68,6 +69,7 @@ struct DeviceCore {
     std::unique_ptr<Allocator> allocator;
     std::shared_ptr<ArenaChunks> command_memory = std::make_shared<ArenaChunks>();
     PFN_vkSetDebugUtilsObjectNameEXT set_name = nullptr;  // when labels reach the driver
+    std::unique_ptr<ShaderCache> shader_cache;  // when the device was given a folder
 
     ~DeviceCore();
     void name(VkObjectType type, std::uint64_t handle, const std::string& label) const;
@@ -212,6 +214,7 @@ struct ShaderModuleState {
     std::string label;
     std::deque<ShaderEntryState> entries;  // a deque, as pipelines hold pointers while it grows
     std::shared_ptr<const wgsl::Shader> wgsl;  // for WGSL modules, whose entries are made on first use
+    std::string source;                        // their text, which keys their cached SPIR-V
     CompilationInfo compilation;
     bool valid = false;
 

@@ -13,6 +13,7 @@ namespace detail {
 DeviceCore::~DeviceCore() {
     if (device == VK_NULL_HANDLE) return;
     vkDeviceWaitIdle(device);
+    shader_cache.reset();
     allocator.reset();
     vkDestroyDevice(device, nullptr);
 }

@@ -12,6 +12,7 @@
 // handler (by default printed on standard error; the program goes on).
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,9 @@ struct DeviceDescriptor {
     std::string label{};
     Features required_features{};
     Limits required_limits = Limits::baseline();
+    // A folder that keeps compiled shaders and the driver's pipelines between
+    // runs (created when first written); none compiles them every time.
+    std::optional<std::filesystem::path> shader_cache{};
 };
 
 enum class PollType { Poll, Wait };

@@ -28,6 +28,10 @@ namespace {
 
 using detail::PipelineLayoutState;
 using detail::ShaderEntryState;
+
+VkPipelineCache pipeline_cache(const detail::DeviceCore& core) {
+    return core.shader_cache ? core.shader_cache->pipelines() : VK_NULL_HANDLE;
+}
 using detail::SpirvResource;
 
 VkBlendFactor vk_factor(BlendFactor factor) {
@@ -379,7 +383,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     info.pColorBlendState = &blend_state;
     info.pDynamicState = &dynamic;
     info.layout = state->layout->layout;
-    if (vkCreateGraphicsPipelines(state_->core->device, VK_NULL_HANDLE, 1, &info, nullptr, &state->pipeline) !=
+    if (vkCreateGraphicsPipelines(state_->core->device, pipeline_cache(*state_->core), 1, &info, nullptr, &state->pipeline) !=
         VK_SUCCESS) {
         state->pipeline = VK_NULL_HANDLE;
         state_->report(ErrorFilter::Internal,
@@ -415,7 +419,7 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
     info.stage.module = entry->module;
     info.stage.pName = entry->spirv_name.c_str();
     info.layout = state->layout->layout;
-    if (vkCreateComputePipelines(state_->core->device, VK_NULL_HANDLE, 1, &info, nullptr, &state->pipeline) !=
+    if (vkCreateComputePipelines(state_->core->device, pipeline_cache(*state_->core), 1, &info, nullptr, &state->pipeline) !=
         VK_SUCCESS) {
         state->pipeline = VK_NULL_HANDLE;
         state_->report(ErrorFilter::Internal,

@@ -104,16 +104,29 @@ const ShaderEntryState* ShaderModuleState::entry(const std::string& name, std::u
         declared = declared || (ep.name == name && stage_bit(ep.stage) == stage);
     }
     if (!declared) return nullptr;
+    const ShaderCache* cache = core->shader_cache.get();
+    const std::string key = cache ? spirv_key(source, name, stage) : std::string();
+    if (cache) {
+        // A kept file passes the same checks as fresh SPIR-V; one that fails
+        // them is compiled again and replaced.
+        if (auto kept = cache->spirv(key)) {
+            if (auto made = make_entry(*core, label, ShaderEntryPoint{name, stage, std::move(*kept), "main"})) {
+                entries.push_back(std::move(*made));
+                return &entries.back();
+            }
+        }
+    }
     auto compiled = wgsl::compile(*wgsl, name);
     if (!compiled) {
         why = compiled.error().text();
         return nullptr;
     }
-    auto made = make_entry(*core, label, ShaderEntryPoint{name, stage, std::move(compiled->spirv), "main"});
+    auto made = make_entry(*core, label, ShaderEntryPoint{name, stage, compiled->spirv, "main"});
     if (!made) {
         why = made.error().rule;
         return nullptr;
     }
+    if (cache) cache->keep_spirv(key, compiled->spirv);
     entries.push_back(std::move(*made));
     return &entries.back();
 }
@@ -142,6 +155,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& descript
             return ShaderModule(state);
         }
         state->wgsl = std::make_shared<const wgsl::Shader>(std::move(*shader));
+        state->source = *descriptor.code;
         state->valid = true;
         return ShaderModule(std::move(state));
     }

@@ -45,4 +45,32 @@ TEST_F(GpuModule, ModulesFromWgslAreValid) {
     EXPECT_FALSE(error.has_value()) << (error ? error->message : std::string());
 }
 
+// The driver compiles at pipeline creation: an invariant position that it
+// refuses shows only there, as a message the fixture fails on.
+TEST_F(GpuModule, AnInvariantPositionBuildsASilentPipeline) {
+    const char* text = R"(
+struct Out {
+    @invariant @builtin(position) clip: vec4<f32>,
+    @location(0) colour: vec4<f32>,
+};
+@vertex fn vs_main(@location(0) p: vec3<f32>) -> Out {
+    var o: Out;
+    o.clip = vec4<f32>(p, 1.0);
+    o.colour = vec4<f32>(p, 1.0);
+    return o;
+}
+@fragment fn fs_main(v: Out) -> @location(0) vec4<f32> { return v.colour; }
+)";
+    auto error = caught([&] {
+        gpu::ShaderModule module = module_from("invariant", text);
+        gpu::RenderPipelineDescriptor d;
+        d.label = "invariant";
+        d.layout = device.create_pipeline_layout({"empty", {}});
+        d.vertex = {module, "vs_main", {{12, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Float32x3, 0, 0}}}}};
+        d.fragment = gpu::FragmentState{module, "fs_main", {{gpu::TextureFormat::Rgba8Unorm, std::nullopt, gpu::ColorWrite::All}}};
+        EXPECT_TRUE(device.create_render_pipeline(d).is_valid());
+    });
+    EXPECT_FALSE(error.has_value()) << (error ? error->message : std::string());
+}
+
 }  // namespace

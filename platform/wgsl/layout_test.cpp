@@ -1,9 +1,14 @@
-// Struct layouts as WGSL lays them out, and what reflection tells a pipeline.
+// Struct layouts as WGSL lays them out, what reflection tells a pipeline, and
+// what the translation makes of the vertex position.
 #include "wgsl/wgsl.hpp"
 
+#include "wgsl/invariant_position.hpp"
+#include "wgsl/spirv.hpp"
 #include "wgsl/test_files.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -174,6 +179,70 @@ TEST(Translation, AbstractConstantsTakeTheirUsersTypes) {
     auto compiled = wgsl::compile(*shader, "fs_main");
     ASSERT_TRUE(compiled) << compiled.error().text();
     EXPECT_EQ(wgsl_test::spirv_val(compiled->spirv), "");
+}
+
+}  // namespace
+
+namespace {
+
+struct Decorations {
+    int member_invariants = 0;
+    int variable_invariants = 0;  // on an id also decorated BuiltIn Position
+};
+
+Decorations invariant_decorations(const std::vector<std::uint32_t>& words) {
+    std::vector<std::uint32_t> invariant_ids, position_ids;
+    Decorations d;
+    for (std::size_t at = 5; at < words.size() && (words[at] >> 16) != 0; at += words[at] >> 16) {
+        const std::uint32_t op = words[at] & 0xFFFF, count = words[at] >> 16;
+        if (op == 72 && count == 4 && words[at + 3] == 18) ++d.member_invariants;
+        if (op == 71 && count == 3 && words[at + 2] == 18) invariant_ids.push_back(words[at + 1]);
+        if (op == 71 && count == 4 && words[at + 2] == 11 && words[at + 3] == 0) position_ids.push_back(words[at + 1]);
+    }
+    for (std::uint32_t id : invariant_ids) d.variable_invariants += std::count(position_ids.begin(), position_ids.end(), id);
+    return d;
+}
+
+TEST(Translation, AnInvariantPositionIsAVariableOfItsOwn) {
+    struct Case {
+        const char* name;
+        const char* source;
+        bool flip;
+        int invariants;
+    };
+    const char* in_struct =
+        "struct Out { @invariant @builtin(position) clip: vec4f, @location(0) c: vec4f }\n"
+        "@vertex fn v(@location(0) p: vec3f) -> Out { var o: Out; o.clip = vec4f(p, 1.0); o.c = o.clip; return o; }";
+    const char* returned = "@vertex fn v(@location(0) p: vec3f) -> @invariant @builtin(position) vec4f { return vec4f(p, 1.0); }";
+    const char* plain = "@vertex fn v(@location(0) p: vec3f) -> @builtin(position) vec4f { return vec4f(p, 1.0); }";
+    for (const Case& c : {Case{"struct member", in_struct, false, 1}, Case{"struct member, flipped", in_struct, true, 1},
+                          Case{"return value", returned, false, 1}, Case{"return value, flipped", returned, true, 1},
+                          Case{"not invariant", plain, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        auto shader = wgsl::load(c.source);
+        ASSERT_TRUE(shader) << shader.error().text();
+        wgsl::GlslOptions options;
+        options.flip_vertex_y = c.flip;
+        auto compiled = wgsl::compile(*shader, "v", options);
+        ASSERT_TRUE(compiled) << compiled.error().text();
+        EXPECT_EQ(compiled->glsl.find("invariant gl_Position;") != std::string::npos, c.invariants == 1) << compiled->glsl;
+        EXPECT_EQ(wgsl_test::spirv_val(compiled->spirv), "");
+        const Decorations d = invariant_decorations(compiled->spirv);
+        EXPECT_EQ(d.member_invariants, 0);
+        EXPECT_EQ(d.variable_invariants, c.invariants);
+    }
+}
+
+TEST(Translation, AnInvariantBlockUsedOtherwiseIsAnErrorAndLeftAlone) {
+    auto words = wgsl::glsl_to_spirv(
+        "#version 450\ninvariant gl_Position;\nvoid main() { gl_Position = vec4(1.0); gl_PointSize = 2.0; }\n",
+        wgsl::Stage::Vertex, "v");
+    ASSERT_TRUE(words) << words.error().text();
+    const std::vector<std::uint32_t> before = *words;
+    auto lifted = wgsl::lift_invariant_position(*words);
+    ASSERT_FALSE(lifted);
+    EXPECT_NE(lifted.error().message.find("other than the position"), std::string::npos) << lifted.error().message;
+    EXPECT_EQ(*words, before);
 }
 
 }  // namespace

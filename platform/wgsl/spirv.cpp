@@ -1,6 +1,9 @@
 #include "wgsl/spirv.hpp"
 
+#include "wgsl/wgsl.hpp"
+
 #include <fmt/format.h>
+#include <glslang/build_info.h>
 #include <shaderc/shaderc.h>
 
 #include <cstring>
@@ -55,6 +58,13 @@ tl::expected<std::vector<std::uint32_t>, Error> glsl_to_spirv(std::string_view g
     std::vector<std::uint32_t> words(bytes / 4);
     std::memcpy(words.data(), shaderc_result_get_bytes(result.get()), words.size() * 4);
     return words;
+}
+
+// Raise the first number with every change to the GLSL the translator writes
+// or to the compile options above.
+std::string translator_version() {
+    return fmt::format("wgsl 1, glslang {}.{}.{}{}", GLSLANG_VERSION_MAJOR, GLSLANG_VERSION_MINOR,
+                       GLSLANG_VERSION_PATCH, GLSLANG_VERSION_FLAVOR);
 }
 
 }  // namespace wgsl

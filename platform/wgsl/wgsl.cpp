@@ -1,5 +1,6 @@
 #include "wgsl/wgsl.hpp"
 
+#include "wgsl/invariant_position.hpp"
 #include "wgsl/spirv.hpp"
 
 #include <fmt/format.h>
@@ -29,6 +30,9 @@ tl::expected<Compiled, Error> compile(const Shader& shader, std::string_view ent
     if (!glsl) return tl::unexpected(glsl.error());
     auto words = glsl_to_spirv(*glsl, ep->stage, entry_point);
     if (!words) return tl::unexpected(words.error());
+    if (ep->stage == Stage::Vertex) {
+        if (auto lifted = lift_invariant_position(*words); !lifted) return tl::unexpected(lifted.error());
+    }
     Compiled c;
     c.stage = ep->stage;
     c.entry = *ep;

@@ -44,6 +44,11 @@ tl::expected<Shader, Error> load(std::string_view source);
 // Translates one entry point and compiles it.
 tl::expected<Compiled, Error> compile(const Shader& shader, std::string_view entry_point, const GlslOptions& options = {});
 
+// Names what `compile` makes of a text: it changes whenever the same text and
+// options may give other SPIR-V (this translator's rules or the compiler
+// behind it), so that SPIR-V kept from an earlier run is known to be stale.
+std::string translator_version();
+
 // load + compile of every entry point, for callers that only want SPIR-V.
 tl::expected<std::vector<Compiled>, Error> compile_all(std::string_view source, const GlslOptions& options = {});
 

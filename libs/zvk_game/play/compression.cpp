@@ -19,4 +19,10 @@ Compression compression_when(bool flag) {
     return compression_for(flag, variable, pack_library_dir());
 }
 
+std::optional<std::filesystem::path> shader_cache_folder() {
+    auto library = pack_library_dir();
+    if (!library) return std::nullopt;
+    return *library / "cache" / "shaders";
+}
+
 }  // namespace zvk_game

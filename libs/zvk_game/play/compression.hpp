@@ -20,6 +20,10 @@ struct Compression {
 // created here.
 Compression compression_when(bool flag);
 
+// "cache/shaders" in the pack library folder, where the windowed commands
+// keep compiled shaders; none when there is no library folder.
+std::optional<std::filesystem::path> shader_cache_folder();
+
 // The same rule with its inputs given: ZVK_COMPRESS's value when set, and
 // the pack library folder when there is one.
 Compression compression_for(bool flag, const std::optional<std::string>& zvk_compress,

@@ -64,4 +64,15 @@ TEST(Compression, ReadsTheVariableAndTheLibraryFolder) {
     EXPECT_EQ(zvk_game::compression_when(true), uncached);
 }
 
+TEST(Compression, ShadersAreKeptBesideTheCompressedTextures) {
+    zvk_testing::ScopedEnv env;
+    env.set("ZVK_LIBRARY", "/tmp/zvk-library");
+    env.set("ZVK_COMPRESS", std::nullopt);
+    EXPECT_EQ(zvk_game::shader_cache_folder(), fs::path("/tmp/zvk-library/cache/shaders"));
+    env.set("ZVK_LIBRARY", std::nullopt);
+    env.set("XDG_DATA_HOME", std::nullopt);
+    env.set("HOME", std::nullopt);
+    EXPECT_EQ(zvk_game::shader_cache_folder(), std::nullopt);
+}
+
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "zvk_game/play/compression.hpp"
 #include "zvk_game/program/fail.hpp"
 
 namespace zvk_game {
 
 zvk_render::Gpu picture_gpu(Size size) {
-    auto gpu = zvk_render::Gpu::headless();
+    auto gpu = zvk_render::Gpu::headless(shader_cache_folder());
     if (!gpu) fail(gpu.error());
     const std::uint32_t most = gpu->device.limits().max_texture_dimension_2d;
     if (size.width == 0 || size.height == 0 || size.width > most || size.height > most)

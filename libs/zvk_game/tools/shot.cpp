@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "zvk_game/play/compression.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_game/program/usage.hpp"
@@ -19,7 +20,7 @@ void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (!orbit) usage();
     Scene scene = Scene::load(vfs, args);
 
-    auto gpu = zvk_render::Gpu::headless();
+    auto gpu = zvk_render::Gpu::headless(shader_cache_folder());
     if (!gpu) fail(gpu.error());
     std::cerr << fmt::format("adapter: {}\n", gpu->adapter.info().name);
     const std::uint32_t largest = gpu->device.limits().max_texture_dimension_2d;

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include "zvk_game/play/compression.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_render/overlay.hpp"
 
@@ -35,7 +36,7 @@ WindowGpu open_window_gpu(SDL_Window* window) {
     auto surface = instance->create_surface(*target);
     if (!surface) fail(surface.error().text());
     out.surface = std::move(*surface);
-    auto gpu = zvk_render::Gpu::create(*instance, &out.surface);
+    auto gpu = zvk_render::Gpu::create(*instance, &out.surface, shader_cache_folder());
     if (!gpu) fail(gpu.error());
     out.gpu = std::move(*gpu);
     std::cerr << fmt::format("adapter: {}\n", out.gpu.adapter.info().name);

@@ -1,0 +1,1 @@
+zvk_fuzz(shader_cache DEPS gpu)
