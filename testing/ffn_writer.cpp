@@ -65,6 +65,16 @@ std::vector<std::uint8_t> write(const File& file) {
     return out.bytes;
 }
 
+FshBlock palette16(const std::vector<std::uint16_t>& entries) {
+    ByteBuffer data;
+    for (std::uint16_t e : entries) data.u16(e);
+    FshBlock b;
+    b.kind = 0x2D;
+    b.width = static_cast<std::uint16_t>(entries.size());
+    b.data = data.bytes;
+    return b;
+}
+
 std::vector<FshBlock> face_texture() {
     std::vector<std::uint8_t> indices(kTexWidth * kTexHeight, 0);
     const std::string_view chars = face_characters();

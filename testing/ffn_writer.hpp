@@ -53,6 +53,9 @@ std::vector<std::uint8_t> write(const File& file);
 // "V" and "A" kerned by -1 after each other.
 File face(bool wide = false);
 
+// A palette block of 16-bit entries (bit 15 alpha, then 5 bits each of red, green, blue).
+FshBlock palette16(const std::vector<std::uint16_t>& entries);
+
 // The face's glyph image and palette blocks.
 std::vector<FshBlock> face_texture();
 

@@ -12,11 +12,7 @@ std::vector<Seed> seeds_ffn() {
     bare.kerning = false;
     for (auto& g : bare.glyphs) g.kerns.clear();
     bare.gap = {1, 2, 3};
-    zvk_testing::FshBlock p16;
-    p16.kind = 0x2D;
-    p16.width = 2;
-    p16.data = {0, 0, 0xFF, 0xFF};
-    bare.texture = {bare.texture[0], p16};
+    bare.texture = {bare.texture[0], ffn::palette16({0, 0xFFFF})};
     out.push_back(seed("palette16_without_kerning", ffn::write(bare)));
     return out;
 }

@@ -178,34 +178,38 @@ TEST(FfnAtlas, PalettesOfEveryKind) {
     f.texture = {zvk_testing::fsh_pixels(0x7B, 64, 32, {indices})};
     EXPECT_EQ(Ffn::parse(writer::write(f))->atlas().error().text(), "indexed texture without palette");
 
-    zvk_testing::FshBlock p16;
-    p16.kind = 0x2D;
-    p16.width = 2;
-    zvk_testing::ByteBuffer e;
-    e.u16(0);
-    e.u16(0x8000 | (31 << 10) | (16 << 5) | 1);
-    p16.data = e.bytes;
-    f.texture = {zvk_testing::fsh_pixels(0x7B, 64, 32, {indices}), zvk_testing::fsh_palette24({{9, 9, 9, 255}}), p16};
+    // Index v shows the 16-bit entry whose three channels are all v; odd v have alpha.
+    std::vector<std::uint8_t> ramp(64 * 32, 0);
+    std::vector<std::uint16_t> entries;
+    for (std::uint16_t v = 0; v < 32; ++v) {
+        ramp[v] = static_cast<std::uint8_t>(v);
+        entries.push_back(static_cast<std::uint16_t>((v % 2 ? 0x8000 : 0) | v << 10 | v << 5 | v));
+    }
+    f.texture = {zvk_testing::fsh_pixels(0x7B, 64, 32, {ramp}), writer::palette16(entries)};
     auto font = Ffn::parse(writer::write(f));
     ASSERT_TRUE(font);
     auto rgba = font->atlas();
     ASSERT_TRUE(rgba) << rgba.error().text();
     ASSERT_EQ(rgba->size(), 64u * 32 * 4);
+    for (unsigned v = 0; v < 32; ++v) {
+        const std::uint8_t want = static_cast<std::uint8_t>(v * 255 / 31);
+        EXPECT_EQ((std::vector<std::uint8_t>(rgba->begin() + 4 * v, rgba->begin() + 4 * v + 4)),
+                  (std::vector<std::uint8_t>{want, want, want, static_cast<std::uint8_t>(v % 2 ? 255 : 0)}))
+            << v;
+    }
+    // Channels come from their own bits.
+    f.texture = {zvk_testing::fsh_pixels(0x7B, 64, 32, {indices}),
+                 writer::palette16({0, 0x8000 | (31 << 10) | (16 << 5) | 1})};
+    rgba = Ffn::parse(writer::write(f))->atlas();
     EXPECT_EQ((std::vector<std::uint8_t>(rgba->begin(), rgba->begin() + 4)), (std::vector<std::uint8_t>{255, 131, 8, 255}));
 
-    // Alpha is 0 without bit 15; a later 24-bit palette replaces the 16-bit one.
-    e = {};
-    e.u16(0);
-    e.u16(31);
-    p16.data = e.bytes;
-    f.texture = {zvk_testing::fsh_pixels(0x7B, 64, 32, {indices}), p16};
-    rgba = Ffn::parse(writer::write(f))->atlas();
-    EXPECT_EQ((std::vector<std::uint8_t>(rgba->begin(), rgba->begin() + 4)), (std::vector<std::uint8_t>{0, 0, 255, 0}));
+    // A later palette replaces an earlier one.
     f.texture.push_back(zvk_testing::fsh_palette24({{1, 2, 3, 255}, {4, 5, 6, 255}}));
     rgba = Ffn::parse(writer::write(f))->atlas();
     EXPECT_EQ((std::vector<std::uint8_t>(rgba->begin(), rgba->begin() + 4)), (std::vector<std::uint8_t>{4, 5, 6, 255}));
 
     // A 16-bit palette cut by the file's end.
+    zvk_testing::FshBlock p16 = writer::palette16({1, 2});
     p16.width = 200;
     f.texture = {zvk_testing::fsh_pixels(0x7B, 64, 32, {indices}), p16};
     auto cut = Ffn::parse(writer::write(f));
