@@ -139,7 +139,7 @@ Result<Ffn> Ffn::parse(std::span<const std::uint8_t> d) {
 
     const bool wide = f.wide();
     const std::uint64_t record = wide ? 16 : 12;
-    if (!util::fits(d, kHeaderSize, *count, record)) {
+    if (*count != 0 && !util::fits(d, kHeaderSize, *count, record)) {
         const std::uint64_t whole = (d.size() - std::min<std::size_t>(d.size(), kHeaderSize)) / record;
         auto cut = read_glyph(d, kHeaderSize + record * whole, wide);
         return fail(cut ? Error::truncated(kHeaderSize + record * whole, record) : cut.error());
@@ -190,7 +190,10 @@ Result<Ffn> Ffn::parse(std::span<const std::uint8_t> d) {
         return fail(Error::msg(fmt::format("tables end {:#x}, descriptor {:#x}, texture {:#x}", tables_end, descriptor,
                                            f.texture_offset)));
     }
-    if (descriptor > d.size()) return fail(Error::truncated(tables_end, descriptor - tables_end));
+    // The bytes up to the descriptor first; a descriptor right at the tables' end is itself what is missing.
+    if (descriptor > d.size() && descriptor > tables_end) {
+        return fail(Error::truncated(tables_end, descriptor - tables_end));
+    }
     if (!util::has_bytes(d, descriptor, kDescriptorSize)) return fail(Error::truncated(descriptor, kDescriptorSize));
     f.gap.assign(d.begin() + static_cast<std::ptrdiff_t>(tables_end), d.begin() + static_cast<std::ptrdiff_t>(descriptor));
     std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(descriptor), kDescriptorSize, f.descriptor.begin());

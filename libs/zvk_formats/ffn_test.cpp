@@ -136,6 +136,14 @@ TEST(FfnParse, LayoutErrorsAndShortReads) {
     };
     EXPECT_EQ(Ffn::parse(std::vector<std::uint8_t>{'F', 'n'}).error().text(), "read of 4 bytes at 0x0 past end of data");
     EXPECT_EQ(patched(0, 0x12345678), "not FntF");
+    // No glyphs in a file cut inside the header: the descriptor is what does not fit.
+    zvk_testing::ByteBuffer header{std::vector<std::uint8_t>(good.begin(), good.begin() + 100)};
+    header.put32(4, 100);
+    header.put16(10, 0);
+    header.put32(24, 0);
+    header.put32(48, 128);
+    header.put32(28, 160);
+    EXPECT_EQ(Ffn::parse(header.bytes).error().text(), "read of 32 bytes at 0x80 past end of data");
     EXPECT_EQ(patched(24, 0xA0), "kerning at 0xa0, glyphs end at 0xa4");
     const std::uint32_t descriptor = font->descriptor_offset;
     EXPECT_EQ(patched(28, descriptor + 31),
