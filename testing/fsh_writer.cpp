@@ -38,18 +38,25 @@ std::vector<std::uint8_t> write_fsh(const std::vector<FshImage>& images, std::st
         for (const FshBlock& b : image.blocks) offset += 16 + b.data.size();
     }
     for (const FshImage& image : images) {
-        for (std::size_t k = 0; k < image.blocks.size(); ++k) {
-            const FshBlock& b = image.blocks[k];
-            const std::uint32_t next = k + 1 < image.blocks.size() ? static_cast<std::uint32_t>(16 + b.data.size()) : 0;
-            out.push_back(b.kind);
-            out.push_back(static_cast<std::uint8_t>(next));
-            out.push_back(static_cast<std::uint8_t>(next >> 8));
-            out.push_back(static_cast<std::uint8_t>(next >> 16));
-            put_u16(out, b.width);
-            put_u16(out, b.height);
-            for (std::uint16_t e : b.extra) put_u16(out, e);
-            out.insert(out.end(), b.data.begin(), b.data.end());
-        }
+        const std::vector<std::uint8_t> chain = fsh_chain(image.blocks);
+        out.insert(out.end(), chain.begin(), chain.end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> fsh_chain(const std::vector<FshBlock>& blocks) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const FshBlock& b = blocks[k];
+        const std::uint32_t next = k + 1 < blocks.size() ? static_cast<std::uint32_t>(16 + b.data.size()) : 0;
+        out.push_back(b.kind);
+        out.push_back(static_cast<std::uint8_t>(next));
+        out.push_back(static_cast<std::uint8_t>(next >> 8));
+        out.push_back(static_cast<std::uint8_t>(next >> 16));
+        put_u16(out, b.width);
+        put_u16(out, b.height);
+        for (std::uint16_t e : b.extra) put_u16(out, e);
+        out.insert(out.end(), b.data.begin(), b.data.end());
     }
     return out;
 }

@@ -29,6 +29,9 @@ struct FshImage {
 std::vector<std::uint8_t> write_fsh(const std::vector<FshImage>& images, std::string_view magic = "SHPI",
                                     std::string_view directory_id = "GIMX");
 
+// One image's blocks back to back, each distance pointing at the next, 0 for the last.
+std::vector<std::uint8_t> fsh_chain(const std::vector<FshBlock>& blocks);
+
 // A pixel block whose levels are given in stored form (indices, BGRA for
 // 32-bit); each level is padded with zeros to its stored size and the number
 // of extra levels goes into bits 12..15 of extra word 3.

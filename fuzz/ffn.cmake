@@ -1,0 +1,1 @@
+zvk_fuzz(ffn DEPS zvk_formats)

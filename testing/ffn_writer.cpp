@@ -1,0 +1,114 @@
+#include "testing/ffn_writer.hpp"
+
+#include "testing/byte_buffer.hpp"
+#include "testing/pixel_face.hpp"
+
+namespace zvk_testing::ffn {
+
+namespace {
+
+constexpr int kCell = 4, kCellRow = 6, kColumns = 16, kTexWidth = 64, kTexHeight = 32;
+
+}  // namespace
+
+std::vector<std::uint8_t> write(const File& file) {
+    ByteBuffer out;
+    out.text("FntF");
+    out.u32(0);
+    out.u16(file.value8);
+    out.u16(static_cast<std::uint16_t>(file.glyphs.size()));
+    out.u32(file.wide ? 0x40000u : 0u);
+    out.u16(0);
+    out.u8(static_cast<std::uint8_t>(file.line_a));
+    out.u8(static_cast<std::uint8_t>(file.line_b));
+    out.u32(0);
+    out.u32(0);  // kerning offset, patched
+    out.u32(0);  // texture offset, patched
+    out.zeros(16);
+    out.u32(0);  // descriptor offset, patched
+    out.zeros(76);
+
+    std::uint32_t s = 0;
+    for (const Glyph& g : file.glyphs) {
+        out.u16(g.code);
+        out.u8(g.width);
+        out.u8(g.height);
+        out.u16(g.x);
+        out.u16(g.y);
+        out.u8(file.wide ? g.byte8 : static_cast<std::uint8_t>(g.advance));
+        out.u8(static_cast<std::uint8_t>(g.x_offset));
+        out.u8(static_cast<std::uint8_t>(g.y_offset));
+        out.u8(static_cast<std::uint8_t>(g.kerns.size()));
+        if (file.wide) {
+            out.u16(g.kern_start.value_or(static_cast<std::uint16_t>(s)));
+            out.i16(g.advance);
+        }
+        s += static_cast<std::uint32_t>(g.kerns.size());
+    }
+    if (file.kerning) {
+        out.put32(24, static_cast<std::uint32_t>(out.size()));
+        out.u32(file.kern_count.value_or(s));
+        for (const Glyph& g : file.glyphs) {
+            for (const Kern& k : g.kerns) {
+                out.u16(k.code);
+                out.u8(static_cast<std::uint8_t>(k.value));
+                out.u8(k.owner.value_or(static_cast<std::uint8_t>(g.code)));
+            }
+        }
+    }
+    out.append(file.gap);
+    out.put32(48, static_cast<std::uint32_t>(out.size()));
+    out.append(file.descriptor);
+    out.put32(28, static_cast<std::uint32_t>(out.size()));
+    out.append(fsh_chain(file.texture));
+    out.put32(4, file.size_field.value_or(static_cast<std::uint32_t>(out.size())));
+    return out.bytes;
+}
+
+FshBlock palette16(const std::vector<std::uint16_t>& entries) {
+    ByteBuffer data;
+    for (std::uint16_t e : entries) data.u16(e);
+    FshBlock b;
+    b.kind = 0x2D;
+    b.width = static_cast<std::uint16_t>(entries.size());
+    b.data = data.bytes;
+    return b;
+}
+
+std::vector<FshBlock> face_texture() {
+    std::vector<std::uint8_t> indices(kTexWidth * kTexHeight, 0);
+    const std::string_view chars = face_characters();
+    for (std::size_t n = 0; n < chars.size(); ++n) {
+        const auto rows = *face_rows(chars[n]);
+        const int x0 = static_cast<int>(n % kColumns) * kCell, y0 = static_cast<int>(n / kColumns) * kCellRow;
+        for (int r = 0; r < kFaceHeight; ++r) {
+            for (int c = 0; c < kFaceWidth; ++c) {
+                if (rows[r] & (4 >> c)) indices[(y0 + r) * kTexWidth + x0 + c] = 1;
+            }
+        }
+    }
+    return {fsh_pixels(0x7B, kTexWidth, kTexHeight, {indices}), fsh_palette32({{0, 0, 0, 0}, {255, 255, 255, 255}})};
+}
+
+File face(bool wide) {
+    File f;
+    f.wide = wide;
+    const std::string_view chars = face_characters();
+    for (std::size_t n = 0; n < chars.size(); ++n) {
+        Glyph g;
+        g.code = static_cast<std::uint8_t>(chars[n]);
+        g.width = kFaceWidth;
+        g.height = kFaceHeight;
+        g.x = static_cast<std::uint16_t>((n % kColumns) * kCell);
+        g.y = static_cast<std::uint16_t>((n / kColumns) * kCellRow);
+        g.advance = kCell;
+        if (chars[n] == 'A') g.kerns.push_back({'V', -1, {}});
+        if (chars[n] == 'V') g.kerns.push_back({'A', -1, {}});
+        f.glyphs.push_back(g);
+    }
+    for (std::size_t k = 0; k < f.descriptor.size(); ++k) f.descriptor[k] = static_cast<std::uint8_t>(k);
+    f.texture = face_texture();
+    return f;
+}
+
+}  // namespace zvk_testing::ffn
