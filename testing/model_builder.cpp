@@ -27,6 +27,7 @@ zvk_assets::model::Material old_material(std::string name, std::optional<std::st
     out.flag18 = alpha_bit;
     out.flag19_clear = depth_write;
     out.mode = static_cast<std::uint16_t>(blend << 8 | layer);
+    out.old_flags = true;
     out.render = render;
     return out;
 }
@@ -36,7 +37,6 @@ zvk_assets::model::Material imported_material(std::string name,
     zvk_assets::model::Material out;
     out.name = std::move(name);
     out.image = std::move(image);
-    out.old_flags = false;
     return out;
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <locale>
 
 #include "zvk_assets/glb.hpp"
 #include "zvk_assets/glb_open.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
+#include "zvk_core/unicode_case.hpp"
 #include "zvk_core/utf8_decode.hpp"
 
 namespace zvk_assets::glb {
@@ -30,25 +30,7 @@ vfs::Result<Glb> open_glb(std::string_view path) {
     return glb;
 }
 
-std::string name_lower(std::string_view text) {
-    // The C library's Unicode tables, through a locale object of our own
-    // rather than the process-wide one.
-    static const std::locale utf8 = [] {
-        try {
-            return std::locale("C.UTF-8");
-        } catch (const std::exception&) {
-            return std::locale::classic();
-        }
-    }();
-    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(utf8);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = zvk_core::decode_utf8(text, pos);
-        zvk_core::append_utf8(out, static_cast<char32_t>(ctype.tolower(static_cast<wchar_t>(c))));
-    }
-    return out;
-}
+std::string name_lower(std::string_view text) { return zvk_core::unicode_lower(text); }
 
 std::map<std::string, std::size_t> bone_map(const zvk_formats::skl::Skeleton& skeleton) {
     std::map<std::string, std::size_t> bones;

@@ -165,6 +165,7 @@ Material material_of(const fpm::TextureName& t, const texture::TextureIndex& tex
     m.flag18 = (t.flags >> 18) & 1;
     m.flag19_clear = ((t.flags >> 19) & 1) == 0;
     m.mode = static_cast<std::uint16_t>(t.flags & 0xFFFF);
+    m.old_flags = true;
     return m;
 }
 

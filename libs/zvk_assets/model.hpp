@@ -39,9 +39,9 @@ struct Material {
     bool flag18 = false;
     bool flag19_clear = true;
     std::uint16_t mode = 0;
-    // The flags above came from an old model's texture entry; an imported
-    // material has none and leaves this false.
-    bool old_flags = true;
+    // The flags above came from an old model's texture entry; only the old
+    // model reader sets this: an imported material has none.
+    bool old_flags = false;
     std::optional<groper::Render> render;
 };
 

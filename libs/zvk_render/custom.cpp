@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <fmt/format.h>
 
 #include "wgsl/parser.hpp"
 #include "wgsl/reflect.hpp"
 #include "wgsl/validator.hpp"
+#include "zvk_core/unicode_case.hpp"
 #include "zvk_core/utf8_decode.hpp"
 #include "zvk_render/shader_text.hpp"
 
@@ -18,35 +16,15 @@ namespace zvk_render::custom {
 
 namespace {
 
-// The C.UTF-8 character classes give each code point its Unicode lower
-// case without touching the process's own locale.
-locale_t utf8_ctype() {
-    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
-void append_lower(std::u32string& out, char32_t c) {
-    if (c == 0x130) {  // capital I with dot: the one mapping to two characters
-        out.push_back(U'i');
-        out.push_back(0x307);
-        return;
-    }
-    if (c < 0x80) {
-        out.push_back(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
-        return;
-    }
-    const locale_t loc = utf8_ctype();
-    const char32_t lower = loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
-    // Final sigma counts as sigma, as case folding has it: lowering by
-    // word position would break a pattern whose word goes on after a "*".
-    out.push_back(lower == 0x3C2 ? char32_t{0x3C3} : lower);
-}
-
 std::u32string lowered(std::string_view text) {
+    const std::string lower = zvk_core::unicode_lower(text);
     std::u32string out;
-    std::size_t pos = 0;
-    while (pos < text.size())
-        append_lower(out, zvk_core::decode_utf8(text, pos));
+    for (std::size_t pos = 0; pos < lower.size();) {
+        const char32_t c = zvk_core::decode_utf8(lower, pos);
+        // Final sigma counts as sigma, as case folding has it: lowering by
+        // word position would break a pattern whose word goes on after a "*".
+        out.push_back(c == 0x3C2 ? char32_t{0x3C3} : c);
+    }
     return out;
 }
 

@@ -39,6 +39,7 @@ TEST(Glob, PatternTable) {
         {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82", true},
         {"\xce\x9f\xce\x94\xce\x9f\xce\xa3*", "\xce\x9f\xce\x94\xce\x9f\xce\xa3\xce\x91", true},
         {"\xce\xbf\xce\xb4\xce\xbf\xcf\x82?", "\xce\x9f\xce\x94\xce\x9f\xce\xa3\xce\x91", true},
+        {"\xc4\xb0*", "i\xcc\x87stanbul", true},  // capital I with dot lowers to two characters
     };
     for (const Case& c : cases)
         EXPECT_EQ(glob(c.pattern, c.text), c.matches) << c.pattern << " against " << c.text;

@@ -22,6 +22,7 @@ Material old(std::uint8_t blend, std::uint8_t layer, bool repeat_u, bool repeat_
     m.flag18 = alpha_bit;
     m.flag19_clear = depth_write;
     m.mode = static_cast<std::uint16_t>(blend << 8 | layer);
+    m.old_flags = true;
     m.render = render;
     return m;
 }
@@ -29,7 +30,6 @@ Material old(std::uint8_t blend, std::uint8_t layer, bool repeat_u, bool repeat_
 Material imported() {
     Material m;
     m.name = "imported";
-    m.old_flags = false;
     m.image = std::make_shared<zvk_assets::texture::Texture>();
     return m;
 }

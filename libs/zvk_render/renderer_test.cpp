@@ -7,12 +7,15 @@
 
 #include "testing/fpm_writer.hpp"
 #include "testing/fsh_writer.hpp"
+#include "testing/glb_writer.hpp"
 #include "testing/gro_writer.hpp"
 #include "testing/model_builder.hpp"
 #include "testing/png_writer.hpp"
 #include "testing/render_fixture.hpp"
+#include "testing/skl_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/bc7_cache.hpp"
+#include "zvk_assets/glb.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_formats/fsh.hpp"
 #include "zvk_render/offscreen.hpp"
@@ -482,6 +485,52 @@ TEST_F(Scene, ImportedPicturesUploadUnsharedWithTheirTransparency) {
     const double a = 100 / 255.0;
     expect_rgb_near(pixel(picture({&model}, 16), 8, 8, 16),
                     {srgb_byte(1 * a + 1 * (1 - a)), srgb_byte(1 * a), srgb_byte(1 * a)}, 2);
+}
+
+// A pack's model and a stadium's scenery have no old-format flags: an
+// opaque picture repeats and is alpha-tested, one with alpha blends late
+// without writing depth.
+TEST_F(Scene, BothImportsDecideTheirPicturesAsImportedMaterials) {
+    namespace tg = zvk_testing::glb;
+    const auto png = [](std::uint16_t alpha) {
+        zvk_testing::PngPicture p{2, 2, 6, 8, {}, {}, {}, false};
+        for (int i = 0; i < 4; ++i) p.samples.insert(p.samples.end(), {200, 150, 100, alpha});
+        return zvk_testing::write_png(p);
+    };
+    tg::Writer w;
+    w.material("wood", w.picture(png(255)));
+    w.material("glass", w.picture(png(100)));
+    const std::vector<double> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    tg::Json primitives = tg::Json::array();
+    for (std::size_t m = 0; m < 2; ++m)
+        primitives.push_back({{"attributes", {{"POSITION", w.accessor(triangle, "VEC3")}}}, {"material", m}});
+    w.add("meshes", tg::Json{{"primitives", primitives}});
+    w.add("nodes", tg::Json{{"mesh", 0}});
+    w.add("scenes", tg::Json{{"nodes", {0}}});
+    zvk_testing::TempDir dir;
+    dir.write("data/body.skl", zvk_testing::skl::write({zvk_testing::skl::Bone{}}));
+    const std::string path = dir.write("pack.glb", w.finish()).string();
+    const auto vfs = zvk_assets::vfs::Vfs::open(dir.path() / "data");
+    ASSERT_TRUE(vfs) << vfs.error().text();
+
+    auto model = zvk_assets::glb::load(*vfs, {}, path, "body.skl", "body", true);
+    ASSERT_TRUE(model) << model.error().text();
+    auto scenery = zvk_assets::glb::load_scenery(path);
+    ASSERT_TRUE(scenery) << scenery.error().text();
+    for (const auto* imported : {&model->model, &scenery->model}) {
+        const GpuModel uploaded = upload(*imported);
+        ASSERT_EQ(uploaded.materials.size(), 2u);
+        const GpuMaterial& wood = uploaded.materials[0];
+        EXPECT_EQ(wood.blend, Blend::Opaque);
+        EXPECT_EQ(wood.sampler, 3u);
+        EXPECT_EQ(wood.uniform.flags[1], 1u) << "alpha test";
+        EXPECT_TRUE(wood.depth_write);
+        EXPECT_EQ(wood.layer, 0);
+        const GpuMaterial& glass = uploaded.materials[1];
+        EXPECT_EQ(glass.blend, Blend::Alpha);
+        EXPECT_FALSE(glass.depth_write);
+        EXPECT_EQ(glass.layer, 256);
+    }
 }
 
 }  // namespace
