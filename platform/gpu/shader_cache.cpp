@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "wgsl/wgsl.hpp"
-#include "zvk_core/files.hpp"
 
 namespace gpu::detail {
 
@@ -21,6 +21,41 @@ constexpr std::uint64_t kMaxFile = 64u << 20;
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes, std::uint64_t hash = 0xcbf29ce484222325ull) {
     for (std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
     return hash;
+}
+
+// A regular file of at most `limit` bytes, whole; none otherwise.
+std::optional<std::vector<std::uint8_t>> read_small_file(const std::filesystem::path& path, std::uint64_t limit) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > limit) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+    return bytes;
+}
+
+// Written to "{path}.part", then renamed over `path`: readers never see
+// half a file. The system's text on failure.
+std::optional<std::string> publish(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::filesystem::path part = path;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(part, ignored);
+            return std::string("could not be written");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, path, ec);
+    if (!ec) return std::nullopt;
+    const std::string message = ec.message();
+    std::filesystem::remove(part, ec);
+    return message;
 }
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
@@ -131,7 +166,7 @@ std::optional<std::vector<std::uint8_t>> read_pipeline_file(std::span<const std:
 ShaderCache::ShaderCache(std::filesystem::path folder, VkPhysicalDevice physical, VkDevice device)
     : folder_(std::move(folder)), device_(device) {
     vkGetPhysicalDeviceProperties(physical, &properties_);
-    if (auto bytes = zvk_core::read_regular_file(folder_ / kPipelineFile, kMaxFile)) {
+    if (auto bytes = read_small_file(folder_ / kPipelineFile, kMaxFile)) {
         if (auto data = read_pipeline_file(*bytes, properties_)) loaded_ = std::move(*data);
     }
     VkPipelineCacheCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
@@ -159,7 +194,7 @@ ShaderCache::~ShaderCache() {
 }
 
 std::optional<std::vector<std::uint32_t>> ShaderCache::spirv(std::string_view key) const {
-    auto bytes = zvk_core::read_regular_file(folder_ / spirv_file_name(key), kMaxFile);
+    auto bytes = read_small_file(folder_ / spirv_file_name(key), kMaxFile);
     if (!bytes) return std::nullopt;
     return read_spirv_file(*bytes, key);
 }
@@ -173,8 +208,7 @@ void ShaderCache::write(const std::filesystem::path& path, std::span<const std::
     std::filesystem::create_directories(folder_, ec);
     std::string problem = ec ? ec.message() : std::string();
     if (!ec) {
-        auto written = zvk_core::write_atomic(path, zvk_core::with_extension(path, ".part"), bytes);
-        if (!written) problem = written.error().text();
+        if (auto failed = publish(path, bytes)) problem = std::move(*failed);
     }
     if (problem.empty() || told_) return;
     told_ = true;
