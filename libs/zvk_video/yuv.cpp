@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -18,17 +19,22 @@ unsigned block_sum(const std::uint8_t* plane, std::size_t stride, std::size_t x,
     return sum;
 }
 
-std::uint8_t clamped(int v) { return static_cast<std::uint8_t>(std::clamp(v >> 8, 0, 255)); }
+std::uint32_t clamped(int v) { return static_cast<std::uint32_t>(std::clamp(v >> 8, 0, 255)); }
 
-void store(std::uint8_t* pixel, int y, int u, int v) {
-    const int c = 298 * y;
-    const int d = u - 128;
-    const int e = v - 128;
-    pixel[0] = clamped(c + 541 * d - 4640);
-    pixel[1] = clamped(c - 55 * d - 136 * e - 4640);
-    pixel[2] = clamped(c + 459 * e - 4640);
-    pixel[3] = 255;
+// What one chroma pair adds to each of B, G and R.
+struct Chroma {
+    Chroma(int u, int v) : b(541 * (u - 128)), g(-55 * (u - 128) - 136 * (v - 128)), r(459 * (v - 128)) {}
+    int b, g, r;
+};
+
+// B, G, R, 255 as one little-endian word.
+void store(std::uint8_t* pixel, int y, const Chroma& c) {
+    const int l = 298 * y - 4640;
+    const std::uint32_t word = 0xff000000u | clamped(l + c.r) << 16 | clamped(l + c.g) << 8 | clamped(l + c.b);
+    std::memcpy(pixel, &word, 4);
 }
+
+void store(std::uint8_t* pixel, int y, int u, int v) { store(pixel, y, Chroma(u, v)); }
 
 }  // namespace
 
@@ -41,28 +47,40 @@ void convert_rows(const Planes& p, unsigned step, std::uint32_t first_row, std::
     for (std::uint32_t r = 0; r < rows; ++r) {
         const std::size_t oy = first_row + r;
         std::uint8_t* pixel = out.data() + std::size_t{r} * width * 4;
-        for (std::size_t ox = 0; ox < width; ++ox, pixel += 4) {
-            int y = 0;
-            int u = 0;
-            int v = 0;
-            if (step == 0) {
-                y = p.y[oy * p.y_stride + ox];
-                u = p.u[(oy / 2) * p.uv_stride + ox / 2];
-                v = p.v[(oy / 2) * p.uv_stride + ox / 2];
-            } else if (step == 1) {
-                y = static_cast<int>((block_sum(p.y, p.y_stride, 2 * ox, 2 * oy, 2) + 2) >> 2);
-                u = p.u[oy * p.uv_stride + ox];
-                v = p.v[oy * p.uv_stride + ox];
-            } else {
-                const unsigned m = n / 2;
-                y = static_cast<int>((block_sum(p.y, p.y_stride, n * ox, n * oy, n) + (1u << (2 * step - 1))) >>
-                                     (2 * step));
-                const unsigned round = 1u << (2 * step - 3);
-                const unsigned shift = 2 * step - 2;
-                u = static_cast<int>((block_sum(p.u, p.uv_stride, m * ox, m * oy, m) + round) >> shift);
-                v = static_cast<int>((block_sum(p.v, p.uv_stride, m * ox, m * oy, m) + round) >> shift);
+        if (step == 0) {
+            // The common case on its own: each chroma sample serves two pixels.
+            const std::uint8_t* y = p.y + oy * p.y_stride;
+            const std::uint8_t* u = p.u + (oy / 2) * p.uv_stride;
+            const std::uint8_t* v = p.v + (oy / 2) * p.uv_stride;
+            std::size_t ox = 0;
+            for (; ox + 1 < width; ox += 2, pixel += 8) {
+                const Chroma c(u[ox / 2], v[ox / 2]);
+                store(pixel, y[ox], c);
+                store(pixel + 4, y[ox + 1], c);
             }
-            store(pixel, y, u, v);
+            if (ox < width) store(pixel, y[ox], Chroma(u[ox / 2], v[ox / 2]));
+            continue;
+        }
+        if (step == 1) {
+            const std::uint8_t* y0 = p.y + 2 * oy * p.y_stride;
+            const std::uint8_t* y1 = y0 + p.y_stride;
+            const std::uint8_t* u = p.u + oy * p.uv_stride;
+            const std::uint8_t* v = p.v + oy * p.uv_stride;
+            for (std::size_t ox = 0; ox < width; ++ox, pixel += 4) {
+                const int sum = y0[2 * ox] + y0[2 * ox + 1] + y1[2 * ox] + y1[2 * ox + 1];
+                store(pixel, (sum + 2) >> 2, u[ox], v[ox]);
+            }
+            continue;
+        }
+        const unsigned m = n / 2;
+        const unsigned y_round = 1u << (2 * step - 1);
+        const unsigned uv_round = 1u << (2 * step - 3);
+        const unsigned uv_shift = 2 * step - 2;
+        for (std::size_t ox = 0; ox < width; ++ox, pixel += 4) {
+            const unsigned y = (block_sum(p.y, p.y_stride, n * ox, n * oy, n) + y_round) >> (2 * step);
+            const unsigned u = (block_sum(p.u, p.uv_stride, m * ox, m * oy, m) + uv_round) >> uv_shift;
+            const unsigned v = (block_sum(p.v, p.uv_stride, m * ox, m * oy, m) + uv_round) >> uv_shift;
+            store(pixel, static_cast<int>(y), static_cast<int>(u), static_cast<int>(v));
         }
     }
 }
