@@ -176,6 +176,14 @@ TEST_F(Movies, OpenErrorsNameTheFileAndTheReason) {
     const std::uint8_t free_box[8] = {0, 0, 0, static_cast<std::uint8_t>(rest), 'f', 'r', 'e', 'e'};
     std::copy(std::begin(free_box), std::end(free_box), short_record.begin() + avcc->offset + 5);
 
+    // The sample entry's width or height 0, the demuxer's "unknown".
+    const auto entry = mp4::find_box(bytes("f.mp4"), "avc1");
+    ASSERT_TRUE(entry);
+    auto no_width = bytes("f.mp4");
+    no_width[entry->offset + 24] = no_width[entry->offset + 25] = 0;
+    auto no_height = bytes("f.mp4");
+    no_height[entry->offset + 26] = no_height[entry->offset + 27] = 0;
+
     const struct {
         std::filesystem::path path;
         std::string reason;
@@ -185,6 +193,8 @@ TEST_F(Movies, OpenErrorsNameTheFileAndTheReason) {
         {path("mpeg4.mp4"), "no H.264 track"},
         {dir.write("long_set.mp4", long_set), "bad avcC"},
         {dir.write("short_record.mp4", short_record), "bad avcC"},
+        {dir.write("no_width.mp4", no_width), "no width"},
+        {dir.write("no_height.mp4", no_height), "no height"},
     };
     for (const auto& c : cases) {
         auto movie = zvk_video::open(c.path, 640, 360, true);
