@@ -49,9 +49,8 @@ std::pair<std::uint32_t, std::uint32_t> fitted(std::uint32_t width, std::uint32_
                                                std::uint32_t max_height) {
     const double by_width = static_cast<double>(max_width) / width;
     const double by_height = static_cast<double>(max_height) / height;
-    double scale = std::isnan(by_height) ? by_width : std::min(by_width, by_height);
-    if (std::isnan(scale)) scale = 1;  // 0 x 0 into 0 x 0
-    scale = std::min(scale, 1.0);
+    // fmin passes over a ratio that is not a number (0 / 0).
+    const double scale = std::fmin(std::fmin(by_width, by_height), 1.0);
     return {fitted_side(width, scale), fitted_side(height, scale)};
 }
 
