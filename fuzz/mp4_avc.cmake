@@ -1,0 +1,1 @@
+zvk_fuzz(mp4_avc DEPS zvk_video)

@@ -1,0 +1,74 @@
+#include "testing/mp4_fixture.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <fmt/core.h>
+
+#include "testing/run_command.hpp"
+
+namespace zvk_testing::mp4 {
+
+bool available() { return have_program("ffmpeg") && have_program("ffprobe"); }
+
+std::optional<std::string> make(const std::filesystem::path& path, const Options& o) {
+    std::string command = fmt::format("ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size={}x{}:rate={}", o.width,
+                                      o.height, o.fps);
+    if (o.sound) command += " -f lavfi -i sine=frequency=440:sample_rate=44100";
+    command += fmt::format(" -t {} -pix_fmt yuv420p -c:v {}", o.seconds, o.video_codec);
+    // Without sub-macroblock partitions: the system's OpenH264 (2.3.1) decodes
+    // B-frames that use them to other pictures than ffmpeg does.
+    if (o.video_codec == "libx264")
+        command += fmt::format(" -profile:v main -bf {} -x264-params partitions=none", o.b_frames);
+    command += o.sound ? " -c:a aac -ac 2 -ar 44100" : " -an";
+    command += " " + shell_quoted(path.string());
+    const CommandResult r = run_command(command);
+    if (r.status != 0) return r.output.empty() ? command : r.output;
+    return std::nullopt;
+}
+
+std::vector<double> picture_times(const std::filesystem::path& path) {
+    const CommandResult r = run_command("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 " +
+                                        shell_quoted(path.string()));
+    std::vector<double> out;
+    if (r.status != 0) return out;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) out.push_back(std::stod(line));
+    return out;
+}
+
+std::optional<double> sound_seconds(const std::filesystem::path& path) {
+    const CommandResult r = run_command("ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 " +
+                                        shell_quoted(path.string()));
+    if (r.status != 0 || r.output.empty()) return std::nullopt;
+    return std::stod(r.output);
+}
+
+std::vector<std::uint8_t> yuv420p_pictures(const std::filesystem::path& path) {
+    const std::filesystem::path raw = path.string() + ".yuv";
+    const CommandResult r = run_command("ffmpeg -nostdin -y -v error -i " + shell_quoted(path.string()) +
+                                        " -f rawvideo -pix_fmt yuv420p " + shell_quoted(raw.string()));
+    if (r.status != 0) return {};
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<std::uint8_t> out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code ignored;
+    std::filesystem::remove(raw, ignored);
+    return out;
+}
+
+std::optional<Box> find_box(const std::vector<std::uint8_t>& file, const char (&type)[5]) {
+    for (std::size_t at = 4; at + 4 <= file.size(); ++at) {
+        if (std::memcmp(file.data() + at, type, 4) != 0) continue;
+        const std::size_t start = at - 4;
+        const std::size_t size = std::size_t{file[start]} << 24 | std::size_t{file[start + 1]} << 16 |
+                                 std::size_t{file[start + 2]} << 8 | file[start + 3];
+        if (size < 8 || size > file.size() - start) continue;
+        return Box{start + 8, size - 8};
+    }
+    return std::nullopt;
+}
+
+}  // namespace zvk_testing::mp4
