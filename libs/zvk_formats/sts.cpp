@@ -35,7 +35,6 @@ Result<Entry> record(std::span<const std::uint8_t> d, std::uint64_t& pos, std::u
     pos += 4;
     if (util::has_bytes(d, pos, std::uint64_t{*count} * 12)) e.inserts.reserve(*count);
     for (std::uint32_t k = 0; k < *count; ++k, pos += 12) {
-        Insert in;
         auto position = util::u16_at(d, pos);
         if (!position) return fail(position.error());
         auto flags = util::u16_at(d, pos + 2);

@@ -16,7 +16,8 @@ using zvk_core::fail;
 FrontEnd FrontEnd::create() {
     FrontEnd fe;
     fe.natives.reserve(kNativeCount);
-    for (std::string_view name : native_names) fe.natives.emplace(zvk_formats::flow::name_hash(name), Native{name});
+    for (std::string_view name : native_names)
+        fe.natives.emplace(zvk_formats::flow::name_hash(name), Native{name, nullptr, name.starts_with("Memcard_")});
     for (auto family : {datastore_natives(), engine_natives()})
         for (const NamedHandler& h : family) fe.natives.at(zvk_formats::flow::name_hash(h.name)).handler = h.handler;
     return fe;
@@ -33,7 +34,7 @@ vm::Result<std::uint32_t> FrontEnd::call(vm::Vm& vm, std::uint32_t hash, std::sp
         return 0u;
     }
     const Native& native = it->second;
-    if (native.name.starts_with("Memcard_") && std::getenv("ZVK_MC_LOG"))
+    if (native.memcard && std::getenv("ZVK_MC_LOG"))
         fmt::print(stderr, "{}[{:x}]\n", native.name, fmt::join(args, ", "));
     if (!native.handler) return fail(vm::Error::native(fmt::format("{}: not in this build yet", native.name)));
     auto reply = native.handler(*this, vm, args);

@@ -51,6 +51,7 @@ using Handler = vm::Result<Reply> (*)(FrontEnd& fe, vm::Vm& vm, std::span<const 
 struct Native {
     std::string_view name;
     Handler handler = nullptr;  // none: its family is not in this build yet
+    bool memcard = false;       // logged under ZVK_MC_LOG
 };
 
 class FrontEnd : public vm::Host {

@@ -152,6 +152,7 @@ Held Strings::hold(std::uint32_t n, std::uint16_t flags, const Values& values, s
     // Slots were made for the table at creation; another language's table
     // may be longer or shorter.
     if (!valid(n)) return fail(Failure{Failure::Kind::BadEntry, n, 0});
+    if (depth == 0) inserted_ = 0;
     if (slots_[n].text) {
         if (!(flags & kRebuild)) {
             ++slots_[n].holders;
@@ -183,6 +184,7 @@ zvk_core::Result<bool, Failure> Strings::string_insert(std::uint32_t id, const V
     if (!s) return fail(Failure{Failure::Kind::UnknownId, id});
     const auto flags = flags_of(*s);
     if (!flags || !valid(*s)) return fail(Failure{Failure::Kind::BadEntry, id, 0});
+    if (++inserted_ > kMaxInsertedStrings) return fail(Failure{Failure::Kind::NestingTooDeep});
     auto held = hold(*s, *flags, values, depth + 1);
     if (!held) return fail(held.error());
     if (!*held) return false;

@@ -24,8 +24,14 @@ inline constexpr std::uint16_t kFillInserts = 0x2;  // unless kNoInserts too
 inline constexpr std::uint16_t kRebuild = 0x4;      // on every acquire, even while held
 inline constexpr std::uint16_t kNoInserts = 0x8;
 inline constexpr std::uint32_t kMaxDepth = 8;
+// Strings inserted while one text is built, at every depth together: a
+// string released at once is built again at its next insert, so a chain of
+// strings that each insert the next many times would otherwise take time
+// exponential in its depth.
+inline constexpr std::uint32_t kMaxInsertedStrings = 1024;
 
 struct Failure {
+    // NestingTooDeep also ends a text of more than kMaxInsertedStrings.
     enum class Kind { UnknownId, BadEntry, UnknownValueType, NestingTooDeep };
     Kind kind = Kind::UnknownId;
     std::uint32_t id = 0;      // UnknownId, BadEntry
@@ -84,6 +90,7 @@ private:
     std::vector<Slot> slots_;
     std::unordered_map<std::uint32_t, std::uint32_t> by_id_;
     std::unordered_map<std::uint32_t, std::uint16_t> by_string_;
+    std::uint32_t inserted_ = 0;  // since the last hold at depth 0
 };
 
 // A time of `seconds` in the current language's form: "m:ss.t", "m:ss,t"

@@ -228,6 +228,23 @@ TEST(Strings, NestingIsLimited) {
     EXPECT_EQ(shown(s, 2, v), "---------end");
 }
 
+TEST(Strings, ATextInsertsABoundedNumberOfStrings) {
+    MapValues v;
+    // String k inserts string k + 1 twenty times: 20^k strings for string 3 - k.
+    writer::Table t;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        v.set(0xF200 + k, 2, {static_cast<std::uint8_t>(k + 2)});
+        writer::String s{.id = k + 1};
+        for (int n = 0; n < 20; ++n) s.inserts.push_back({0, 1, 0xF200 + k, 0xA9CD9885});
+        t.strings.push_back(s);
+    }
+    t.strings.push_back({.id = 4, .text = writer::units("x")});
+    Strings s = make(t);
+    EXPECT_EQ(shown(s, 2, v), std::string(400, 'x'));
+    EXPECT_EQ(shown(s, 1, v), "error: string inserts nested too deeply");
+    EXPECT_EQ(shown(s, 3, v), std::string(20, 'x'));
+}
+
 TEST(Strings, HoldersShareSlotsAndKeepThemAcrossLanguages) {
     MapValues v;
     v.set(0x10, 2, {5});
