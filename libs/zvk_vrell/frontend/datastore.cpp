@@ -71,7 +71,8 @@ vm::Result<Reply> set(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> a
 vm::Result<Reply> set_user(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> args) {
     std::uint16_t size = 0;
     const auto at = element(fe, arg(args, 0), arg(args, 2), &size);
-    if (!at) return done();
+    // An element of no bytes copies nothing, from anywhere.
+    if (!at || size == 0) return done();
     auto source = vm.memory.read(arg(args, 1), size);
     if (!source) return fail(vm::Error::memory(source.error()));
     // The source may lie in the same region as the element.

@@ -118,6 +118,8 @@ TEST(DataStoreNatives, ReadAndWriteElements) {
     ASSERT_TRUE(copied);
     EXPECT_EQ(std::vector<std::uint8_t>(copied->begin(), copied->end()), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(h.error("DataStore_SetUserType", {kC, 0x10, 0}), "access to unmapped memory at 0x00000010 (3 bytes)");
+    h.ok("DataStore_CreateEntry", {kB, 20, 1});
+    EXPECT_EQ(h.ok("DataStore_SetUserType", {kB, 0x10, 0}), 0u);
 }
 
 TEST(DataStoreNatives, LogSetsWhenAsked) {
