@@ -1,0 +1,1 @@
+zvk_fuzz(sts DEPS zvk_vrell)

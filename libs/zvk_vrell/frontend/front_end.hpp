@@ -1,0 +1,99 @@
+#pragma once
+// The engine side of the old front end: the objects and layers of its
+// screens, the data store's directory, the message list and the table of
+// natives that every script's native call lands in. The front-end session
+// makes one per running front end, links the machine against it and then
+// calls `learn_names`; the live game reaches into it between frames. Main
+// thread only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zvk_vrell/frontend/datastore.hpp"
+#include "zvk_vrell/keys.hpp"
+#include "zvk_vrell/layer/layer.hpp"
+#include "zvk_vrell/vm.hpp"
+
+namespace zvk_vrell::frontend {
+
+// A native that links but is never answered: it is counted and returns 0.
+inline constexpr std::uint32_t kUnportedHash = 0x579695A0;
+
+inline constexpr std::uint32_t kObjectBase = 0x20000000;
+inline constexpr std::uint32_t kLayerBase = 0x30000000;
+
+inline bool is_handle(std::uint32_t word) { return (word & 0xF000003F) == kObjectBase; }
+inline std::uint32_t handle_index(std::uint32_t word) { return (word - kObjectBase) >> 6; }
+
+// One function of a layer's script that a native asks to have called once
+// it returns.
+struct LayerCall {
+    std::size_t layer = 0;
+    std::uint32_t function = 0;  // export hash
+    std::vector<std::uint32_t> args;
+};
+
+struct Reply {
+    std::uint32_t result = 0;
+    std::optional<LayerCall> call;
+};
+
+class FrontEnd;
+// A missing argument reads as 0.
+using Handler = vm::Result<Reply> (*)(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> args);
+
+struct Native {
+    std::string_view name;
+    Handler handler = nullptr;  // none: its family is not in this build yet
+    bool memcard = false;       // logged under ZVK_MC_LOG
+};
+
+class FrontEnd : public vm::Host {
+public:
+    static FrontEnd create();
+
+    bool has_native(std::uint32_t hash) override;
+    vm::Result<std::uint32_t> call(vm::Vm& vm, std::uint32_t hash, std::span<const std::uint32_t> args,
+                                   std::uint32_t float_mask) override;
+    // Every import name of every script, by its hash; a later import of a
+    // hash replaces an earlier one.
+    void learn_names(const vm::Vm& vm);
+
+    // The object of a handle, or the native error the strict natives give.
+    vm::Result<layer::Object*> obj(std::uint32_t handle);
+    // The lenient test: null for anything but the handle of an object.
+    layer::Object* lenient_obj(std::uint32_t handle);
+    // The layer a word names, if it is a layer's handle.
+    std::optional<std::size_t> layer_index(std::uint32_t word) const;
+
+    // The data store as the live game reads and writes it.
+    std::optional<std::uint16_t> datastore_u16(const memory::Memory& memory, std::uint32_t hash,
+                                               std::uint32_t index) const;
+    std::optional<std::uint32_t> datastore_u32(const memory::Memory& memory, std::uint32_t hash) const;
+    void set_datastore_u32(memory::Memory& memory, std::uint32_t hash, std::uint32_t value) const;
+    // The first entry with this hash.
+    const Entry* entry(std::uint32_t hash) const;
+
+    std::vector<layer::Object> objects;  // of all layers
+    std::vector<layer::Layer> layers;
+    std::vector<Entry> datastore;
+    // Lines natives append; never removed, readers remember how many they saw.
+    std::vector<std::string> messages;
+    std::unordered_map<std::uint32_t, Native> natives;
+    std::unordered_map<std::uint32_t, std::string> learned;
+    // Calls of natives the table does not hold, by readable name.
+    std::map<std::string, std::uint32_t> unported;
+    std::uint32_t random = 1;
+    float frame_time = 1000.0f / 24.0f;  // milliseconds
+    keys::Keys keys;
+};
+
+inline std::uint32_t arg(std::span<const std::uint32_t> args, std::size_t i) { return i < args.size() ? args[i] : 0; }
+
+}  // namespace zvk_vrell::frontend
