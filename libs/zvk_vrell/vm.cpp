@@ -361,9 +361,10 @@ std::optional<std::uint32_t> Vm::script_at(std::uint32_t addr) const {
 Result<std::uint32_t> Vm::load(std::string name, std::span<const std::uint8_t> bytes) {
     using zvk_core::fail;
     const auto i = static_cast<std::uint32_t>(scripts.size());
-    if (i >= kMaxScripts) return fail(Error::bad_object(name + ": too many scripts for the address space"));
+    // An object that does not parse says so, whatever room is left.
     auto parsed = zvk_formats::vso::Vso::parse(bytes);
     if (!parsed) return fail(Error::bad_object(name + ": " + parsed.error().text()));
+    if (i >= kMaxScripts) return fail(Error::bad_object(name + ": too many scripts for the address space"));
     zvk_formats::vso::Vso& v = *parsed;
 
     const std::uint64_t base = kCodeBase + (std::uint64_t{i} << 24);
@@ -809,6 +810,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         args = f.arg_base;                                                    \
         pc = f.pc;                                                            \
         if (f.script != dec_script) ZVK_SET_DECODED;                          \
+        ZVK_STEP; /* the caller's call instruction, done now */               \
         ZVK_LOCATE;                                                           \
         ZVK_DISPATCH;                                                         \
     }
@@ -1187,8 +1189,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         args = f.arg_base;
         pc = target;
         if (f.script != dec_script) ZVK_SET_DECODED;
-        ZVK_STEP;  // the call instruction
-        ZVK_STEP;  // entering the callee
+        ZVK_STEP;  // entering the callee; the call's own step is counted once it returns
         ZVK_LOCATE;
         ZVK_DISPATCH;
     }

@@ -413,6 +413,47 @@ loop:
     EXPECT_EQ(m.vm.steps, 4u);  // entering, then three instructions
 }
 
+// A call's own step counts once the callee has returned: entering the
+// caller, its ENTER and ADDRG are steps 1 to 3, entering the callee 4, and
+// the callee's store is step 8.
+TEST(Vm, ACallsStepCountsAfterItsCalleeReturns) {
+    Machine m;
+    const std::uint32_t s = m.load(R"(
+.func outer
+    ENTER 0 0
+    ADDRG inner
+    CALLV
+    RETV
+    END
+.func inner
+    ENTER 0 0
+    ADDRG cell
+    CNSTI4 7
+    ASGNI4
+    RETV
+    END
+.func swap
+    ENTER 0 0
+    ADDRG cell
+    INDIRI4
+    ADDRG cell
+    CNSTI4 0
+    ASGNI4
+    RETI
+    END
+.bss
+cell: .space 4
+)");
+    for (const auto& [limit, stored, steps] : {std::tuple{7u, 7u, 8u}, std::tuple{6u, 0u, 7u}, std::tuple{0u, 7u, 11u}}) {
+        m.vm.step_limit = limit;
+        const auto r = m.run(s, "outer");
+        EXPECT_EQ(r.has_value(), limit == 0) << limit;
+        EXPECT_EQ(m.vm.steps, steps) << limit;
+        m.vm.step_limit = 0;
+        EXPECT_EQ(text_of(m.run(s, "swap")), fmt::format("{:#010x}", stored)) << limit;
+    }
+}
+
 TEST(Vm, OnlySixtyFourArgumentsReachTheBlock) {
     Machine m;
     const std::uint32_t s = m.load(".func last\nENTER 0 0\nADDRF 252\nINDIRI4\nRETI\nEND\n");
@@ -465,6 +506,8 @@ TEST(Vm, LoadingChecksTheObjectAndTheAddressMap) {
     const auto empty = zvk_testing::vso::Assembler().bytes();
     for (int k = 0; k < 240; ++k) ASSERT_TRUE(vm.load(fmt::format("s{}", k), empty)) << k;
     EXPECT_EQ(vm.load("one too many", empty).error().text(), "bad .vso: one too many: too many scripts for the address space");
+    // A broken object names its own fault even when there is no room left.
+    EXPECT_EQ(vm.load("junk.vso", junk).error().text(), "bad .vso: junk.vso: not a JBOF/.vso file");
     EXPECT_EQ(vm.scripts[239].code_base, 0xFF100000u);
     EXPECT_EQ(vm.scripts[239].lit_base, 0xFFD00000u);
 }
