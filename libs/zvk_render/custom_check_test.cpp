@@ -2,6 +2,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <spirv-tools/libspirv.hpp>
 
 #include "wgsl/wgsl.hpp"
@@ -115,15 +116,25 @@ TEST(PackShaderCheck, ErrorsArePlacedInThePacksLines) {
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().rfind("line 1:", 0), 0u) << unknown.error();
 
-    // A second `frame` clashes with the interface's.
+    // A second `frame` clashes with the interface's: the pack's line is
+    // named, and the interface's in the label.
     auto twice = check_material(std::string("var<private> frame: f32;\n") + remaster_main_wgsl);
     ASSERT_FALSE(twice);
     const std::string interface(remaster_wgsl);
     const std::size_t at = interface.find("var<uniform> frame: Frame;");
     ASSERT_NE(at, std::string::npos);
     const auto frame_line = std::count(interface.begin(), interface.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
-    EXPECT_EQ(twice.error().rfind("(the engine's interface, line " + std::to_string(frame_line) + ") ", 0), 0u)
+    EXPECT_EQ(twice.error().rfind("line 1:14: redefinition of `frame`", 0), 0u) << twice.error();
+    EXPECT_NE(twice.error().find("(first declared at line " + std::to_string(frame_line) + ":"), std::string::npos)
         << twice.error();
+
+    // Only the interface's own names are taken: a pack may have helpers
+    // of any other name.
+    for (const char* helper : {"lum", "luminance", "tonemap"}) {
+        const std::string source = fmt::format("fn {}(c: vec3<f32>) -> f32 {{ return c.x; }}\n", helper);
+        auto own = check_material(source + remaster_main_wgsl);
+        EXPECT_TRUE(own) << helper << ": " << own.error();
+    }
 
     // An interface with an error of its own: the place stays in its lines.
     const std::string broken = "struct A { x: f32, };\nvar<private> a: B;\n";

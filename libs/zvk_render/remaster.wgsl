@@ -89,10 +89,6 @@ fn encode(c: vec3<f32>) -> vec3<f32> {
     return pow(max(c, vec3<f32>(0.0)), vec3<f32>(1.0 / 2.2));
 }
 
-fn lum(c: vec3<f32>) -> f32 {
-    return dot(c, vec3<f32>(0.2126, 0.7152, 0.0722));
-}
-
 // The share of the sun's light that reaches a surface at `world` with unit
 // normal `n` and view depth `depth`: 1 fully lit, 1 - shadow strength in
 // the shade.
@@ -138,7 +134,10 @@ struct FsOut {
 fn shaded(colour: vec3<f32>, alpha: f32, indirect: vec3<f32>, all: vec3<f32>) -> FsOut {
     var out: FsOut;
     out.colour = vec4<f32>(colour, alpha);
-    out.share = lum(indirect) / max(lum(all), 0.0001);
+    // Luminance weights, inlined: the interface offers pack shaders no
+    // helper names beyond its own list.
+    let weights = vec3<f32>(0.2126, 0.7152, 0.0722);
+    out.share = dot(indirect, weights) / max(dot(all, weights), 0.0001);
     return out;
 }
 

@@ -19,7 +19,7 @@ const Bad kBad[] = {
     {"undeclared type", "fn f(a: $flaot) {}", "unknown type `flaot`"},
     {"undeclared function", "fn f() { let a = $foo(1.0); }", "unknown function `foo`"},
     {"calling a variable", "fn f() { let a = 1; let b = $a(2); }", "`a` is a variable, not a function"},
-    {"global redeclared", "var<private> $a: f32;\nvar<private> a: i32;", "redefinition of `a`"},
+    {"global redeclared", "var<private> a: f32;\nvar<private> $a: i32;", "redefinition of `a`"},
     {"local redeclared", "fn f() { let a = 1;\n  let $a = 2; }", "redeclaration of `a`"},
     {"parameter repeated", "fn f(a: f32, $a: f32) {}", "duplicate parameter `a`"},
     {"struct member repeated", "struct S {\n  a: f32,\n  $a: u32,\n}", "duplicate member `a`"},
@@ -163,7 +163,8 @@ TEST(Invalid, ErrorTextNamesLineAndColumn) {
 
 // A pack shader is checked after the engine's interface: its errors land on
 // the pack's own lines once the interface's line count is taken off, and a
-// second declaration of an interface name points into the interface.
+// second declaration of an interface name points at the pack's line, its
+// label into the interface.
 TEST(Invalid, ErrorsAfterAnInterfaceKeepTheirLines) {
     const std::string interface = "struct Frame { time: vec4f }\n@group(0) @binding(0) var<uniform> frame: Frame;\n";
     auto pack_error = [&](const std::string& source) {
@@ -175,8 +176,9 @@ TEST(Invalid, ErrorsAfterAnInterfaceKeepTheirLines) {
     EXPECT_EQ(third_line.span.line - 3, 3u);
     EXPECT_EQ(third_line.span.column, 16u);
     const wgsl::Error again = pack_error("@group(0) @binding(1) var<uniform> frame: vec4f;\n");
-    EXPECT_EQ(again.span.line, 2u);
-    EXPECT_EQ(again.label, "declared again at line 4:36");
+    EXPECT_EQ(again.span.line, 4u);
+    EXPECT_EQ(again.span.column, 36u);
+    EXPECT_EQ(again.label, "first declared at line 2:36");
 }
 
 }  // namespace

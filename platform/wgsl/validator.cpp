@@ -46,9 +46,10 @@ void Checker::run() {
         if (d->kind == GlobalDecl::Kind::ConstAssert) continue;
         auto [it, fresh] = globals_.emplace(d->name, d.get());
         if (!fresh) {
-            // The first declaration is what was shadowed; point there.
-            fail(it->second->span, fmt::format("redefinition of `{}`", d->name),
-                 fmt::format("declared again at line {}:{}", d->span.line, d->span.column));
+            // The second declaration is the mistake (an author's, after the
+            // engine's interface); the label says where the first stands.
+            fail(d->span, fmt::format("redefinition of `{}`", d->name),
+                 fmt::format("first declared at line {}:{}", it->second->span.line, it->second->span.column));
         }
     }
     for (auto& d : m_.decls) resolve_global(*d);
