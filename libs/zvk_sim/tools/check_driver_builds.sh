@@ -60,7 +60,7 @@ build() {
         fi
     done
     for pid in "${pids[@]}"; do wait "$pid"; done
-    "$@" "${objects[@]}" -lfmt -o "$work/$name"
+    "$@" "${objects[@]}" -lfmt -licuuc -o "$work/$name"
     : > "$work/$name.txt"
     local k
     for k in "${!runs[@]}"; do
