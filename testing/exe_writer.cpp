@@ -206,8 +206,10 @@ std::vector<std::uint8_t> write(const Image& image) {
 
 Image game_image(const Game& game) {
     Layout l = lay_out(game);
-    std::vector<std::uint8_t> text(kCode - kTextStart, 0xCC);  // int3 before the function
-    text.insert(text.end(), l.code.begin(), l.code.end());
+    // int3 before the function. Sized once: g++ 12 misreads an insert at
+    // the end as a copy out of bounds.
+    std::vector<std::uint8_t> text(kCode - kTextStart + l.code.size(), 0xCC);
+    std::copy(l.code.begin(), l.code.end(), text.begin() + (kCode - kTextStart));
     Image image;
     image.sections.push_back({.name = ".text",
                               .virtual_address = kTextStart - kImageBase,
