@@ -99,11 +99,13 @@ std::vector<std::uint32_t> as_triangles(std::vector<std::uint32_t> indices, std:
 struct Primitive {
     model::Mesh mesh;
     std::size_t vertices = 0;
+    std::uint64_t mode = 4;
     const Json* prim = nullptr;
 };
 
 // What the two imports share of a primitive: mode, positions under `world`,
-// normals, texture coordinates and indices. None for a dropped primitive.
+// normals and texture coordinates; the indices come later (`read_indices`),
+// after the model import's skinning. None for a dropped primitive.
 vfs::Result<std::optional<Primitive>> read_primitive(const Glb& glb, const Json& prim, std::size_t mesh_index,
                                                      std::size_t prim_index, const Matrix* world, GlbReport& report) {
     const std::uint64_t mode = unsigned_of(at(prim, "mode")).value_or(4);
@@ -159,22 +161,29 @@ vfs::Result<std::optional<Primitive>> read_primitive(const Glb& glb, const Json&
     } else {
         out.mesh.uvs.assign(n, {0.0f, 0.0f});
     }
-    std::vector<std::uint32_t> indices;
-    if (const auto index = unsigned_of(at(prim, "indices"))) {
-        auto values = glb.accessor(*index);
-        if (!values) return zvk_core::fail(values.error());
-        indices.reserve(values->values.size());
-        for (const double v : values->values) indices.push_back(saturate_u32(v));
-    } else {
-        indices.resize(n);
-        for (std::size_t i = 0; i < n; ++i) indices[i] = static_cast<std::uint32_t>(i);
-    }
-    out.mesh.indices = as_triangles(std::move(indices), mode);
+    out.mode = mode;
+    out.prim = &prim;
     const auto material = unsigned_of(at(prim, "material"));
     out.mesh.material = material && *material <= std::numeric_limits<std::size_t>::max()
                             ? static_cast<std::size_t>(*material)
                             : std::numeric_limits<std::size_t>::max();
     return std::optional<Primitive>{std::move(out)};
+}
+
+// The primitive's triangles: its "indices", or its vertices in order.
+vfs::Result<void> read_indices(const Glb& glb, Primitive& primitive) {
+    std::vector<std::uint32_t> indices;
+    if (const auto index = unsigned_of(at(*primitive.prim, "indices"))) {
+        auto values = glb.accessor(*index);
+        if (!values) return zvk_core::fail(values.error());
+        indices.reserve(values->values.size());
+        for (const double v : values->values) indices.push_back(saturate_u32(v));
+    } else {
+        indices.resize(primitive.vertices);
+        for (std::size_t i = 0; i < primitive.vertices; ++i) indices[i] = static_cast<std::uint32_t>(i);
+    }
+    primitive.mesh.indices = as_triangles(std::move(indices), primitive.mode);
+    return {};
 }
 
 void multiply(const Matrix& a, const Matrix& b, Matrix& out) {
@@ -280,8 +289,9 @@ vfs::Result<Import> load(const vfs::Vfs& vfs, const texture::TextureIndex& textu
             auto read = read_primitive(*glb, prim, m, p, nullptr, report);
             if (!read) return zvk_core::fail(read.error());
             if (!*read) continue;
-            model::Mesh mesh = std::move((*read)->mesh);
-            const std::size_t n = (*read)->vertices;
+            Primitive& primitive = **read;
+            model::Mesh& mesh = primitive.mesh;
+            const std::size_t n = primitive.vertices;
             const Json& attributes = at(prim, "attributes");
             const auto joints_at = unsigned_of(at(attributes, "JOINTS_0"));
             const auto weights_at = unsigned_of(at(attributes, "WEIGHTS_0"));
@@ -311,6 +321,7 @@ vfs::Result<Import> load(const vfs::Vfs& vfs, const texture::TextureIndex& textu
                 }
                 mesh.joints = std::move(vertex_bones);
             }
+            if (auto indexed = read_indices(*glb, primitive); !indexed) return zvk_core::fail(indexed.error());
             const Json& targets = at(prim, "targets");
             for (std::size_t k = 0; targets.is_array() && k < targets.size() && k < names.size(); ++k) {
                 const auto channel = morph_channel(names[k]);
@@ -418,6 +429,7 @@ vfs::Result<Import> load_scenery(std::string_view path) {
             auto read = read_primitive(*glb, prim, mesh_index, p, &world, report);
             if (!read) return zvk_core::fail(read.error());
             if (!*read) continue;
+            if (auto indexed = read_indices(*glb, **read); !indexed) return zvk_core::fail(indexed.error());
             report.skinned_vertices += (*read)->vertices;
             (*read)->mesh.two_sided = double_sided[*material];
             out.model.meshes.push_back(std::move((*read)->mesh));

@@ -96,6 +96,26 @@ TEST(GlbLoad, JointsWeightsAndNames) {
     EXPECT_EQ(loaded->model.meshes[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
 }
 
+// The accessors are read in the order positions, normals, coordinates,
+// joints and weights, then indices: the first broken one is named.
+TEST(GlbLoad, JointsAndWeightsAreReadBeforeTheIndices) {
+    Fixture f;
+    tg::Writer w;
+    w.picture(tiny_png());
+    w.material("m", 0);
+    w.add("nodes", Json{{"name", "root"}});
+    w.add("nodes", Json{{"mesh", 0}});
+    w.add("skins", Json{{"joints", {0}}});
+    Json p = primitive(w, {0, 0, 0, 1, 0, 0, 0, 1, 0}, 0);
+    p["attributes"]["JOINTS_0"] = w.add("accessors", Json{{"count", 3}, {"type", "MAT9"}, {"componentType", 5121}});
+    p["attributes"]["WEIGHTS_0"] = w.accessor(std::vector<double>(12, 0.25), "VEC4");
+    p["indices"] = w.add("accessors", Json{{"type", "SCALAR"}, {"componentType", 5125}});
+    w.add("meshes", Json{{"primitives", {p}}});
+    auto loaded = f.load(f.put(w));
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().text().find("accessor type"), std::string::npos) << loaded.error().text();
+}
+
 TEST(GlbLoad, MorphTargets) {
     Fixture f;
     tg::Writer w;

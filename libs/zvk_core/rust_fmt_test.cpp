@@ -94,6 +94,9 @@ TEST(RustFmt, DebugStrQuotesAndEscapes) {
     EXPECT_EQ(zvk_core::debug_str("e\xcc\x81"), "\"e\\u{301}\"");  // combining acute
     EXPECT_EQ(zvk_core::debug_str("\xff"), "\"\xef\xbf\xbd\"");
     EXPECT_EQ(zvk_core::debug_str(""), "\"\"");
+    // Every space separator but the space is escaped.
+    EXPECT_EQ(zvk_core::debug_str("a b\xc2\xa0" "c\xe2\x80\x83" "d\xe2\x80\xaf" "e\xe3\x80\x80"),
+              "\"a b\\u{a0}c\\u{2003}d\\u{202f}e\\u{3000}\"");
 }
 
 }  // namespace

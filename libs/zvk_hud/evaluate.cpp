@@ -245,7 +245,10 @@ float Driver::at(float input) const {
     if (keys.empty()) return 0;
     std::vector<Vec2> sorted;
     const std::vector<Vec2>* ks = &keys;
-    if (!std::is_sorted(keys.begin(), keys.end(), total_less)) {
+    // In order means each input at most the next by number, so +0 then -0
+    // stays as given and a NaN anywhere asks for the sort.
+    const auto out_of_order = [](const Vec2& a, const Vec2& b) { return !(a[0] <= b[0]); };
+    if (std::adjacent_find(keys.begin(), keys.end(), out_of_order) != keys.end()) {
         sorted = keys;
         std::stable_sort(sorted.begin(), sorted.end(), total_less);
         ks = &sorted;

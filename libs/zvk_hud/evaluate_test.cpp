@@ -215,6 +215,10 @@ TEST(Evaluate, DriverCurves) {
     // Equal inputs: the step is taken at once.
     EXPECT_EQ((Driver{"v", Property::X, {{0, 0}, {1, 5}, {1, 7}, {2, 7}}}.at(1)), 5);
     EXPECT_EQ((Driver{"v", Property::X, {{0, 0}, {nan, 4}}}.at(0.5f)), 4);
+    // +0 then -0 is in order by number: the keys stay as given.
+    const Driver zeros{"v", Property::X, {{0.0f, 3}, {-0.0f, 5}}};
+    EXPECT_EQ(zeros.at(0), 3);
+    EXPECT_EQ(zeros.at(1), 5);
 }
 
 TEST(Evaluate, NestedRepeatsStopAtTheCap) {

@@ -16,9 +16,18 @@ bool starts_ci(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && zvk_core::eq_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
+// A decimal number, or "inf" or "nan" in any case; the long "infinity" is
+// not one of the definition text's numbers.
+std::optional<float> number(std::string_view text) {
+    std::string_view word = text;
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+    if (zvk_core::eq_ignore_ascii_case(word, "infinity")) return std::nullopt;
+    return zvk_core::parse_f32(text);
+}
+
 // A float index cut towards zero, saturating, then taken as unsigned.
 std::optional<std::uint32_t> float_index(std::string_view text) {
-    const auto f = zvk_core::parse_f32(text);
+    const auto f = number(text);
     if (!f) return std::nullopt;
     return static_cast<std::uint32_t>(zvk_core::saturating_cast<std::int32_t>(*f));
 }
@@ -27,7 +36,7 @@ template <std::size_t N>
 std::optional<std::array<float, N>> floats(std::span<const std::string_view> args) {
     std::array<float, N> out{};
     for (std::size_t i = 0; i < N; ++i) {
-        const auto f = zvk_core::parse_f32(args[i]);
+        const auto f = number(args[i]);
         if (!f) return std::nullopt;
         out[i] = *f;
     }
@@ -145,7 +154,7 @@ bool WavyFlags::command(std::string_view word, std::string_view args, const Flag
     }
     if (what == "rot" && n == 2) {
         Flag* f = slot(int_(a[0]));
-        const auto deg = zvk_core::parse_f32(a[1]);
+        const auto deg = number(a[1]);
         if (!f || !deg) return false;
         f->rotation = *deg;
         return true;
@@ -181,7 +190,7 @@ bool WavyFlags::command(std::string_view word, std::string_view args, const Flag
         return true;
     }
     if (what == "winddir" && n == 1) {
-        const auto deg = zvk_core::parse_f32(a[0]);
+        const auto deg = number(a[0]);
         if (!deg) return false;
         wind_dir = *deg;
         for (std::size_t i = 0; i < used; ++i) flags[i].rotation = *deg;
@@ -207,14 +216,14 @@ bool WavyFlags::command(std::string_view word, std::string_view args, const Flag
         return true;
     }
     if (what == "lighttransfer" && n == 1) {
-        const auto v = zvk_core::parse_f32(a[0]);
+        const auto v = number(a[0]);
         if (!v) return false;
         for (std::size_t i = 0; i < used; ++i) flags[i].light = *v;
         return true;
     }
     if (what == "lighttransfer" && n == 2) {
         Flag* f = slot(float_index(a[0]));
-        const auto v = zvk_core::parse_f32(a[1]);
+        const auto v = number(a[1]);
         if (!f || !v) return false;
         f->light = *v;
         return true;

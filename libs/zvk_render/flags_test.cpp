@@ -61,6 +61,11 @@ TEST(WavyFlags, CommandsAndTheirSlots) {
     EXPECT_FALSE(set.command("wavyflags.size", "nope 2 3", match_naming));
     EXPECT_TRUE(set.command("wavyflags.size", "NaN 7 7", match_naming));
     EXPECT_EQ(set.flags[0].size, (std::array<float, 2>{7, 7}));
+    // "inf" and "nan" in any case are numbers; the long "infinity" is not.
+    EXPECT_TRUE(set.command("wavyflags.rot", "0 -INF", match_naming));
+    EXPECT_TRUE(set.command("wavyflags.rot", "0 nAn", match_naming));
+    EXPECT_FALSE(set.command("wavyflags.rot", "0 infinity", match_naming));
+    EXPECT_FALSE(set.command("wavyflags.rot", "0 -Infinity", match_naming));
 
     EXPECT_TRUE(set.command("wavyflags.winddir", "90", match_naming));
     EXPECT_TRUE(set.command("wavyflags.rot", "1 0", match_naming));

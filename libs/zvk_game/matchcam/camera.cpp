@@ -26,6 +26,15 @@ struct Mode {
 
 }  // namespace
 
+void follow_spring(Vec3& point, Vec3& point_vel, Vec3 lead, Vec3 vel, float zoom) {
+    const Vec3 e = point - lead;
+    const float el = sm::length(e);
+    const Vec3 force = el > 0 ? e * (-400.0f * zoom * std::min(el, 15.0f) / el) : Vec3{};
+    const Vec3 acc = (force - point_vel * 50.0f - (point_vel - vel) * 100.0f) / 25.0f;
+    point_vel = point_vel + acc * 0.04f;
+    point = point + point_vel * 0.04f;
+}
+
 float held_zoom(Vec3 subject_vel, std::uint32_t held_ticks) {
     float z = std::clamp(2.0f * sm::length(subject_vel), 1.0f, 10.0f) * 0.125f;
     if (z > 1 && held_ticks < 30) {
@@ -189,12 +198,7 @@ View MatchCamera::step(const Inputs& in) {
 
     // 10-11: the follow spring, stepped at 0.04.
     const Vec3 lead = m.follow + v * 0.12f;
-    const Vec3 e = point - lead;
-    const float el = sm::length(e);
-    const Vec3 force = el > 0 ? e * (-400.0f * m.zoom * std::min(el, 15.0f) / el) : Vec3{};
-    const Vec3 acc = (force - point_vel * 50.0f - (point_vel - v) * 100.0f) * (1.0f / 25.0f);
-    point_vel = point_vel + acc * 0.04f;
-    point = point + point_vel * 0.04f;
+    follow_spring(point, point_vel, lead, v, m.zoom);
     const Vec3 shown = point * blend + lead * (1 - blend);
 
     // 12-14: the look direction, its turn rate and its vertical limit.

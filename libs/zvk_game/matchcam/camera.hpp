@@ -47,6 +47,10 @@ struct MatchCamera {
     Vec3 frame(std::span<const Vec3> points, Vec3 point, Vec3 dir, bool instant);
 };
 
+// One 0.04 s step of the spring that pulls the camera's point towards
+// `lead` (moving at `vel`), `zoom` times as stiff as the plain one.
+void follow_spring(Vec3& point, Vec3& point_vel, Vec3 lead, Vec3 vel, float zoom);
+
 // The zoom of the own held modes: from the subject's speed, eased from 0.75
 // over the first 30 held steps.
 float held_zoom(Vec3 subject_vel, std::uint32_t held_ticks);

@@ -323,3 +323,34 @@ TEST(MatchCamera, HeldZoomStartsAt075AndReachesTheSpeedZoomAfter30Steps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spring's acceleration is divided by 25: multiplying by the float
+// nearest 1/25 rounds differently in about a quarter of the steps.
+TEST(MatchCamera, TheFollowSpringDividesItsAccelerationBy25) {
+    using zvk_game::matchcam::follow_spring;
+    using zvk_game::scene_math::Vec3;
+    std::mt19937 rng(25);
+    std::uniform_real_distribution<float> coord(-40.0f, 40.0f);
+    const auto any = [&] { return Vec3{coord(rng), coord(rng), coord(rng)}; };
+    for (int i = 0; i < 400; ++i) {
+        Vec3 point = any(), point_vel = any();
+        const Vec3 lead = any(), vel = any();
+        const float zoom = 0.75f + static_cast<float>(i % 4) * 0.25f;
+
+        const Vec3 e = point - lead;
+        const float el = zvk_game::scene_math::length(e);
+        const Vec3 force = el > 0 ? e * (-400.0f * zoom * std::min(el, 15.0f) / el) : Vec3{};
+        const Vec3 sum = force - point_vel * 50.0f - (point_vel - vel) * 100.0f;
+        const Vec3 acc{sum.x / 25.0f, sum.y / 25.0f, sum.z / 25.0f};
+        const Vec3 want_vel = point_vel + acc * 0.04f;
+        const Vec3 want_point = point + want_vel * 0.04f;
+
+        follow_spring(point, point_vel, lead, vel, zoom);
+        ASSERT_EQ(point_vel, want_vel) << i;
+        ASSERT_EQ(point, want_point) << i;
+    }
+}
+
+}  // namespace

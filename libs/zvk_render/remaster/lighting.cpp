@@ -126,6 +126,20 @@ void clear_views(gpu::CommandEncoder& encoder, std::initializer_list<const gpu::
     }
 }
 
+gpu::RenderPassDescriptor models_pass(const Renderer& renderer, const Targets& targets, const gpu::TextureView& depth,
+                                      bool clear) {
+    const auto& c = renderer.clear_colour;
+    auto decode = [](double v) { return std::pow(std::max(v, 0.0), 2.2); };
+    gpu::RenderPassDescriptor d;
+    d.label = "remastered models";
+    const gpu::LoadOp load = clear ? gpu::LoadOp::Clear : gpu::LoadOp::Load;
+    d.color_attachments.push_back(
+        {targets.hdr, load, gpu::StoreOp::Store, {decode(c[0]), decode(c[1]), decode(c[2]), c[3]}});
+    d.color_attachments.push_back({targets.share, load, gpu::StoreOp::Store, {0, 0, 0, 0}});
+    d.depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{depth, load, gpu::StoreOp::Store, 1.0f, false};
+    return d;
+}
+
 }  // namespace
 
 void report_failure(const std::string& name, const std::string& error, const char* consequence) {
@@ -301,11 +315,46 @@ void Lighting::draw_shadows(gpu::CommandEncoder& encoder, std::size_t index, con
     pass.end();
 }
 
+void Lighting::size_targets(gpu::CommandEncoder& encoder, const gpu::Device& device,
+                            const gpu::TextureView& depth) const {
+    const gpu::Texture depth_texture = depth.texture();
+    const std::array<std::uint32_t, 3> size{depth_texture.width(), depth_texture.height(),
+                                            depth_texture.depth_or_array_layers()};
+    if (!targets || targets->size != size) {
+        targets.reset();
+        Targets t;
+        t.size = size;
+        t.hdr = target_view(device, "hdr", hdr_format, size);
+        t.share = target_view(device, "indirect share", single_format, size);
+        t.ao = target_view(device, "ambient occlusion", single_format, size);
+        clear_views(encoder, {&t.hdr, &t.share, &t.ao});
+        if (post_chain) {
+            t.post.emplace(target_view(device, "post a", hdr_format, size),
+                           target_view(device, "post b", hdr_format, size));
+            clear_views(encoder, {&t.post->first, &t.post->second});
+        }
+        targets = std::move(t);
+    }
+}
+
+void Lighting::clear_targets(const Renderer& renderer, const Gpu& gpu, const gpu::TextureView& depth) const {
+    std::lock_guard hold_targets(targets_lock);
+    gpu::CommandEncoder encoder = gpu.device.create_command_encoder("remastered clear");
+    size_targets(encoder, gpu.device, depth);
+    encoder.begin_render_pass(models_pass(renderer, *targets, depth, true)).end();
+    gpu::Queue queue = gpu.queue;
+    queue.submit(encoder.finish());
+}
+
 void Lighting::draw(const Renderer& renderer, const Gpu& gpu, const gpu::TextureView& colour,
                     const gpu::TextureView& depth, const Rect& rect, bool clear, const Camera& camera,
                     std::span<const GpuModel* const> models) const {
-    // Nothing lies inside an empty rectangle (and the GPU takes no empty viewport).
-    if (rect[2] == 0 || rect[3] == 0) return;
+    // Nothing lies inside an empty rectangle and the GPU takes no empty
+    // viewport, but the clear still starts the picture a later draw adds to.
+    if (rect[2] == 0 || rect[3] == 0) {
+        if (clear) clear_targets(renderer, gpu, depth);
+        return;
+    }
     const float aspect = static_cast<float>(rect[2]) / static_cast<float>(std::max(rect[3], 1u));
     const Mat4 view_proj = camera.view_proj(aspect);
     const V3 sun = sun_direction(renderer.lights.sun, renderer.look);
@@ -323,38 +372,12 @@ void Lighting::draw(const Renderer& renderer, const Gpu& gpu, const gpu::Texture
 
     std::lock_guard hold_targets(targets_lock);
     gpu::CommandEncoder encoder = gpu.device.create_command_encoder("remastered");
-    const gpu::Texture depth_texture = depth.texture();
-    const std::array<std::uint32_t, 3> size{depth_texture.width(), depth_texture.height(),
-                                            depth_texture.depth_or_array_layers()};
-    if (!targets || targets->size != size) {
-        targets.reset();
-        Targets t;
-        t.size = size;
-        t.hdr = target_view(gpu.device, "hdr", hdr_format, size);
-        t.share = target_view(gpu.device, "indirect share", single_format, size);
-        t.ao = target_view(gpu.device, "ambient occlusion", single_format, size);
-        clear_views(encoder, {&t.hdr, &t.share, &t.ao});
-        if (post_chain) {
-            t.post.emplace(target_view(gpu.device, "post a", hdr_format, size),
-                           target_view(gpu.device, "post b", hdr_format, size));
-            clear_views(encoder, {&t.post->first, &t.post->second});
-        }
-        targets = std::move(t);
-    }
+    size_targets(encoder, gpu.device, depth);
 
     for (std::size_t i = 0; i < 3; ++i) draw_shadows(encoder, i, cascades[i].second, models);
 
     {
-        const auto& c = renderer.clear_colour;
-        auto decode = [](double v) { return std::pow(std::max(v, 0.0), 2.2); };
-        gpu::RenderPassDescriptor d;
-        d.label = "remastered models";
-        const gpu::LoadOp load = clear ? gpu::LoadOp::Clear : gpu::LoadOp::Load;
-        d.color_attachments.push_back(
-            {targets->hdr, load, gpu::StoreOp::Store, {decode(c[0]), decode(c[1]), decode(c[2]), c[3]}});
-        d.color_attachments.push_back({targets->share, load, gpu::StoreOp::Store, {0, 0, 0, 0}});
-        d.depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{depth, load, gpu::StoreOp::Store, 1.0f, false};
-        gpu::RenderPass pass = encoder.begin_render_pass(d);
+        gpu::RenderPass pass = encoder.begin_render_pass(models_pass(renderer, *targets, depth, clear));
         set_rect(pass, rect);
         pass.set_bind_group(0, frame_group);
         {
@@ -394,7 +417,7 @@ void Lighting::draw(const Renderer& renderer, const Gpu& gpu, const gpu::Texture
             const gpu::TextureView& input = even ? a : b;
             const gpu::TextureView& output = k < n ? (even ? b : a) : colour;
             const gpu::Buffer& buffer = k < n ? chain.passes[k].buffer : chain.buffer;
-            const PassPost values = pass_values(renderer, camera, view_proj, rect, size[0], size[1],
+            const PassPost values = pass_values(renderer, camera, view_proj, rect, targets->size[0], targets->size[1],
                                                 k < n ? chain.passes[k].params : std::array<float, 8>{});
             queue.write_buffer(buffer, 0, bytes_of(values));
             const gpu::BindGroup group = gpu.device.create_bind_group(

@@ -117,6 +117,11 @@ public:
 
 private:
     std::optional<ProbeGrid> probe_grid() const;
+    // Makes the targets anew when the depth target's size differs; the caller
+    // holds targets_lock.
+    void size_targets(gpu::CommandEncoder& encoder, const gpu::Device& device, const gpu::TextureView& depth) const;
+    // The clear of the models pass alone, for a draw into an empty rectangle.
+    void clear_targets(const Renderer& renderer, const Gpu& gpu, const gpu::TextureView& depth) const;
 };
 
 // A full-screen pass's pipeline: "vs_main" and "fs_main" of `module`, no

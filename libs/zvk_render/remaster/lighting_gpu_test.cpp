@@ -296,6 +296,28 @@ TEST_F(LightingTest, LifecycleTargetsAndHalves) {
     EXPECT_EQ(r.lighting->targets->size, (std::array<std::uint32_t, 3>{48, 16, 1}));
 }
 
+TEST_F(LightingTest, AnEmptyRectangleStillClearsWhenAsked) {
+    Renderer& r = remastered(gpu::TextureFormat::Rgba8Unorm);
+    const GpuModel* plane = upload(models::model("plane", {models::old_material("lit", "base.fsh")},
+                                                 {models::quad(-2, -2, 2, 2, 0, 0, true, RGBA{255, 255, 255, 255})}));
+    r.clear_colour = {0.1, 0.1, 0.9, 1};
+    const auto cleared = draw({}, 32, 32);
+    const auto drawn = draw({plane}, 32, 32);
+    ASSERT_NE(pixel(drawn, 16, 16), pixel(cleared, 16, 16));
+    for (const Rect& empty : {Rect{0, 0, 0, 32}, Rect{0, 0, 32, 0}}) {
+        SCOPED_TRACE(::testing::Message() << empty[2] << " by " << empty[3]);
+        draw({plane}, 32, 32);
+        // Nothing of the caller's picture changes inside an empty rectangle...
+        EXPECT_EQ(draw({plane}, 32, 32, empty, true), drawn);
+        // ...but the clear reached the picture and depth that a later draw adds to.
+        EXPECT_EQ(draw({}, 32, 32, std::nullopt, false), cleared);
+        // Without a clear, the empty draw leaves them alone.
+        draw({plane}, 32, 32);
+        draw({}, 32, 32, empty, false);
+        EXPECT_EQ(draw({}, 32, 32, std::nullopt, false), drawn);
+    }
+}
+
 
 const char* const scale_pass = R"(@fragment
 fn fs_main(p: PostIn) -> @location(0) vec4<f32> {

@@ -108,6 +108,9 @@ ron::Result<void> read_colour(const ron::Record& rec, std::string_view name, Col
     auto found = rec.find(name);
     if (!found) return tl::unexpected(found.error());
     if (!*found) return {};
+    // A tuple only: the reader's tuples would also take a list.
+    if ((**found).kind == ron::Kind::List)
+        return tl::unexpected(ron::error_at(**found, "expected a colour of three numbers, found a list"));
     auto items = ron::as_tuple(**found, 3, "a colour of three numbers");
     if (!items) return tl::unexpected(items.error());
     Colour c{};

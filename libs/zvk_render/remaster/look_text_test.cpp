@@ -80,7 +80,8 @@ TEST(LookFile, ReadsRecords) {
 
     // Refused, each with a line and column.
     for (const char* text : {"(sun: 1.0,\n sun: 2.0)", "(ao_samples: 1.5)", "(ao_samples: -1)",
-                             "(ao_samples: 4294967296)", "(sky: (1.0, 2.0))", "(sky: 1.0)", "Look(sun: 1.0)",
+                             "(ao_samples: 4294967296)", "(sky: (1.0, 2.0))", "(sky: 1.0)", "(sky: [1.0, 2.0, 3.0])",
+                             "Look(sun: 1.0)",
                              "(sun: \"bright\")", "(sun: 1.0", "", "5"}) {
         auto s = Settings::from_text(text);
         ASSERT_FALSE(s) << text;
