@@ -24,15 +24,11 @@ elseif(ZVK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-# The sanitizers' reports need files, lines and functions only: line
-# tables alone (after the build type's -g) compile about a fifth faster
-# with g++ than full debug information.
-if(ZVK_FUZZ OR ZVK_TSAN OR ZVK_SANITIZE)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options(-gline-tables-only)
-  else()
-    add_compile_options(-g1)
-  endif()
+# The sanitizers' reports need files, lines and functions only: with g++,
+# line tables alone (-g1 after the build type's -g) compile about a fifth
+# faster than full debug information.
+if((ZVK_TSAN OR ZVK_SANITIZE) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-g1)
 endif()
 
 function(zvk_flags target)
