@@ -24,6 +24,12 @@ elseif(ZVK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The sanitizers' reports need files, lines and functions only: with g++,
+# line tables alone (-g1 after the build type's -g) compile about a fifth
+# faster than full debug information.
+if((ZVK_TSAN OR ZVK_SANITIZE) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-g1)
+endif()
 
 function(zvk_flags target)
   target_compile_options(${target} PRIVATE ${ZVK_DETERMINISM_FLAGS} ${ZVK_WARNING_FLAGS})
