@@ -236,6 +236,7 @@ void Audio::tick(const std::vector<std::uint32_t>& events, bool front_end_active
             if (auto done = music_->update(*output_.mixer); !done)
                 fmt::print(stderr, "music: {}\n", done.error().text());
     }
+    if (commentary_ && library_) commentary_->update({}, *library_, *vfs_, *output_.mixer);
 }
 
 void Audio::speech_tick() {
@@ -266,7 +267,24 @@ void Audio::match_ended() {
         matchaudio_->stop(*output_.mixer);
         matchaudio_.reset();
     }
+    if (commentary_) {
+        commentary_->stop(*output_.mixer);
+        commentary_.reset();
+    }
     if (auto key = std::exchange(score_, std::nullopt)) deselect(*key);
+}
+
+void Audio::commentary_started(commentary::Setup setup) {
+    setup.match_number = ++commentary_count_;
+    if (commentary_) commentary_->stop(*output_.mixer);
+    commentary_.reset();
+    if (library_) commentary_ = commentary::Commentary::load(*vfs_, *library_, setup);
+}
+
+void Audio::commentary_tick(const zvk_sim::world::Match& match) {
+    if (!commentary_ || !library_) return;
+    const auto lines = commentary_->match_events(match);
+    commentary_->update(lines, *library_, *vfs_, *output_.mixer);
 }
 
 void Audio::route(std::uint64_t e) {

@@ -1,0 +1,203 @@
+#include "zvk_game/commentary/commentary.hpp"
+
+#include <gtest/gtest.h>
+
+#include "testing/scripted_match.hpp"
+#include "zvk_game/commentary/setup.hpp"
+
+namespace {
+
+namespace zc = zvk_game::commentary;
+using zvk_sim::world::EventKind;
+using zc::Post;
+using Posts = std::vector<Post>;
+
+zc::Setup carrow_vask(std::string_view stadium = "england") {
+    return zc::setup("Carrow", "vask", stadium, nullptr, nullptr, 0);
+}
+
+TEST(CommentarySetup, CodesBitsAndPairs) {
+    EXPECT_EQ(zc::team_code("Carrow"), 1u);
+    EXPECT_EQ(zc::team_code("ENGLAND"), 6u);
+    EXPECT_EQ(zc::team_code("xyz"), 0u);
+    EXPECT_EQ(zc::team_bit(2), 4u);
+    EXPECT_EQ(zc::team_bit(3), 2u);
+    EXPECT_EQ(zc::team_bit(13), 1u << 12);
+    EXPECT_EQ(zc::team_bit(0), 0u);
+    EXPECT_EQ(zc::stadium_number("BRK_WIN"), 1u);
+    EXPECT_EQ(zc::stadium_number("skyhop"), 11u);
+    EXPECT_EQ(zc::stadium_number("moon"), 0u);
+
+    EXPECT_EQ(carrow_vask("brk_sum").pair(), 2u);
+    EXPECT_EQ(carrow_vask().pair(), 5u);
+    const auto tables = zvk_game::ccs::Tables::parse(
+        "ccs.addccscharacteritem C1 Tovin\nccs.addccscharacteritem C2 harnemy\n");
+    zvk_game::ccs::Record r;
+    r.fields[4] = "ger";
+    r.fields[6] = "C1";
+    const auto s = zc::setup("a", "b", "france", &tables, &r, 0x0100);
+    EXPECT_EQ(s.pair(), 3u);
+    EXPECT_TRUE(s.listed);
+    EXPECT_EQ(s.code_index, 3u);
+    EXPECT_EQ(s.team_flags, 0x0100);
+    r.fields[6] = "C2";
+    r.fields[4] = "nowhere";
+    const auto t = zc::setup("a", "b", "france", &tables, &r, 0);
+    EXPECT_EQ(t.pair(), 4u);
+    EXPECT_FALSE(t.listed);
+    EXPECT_EQ(t.code_index, 14u);
+    EXPECT_EQ(zc::commentators(2), (std::pair<std::string_view, std::string_view>{"QZ", "XJ"}));
+}
+
+// The LCG from 0x4D41524B by v = v * 69069 + 41: 2160571704 (mod 3 = 0),
+// 4183291393, 418319350 (even), 654184999 (mod 3 = 1), 847742052 (even),
+// 3701610557 (odd), 21332482 (even), then alternately odd and even.
+class MatchEvents : public ::testing::Test {
+protected:
+    zvk_testing::ScriptedMatch sm;
+    zvk_sim::world::Match& m = sm.match();
+    zc::Commentary c = zc::Commentary::create(carrow_vask(), {}, {});
+    std::size_t c0 = m.teams[0].chasers[0], c1 = m.teams[0].chasers[1];
+    std::size_t v0 = m.teams[1].chasers[0], k1 = m.teams[1].keeper;
+};
+
+EventKind kind(int n) { return static_cast<EventKind>(n); }
+
+TEST_F(MatchEvents, EveryKindPostsItsLinesInOrder) {
+    m.players[c0].pos = {0, 0, 0};
+    m.players[c0].vel = {1, 0, 0};
+    m.players[c1].pos = {30, 0, 0};
+    sm.event(kind(1), 0, c0, c1);   // LCG 1 (mod 3 = 0): a long pass straight on, bits 1
+    sm.event(kind(4), 0, c0);       // LCG 2 odd: nothing said
+    sm.event(kind(4), 0, c0);       // LCG 3 even
+    sm.event(kind(5), k1, 0, 0, 9); // LCG 4 (mod 3 = 1); the keeper is no chaser
+    sm.event(kind(10), 0, c0);      // the first possession opens
+    sm.event(kind(17), 0, v0);      // LCG 5 even: a restart
+    sm.event(kind(2), v0);          // LCG 6 odd: same side, nothing
+    sm.event(kind(2), c0);          // LCG 7 even: a turnover
+    sm.event(kind(11), 1);
+    EXPECT_EQ(c.event_posts(m), (Posts{
+                                    {3, {2, 1, 2, 1, 2, 0x2000}},
+                                    {5, {0, 2, 1, 1, 2}},
+                                    {7, {2, 1, 4, 64, 2, 0}},
+                                    {8, {}},
+                                    {14, {1, 2, 2, 4, 1}},
+                                    {30, {2, 2, 32, 4}},
+                                }));
+    EXPECT_EQ(c.event_posts(m), Posts{});  // handled already
+
+    // Goals: each after an involvement whose odd LCG says nothing, so that
+    // the goal's even one adds the reaction.
+    const auto goal = [&](std::size_t team, std::int32_t s0, std::int32_t s1) {
+        sm.scores(s0, s1);
+        sm.event(kind(4), 0, team == 0 ? c0 : v0);
+        sm.goal(static_cast<zvk_sim::Index>(team));
+        return c.event_posts(m);
+    };
+    EXPECT_EQ(goal(0, 0, 0), (Posts{{4, {2, 1, 1, 2}}, {15, {2, 1, 4, 8, 1, 2, 2, 1, 1}}}));
+    EXPECT_EQ(goal(1, 10, 0), (Posts{{4, {1, 4, 1, 2}}, {15, {1, 4, 1, 1, 4, 2, 2, 0, 1}}}));
+    EXPECT_EQ(goal(1, 10, 30), (Posts{{4, {1, 4, 1, 2}}, {15, {1, 4, 1, 1, 0, 4, 2, 4, 1}}}));
+    EXPECT_EQ(goal(0, 20, 40), (Posts{{4, {2, 1, 1, 2}}, {15, {2, 1, 4, 8, 2, 4, 2, 0, 1}}}));
+    EXPECT_EQ(goal(0, 70, 40), (Posts{{4, {2, 1, 1, 2}}, {15, {2, 1, 4, 8, 16, 8, 2, 8, 1}}}));
+    EXPECT_EQ(goal(0, 90, 40), (Posts{{4, {2, 1, 1, 2}}, {15, {2, 1, 4, 8, 8, 16, 2, 32, 1}}}));
+
+    // Specials only where asked for.
+    sm.event(kind(8), 0, c0);
+    EXPECT_EQ(c.event_posts(m), Posts{});
+    zc::Setup with = carrow_vask();
+    with.specials = true;
+    zc::Commentary s = zc::Commentary::create(with, {}, {});
+    sm.event(kind(9), 1, v0);
+    sm.event(kind(8), 0, 9999);
+    const Posts special = s.event_posts(m);
+    ASSERT_GE(special.size(), 2u);
+    EXPECT_EQ(special[special.size() - 2], (Post{35, {1u << 26, 4, 1, 4}}));
+    EXPECT_EQ(special.back(), (Post{35, {0x80000000u, 1, 128, 4}}));
+
+    // Seeker races go by the low byte of e1; then the end.
+    sm.event(kind(20), 1, 0);
+    sm.event(kind(20), 0x104, 1);
+    sm.event(kind(20), 4, 0);
+    sm.event(kind(20), 7, 0);
+    sm.event(kind(14));
+    EXPECT_EQ(c.event_posts(m), (Posts{{23, {1, 32, 4, 2}}, {9, {1, 32, 4, 2}}, {9, {4, 32, 4, 1}}, {13, {}}}));
+
+    // The race lead changing hands, then the new leader boosting.
+    sm.race(5.0, 2.0);
+    EXPECT_EQ(c.event_posts(m), Posts{});
+    sm.race(2.0, 5.0);
+    EXPECT_EQ(c.event_posts(m), (Posts{{22, {4, 32, 4, 1}}}));
+    sm.boosting(1, true);
+    EXPECT_EQ(c.event_posts(m), (Posts{{24, {4, 32, 4, 1}}}));
+    EXPECT_EQ(c.event_posts(m), Posts{});
+}
+
+TEST_F(MatchEvents, CatchCueNeedsACatchByTheLeadingTeam) {
+    const std::string cue = "ON_AUDIO_SPEECH_NRB01CATCHKLM";
+    sm.scores(0, 30);
+    EXPECT_EQ(c.trigger_posts(cue, m), Posts{});
+    sm.event(kind(20), 2, 1);
+    c.event_posts(m);
+    EXPECT_EQ(c.trigger_posts("ON_AUDIO_SPEECH_NRB01catchklm", m), (Posts{{21, {1, 4, 32, 4}}}));
+    EXPECT_EQ(c.trigger_posts("ON_AUDIO_SPEECH_", m), Posts{});
+    sm.scores(30, 0);
+    EXPECT_EQ(c.trigger_posts(cue, m), Posts{});
+}
+
+TEST_F(MatchEvents, IntroAndResultLines) {
+    zc::Commentary home = zc::Commentary::create(carrow_vask("brk_sum"), {}, {});
+    Posts want{{0, {1, 1, 8, 8}}, {16, {8, 1}}};
+    for (int i = 0; i < 10; ++i) want.push_back({20, {0}});
+    EXPECT_EQ(home.cutscene_posts("SchIntV2", m), want);
+    EXPECT_EQ(home.trigger_posts("ON_AUDIO_SPEECH_NRB01INTROV3", m), want);
+
+    EXPECT_EQ(c.cutscene_posts("OutroSch", m), Posts{});  // level
+    sm.scores(100, 40);
+    // LCG 1 is 2160571704, not a multiple of 5.
+    EXPECT_EQ(c.cutscene_posts("OutroSch", m), (Posts{{31, {2, 2, 4, 4, 2, 8}}}));
+    zc::Setup flagged = carrow_vask();
+    flagged.team_flags = 0x0001;
+    zc::Commentary f = zc::Commentary::create(flagged, {}, {});
+    EXPECT_EQ(f.cutscene_posts("WinWorld", m), (Posts{{31, {256, 1, 1, 4, 0, 1}}}));
+    EXPECT_EQ(f.cutscene_posts("nothing", m), Posts{});
+}
+
+TEST_F(MatchEvents, FilterStopsAfterTheResultAndKeepsTheIntroInOrder) {
+    EXPECT_EQ(c.filter(16), std::nullopt);
+    EXPECT_EQ(c.filter(0), 2);
+    EXPECT_EQ(c.filter(16), 0);
+    EXPECT_EQ(c.filter(20), 2);
+    EXPECT_EQ(c.filter(20), std::nullopt);
+    EXPECT_EQ(c.filter(4), 0);
+    EXPECT_EQ(c.filter(14), std::nullopt);
+    EXPECT_EQ(c.filter(43), std::nullopt);  // match number 0 is even
+    EXPECT_EQ(c.filter(31), 0);
+    EXPECT_EQ(c.filter(9), std::nullopt);
+
+    zc::Commentary e = zc::Commentary::create(carrow_vask(), {}, {});
+    sm.event(kind(14));
+    e.event_posts(m);
+    EXPECT_EQ(e.filter(5), std::nullopt);
+    EXPECT_EQ(e.filter(13), 0);
+    EXPECT_EQ(e.filter(31), std::nullopt);
+    EXPECT_EQ(e.filter(21), 0);
+    EXPECT_EQ(e.filter(31), 0);
+    EXPECT_EQ(e.filter(22), std::nullopt);
+}
+
+TEST_F(MatchEvents, MentionsRememberTheLastTwoPairs) {
+    sm.event(kind(4), 0, c0);
+    sm.event(kind(4), 0, c0);  // LCG 2 odd, LCG 3 even: (1, 1) pushed
+    c.event_posts(m);
+    const zvk_formats::speech::Entry player{1, 3, 0};
+    EXPECT_EQ(c.mention(player, 1), zc::Mention::Set);
+    EXPECT_EQ(c.mention(player, 1), zc::Mention::Clear);
+    EXPECT_EQ(c.mention(player, 2), zc::Mention::Set);
+    EXPECT_EQ(c.mention(player, 4), zc::Mention::Set);  // over (1, 1)
+    EXPECT_EQ(c.mention(player, 1), zc::Mention::Set);
+    EXPECT_EQ(c.mention({2, 3, 0}, 1), zc::Mention::Set);
+    EXPECT_EQ(c.mention({2, 0, 0}, 1), zc::Mention::Clear);
+    EXPECT_EQ(c.mention({3, 1, 0}, 1), zc::Mention::Clear);
+}
+
+}  // namespace
