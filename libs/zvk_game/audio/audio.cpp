@@ -240,7 +240,25 @@ void Audio::tick(const std::vector<std::uint32_t>& events, bool front_end_active
 }
 
 void Audio::speech_tick() {
-    // The front-end speech runs here once it is built.
+    if (!library_ || !fe_speech_) return;
+    const float gain = fader(faders_, "Speech");
+    fe_speech_->update(*library_, *vfs_, *output_.mixer, gain);
+}
+
+fespeech::FeSpeech* Audio::fe_speech() {
+    if (!fe_speech_loaded_) {
+        fe_speech_loaded_ = true;
+        if (library_) fe_speech_ = fespeech::FeSpeech::load(*vfs_, *library_, 0);
+    }
+    return fe_speech_ ? &*fe_speech_ : nullptr;
+}
+
+void Audio::challenge_speech(std::uint32_t a, std::uint32_t b) {
+    fespeech::FeSpeech* speech = fe_speech();
+    if (!speech) return;
+    const bool any = b == 0 || b >= 12;
+    const std::uint32_t third = any ? 0xFFFFFFFF : (b == 2 || b == 3 || b == 11) ? 32 : 1;
+    speech->post(11, {fespeech::flow_mask(a), any ? 0xFFFFFFFF : 1u << (b - 1), third});
 }
 
 void Audio::match_started(std::string_view key, std::string_view folder) {

@@ -23,6 +23,7 @@
 #include "zvk_audio/output.hpp"
 #include "zvk_game/audio/mix.hpp"
 #include "zvk_game/commentary/commentary.hpp"
+#include "zvk_game/fespeech/fespeech.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_settings/settings.hpp"
 
@@ -53,6 +54,11 @@ public:
     // After each simulation tick: the tick's events to the commentary, then
     // its speech.
     void commentary_tick(const zvk_sim::world::Match& match);
+    // A challenge screen's line, through the front-end speech (loaded on
+    // first use).
+    void challenge_speech(std::uint32_t a, std::uint32_t b);
+    // The front-end speech, loaded on first use; none when there is none.
+    fespeech::FeSpeech* fe_speech();
     // The music router's filter: drops repeats and what the music's state
     // does not take, posts the rest.
     void route(std::uint64_t event);
@@ -107,8 +113,10 @@ private:
     std::optional<matchaudio::MatchAudio> matchaudio_;
     std::optional<commentary::Commentary> commentary_;
     std::uint32_t commentary_count_ = 0;
-    // The front-end speech and the cutscene speech bank join these when
-    // they are built.
+    // Loaded on first use; a load that finds nothing is not retried.
+    bool fe_speech_loaded_ = false;
+    std::optional<fespeech::FeSpeech> fe_speech_;
+    // The cutscene speech bank joins these when it is built.
     [[maybe_unused]] std::string cutscene_team_ = "carrow";
     [[maybe_unused]] std::uint32_t cutscene_team_code_ = 0;
     [[maybe_unused]] bool crowd_cue_pending_ = false;
