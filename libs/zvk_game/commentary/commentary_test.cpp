@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/game_data/suite.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/scripted_match.hpp"
+#include "zvk_game/commentary/speech_io.hpp"
 #include "zvk_game/commentary/setup.hpp"
 
 namespace {
@@ -198,6 +201,90 @@ TEST_F(MatchEvents, MentionsRememberTheLastTwoPairs) {
     EXPECT_EQ(c.mention({2, 3, 0}, 1), zc::Mention::Set);
     EXPECT_EQ(c.mention({2, 0, 0}, 1), zc::Mention::Clear);
     EXPECT_EQ(c.mention({3, 1, 0}, 1), zc::Mention::Clear);
+}
+
+// Speaking over the game data's banks and an offline mixer.
+class Speaking : public zvk_testing::game_data::Suite {
+protected:
+    void SetUp() override {
+        vfs.emplace(zvk_assets::vfs::Vfs::open(data_dir->path()).value());
+        library.emplace(zvk_audio::library::Library::open(*vfs).value());
+    }
+    zc::Commentary load() {
+        auto c = zc::Commentary::load(*vfs, *library, carrow_vask());
+        EXPECT_TRUE(c);
+        return std::move(*c);
+    }
+    // A line of the first two clips of bank `b`.
+    static zc::Line line(std::uint16_t id, std::size_t b, std::size_t first = 0) {
+        return zc::Line{{{b, first}, {b, first + 1}}, id};
+    }
+    std::optional<zvk_assets::vfs::Vfs> vfs;
+    std::optional<zvk_audio::library::Library> library;
+    zvk_audio::SharedMixer mixer{22050};
+};
+
+TEST_F(Speaking, CuesCutTheLineAndOnlyTheLastIsSpoken) {
+    zvk_testing::ScopedEnv env;
+    env.set("ZVK_AUDIO_LOG", "1");
+    zc::Commentary c = load();
+    ASSERT_FALSE(c.engine().banks.empty());
+    c.update({line(4, 0)}, *library, *vfs, mixer);
+    const auto first = c.voice();
+    ASSERT_TRUE(first);
+    // The second clip waits on the same voice.
+    ASSERT_EQ(mixer.lock()->voices().size(), 1u);
+    EXPECT_EQ(mixer.lock()->voices()[0].queue.size(), 1u);
+
+    testing::internal::CaptureStderr();
+    c.update({line(3, 0, 2), line(4, 0, 4)}, *library, *vfs, mixer);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string label = c.engine().banks[0].label;
+    EXPECT_EQ(err, "commentary: GOAL_SCORED: " + label + " 4, " + label + " 5\n");
+    ASSERT_TRUE(c.voice());
+    EXPECT_NE(*c.voice(), *first);
+    EXPECT_FALSE(mixer.lock()->is_playing(*first));
+    EXPECT_TRUE(mixer.lock()->is_playing(*c.voice()));
+    c.stop(mixer);
+    EXPECT_FALSE(c.voice());
+    EXPECT_TRUE(mixer.lock()->voices().empty());
+}
+
+TEST_F(Speaking, AClipThatCannotBeFetchedIsLeftOut) {
+    zc::Commentary loaded = load();
+    auto events = loaded.engine().events;
+    auto banks = loaded.engine().banks;
+    ASSERT_GE(banks.size(), 2u);
+    banks[1].data_file = "zq\\missing.dat";
+    zc::Commentary c = zc::Commentary::create(carrow_vask(), std::move(events), std::move(banks));
+    testing::internal::CaptureStderr();
+    c.update({zc::Line{{{0, 0}, {1, 0}}, 4}}, *library, *vfs, mixer);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.starts_with("speech: ")) << err;
+    ASSERT_TRUE(c.voice());
+    EXPECT_EQ(mixer.lock()->voices()[0].queue.size(), 0u);
+
+    // A line of nothing but missing clips starts no voice.
+    testing::internal::CaptureStderr();
+    c.update({zc::Line{{{1, 0}}, 4}}, *library, *vfs, mixer);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(c.voice());
+}
+
+TEST_F(Speaking, WithoutBanksTheCommentaryLoadsAndSaysNothing) {
+    const auto copy = path("data");
+    std::filesystem::copy(data_dir->path(), copy, std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(copy / "Audio/English/hdr");
+    auto bare = zvk_assets::vfs::Vfs::open(copy).value();
+    testing::internal::CaptureStderr();
+    auto c = zc::Commentary::load(bare, *library, carrow_vask());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "commentary: ZQ and XQ, 0 banks\n");
+    ASSERT_TRUE(c);
+    zvk_testing::ScriptedMatch sm;
+    c->file(c->cutscene_posts("IntIntV1", *sm));
+    for (int i = 0; i < 5; ++i) c->update({}, *library, bare, mixer);
+    EXPECT_FALSE(c->voice());
+    EXPECT_TRUE(mixer.lock()->voices().empty());
 }
 
 }  // namespace
