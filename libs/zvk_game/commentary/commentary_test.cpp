@@ -135,6 +135,27 @@ TEST_F(MatchEvents, EveryKindPostsItsLinesInOrder) {
     EXPECT_EQ(c.event_posts(m), Posts{});
 }
 
+// Each fresh commentary's first LCG value is a multiple of 3, so every
+// pass speaks; its bits tell crosses from long and short passes.
+TEST_F(MatchEvents, PassBitsByTheDirectionAgainstTheFlight) {
+    struct Case {
+        double to_x, to_z, vel_x, vel_z;
+        std::uint32_t bits;
+    };
+    for (const Case& k : std::vector<Case>{{0, 30, 1, 0, 8}, {0, -30, 1, 0, 4}, {30, 0, 1, 0, 1}, {10, 0, 1, 0, 2},
+                                           {30, 0, 0, 0, 1}}) {
+        zvk_testing::ScriptedMatch fresh;
+        auto& f = fresh.match();
+        const std::size_t a = f.teams[1].chasers[0], b = f.teams[1].chasers[2];
+        f.players[a].pos = {0, 0, 0};
+        f.players[a].vel = {k.vel_x, 0, k.vel_z};
+        f.players[b].pos = {k.to_x, 5, k.to_z};
+        fresh.event(kind(1), 0, a, b);
+        zc::Commentary one = zc::Commentary::create(carrow_vask(), {}, {});
+        EXPECT_EQ(one.event_posts(f), (Posts{{3, {1, 4, 2, k.bits, 2, 0x2000}}})) << k.to_x << " " << k.to_z;
+    }
+}
+
 TEST_F(MatchEvents, CatchCueNeedsACatchByTheLeadingTeam) {
     const std::string cue = "ON_AUDIO_SPEECH_NRB01CATCHKLM";
     sm.scores(0, 30);
