@@ -8,6 +8,7 @@
 
 #include "testing/audio_writer.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/crowd_tables.hpp"
 #include "testing/speech_voice.hpp"
 #include "testing/speech_writer.hpp"
 
@@ -213,6 +214,27 @@ std::vector<sd::SpeechFile> write_speech_banks(Sink& sink) {
                      {"Well deserved for", "A win for"},
                      {"Look at the seekers", "He is after it"},
                      {"Yes indeed", "Oh my", "Right then"}});
+    // The pair of the two home stadiums.
+    put_commentator(sink, entries, "QZ", {104.0, 88.0, 0.96, 1},
+                    {{"Welcome to the home of the game", "Good evening from the home ground"},
+                     {"Fine pass", "Sent long"},
+                     {"Goal!", "Through it goes!"},
+                     {"Carrying it on", "Into space"},
+                     {"Saved", "Held on to it"},
+                     {"That is full time", "All over here"},
+                     {"The winners are", "Victory goes to"},
+                     {"The seekers are away", "Has he seen it?"},
+                     {"Well now", "There we are"}});
+    put_commentator(sink, entries, "XJ", {150.0, 124.0, 1.04, 0},
+                    {{"Hello everyone", "What a night for it"},
+                     {"Good ball", "Played wide"},
+                     {"Goal!", "Scored!"},
+                     {"Pushing on", "Building now"},
+                     {"Good stop", "Kept out well"},
+                     {"There is the whistle", "Finished"},
+                     {"Congratulations to", "Well played"},
+                     {"The race is on", "Look up there"},
+                     {"Indeed", "Quite so"}});
     ws::Bank chal;
     chal.key = kPhrases;
     chal.slots = 1;
@@ -225,6 +247,7 @@ std::vector<sd::SpeechFile> write_speech_banks(Sink& sink) {
                       {"Choose your team", "Pick a stadium", "Ready when you are"}}),
              {160.0, 130.0, 1.12, 0});
     put_events(sink, "Audio/SpchCmn/Game/Events.evt", match_events());
+    sink.put_text("root/CCSCLI/CSCrowd.cli", kCrowdTables);
     put_events(sink, "Audio/SpchCmn/FE/Events.evt", frontend_events());
     return entries;
 }

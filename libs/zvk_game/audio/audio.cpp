@@ -236,10 +236,29 @@ void Audio::tick(const std::vector<std::uint32_t>& events, bool front_end_active
             if (auto done = music_->update(*output_.mixer); !done)
                 fmt::print(stderr, "music: {}\n", done.error().text());
     }
+    if (commentary_ && library_) commentary_->update({}, *library_, *vfs_, *output_.mixer);
 }
 
 void Audio::speech_tick() {
-    // The front-end speech runs here once it is built.
+    if (!library_ || !fe_speech_) return;
+    const float gain = fader(faders_, "Speech");
+    fe_speech_->update(*library_, *vfs_, *output_.mixer, gain);
+}
+
+fespeech::FeSpeech* Audio::fe_speech() {
+    if (!fe_speech_loaded_) {
+        fe_speech_loaded_ = true;
+        if (library_) fe_speech_ = fespeech::FeSpeech::load(*vfs_, *library_, 0);
+    }
+    return fe_speech_ ? &*fe_speech_ : nullptr;
+}
+
+void Audio::challenge_speech(std::uint32_t a, std::uint32_t b) {
+    fespeech::FeSpeech* speech = fe_speech();
+    if (!speech) return;
+    const bool any = b == 0 || b >= 12;
+    const std::uint32_t third = any ? 0xFFFFFFFF : (b == 2 || b == 3 || b == 11) ? 32 : 1;
+    speech->post(11, {fespeech::flow_mask(a), any ? 0xFFFFFFFF : 1u << (b - 1), third});
 }
 
 void Audio::match_started(std::string_view key, std::string_view folder) {
@@ -266,7 +285,24 @@ void Audio::match_ended() {
         matchaudio_->stop(*output_.mixer);
         matchaudio_.reset();
     }
+    if (commentary_) {
+        commentary_->stop(*output_.mixer);
+        commentary_.reset();
+    }
     if (auto key = std::exchange(score_, std::nullopt)) deselect(*key);
+}
+
+void Audio::commentary_started(commentary::Setup setup) {
+    setup.match_number = ++commentary_count_;
+    if (commentary_) commentary_->stop(*output_.mixer);
+    commentary_.reset();
+    if (library_) commentary_ = commentary::Commentary::load(*vfs_, *library_, setup);
+}
+
+void Audio::commentary_tick(const zvk_sim::world::Match& match) {
+    if (!commentary_ || !library_) return;
+    const auto lines = commentary_->match_events(match);
+    commentary_->update(lines, *library_, *vfs_, *output_.mixer);
 }
 
 void Audio::route(std::uint64_t e) {

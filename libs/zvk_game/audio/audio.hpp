@@ -22,6 +22,8 @@
 #include "zvk_audio/music.hpp"
 #include "zvk_audio/output.hpp"
 #include "zvk_game/audio/mix.hpp"
+#include "zvk_game/commentary/commentary.hpp"
+#include "zvk_game/fespeech/fespeech.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_settings/settings.hpp"
 
@@ -47,6 +49,16 @@ public:
     void match_started(std::string_view key, std::string_view folder);
     void challenge_started(std::string_view folder, std::uint32_t kind);
     void match_ended();
+    // Replaces the commentary with one for this match, counted from 1.
+    void commentary_started(commentary::Setup setup);
+    // After each simulation tick: the tick's events to the commentary, then
+    // its speech.
+    void commentary_tick(const zvk_sim::world::Match& match);
+    // A challenge screen's line, through the front-end speech (loaded on
+    // first use).
+    void challenge_speech(std::uint32_t a, std::uint32_t b);
+    // The front-end speech, loaded on first use; none when there is none.
+    fespeech::FeSpeech* fe_speech();
     // The music router's filter: drops repeats and what the music's state
     // does not take, posts the rest.
     void route(std::uint64_t event);
@@ -55,6 +67,7 @@ public:
     // library. It refers into the director, so it is taken for each call.
     std::optional<matchaudio::Context> context();
     matchaudio::MatchAudio* matchaudio() { return matchaudio_ ? &*matchaudio_ : nullptr; }
+    const commentary::Commentary* commentary() const { return commentary_ ? &*commentary_ : nullptr; }
 
     zvk_audio::SharedMixer& mixer() { return *output_.mixer; }
     const zvk_audio::output::Output& output() const { return output_; }
@@ -98,9 +111,12 @@ private:
     std::map<Emitter, zvk_audio::mixer::VoiceId> emitter_voices_;
     std::uint64_t frame_ = 0;
     std::optional<matchaudio::MatchAudio> matchaudio_;
-    // The commentary, the front-end speech and the cutscene speech bank
-    // join these when they are built.
-    [[maybe_unused]] std::uint32_t commentary_count_ = 0;
+    std::optional<commentary::Commentary> commentary_;
+    std::uint32_t commentary_count_ = 0;
+    // Loaded on first use; a load that finds nothing is not retried.
+    bool fe_speech_loaded_ = false;
+    std::optional<fespeech::FeSpeech> fe_speech_;
+    // The cutscene speech bank joins these when it is built.
     [[maybe_unused]] std::string cutscene_team_ = "carrow";
     [[maybe_unused]] std::uint32_t cutscene_team_code_ = 0;
     [[maybe_unused]] bool crowd_cue_pending_ = false;

@@ -12,6 +12,7 @@
 #include "zvk_game/display/attributes.hpp"
 #include "zvk_game/display/sdl_window.hpp"
 #include "zvk_game/fe/write_png.hpp"
+#include "zvk_game/commentary/setup.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_game/play/draw.hpp"
 #include "zvk_game/play/surface.hpp"
@@ -182,6 +183,7 @@ void Play::tick() {
     if (!effects || !context) return;
     if (stepped.whistle) effects->play(*context, 28, 28, 1.0f, 0.0f);
     effects->tick(*context, match, input_built ? &human.input : nullptr);
+    sound->commentary_tick(match);
 }
 
 void Play::redraw(EventLoop& loop) {
@@ -251,6 +253,9 @@ void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim
     if (sound) {
         sound->set_volumes(args.levels);
         sound->match_started(setup.spec.music, matchaudio::stadium_folder(vfs, setup.spec.stadium));
+        const auto human = static_cast<std::uint16_t>((match.teams[0].human ? 1 : 0) | (match.teams[1].human ? 0x100 : 0));
+        sound->commentary_started(
+            commentary::match_setup(vfs, setup.spec.teams[0], setup.spec.teams[1], setup.spec.stadium, human));
     }
     looks::Watch watch = looks::Watch::create(setup.spec.stadium);
     const Compression compression = compression_when(args.compress);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_game/commentary/cli.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/movie/movie.hpp"
 #include "zvk_game/play/play.hpp"
@@ -46,7 +47,7 @@ const Command commands[] = {
     {"export", nullptr},
     {"sound", [](const Args& args, Vfs& vfs) { sound::sound(args, vfs); }},
     {"music", [](const Args& args, Vfs& vfs) { sound::music(args, vfs); }},
-    {"commentary", nullptr},
+    {"commentary", [](const Args& args, Vfs& vfs) { commentary::cli(args, vfs); }},
     {"sim", [](const Args& args, Vfs& vfs) { sim::sim(args, vfs); }},
     {"challenge", [](const Args& args, Vfs& vfs) { sim::challenge(args, vfs); }},
     {"play", [](const Args& args, Vfs& vfs) { play::play(args, vfs); }},

@@ -1,0 +1,1 @@
+zvk_fuzz(ccs_tables DEPS zvk_game)
