@@ -7,7 +7,9 @@
 // thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zvk_vrell/draw/list.hpp"
 #include "zvk_vrell/frontend/datastore.hpp"
+#include "zvk_vrell/frontend/puppets.hpp"
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
 #include "zvk_vrell/vm.hpp"
@@ -45,6 +49,11 @@ struct Reply {
 };
 
 class FrontEnd;
+// Where a puppet object's animation set comes from: (layer name key, the
+// puppet's resource record).
+using PuppetSource =
+    std::function<std::optional<puppet::PuppetSet>(std::uint32_t, const zvk_formats::vso::Resource&)>;
+
 // A missing argument reads as 0.
 using Handler = vm::Result<Reply> (*)(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> args);
 
@@ -92,6 +101,18 @@ public:
     std::uint32_t random = 1;
     float frame_time = 1000.0f / 24.0f;  // milliseconds
     keys::Keys keys;
+
+    // Puppets.
+    void add_puppet(std::size_t object, const puppet::PuppetSet& set);
+    vm::Result<void> puppet_play(vm::Vm& vm, std::size_t object, std::string_view name, std::uint32_t value,
+                                 std::uint32_t slot, std::uint32_t flags, std::uint32_t callback,
+                                 std::uint32_t overlay, std::uint32_t callback_slot);
+    vm::Result<void> anim_frame(vm::Vm& vm);
+    std::optional<draw::Matrix> puppet_root(std::size_t object) const;
+
+    std::map<std::size_t, puppet::Puppet> puppets;
+    PuppetSource puppet_source;
+    std::uint32_t anim_seed = 1;
 };
 
 inline std::uint32_t arg(std::span<const std::uint32_t> args, std::size_t i) { return i < args.size() ? args[i] : 0; }
