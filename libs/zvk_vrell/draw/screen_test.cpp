@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fe_scene.hpp"
+#include "testing/wipe_writer.hpp"
 #include "zvk_anim/test_clips.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
 
@@ -64,6 +65,30 @@ TEST(ScreenDrawing, InactiveLayersAndWipes) {
     bare.draw();
     bare.draw();
     EXPECT_EQ(bare.host.wipe_callbacks, (std::vector<fe::Callback>{{0, 0x77, 0}}));
+}
+
+TEST(ScreenDrawing, WipeRecordsAndWatcherEventsReachListAndQueue) {
+    Scene s;
+    s.layer(0xC);
+    const std::size_t root = s.add(Kind::Null);
+    const std::vector<zvk_vrell::wipe::Mask> masks = {zvk_testing::wipe::solid(0), zvk_testing::wipe::solid(255)};
+    auto data = WipeData::create(zvk_testing::wipe::wipe_file(masks));
+    ASSERT_TRUE(data);
+    zvk_vrell::wipe::LayerWipe w;
+    w.data = std::make_shared<const WipeData>(std::move(*data));
+    w.frames = 8;
+    w.watchers = {{root, 0x42, -1.0f, 1, true}};  // fires at once, then is gone
+    s.host.layers[0].wipe = w;
+    s.host.events.push_back({fe::EventKind::Accept, 0, 1, 0});
+    const draw::DrawList list = s.draw();
+    ASSERT_EQ(list.wipes.size(), 1u);
+    EXPECT_EQ(list.wipes[0].layer, 0xCu);
+    ASSERT_EQ(s.host.events.size(), 2u);
+    EXPECT_EQ(s.host.events[0].kind, fe::EventKind::Accept);  // first in, first out
+    EXPECT_EQ(s.host.events[1].kind, fe::EventKind::Buttons);
+    EXPECT_EQ(s.host.events[1].value, 0x42u);
+    s.draw();
+    EXPECT_EQ(s.host.events.size(), 2u);
 }
 
 TEST(ScreenDrawing, MeasuresTheFirstRootForItsRegions) {

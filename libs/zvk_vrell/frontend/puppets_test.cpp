@@ -99,7 +99,7 @@ TEST(Puppets, CallsBackAfterTheAskedCompletions) {
     ASSERT_NE(address, 0u);
     EXPECT_EQ(*s.vm.memory.cstr(address), (std::vector<std::uint8_t>{'W', 'a', 'v', 'e'}));
     const int third = s.frames_to_callback(60);
-    EXPECT_GT(third, 2 * period);
+    EXPECT_EQ(third, 3 * period);
     ASSERT_EQ(s.host.messages.size(), 1u);
     EXPECT_EQ(s.host.messages[0], fmt::format("20000000 0 {:x}", address));
     // Fired once: disarmed.
@@ -145,13 +145,26 @@ TEST(Puppets, FullMemoryFailsAndKeepsTheSlot) {
     EXPECT_TRUE(c.name.empty());
 }
 
+TEST(Puppets, AMissingFunctionFailsTheFrame) {
+    Stage s;
+    ASSERT_TRUE(s.host.puppet_play(s.vm, 0, "Wave", 1, 0, zvk_anim::play::kLoop, name_hash("absent"), 0, 1));
+    vm::Result<void> r;
+    for (int f = 0; f < 20 && r; ++f) r = s.host.anim_frame(s.vm);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), vm::Error::no_such_export(name_hash("absent")));
+    // Fired and disarmed all the same.
+    EXPECT_EQ(s.host.puppets.at(0).callbacks[1].function, 0u);
+}
+
 TEST(Puppets, InactiveLayersStandStill) {
     Stage s;
     ASSERT_TRUE(s.play("Wave", 1));
     s.host.layers[0].active = false;
     EXPECT_EQ(s.frames_to_callback(30), -1);
     s.host.layers[0].active = true;
-    EXPECT_GT(s.frames_to_callback(30), 0);
+    Stage fresh;
+    ASSERT_TRUE(fresh.play("Wave", 1));
+    EXPECT_EQ(s.frames_to_callback(30), fresh.frames_to_callback(30));  // it did not advance meanwhile
 }
 
 TEST(Puppets, Root) {
