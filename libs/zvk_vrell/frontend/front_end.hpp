@@ -7,7 +7,10 @@
 // thread only.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,9 +18,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zvk_vrell/draw/fit.hpp"
+#include "zvk_vrell/draw/list.hpp"
 #include "zvk_vrell/frontend/datastore.hpp"
+#include "zvk_vrell/frontend/events.hpp"
+#include "zvk_vrell/frontend/geometry.hpp"
+#include "zvk_vrell/frontend/puppets.hpp"
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
+#include "zvk_vrell/layout.hpp"
+#include "zvk_vrell/text/strings.hpp"
 #include "zvk_vrell/vm.hpp"
 
 namespace zvk_vrell::frontend {
@@ -45,6 +55,13 @@ struct Reply {
 };
 
 class FrontEnd;
+// (layer name key, object id): how the packs' screen layouts name an object.
+using ObjectKey = std::pair<std::uint32_t, std::uint32_t>;
+// Where a puppet object's animation set comes from: (layer name key, the
+// puppet's resource record).
+using PuppetSource =
+    std::function<std::optional<puppet::PuppetSet>(std::uint32_t, const zvk_formats::vso::Resource&)>;
+
 // A missing argument reads as 0.
 using Handler = vm::Result<Reply> (*)(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> args);
 
@@ -92,6 +109,64 @@ public:
     std::uint32_t random = 1;
     float frame_time = 1000.0f / 24.0f;  // milliseconds
     keys::Keys keys;
+
+    // Texts and menus.
+    // What a text object shows: the pack layout's override, else its held string.
+    const text::Units* text(std::size_t object) const;
+    void reformat(const memory::Memory& memory, std::size_t object);
+    std::optional<layout::Layout> layout_text(std::size_t object, const layout::Metrics& font,
+                                              const layout::IconLookup& icons) const;
+    void format_texts(const memory::Memory& memory, std::size_t layer);
+    void release_texts(std::size_t layer);
+    vm::Result<void> menu_construct(const memory::Memory& memory, std::size_t menu);
+    vm::Result<void> select(memory::Memory& memory, std::size_t menu, std::size_t child);
+    void child_update(std::size_t menu);
+    // The resources' choice: the export's 32-bit result, nothing when it is
+    // missing, not callable or fails.
+    std::optional<std::uint32_t> choose(vm::Vm& vm, std::uint64_t script, std::uint32_t hash);
+    // The icon lookup of a text of this layer.
+    layout::IconLookup inline_measurer(std::size_t layer, const draw::Assets& assets) const;
+
+    // Object layout geometry.
+    void walk(std::size_t object, const Inherited& in, const draw::Moved& parent, draw::Walk& w);
+    // One object's own entries, from its state `s`.
+    void draw_object(std::size_t object, const Inherited& s, draw::Walk& w);
+    Extent extent_walk(std::size_t object, const draw::F3& origin, const draw::Assets& assets,
+                       std::vector<ExtentRecord>& records) const;
+    draw::F4 measure(std::size_t object, const draw::F3& origin, const draw::Assets& assets);
+    std::optional<draw::F2> inline_extent(std::size_t layer, std::uint32_t code, const draw::Assets& assets) const;
+    void own_offset(std::size_t object, draw::F4& pos, const draw::Assets& assets) const;
+    draw::F4 own_extent(std::size_t object, const draw::Assets& assets) const;
+    std::pair<bool, draw::F2> adjusted_above(std::size_t object) const;
+    draw::TexRef shown_tex(std::size_t object) const;
+    // The name key of the object's layer.
+    std::uint32_t layer_key(const layer::Object& o) const;
+
+    // Screen drawing.
+    draw::DrawList draw_screen(std::span<const std::size_t> shown, std::vector<std::size_t>& drawn,
+                               std::shared_ptr<draw::Assets> assets);
+    draw::View camera_view(std::size_t camera) const;
+
+    // Puppets.
+    void add_puppet(std::size_t object, const puppet::PuppetSet& set);
+    vm::Result<void> puppet_play(vm::Vm& vm, std::size_t object, std::string_view name, std::uint32_t value,
+                                 std::uint32_t slot, std::uint32_t flags, std::uint32_t callback,
+                                 std::uint32_t overlay, std::uint32_t callback_slot);
+    vm::Result<void> anim_frame(vm::Vm& vm);
+    std::optional<draw::Matrix> puppet_root(std::size_t object) const;
+
+    std::optional<text::Strings> strings;
+    std::shared_ptr<draw::Assets> assets;
+    std::map<ObjectKey, text::Units> overrides;
+    std::map<ObjectKey, std::uint32_t> images;
+    std::map<ObjectKey, draw::Adjust> adjustments;
+    // How far the shown area reaches past the 512 x 512 area on each side.
+    draw::F2 extension{};
+    std::deque<FeEvent> events;  // first in, first out
+    std::vector<Callback> wipe_callbacks;
+    std::map<std::size_t, puppet::Puppet> puppets;
+    PuppetSource puppet_source;
+    std::uint32_t anim_seed = 1;
 };
 
 inline std::uint32_t arg(std::span<const std::uint32_t> args, std::size_t i) { return i < args.size() ? args[i] : 0; }
