@@ -8,6 +8,7 @@
 
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
+#include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
 #include "zvk_game/play/play.hpp"
 #include "zvk_game/program/args.hpp"
@@ -43,7 +44,7 @@ const Command commands[] = {
     {"view", [](const Args& args, Vfs& vfs) { view(args, vfs); }},
     {"shot", [](const Args& args, Vfs& vfs) { shot(args, vfs); }},
     {"list", [](const Args& args, Vfs& vfs) { list(args, vfs); }},
-    {"export", nullptr},
+    {"export", [](const Args& args, Vfs& vfs) { interchange::export_models(args, vfs); }},
     {"sound", [](const Args& args, Vfs& vfs) { sound::sound(args, vfs); }},
     {"music", [](const Args& args, Vfs& vfs) { sound::music(args, vfs); }},
     {"commentary", nullptr},

@@ -177,7 +177,6 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"export", "m.fpm"},
         {"commentary", "a", "b"},
         {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},      {"cutscene", "x"},
