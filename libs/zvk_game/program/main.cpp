@@ -20,6 +20,7 @@
 #include "zvk_game/sim/challenge.hpp"
 #include "zvk_game/sim/sim.hpp"
 #include "zvk_game/sound/sound.hpp"
+#include "zvk_game/textures/textures.hpp"
 #include "zvk_game/tools/shot.hpp"
 #include "zvk_game/tools/viewer.hpp"
 
@@ -52,7 +53,7 @@ const Command commands[] = {
     {"challenge", [](const Args& args, Vfs& vfs) { sim::challenge(args, vfs); }},
     {"play", [](const Args& args, Vfs& vfs) { play::play(args, vfs); }},
     {"online", nullptr},
-    {"textures", nullptr},
+    {"textures", [](const Args& args, Vfs& vfs) { textures::textures(args, vfs); }},
     {"fe", nullptr},
     {"screen", nullptr},
     {"frontend", nullptr},
