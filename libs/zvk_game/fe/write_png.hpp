@@ -14,7 +14,7 @@ namespace zvk_game::fe {
 // truncated. Alpha is forced to 255 first: what a GPU leaves in alpha is not
 // meant to show. An error is "{path}: {system text}" for the file, the
 // encoder's text for the image; a file that could not be finished (last
-// buffer, end chunk, close) is an error too, so success means a whole PNG.
+// write, close) is an error too, so success means a whole PNG.
 // Callers decide whether it is fatal.
 zvk_core::Result<void, std::string> write_png(const std::filesystem::path& path, std::uint32_t width,
                                               std::uint32_t height, std::vector<std::uint8_t> pixels);

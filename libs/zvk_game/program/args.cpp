@@ -91,10 +91,10 @@ const Option* find_option(std::string_view name) {
 }
 
 // The command words that make sense without further words; `challenge`
-// has defaults for all of its words.
+// has defaults for all of its words, and `export` of no model does nothing.
 bool may_stand_alone(std::string_view command) {
     return command == "play" || command == "pads" || command == "frontend" || command == "textures" ||
-           command == "challenge";
+           command == "challenge" || command == "export";
 }
 
 std::optional<std::string> environment(const char* name) {

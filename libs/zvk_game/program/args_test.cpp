@@ -196,10 +196,10 @@ TEST(CommandLine, WordsKeepTheirOrderAmongOptions) {
 }
 
 TEST(CommandLine, SomeCommandsStandAlone) {
-    for (const char* command : {"play", "pads", "frontend", "textures", "challenge"}) {
+    for (const char* command : {"play", "pads", "frontend", "textures", "challenge", "export"}) {
         EXPECT_TRUE(read({command})) << command;
     }
-    for (const char* command : {"view", "shot", "list", "sim", "online", "pack", "export", "nonsense"}) {
+    for (const char* command : {"view", "shot", "list", "sim", "online", "pack", "nonsense"}) {
         EXPECT_FALSE(read({command})) << command;
     }
 }

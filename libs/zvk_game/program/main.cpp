@@ -9,6 +9,7 @@
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/commentary/cli.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
+#include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
 #include "zvk_game/play/play.hpp"
 #include "zvk_game/program/args.hpp"
@@ -20,6 +21,7 @@
 #include "zvk_game/sim/challenge.hpp"
 #include "zvk_game/sim/sim.hpp"
 #include "zvk_game/sound/sound.hpp"
+#include "zvk_game/textures/textures.hpp"
 #include "zvk_game/tools/shot.hpp"
 #include "zvk_game/tools/viewer.hpp"
 
@@ -44,7 +46,7 @@ const Command commands[] = {
     {"view", [](const Args& args, Vfs& vfs) { view(args, vfs); }},
     {"shot", [](const Args& args, Vfs& vfs) { shot(args, vfs); }},
     {"list", [](const Args& args, Vfs& vfs) { list(args, vfs); }},
-    {"export", nullptr},
+    {"export", [](const Args& args, Vfs& vfs) { interchange::export_models(args, vfs); }},
     {"sound", [](const Args& args, Vfs& vfs) { sound::sound(args, vfs); }},
     {"music", [](const Args& args, Vfs& vfs) { sound::music(args, vfs); }},
     {"commentary", [](const Args& args, Vfs& vfs) { commentary::cli(args, vfs); }},
@@ -52,7 +54,7 @@ const Command commands[] = {
     {"challenge", [](const Args& args, Vfs& vfs) { sim::challenge(args, vfs); }},
     {"play", [](const Args& args, Vfs& vfs) { play::play(args, vfs); }},
     {"online", nullptr},
-    {"textures", nullptr},
+    {"textures", [](const Args& args, Vfs& vfs) { textures::textures(args, vfs); }},
     {"fe", nullptr},
     {"screen", nullptr},
     {"frontend", nullptr},

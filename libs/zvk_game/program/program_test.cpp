@@ -177,8 +177,7 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"export", "m.fpm"},
-        {"online", "host"},  {"textures"}, {"fe", "x.vso"}, {"screen", "boot"},
+        {"online", "host"},  {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},      {"cutscene", "x"},
     };
     for (const Words& words : cases) {
