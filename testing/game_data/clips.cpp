@@ -254,8 +254,8 @@ fas::Set rider_set() {
     a.push_back(body("med_na_na_slowdown_c_lb", 24, {{0, holding(fly())}, {8, holding(brake())}, {24, holding(brake())}}));
 
     // The cape streams behind, or swings forward under the brake.
-    const Pose stream = Pose{}.set(kCape1, {0.7f, 0, 0}).set(kCape2, {0.35f, 0, 0});
-    const Pose flutter = Pose{}.set(kCape1, {0.15f, 0, 0.05f}).set(kCape2, {0.3f, 0.1f, 0});
+    const Pose stream = Pose{}.set(kCape1, {0.35f, 0, 0}).set(kCape2, {0.25f, 0, 0});
+    const Pose flutter = Pose{}.set(kCape1, {0.1f, 0, 0.05f}).set(kCape2, {0.25f, 0.1f, 0});
     const Pose forward = Pose{}.set(kCape1, {0.05f, 0, 0}).set(kCape2, {-0.25f, 0, 0});
     for (const char* prefix : {"med", "sml"}) {
         a.push_back(anim(std::string(prefix) + "_na_na_cape_slow_straight", 12, kCapeBones, loop(stream, flutter, 12)));

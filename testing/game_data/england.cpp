@@ -84,7 +84,7 @@ Canvas water_picture() {
 // Rows of seated supporters: a head over a coloured body, the two teams'
 // colours and a few others, on dark seats.
 Canvas crowd_picture() {
-    Canvas c(256, 64, {55, 55, 62, 255});
+    Canvas c(256, 64, {70, 72, 84, 255});
     const Rgba colours[] = {{200, 30, 35, 255}, {235, 235, 230, 255}, {30, 60, 180, 255}, {235, 235, 230, 255},
                             {200, 30, 35, 255}, {30, 60, 180, 255}, {230, 190, 50, 255}, {60, 140, 70, 255}};
     const Rgba skins[] = {{226, 176, 142, 255}, {190, 130, 95, 255}, {120, 80, 55, 255}, {240, 200, 170, 255}};
@@ -92,7 +92,9 @@ Canvas crowd_picture() {
         for (int seat = 0; seat < 42; ++seat) {
             const auto r = static_cast<std::uint32_t>(row), s = static_cast<std::uint32_t>(seat);
             if (hash01(r, s, 1) < 0.08f) continue;  // an empty seat
-            const float x = static_cast<float>(seat) * 6.1f + 3 + (row % 2) * 3.0f, y = static_cast<float>(row) * 8 + 2;
+            // Sitting, leaning or standing: the rows do not line up.
+            const float x = static_cast<float>(seat) * 6.1f + 3 + (row % 2) * 3.0f,
+                        y = static_cast<float>(row) * 8 + 2 - std::floor(hash01(r, s, 5) * 3);
             const Rgba body = colours[static_cast<std::size_t>(hash01(r, s, 2) * 8) % 8];
             c.rect(static_cast<int>(x) - 2, static_cast<int>(y) + 3, static_cast<int>(x) + 2, static_cast<int>(y) + 8, body);
             c.disc(x, y + 2, 1.6f, skins[static_cast<std::size_t>(hash01(r, s, 3) * 4) % 4]);
@@ -118,13 +120,10 @@ Canvas sky_picture() {
             const float t = static_cast<float>(y) / 127;  // 0 at the zenith, 1 at the horizon
             Rgba sky = mix({60, 110, 200, 255}, {190, 215, 240, 255}, t * t);
             // Soft clouds in a band above the horizon.
-            float cloud = 0;
-            for (int o = 0; o < 3; ++o) {
-                const float k = static_cast<float>(1 << o);
-                cloud += hash01(static_cast<std::uint32_t>(x * k / 16) % static_cast<std::uint32_t>(16 * k),
-                                static_cast<std::uint32_t>(y * k / 8), static_cast<std::uint32_t>(o)) / k;
-            }
-            cloud = std::clamp((cloud / 1.75f - 0.5f) * 3, 0.0f, 1.0f) * std::clamp(1 - std::fabs(t - 0.7f) * 3, 0.0f, 1.0f);
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            float cloud = smooth_noise(fx, fy, 32, 8, 1) * 0.6f + smooth_noise(fx, fy, 12, 21, 2) * 0.3f +
+                          smooth_noise(fx, fy, 5, 51, 3) * 0.1f;
+            cloud = std::clamp((cloud - 0.45f) * 3, 0.0f, 1.0f) * std::clamp(1 - std::fabs(t - 0.65f) * 2.5f, 0.0f, 1.0f);
             c.at(x, y) = mix(sky, {250, 250, 252, 255}, cloud);
         }
     return c;
@@ -132,7 +131,7 @@ Canvas sky_picture() {
 
 std::vector<std::uint8_t> model_of_meshes(std::vector<std::string> textures, const std::vector<std::pair<Mesh, std::uint32_t>>& parts) {
     fpm::Model model;
-    for (auto& t : textures) model.textures.push_back({std::move(t)});
+    for (auto& t : textures) model.textures.push_back({std::move(t), 0, kRepeatUV});
     fpm::Child child;
     for (std::uint32_t i = 0; i < parts.size(); ++i) {
         const auto d = draws_of(parts[i].first, i, {}, parts[i].second);
@@ -224,7 +223,7 @@ std::vector<std::uint8_t> hoop_model() {
     Mesh ring;
     ring.torus({0, 0, 0}, {1, 0, 0}, kHoopRadius, 0.16f, 0, {0, 0, 6, 1}, 32, 8);
     fpm::Model model;
-    model.textures = {{"hoop"}};
+    model.textures = {{"hoop", 0, kRepeatUV}};
     model.groups.push_back({{fpm::Child{draws_of(ring, 0), 0}}});
     return fpm::write(model);
 }

@@ -70,5 +70,7 @@ std::vector<fpm::Draw> draws_of(const Mesh& mesh, std::uint32_t material, std::s
                                 std::uint32_t flags = 0);
 
 inline constexpr std::uint32_t kTwoSided = 1u << 21;
+// A texture entry's flags for coordinates that repeat across and along.
+inline constexpr std::uint32_t kRepeatUV = 3u << 16;
 
 }  // namespace zvk_testing::game_data

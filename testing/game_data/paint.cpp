@@ -66,7 +66,20 @@ float hash01(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000);
 }
 
-std::vector<std::uint8_t> canvas_bank(std::string_view image, const Canvas& canvas) {
+float smooth_noise(float x, float y, float cell, int period, std::uint32_t seed) {
+    const float u = x / cell, v = y / cell;
+    const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+    const float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
+    const auto at = [&](int a, int b) {
+        return hash01(static_cast<std::uint32_t>(((a % period) + period) % period), static_cast<std::uint32_t>(b), seed);
+    };
+    const float su = fu * fu * (3 - 2 * fu), sv = fv * fv * (3 - 2 * fv);
+    const float top = at(i, j) + (at(i + 1, j) - at(i, j)) * su;
+    const float bottom = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * su;
+    return top + (bottom - top) * sv;
+}
+
+std::vector<std::uint8_t> canvas_bank(std::string_view image, const Canvas& canvas, std::size_t max_levels) {
     std::vector<std::vector<std::uint8_t>> levels;
     std::vector<Rgba> level = canvas.pixels;
     int w = canvas.width, h = canvas.height;
@@ -75,7 +88,7 @@ std::vector<std::uint8_t> canvas_bank(std::string_view image, const Canvas& canv
         bgra.reserve(level.size() * 4);
         for (const Rgba& p : level) bgra.insert(bgra.end(), {p[2], p[1], p[0], p[3]});
         levels.push_back(std::move(bgra));
-        if (w == 1 || h == 1 || levels.size() == 16) break;
+        if (w == 1 || h == 1 || levels.size() >= std::min<std::size_t>(max_levels, 16)) break;
         std::vector<Rgba> next(static_cast<std::size_t>(w / 2 * (h / 2)));
         for (int y = 0; y < h / 2; ++y)
             for (int x = 0; x < w / 2; ++x) {

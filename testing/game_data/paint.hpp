@@ -35,7 +35,12 @@ Rgba mix(Rgba a, Rgba b, float t);
 float hash01(std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0);
 
 // The bank of one 32-bit image named `image` holding the canvas, with its
-// box-filtered mips down to a side of 1. Sides are powers of two.
-std::vector<std::uint8_t> canvas_bank(std::string_view image, const Canvas& canvas);
+// box-filtered mips down to a side of 1, or `levels` levels in all. Sides
+// are powers of two.
+std::vector<std::uint8_t> canvas_bank(std::string_view image, const Canvas& canvas, std::size_t levels = 16);
+
+// Smooth value noise in 0..1 over cells of `cell` pixels, wrapping every
+// `period` cells across.
+float smooth_noise(float x, float y, float cell, int period, std::uint32_t seed);
 
 }  // namespace zvk_testing::game_data
