@@ -11,6 +11,11 @@ namespace zvk_testing::game_data {
 // and render stages.
 void write_stadium(Sink& sink);
 
+// A stadium's models in its gfx folder `gfx` (ending in "/"): the marked
+// pitch and the sky dome, and with `stands` the moat, the tiered stands
+// with their crowd (also alone as the crowd box) and the hoops' poles.
+void write_stadium_models(Sink& sink, const std::string& gfx, bool stands);
+
 // The stadium england's own models: the striped and marked pitch, a
 // moat, tiered stands with their crowd, the hoops' poles and a sky dome.
 void write_england(Sink& sink);

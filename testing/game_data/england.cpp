@@ -177,12 +177,32 @@ Mesh stand_walls() {
     return m;
 }
 
+// A dome from a little below the horizon to the zenith, its gradient and clouds.
+void write_sky(Sink& sink, const std::string& gfx) {
+    Mesh sky;
+    std::vector<std::array<float, 2>> profile;
+    constexpr float radius = 1500;
+    for (int i = 0; i <= 10; ++i) {
+        const float el = (-0.1f + 1.1f * static_cast<float>(i) / 10) * std::numbers::pi_v<float> / 2;
+        profile.push_back({radius * std::sin(el), radius * std::cos(el)});
+    }
+    profile.back()[1] = 0;
+    sky.lathe({0, 0, 0}, {0, 1, 0}, profile, 0, {0, 1, 3, 0}, 32);
+    sink.put(gfx + "sky.fpm", model_of_meshes({"sky"}, {{sky, kTwoSided}}));
+    sink.put(gfx + "sky.fsh", canvas_bank("sky", sky_picture()));
+}
+
 }  // namespace
 
-void write_england(Sink& sink) {
-    const std::string gfx = "stadium/england/gfx/";
+void write_stadium_models(Sink& sink, const std::string& gfx, bool stands) {
     Mesh ground;
     oval_band(ground, {0, 0}, {kGroundX, kGroundZ}, 0, 12, 64);
+    sink.put(gfx + "grass.fsh", canvas_bank("gras", pitch_picture()));
+    write_sky(sink, gfx);
+    if (!stands) {
+        sink.put(gfx + "stadium.fpm", model_of_meshes({"grass"}, {{ground, 0}}));
+        return;
+    }
     Mesh water;
     oval_band(water, {kGroundX, kGroundZ}, {kStandX, kStandZ}, -0.2f, 1, 96);
     for (auto& v : water.vertices) v.uv = {v.position[0] / 8, v.position[2] / 8};
@@ -197,27 +217,15 @@ void write_england(Sink& sink) {
                              {{ground, 0}, {water, 0}, {stand_walls(), kTwoSided}, {poles, 0}, {crowd_tiers(), 0}}));
     // The front end shows the crowd alone before the stadium.
     sink.put(gfx + "crowdbox.fpm", model_of_meshes({"crowd"}, {{crowd_tiers(), 0}}));
-    sink.put(gfx + "grass.fsh", canvas_bank("gras", pitch_picture()));
     sink.put(gfx + "water.fsh", canvas_bank("watr", water_picture()));
     sink.put(gfx + "stand.fsh", canvas_bank("stan", stand_picture()));
     sink.put(gfx + "crowd.fsh", canvas_bank("crwd", crowd_picture()));
     Canvas pole(16, 16, {225, 225, 230, 255});
     pole.grain(0.1f, 4);
     sink.put(gfx + "pole.fsh", canvas_bank("pole", pole));
-
-    // The sky: a dome from a little below the horizon to the zenith.
-    Mesh sky;
-    std::vector<std::array<float, 2>> profile;
-    constexpr float radius = 1500;
-    for (int i = 0; i <= 10; ++i) {
-        const float el = (-0.1f + 1.1f * static_cast<float>(i) / 10) * std::numbers::pi_v<float> / 2;
-        profile.push_back({radius * std::sin(el), radius * std::cos(el)});
-    }
-    profile.back()[1] = 0;
-    sky.lathe({0, 0, 0}, {0, 1, 0}, profile, 0, {0, 1, 3, 0}, 32);
-    sink.put(gfx + "sky.fpm", model_of_meshes({"sky"}, {{sky, kTwoSided}}));
-    sink.put(gfx + "sky.fsh", canvas_bank("sky", sky_picture()));
 }
+
+void write_england(Sink& sink) { write_stadium_models(sink, "stadium/england/gfx/", true); }
 
 std::vector<std::uint8_t> hoop_model() {
     Mesh ring;
