@@ -11,6 +11,7 @@
 #include "testing/game_data/game_data.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_anim/rig.hpp"
+#include "zvk_audio/music.hpp"
 #include "zvk_assets/model.hpp"
 #include "zvk_assets/texture.hpp"
 #include "zvk_assets/vfs.hpp"
@@ -134,6 +135,35 @@ TEST_F(Figure, TheHudDigitsAreDrawnStrokes) {
         pictures.insert(px);
     }
     EXPECT_EQ(pictures.size(), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+// The match's score: eight bars of tune in two sections, each bar its own
+// music, and loud enough without clipping.
+TEST_F(Figure, TheMatchScoreHasTwoSectionsOfTune) {
+    auto score = zvk_audio::music::Score::load(*files, "Intl");
+    ASSERT_TRUE(score) << score.error().text();
+    EXPECT_EQ(score->music.nodes.size(), 8u);
+    std::set<std::vector<std::int16_t>> bars;
+    for (std::uint16_t n = 1; n <= 8; ++n) {
+        const auto bar = score->segment(n);
+        ASSERT_TRUE(bar) << n << ": " << bar.error().text();
+        const auto& samples = (*bar)->samples;
+        ASSERT_EQ(samples.size(), 44100u) << n;
+        double sum = 0;
+        int peak = 0;
+        for (const std::int16_t v : samples) {
+            sum += static_cast<double>(v) * static_cast<double>(v);
+            peak = std::max(peak, std::abs(int{v}));
+        }
+        EXPECT_GT(std::sqrt(sum / 44100.0), 0.02 * 32768) << n;
+        EXPECT_LT(peak, 32767) << n;
+        bars.insert(samples);
+    }
+    EXPECT_EQ(bars.size(), 8u) << "every bar its own";
 }
 
 }  // namespace
