@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 
+#include "bench/match_scene.hpp"
 #include "bench/model_scene.hpp"
 #include "bench/shared_gpu.hpp"
 #include "zvk_render/renderer.hpp"
@@ -61,5 +62,25 @@ void BM_ProbeBakeWhole(benchmark::State& state) {
     state.SetLabel("no goal: the whole bake on the software driver, once a stadium load");
 }
 BENCHMARK(BM_ProbeBakeWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The bake a match load runs: the synthetic stadium's grid over its hoops.
+void BM_ProbeBakeMatchCpu(benchmark::State& state) {
+    Gpu& gpu = shared_gpu();
+    Renderer renderer = Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
+    renderer.remastered = true;
+    zvk_bench::MatchScene match(renderer);
+    const auto& arena = match.run->arena;
+    arena.bake_probes(gpu, renderer, match.run->match);
+    (void)gpu.device.poll(gpu::PollType::Wait);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        arena.bake_probes(gpu, renderer, match.run->match);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        (void)gpu.device.poll(gpu::PollType::Wait);
+    }
+    state.SetLabel("goal: under 10 ms of CPU for the synthetic match's bake (stadium, crowd, hoops), GPU wait excluded");
+}
+BENCHMARK(BM_ProbeBakeMatchCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/match_scene.hpp"
 #include "bench/model_scene.hpp"
 #include "bench/shared_gpu.hpp"
 #include "zvk_render/offscreen.hpp"
@@ -77,5 +78,18 @@ void BM_RemasteredFrameWhole(benchmark::State& state) {
     std::printf("the whole remastered frame on this driver (no goal: the software driver's speed)\n");
 }
 BENCHMARK(BM_RemasteredFrameWhole)->Args({1, 0})->Args({0, 0})->Args({1, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One remastered frame of the synthetic match, its probes baked as a match loads them.
+void BM_RemasteredMatchFrameCpu(benchmark::State& state) {
+    Gpu& gpu = shared_gpu();
+    Renderer renderer = Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
+    renderer.remastered = true;
+    renderer.look.ao_strength = 0.8f;
+    zvk_bench::MatchScene match(renderer);
+    match.run->arena.bake_probes(gpu, renderer, match.run->match);
+    match.time_frames(state, renderer);
+    std::printf("goal: the CPU side of one remastered frame of the synthetic match (GPU wait excluded) under 3 ms\n");
+}
+BENCHMARK(BM_RemasteredMatchFrameCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 }  // namespace

@@ -1,1 +1,1 @@
-zvk_bench(render_frame_bench SOURCES render_frame.cpp DEPS zvk_render zvk_bench_scene)
+zvk_bench(render_frame_bench SOURCES render_frame.cpp DEPS zvk_render zvk_bench_scene zvk_bench_match)

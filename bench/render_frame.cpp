@@ -12,6 +12,7 @@
 #include "testing/png_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/fsh.hpp"
+#include "bench/match_scene.hpp"
 #include "bench/model_scene.hpp"
 #include "bench/shared_gpu.hpp"
 #include "zvk_render/offscreen.hpp"
@@ -63,6 +64,16 @@ void BM_OriginalLookFrameWhole(benchmark::State& state) {
     std::printf("the whole frame on this driver (no goal: the software driver's speed)\n");
 }
 BENCHMARK(BM_OriginalLookFrameWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame of the synthetic match: stadium, crowd, hoops and 14 riders.
+void BM_OriginalLookMatchFrameCpu(benchmark::State& state) {
+    Gpu& gpu = shared_gpu();
+    Renderer renderer = Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
+    zvk_bench::MatchScene match(renderer);
+    match.time_frames(state, renderer);
+    std::printf("goal: the CPU side of one frame of the synthetic match (draw up to submission) under 2 ms\n");
+}
+BENCHMARK(BM_OriginalLookMatchFrameCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 
 std::vector<std::uint8_t> bank(std::uint16_t side, std::uint8_t shade) {
     std::vector<std::uint8_t> bgra(std::size_t{side} * side * 4, shade);

@@ -13,13 +13,22 @@ namespace zvk_testing::game_data {
 // and render stages.
 void write_stadium(Sink& sink);
 
-// The stadium england dressed for a match: sky, stadium with a scrolling
-// water texture, crowd box, lights and two wavy flags; the normal hoop;
-// seven player models a team, England's on the medium skeleton, France's
-// on the small one, the balls, the Whisket and its flutter clip, and the
-// animation sets "med_common" and "sma_common"; and the pack
-// "packs/test.scenery" whose folder "stadiums/england" holds "stadium.ron"
-// and the glTF scenery "STADIUM.glb", "a.glb" and "b.glb".
+// A stadium's models in its gfx folder `gfx` (ending in "/"): the marked
+// pitch and the sky dome, and with `stands` the moat, the tiered stands
+// with their crowd (also alone as the crowd box) and the hoops' poles.
+void write_stadium_models(Sink& sink, const std::string& gfx, bool stands);
+
+// The stadium england's own models: the striped and marked pitch, a
+// moat, tiered stands with their crowd, the hoops' poles and a sky dome.
+void write_england(Sink& sink);
+
+// The stadium england dressed for a match: its models (write_england),
+// the water's scrolling stage, lights and two wavy flags; seven riders a
+// team, England's on the medium skeleton, France's on the small one; the
+// balls; the animation sets "med_common" and "sma_common" with the common
+// skeletons beside them; and the pack "packs/test.scenery" whose folder
+// "stadiums/england" holds "stadium.ron" and the glTF scenery
+// "STADIUM.glb", "a.glb" and "b.glb".
 void write_arena(Sink& sink);
 
 // Which common skeleton a team's models are on: the medium one as a copy
@@ -27,9 +36,14 @@ void write_arena(Sink& sink);
 // team's folder (so its players take the "sma_common" set).
 enum class Skeleton { Medium, Small };
 
-// Seven player models of a team on the face model's skeleton (the seeker a
-// still model without one when asked), with the skin and kit banks.
+// Seven riders of a team on the skeleton's size (the seeker a still model
+// without one when asked), with the banks of the team's kit, the keeper's
+// kit, the face and the broom.
 void write_players(Sink& sink, const std::string& team, bool still_seeker, Skeleton skeleton = Skeleton::Medium);
+
+// The balls: the stitched Lobbet, the iron Rammet and the winged Whisket
+// with its skeleton and its flutter clip in "root/Anims/whisketanims.fas".
+void write_balls(Sink& sink);
 
 // The training challenges: the teams Carrow and Vask, the stadium chal_01
 // with its pass ring texture, the hoop sets hoopchal and hooptarg, and the

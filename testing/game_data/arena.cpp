@@ -1,7 +1,8 @@
 #include <string>
 
 #include "testing/fas_writer.hpp"
-#include "testing/flyer_data.hpp"
+#include "testing/game_data/clips.hpp"
+#include "testing/game_data/figure.hpp"
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/shapes.hpp"
@@ -9,33 +10,48 @@
 #include "testing/pack_writer.hpp"
 
 namespace zvk_testing::game_data {
+namespace {
+
+// The small common skeleton's riders are a little smaller.
+constexpr float kSmallScale = 0.9f;
+
+// England white with red, France blue with white; any other team green with gold.
+figure::Kit kit_of(const std::string& team) {
+    if (team == "England") return {{235, 235, 230, 255}, {200, 30, 35, 255}, {235, 235, 230, 255}};
+    if (team == "France") return {{30, 60, 180, 255}, {240, 240, 240, 255}, {240, 240, 240, 255}};
+    if (team == "Vask") return {{120, 40, 140, 255}, {240, 200, 60, 255}, {60, 40, 70, 255}};
+    return {{40, 130, 70, 255}, {230, 190, 60, 255}, {220, 220, 210, 255}};
+}
+
+}  // namespace
+
 
 void write_players(Sink& sink, const std::string& team, bool still_seeker, Skeleton skeleton) {
     // One skeleton in the folder is every model's: the loader looks beside the model first.
-    if (skeleton == Skeleton::Small) sink.put("teams/" + team + "/sma_common.skl", flyer_data::skeleton_bytes());
-    for (const char* role : {"keeper", "chaser1", "chaser2", "chaser3", "beater1", "beater2", "seeker"}) {
-        const std::string base = "teams/" + team + "/" + role;
-        if (still_seeker && std::string(role) == "seeker") {
-            sink.put(base + ".fpm", fpm::write(model_of({"kit"}, {quad(2, 0, 2, 1, 0)})));
-            continue;
-        }
-        sink.put(base + ".fpm", flyer_data::face_model_bytes());
-        if (skeleton == Skeleton::Medium) sink.put(base + ".skl", flyer_data::skeleton_bytes());
+    const float scale = skeleton == Skeleton::Small ? kSmallScale : 1.0f;
+    const auto bones = figure::skeleton_bytes(scale);
+    if (skeleton == Skeleton::Small) sink.put("teams/" + team + "/sma_common.skl", bones);
+    using figure::Role;
+    const std::pair<const char*, Role> roles[] = {{"keeper", Role::Keeper}, {"chaser1", Role::Chaser},
+                                                  {"chaser2", Role::Chaser}, {"chaser3", Role::Chaser},
+                                                  {"beater1", Role::Beater}, {"beater2", Role::Beater},
+                                                  {"seeker", Role::Seeker}};
+    for (const auto& [name, role] : roles) {
+        const std::string base = "teams/" + team + "/" + name;
+        const bool still = still_seeker && role == Role::Seeker;
+        sink.put(base + ".fpm", figure::model_bytes(role, scale, !still));
+        if (!still && skeleton == Skeleton::Medium) sink.put(base + ".skl", bones);
     }
-    sink.put("teams/" + team + "/skin.fsh", check_bank("skin", {230, 180, 150, 255}, {220, 170, 140, 255}));
-    sink.put("teams/" + team + "/kit.fsh", check_bank("kit", {20, 20, 160, 255}, {240, 240, 240, 255}));
+    const figure::Kit kit = kit_of(team);
+    sink.put("teams/" + team + "/kit.fsh", figure::kit_bank(kit, false));
+    sink.put("teams/" + team + "/keeperkit.fsh", figure::kit_bank(kit, true));
+    sink.put("teams/" + team + "/face.fsh", figure::face_bank());
+    sink.put("teams/" + team + "/broom.fsh", figure::broom_bank());
 }
 
 void write_arena(Sink& sink) {
     const std::string gfx = "stadium/england/gfx/";
-    sink.put(gfx + "sky.fpm", fpm::write(model_of({"sky"}, {quad(1, 300, 2000, 1, 0)})));
-    sink.put(gfx + "stadium.fpm",
-             fpm::write(model_of({"grass", "water"}, {quad(1, 0, 400, 16, 0), quad(1, 0.5f, 60, 2, 1)})));
-    sink.put(gfx + "crowdbox.fpm", fpm::write(model_of({"stand"}, {quad(2, -200, 400, 4, 0)})));
-    sink.put(gfx + "sky.fsh", check_bank("sky", {200, 160, 110, 255}, {210, 170, 120, 255}));
-    sink.put(gfx + "grass.fsh", check_bank("gras", {40, 140, 40, 255}, {50, 160, 50, 255}));
-    sink.put(gfx + "water.fsh", check_bank("watr", {200, 80, 40, 255}, {220, 90, 50, 255}));
-    sink.put(gfx + "stand.fsh", check_bank("stan", {120, 120, 130, 255}, {90, 90, 100, 255}));
+    write_england(sink);
     // The water's coordinates run on: the one render stage with waves.
     sink.put_text(gfx + "england.gro", write_gro({{"water", {{"map water", "tcmod scroll 0.5 0"}}}}));
     sink.put_text(gfx + "lights.cli",
@@ -55,16 +71,12 @@ void write_arena(Sink& sink) {
     // The two sets hold the same clips, as the two skeletons the same bones.
     write_players(sink, "England", false, Skeleton::Medium);
     write_players(sink, "France", true, Skeleton::Small);
-    sink.put("root/Anims/med_common.fas", flyer_data::animation_set_bytes());
-    sink.put("root/Anims/sma_common.fas", flyer_data::animation_set_bytes());
-
-    for (const char* ball : {"lobbet", "rammet", "whisket"})
-        sink.put(std::string("root/Balls/") + ball + ".fpm", fpm::write(model_of({"ball"}, {quad(1, 0, 1, 1, 0)})));
-    sink.put("root/Balls/ball.fsh", check_bank("ball", {150, 90, 40, 255}, {120, 70, 30, 255}));
-    fas::Set flutter = flyer_data::animation_set();
-    flutter.anims.resize(1);
-    flutter.anims[0].name = "Whisket_Flutter";
-    sink.put("root/Anims/whisketanims.fas", fas::write(flutter));
+    const auto set = fas::write(clips::rider_set());
+    sink.put("root/Anims/med_common.fas", set);
+    sink.put("root/Anims/sma_common.fas", set);
+    sink.put("root/Anims/med_common.skl", figure::skeleton_bytes(1));
+    sink.put("root/Anims/sma_common.skl", figure::skeleton_bytes(kSmallScale));
+    write_balls(sink);
 
     // A pack of remastered scenery for england, for a profile to turn on.
     const std::string pack = "packs/test.scenery/";

@@ -3,6 +3,8 @@
 
 #include "testing/audio_tree.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/music.hpp"
+#include "testing/game_data/sounds.hpp"
 #include "testing/ovra_xa_writer.hpp"
 #include "testing/sound_data_writer.hpp"
 #include "testing/vocelle_writer.hpp"
@@ -34,7 +36,7 @@ std::vector<std::uint8_t> speech_stream() {
 }  // namespace
 
 void write_audio(Sink& sink) {
-    for (const auto& file : audio_tree::write_audio_tree()) sink.put(file.path, file.bytes);
+    for (const auto& file : with_match_score(with_match_sounds(audio_tree::write_audio_tree()))) sink.put(file.path, file.bytes);
 
     // English speech: one entry "Chal\CS.dat" holding a run of two streams,
     // then the HrIn/HrSz trailer with no sentence bytes.

@@ -50,12 +50,9 @@ void write_challenge(Sink& sink) {
     write_players(sink, "Carrow", false);
     write_players(sink, "Vask", false);
 
-    // The training ground: grass, a sky, a flat floor, one course.
+    // The training ground: the pitch without stands, a sky, a flat floor, one course.
     const std::string gfx = "stadium/chal_01/gfx/";
-    sink.put(gfx + "stadium.fpm", fpm::write(model_of({"grass"}, {quad(1, 0, 400, 16, 0)})));
-    sink.put(gfx + "sky.fpm", fpm::write(model_of({"sky"}, {quad(1, 300, 2000, 1, 0)})));
-    sink.put(gfx + "grass.fsh", check_bank("gras", {60, 150, 50, 255}, {70, 170, 60, 255}));
-    sink.put(gfx + "sky.fsh", check_bank("sky", {120, 170, 230, 255}, {130, 180, 235, 255}));
+    write_stadium_models(sink, gfx, false);
     sink.put_text(gfx + "heightmap.csv", flat_heights());
     sink.put(gfx + "chal_course.qsp", course());
     sink.put_text("stadium/chal_01/game/match.cli", "# the training ground's own tuning\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "testing/temp_dir.hpp"
@@ -144,15 +145,38 @@ TEST(GameData, SoundTablesFindTheirBankAndSpeech) {
     };
     const auto table = za::Fat::parse(read("Audio/cats/banks.fat"));
     ASSERT_TRUE(table) << table.error().text();
-    ASSERT_EQ(table->files.size(), 2u);
+    ASSERT_EQ(table->files.size(), 3u);
     EXPECT_EQ(table->files[0].name_hash, za::path_hash("sfx.sdt"));
     EXPECT_EQ(table->files[1].name_hash, za::path_hash("crowd.sdt"));
+    EXPECT_EQ(table->files[2].name_hash, za::path_hash("match.sdt"));
     const auto data = read("Audio/banks.dat");
     const auto bank = zvk_formats::ovra_audio::decode_bnk(
         std::span(data).subspan(table->files[0].offset, table->files[0].size));
     ASSERT_TRUE(bank) << bank.error().text();
     ASSERT_EQ(bank->size(), 3u);
     EXPECT_TRUE((*bank)[0] && !(*bank)[1] && (*bank)[2]);
+
+    // The match's own sounds: every one heard and none clipped.
+    const auto match = zvk_formats::ovra_audio::decode_bnk(
+        std::span(data).subspan(table->files[2].offset, table->files[2].size));
+    ASSERT_TRUE(match) << match.error().text();
+    ASSERT_EQ(match->size(), 12u);
+    for (std::size_t k = 0; k < match->size(); ++k) {
+        ASSERT_TRUE((*match)[k]) << k;
+        const auto& pcm = *(*match)[k];
+        ASSERT_FALSE(pcm.samples.empty()) << k;
+        double sum = 0;
+        int peak = 0;
+        for (const std::int16_t v : pcm.samples) {
+            sum += static_cast<double>(v) * static_cast<double>(v);
+            peak = std::max(peak, std::abs(int{v}));
+        }
+        EXPECT_GT(std::sqrt(sum / static_cast<double>(pcm.samples.size())), 0.02 * 32768) << k;
+        EXPECT_LT(peak, 32767) << k;
+    }
+    for (const char* map : {"Audio/Stadium/england/crowd.map", "Audio/Stadium/england/stadium.map",
+                            "Audio/cats/lobbet.map", "Audio/cats/rammet.map", "Audio/cats/chaser.map"})
+        EXPECT_TRUE(vfs->exists(map)) << map;
 
     const auto speech = za::Fat::parse(read("Audio/English/fat/dat.fat"));
     ASSERT_TRUE(speech) << speech.error().text();

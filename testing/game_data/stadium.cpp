@@ -6,6 +6,7 @@
 #include "testing/fpm_writer.hpp"
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/scenery.hpp"
 #include "testing/game_data/shapes.hpp"
 #include "testing/gro_writer.hpp"
 #include "zvk_formats/fsh.hpp"
@@ -69,8 +70,8 @@ void write_stadium(Sink& sink) {
     sink.put_text(gfx + "stadium.gro", write_gro({{"Sky", {{"map sky"}}}}));
 
     const std::string hoop = "stadium/hoopnorm/gfx/";
-    sink.put(hoop + "singlehoop.fpm", wf::write(model_of({"hoop"}, {quad(2, 0, 6, 1, 0)})));
-    sink.put(hoop + "hoop.fsh", check_bank("hoop", {30, 160, 220, 255}, {20, 120, 200, 255}));
+    sink.put(hoop + "singlehoop.fpm", hoop_model());
+    sink.put(hoop + "hoop.fsh", hoop_bank());
 }
 
 }  // namespace zvk_testing::game_data

@@ -219,9 +219,10 @@ TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
     EXPECT_EQ(arena.lights->sun.colour, (std::array<float, 3>{0.9f, 0.85f, 0.7f}));
     ASSERT_EQ(arena.flyers.size(), 14u);
     for (const auto& flyer : arena.flyers) EXPECT_TRUE(flyer);
-    // The water's render stage scrolls its coordinates.
-    ASSERT_EQ(arena.stadium[0].materials.size(), 2u);
-    EXPECT_TRUE(arena.stadium[0].materials[1].animation.has_value());
+    // The water's render stage scrolls its coordinates; the pitch, the
+    // stands, the poles and the crowd keep theirs still.
+    ASSERT_EQ(arena.stadium[0].materials.size(), 5u);
+    for (std::size_t m = 0; m < 5; ++m) EXPECT_EQ(arena.stadium[0].materials[m].animation.has_value(), m == 1) << m;
     ASSERT_TRUE(arena.whisket);
     EXPECT_TRUE(arena.whisket->flutter);
 }
@@ -358,19 +359,35 @@ TEST_F(ArenaGpu, ThePictureShowsTheTestTexturesWhereTheGeometryLies) {
         const std::size_t i = px ? 4 * (static_cast<std::size_t>((*px)[1]) * width + (*px)[0]) : 0;
         return std::array<int, 3>{(*rgba)[i], (*rgba)[i + 1], (*rgba)[i + 2]};
     };
-    // Grass beside the water, the water at the centre, a hoop's middle (banks
-    // hold BGRA: the water is blue, the hoop gold).
+    // The pitch's grass, the moat round it (banks hold BGRA: the water is
+    // blue).
     const auto grass = at({60, 0, -40});
     EXPECT_GT(grass[1], grass[0] + 40);
     EXPECT_GT(grass[1], grass[2] + 40);
-    const auto water = at({10, 0.5f, -10});
-    EXPECT_GT(water[2], water[1] + 60);
+    const auto water = at({133, -0.2f, 0});
+    EXPECT_GT(water[2], water[1] + 20);
     EXPECT_GT(water[2], water[0] + 60);
+
+    // A hoop's ring, seen from close by, in the hoop bank's gold; its
+    // middle is open.
     const auto& hoop = match.hoops[1].pos;
-    const auto ring = at({static_cast<float>(hoop[0]), static_cast<float>(hoop[1]), static_cast<float>(hoop[2])});
-    // The hoop bank's gold.
+    const std::array<float, 3> centre{static_cast<float>(hoop[0]), static_cast<float>(hoop[1]), static_cast<float>(hoop[2])};
+    const std::array<float, 3> rim{centre[0], centre[1] + 2.4f, centre[2]};
+    const zvk_render::Camera close{{centre[0] - 10, centre[1] + 1, centre[2]}, centre, {0, 1, 0}, 1.0f, 1.0f, 3000.0f};
+    target.render(gpu, *renderer, close, models);
+    const auto near = target.read_rgba(gpu);
+    ASSERT_TRUE(near) << near.error();
+    const auto near_at = [&](std::array<float, 3> p) {
+        const auto px = pixel_of(close, p, width, height);
+        EXPECT_TRUE(px) << p[0] << " " << p[1] << " " << p[2];
+        const std::size_t i = px ? 4 * (static_cast<std::size_t>((*px)[1]) * width + (*px)[0]) : 0;
+        return std::array<int, 3>{(*near)[i], (*near)[i + 1], (*near)[i + 2]};
+    };
+    const auto ring = near_at(rim);
     EXPECT_GT(ring[0], ring[2] + 80);
     EXPECT_GT(ring[1], ring[2] + 60);
+    const auto middle = near_at(centre);
+    EXPECT_FALSE(middle[0] > middle[2] + 80 && middle[1] > middle[2] + 60) << "the ring is open";
 }
 
 TEST_F(ArenaGpu, StartRunsTheTeamsTuningScriptsAtTheCappedSkill) {

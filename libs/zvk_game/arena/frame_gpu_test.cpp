@@ -56,7 +56,7 @@ protected:
 
     zvk_render::Camera frame(float alpha) { return run->frame(gpu, *renderer, alpha); }
 
-    // An England player: an animated flyer on the test skeleton.
+    // An England player: an animated flyer on the rider skeleton.
     std::size_t flying_chaser() const {
         const std::size_t p = run->match.teams[0].chasers[0];
         EXPECT_TRUE(run->arena.flyers[p] && run->arena.flyers[p]->flight);
@@ -137,15 +137,27 @@ TEST_F(ArenaFrame, TheHeldLobbetIsAtTheRightHandOrAheadOfAndAboveTheHolder) {
         shot->lobbet = {10, 5, 20};
     }
     run->match.players[h].fwd = {0, 0, 1};
+    // Without a bone of the hand's name the ball rides ahead of the holder.
+    auto& bones = arena.flyers[h]->rig->bones;
+    std::size_t hand = bones.size();
+    for (std::size_t b = 0; b < bones.size(); ++b)
+        if (bones[b].name == "RightHand") hand = b;
+    ASSERT_LT(hand, bones.size());
+    bones[hand].name = "wrist";
     frame(0.5f);
     expect_near(translation(*arena.lobbet), {10, 5.3f, 20.6f}, 1e-5f, "without a hand");
-    // The test skeleton's "Brow" sits one unit up the spine; its hand point
-    // is a few thousandths of a unit from the bone.
+    // The rider's right hand, named in any letter case; its hand point is
+    // a few thousandths of a unit from the bone.
     auto& rig = *arena.flyers[h]->rig;
-    ASSERT_EQ(rig.bones[3].name, "Brow");
-    rig.bones[3].name = "RIGHTHAND";
+    rig.bones[hand].name = "RIGHTHAND";
     frame(0.5f);
-    expect_near(translation(*arena.lobbet), {10, 6, 20}, 0.03f, "at the hand");
+    const auto& pose = arena.flyers[h]->flight->control.pose;
+    ASSERT_TRUE(pose);
+    const auto world = rig.world_pose(rig.pose_local(*pose));
+    const F3 at{static_cast<float>(world[hand][12]) + 10, static_cast<float>(world[hand][13]) + 5,
+                static_cast<float>(world[hand][14]) + 20};
+    expect_near(translation(*arena.lobbet), at, 0.03f, "at the hand");
+    EXPECT_GT(at[1], 5.0f) << "the hand is above the seat";
 }
 
 // Where a world point lands in normalised device coordinates.
