@@ -134,19 +134,21 @@ TEST_F(Program, UsageTextIsTheFixedSixtyFourLines) {
 }
 
 TEST_F(Program, BadCommandLinesPrintTheUsageOnStandardErrorWithStatus2) {
-    const std::vector<Words> cases = {
-        {},
-        {"list", "fsh", "--bogus"},
-        {"list", "fsh", "--out"},
-        {"list", "fsh", "--size", "800X600"},
-        {"list"},
-        {"--data", "d"},
-        {"--bogus", "--help"},
+    // The option at fault, when there is one, is named before the usage.
+    const std::vector<std::pair<Words, std::string>> cases = {
+        {{}, ""},
+        {{"list", "fsh", "--bogus"}, "zvk-game: --bogus: no such option\n"},
+        {{"list", "fsh", "--out"}, "zvk-game: --out: no value\n"},
+        {{"list", "fsh", "--size", "800X600"}, "zvk-game: --size: not a size WxH: 800X600\n"},
+        {{"shot", "m.fpm", "--zoom", "nan"}, "zvk-game: --zoom: not a number: nan\n"},
+        {{"list"}, ""},
+        {{"--data", "d"}, ""},
+        {{"--bogus", "--help"}, "zvk-game: --bogus: no such option\n"},
     };
-    for (const Words& words : cases) {
+    for (const auto& [words, reason] : cases) {
         const Outcome o = run(words);
         EXPECT_EQ(o.status, 2) << ::testing::PrintToString(words);
-        EXPECT_EQ(o.err, usage_line) << ::testing::PrintToString(words);
+        EXPECT_EQ(o.err, reason + usage_line) << ::testing::PrintToString(words);
         EXPECT_EQ(o.out, "");
     }
 }

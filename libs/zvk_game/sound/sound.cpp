@@ -99,6 +99,8 @@ void music(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     auto score = or_fail(zvk_audio::music::Score::load(vfs, args.words[0]));
     fmt::print(stderr, "{}: {} nodes, {} events\n", score.name, score.music.nodes.size(), score.music.events.size());
     zvk_audio::music::MusicPlayer player(std::move(score), Params{1.0f, 0.0f, 1.0f, Bus::Music, false});
+    // A wrong event is told before the sound device is looked for.
+    if (auto known = player.check_event(event); !known) fail(known.error());
 
     Sink sink(args.out);
     if (auto played = player.play_event(sink.mixer(), event); !played) fail(played.error());

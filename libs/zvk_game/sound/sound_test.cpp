@@ -159,6 +159,8 @@ TEST_F(SoundCommands, FailuresEndWithTheirText) {
         {"sound bank 'sfx\\beep' 2 --out e.wav", "zvk-game: that event plays no sound\n"},
         {"sound bank 'sfx\\beep' 3", "22050 Hz, 1 channels, 1.50 s\nzvk-game: audio output: no audio output device\n"},
         {"music FE 99 --out m.wav", "FE: 2 nodes, 1 events\nzvk-game: not found: event 99 of FE\n"},
+        // The words are checked before the device is looked for.
+        {"music FE 99", "FE: 2 nodes, 1 events\nzvk-game: not found: event 99 of FE\n"},
         {"music FE", "FE: 2 nodes, 1 events\nzvk-game: audio output: no audio output device\n"},
         {"music BR --out m.wav", nullptr},
     };
