@@ -54,7 +54,9 @@ Result<Gpu> Gpu::create(const gpu::Instance& instance, const gpu::Surface* surfa
 }
 
 Result<Gpu> Gpu::headless() {
-    auto instance = gpu::Instance::create(gpu::with_env(gpu::InstanceDescriptor{}));
+    gpu::InstanceDescriptor descriptor;
+    descriptor.xlib_surfaces = descriptor.wayland_surfaces = false;
+    auto instance = gpu::Instance::create(gpu::with_env(descriptor));
     // A loader that finds no driver at all is an instance without adapters.
     if (!instance) return zvk_core::fail(fmt::format("no graphics adapter: {}", instance.error().text()));
     return create(*instance, nullptr);

@@ -11,6 +11,7 @@
 
 #include "zvk_game/display/attributes.hpp"
 #include "zvk_game/display/sdl_window.hpp"
+#include "zvk_game/display/video.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_game/play/draw.hpp"
@@ -245,8 +246,10 @@ void Play::screenshot(const gpu::Texture& texture) {
 }
 
 void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, Online*) {
-    // Sound and the gamepads come first: the pads' layer opens SDL's
-    // controller events before the window's loop starts taking events.
+    // A missing display is told before the sound device opens.
+    if (auto video = display::start_video(); !video) fail(video.error());
+    // The gamepads before the window: the pads' layer opens SDL's controller
+    // events before the window's loop starts taking events.
     std::optional<audio::Audio> sound = audio::Audio::open(vfs);
     if (sound) {
         sound->set_volumes(args.levels);
@@ -262,7 +265,6 @@ void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim
     }
     gamepad::Gamepads gamepads = gamepad::Gamepads::create();
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(fmt::format("event loop: {}", SDL_GetError()));
     {
         Play p(args, vfs, std::move(setup), std::move(match), std::move(gamepads), [] { return Clock::now(); });
         p.sound = std::move(sound);
