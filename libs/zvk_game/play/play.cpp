@@ -281,6 +281,7 @@ void play(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     std::array<std::string, 2> names{"England", "France"};
     if (args.words.size() == 2) names = {args.words[0], args.words[1]};
     else if (!args.words.empty()) usage();
+    if (args.out) require_finite_time(args);
     const std::string stadium = args.stadium.value_or("england");
     Setup setup = Setup::from(args, vfs, names, stadium);
     std::cerr << fmt::format("{} against {} at {}\n", setup.spec.teams[0], setup.spec.teams[1], stadium);

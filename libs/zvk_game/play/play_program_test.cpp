@@ -161,7 +161,8 @@ TEST_F(Play, HeadlessPictureOfTheMatchInItsStadium) {
 TEST_F(Play, TeamWordsStadiumAndFailures) {
     const std::string usage_line = std::string(zvk_game::usage_text) + "\n";
     for (const Words& words : {Words{"play", "England"}, Words{"play", "England", "France", "Spain"},
-                               Words{"play", "--size", "0x600"}, Words{"play", "--size", "800x0", "--out", "x.png"}}) {
+                               Words{"play", "--size", "0x600"}, Words{"play", "--size", "800x0", "--out", "x.png"},
+                               Words{"play", "--time", "inf", "--out", "x.png"}}) {
         const Outcome o = run(words);
         EXPECT_EQ(o.status, 2) << words.back();
         EXPECT_TRUE(o.err.ends_with(usage_line)) << o.err;

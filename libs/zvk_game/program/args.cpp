@@ -1,6 +1,7 @@
 #include "zvk_game/program/args.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -108,6 +109,10 @@ std::optional<std::string> environment(const char* name) {
 
 }  // namespace
 
+void require_finite_time(const Args& args) {
+    if (!std::isfinite(args.time)) usage(fmt::format("--time: not a finite number: {}", args.time));
+}
+
 bool is_window_run(const Args& args) {
     const bool windowed_command = args.command == "play" || args.command == "online" || args.command == "frontend";
     return windowed_command && !args.out;
@@ -175,7 +180,7 @@ Args parse_args(std::span<const std::string> arguments) {
     auto line = read_command_line(arguments, environment("ZVK_DATA"));
     if (!line) {
         if (line.error().stop == Stop::Help) help();
-        if (!line.error().reason.empty()) fmt::print(stderr, "zvk-game: {}\n", line.error().reason);
+        if (!line.error().reason.empty()) usage(line.error().reason);
         usage();
     }
     apply_pack_defaults(*line, init_packs(line->args.profile, line->args.no_packs));

@@ -74,6 +74,10 @@ struct Args {
 // stack and reads the settings on the way.
 Args parse_args(std::span<const std::string> arguments);
 
+// A run without a window or device to end it would go on for hours at an
+// infinite --time: a usage exit naming the option unless it is finite.
+void require_finite_time(const Args& args);
+
 // "play", "online" or "frontend" without `--out`: the runs that open a
 // window and take their defaults from the settings.
 bool is_window_run(const Args& args);

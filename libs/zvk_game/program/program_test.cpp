@@ -449,6 +449,14 @@ TEST_F(Sim, NoTicksTraceAndUsage) {
     const Outcome one = sim({"teams/England/team_1.cli"});
     EXPECT_EQ(one.status, 2);
     EXPECT_EQ(one.err, usage_line);
+
+    // Hours of match and memory at an infinite time: refused before the
+    // match is set up.
+    Words endless = england_france;
+    endless.insert(endless.end(), {"--time", "inf"});
+    const Outcome inf = sim(endless);
+    EXPECT_EQ(inf.status, 2);
+    EXPECT_EQ(inf.err, "zvk-game: --time: not a finite number: inf\n" + usage_line);
 }
 
 TEST_F(Sim, SetUpMessages) {

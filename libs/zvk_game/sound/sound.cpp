@@ -94,6 +94,7 @@ void music(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     // A limit whose file would not fit the WAV's 32-bit sizes is refused up
     // front rather than written with a wrapped header.
     const bool file = args.out.has_value();
+    if (file) require_finite_time(args);
     if (file && args.time > kMaxFileSeconds) usage();
 
     auto score = or_fail(zvk_audio::music::Score::load(vfs, args.words[0]));

@@ -141,12 +141,14 @@ TEST_F(SoundCommands, BadWordsAreUsageExits) {
     for (const char* words : {"sound bank 'sfx\\beep' -3", "sound bank 'sfx\\beep' 3x", "sound bank 'sfx\\beep' ''",
                               "sound bank 'sfx\\beep' +", "sound bank 'sfx\\beep' 4294967296", "sound bank 'sfx\\beep'",
                               "sound bank 'sfx\\beep' 3 4", "sound tune 'sfx\\beep' 3", "sound event Audio/cats/gui.map",
-                              "music", "music FE 1 2", "music FE x", "music FE --time 30000 --out m.wav",
-                              "music FE --time inf --out m.wav"}) {
+                              "music", "music FE 1 2", "music FE x", "music FE --time 30000 --out m.wav"}) {
         const Outcome o = run(words);
         EXPECT_EQ(o.status, 2) << words;
         EXPECT_EQ(o.output, usage_line) << words;
     }
+    const Outcome endless = run("music FE --time inf --out m.wav");
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.output, "zvk-game: --time: not a finite number: inf\n" + usage_line);
 }
 
 TEST_F(SoundCommands, FailuresEndWithTheirText) {
