@@ -200,6 +200,15 @@ TEST_F(SoundCommands, MusicRendersTheScoresSegmentsForItsTime) {
     EXPECT_GT(loud, 20000u);
 }
 
+// An hour's WAV is written as it renders, not held whole until the end:
+// killed after a moment, the file already holds sound.
+TEST_F(SoundCommands, ALongRenderIsWrittenAsItGoes) {
+    const Outcome o = run("music FE --time 3600 --out m.wav & pid=$!; sleep 3; kill -9 $pid; wait $pid");
+    EXPECT_NE(o.status, 0) << o.output;
+    ASSERT_TRUE(fs::exists(dir.path() / "m.wav"));
+    EXPECT_GT(fs::file_size(dir.path() / "m.wav"), 44u + 100 * 882 * 4);
+}
+
 TEST_F(SoundCommands, MusicWithoutAPositiveTimeTakesTheDefaultMinute) {
     for (const char* time : {"", "--time 0", "--time -5"}) {
         const Outcome o = run(fmt::format("music FE 0 {} --out m.wav", time));
