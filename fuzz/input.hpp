@@ -60,4 +60,34 @@ inline std::filesystem::path put(const std::filesystem::path& path, Bytes bytes)
     return path;
 }
 
+// A folder made from the input: entries of a name and its bytes, each cut
+// with `split`, at most 64 of them. A name that ends in "/" makes a folder;
+// names keep only letters, digits, ".", "_", "-" and "/", and lose every
+// ".." and leading "/", so that nothing lands outside `dir`.
+inline void put_folder(const std::filesystem::path& dir, Bytes b) {
+    std::filesystem::create_directories(dir);
+    for (int n = 0; n < 64 && !b.empty(); ++n) {
+        auto [name_bytes, rest] = split(b);
+        auto [content, next] = split(rest);
+        b = next;
+        std::string name;
+        for (const char c : text_of(name_bytes)) {
+            const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                              c == '_' || c == '-' || c == '/';
+            if (kept) name.push_back(c);
+        }
+        for (std::size_t at; (at = name.find("..")) != std::string::npos;) name.erase(at, 2);
+        while (name.starts_with('/')) name.erase(0, 1);
+        if (name.empty() || name.size() > 200) continue;
+        std::error_code ec;
+        if (name.ends_with('/')) {
+            std::filesystem::create_directories(dir / name, ec);
+            continue;
+        }
+        std::filesystem::create_directories((dir / name).parent_path(), ec);
+        if (std::filesystem::is_directory(dir / name, ec)) continue;
+        put(dir / name, content);
+    }
+}
+
 }  // namespace zvk_fuzz

@@ -13,6 +13,14 @@
 
 namespace zvk_assets::glb {
 
+namespace {
+
+// A vertex takes 12 bytes of a file at the least and an index one; 16 per
+// byte leaves room for fair instancing.
+constexpr std::uint64_t kSceneryElementsPerByte = 16;
+
+}  // namespace
+
 vfs::Result<Glb> open_glb(std::string_view path) {
     const std::filesystem::path file{std::string(path)};
     auto bytes = zvk_core::read_file(file);
@@ -372,6 +380,13 @@ Matrix node_matrix(const Json& node) {
 vfs::Result<Import> load_scenery(std::string_view path) {
     auto glb = open_glb(path);
     if (!glb) return zvk_core::fail(glb.error());
+    // Accessors that repeat one element and nodes that place one mesh many
+    // times make far more scenery than the file holds: the whole import's
+    // vertices and indices are held to a multiple of its size.
+    std::error_code size_error;
+    const std::uint64_t file_bytes = std::filesystem::file_size(std::filesystem::path(std::string(path)), size_error);
+    const std::uint64_t budget = size_error ? 0 : file_bytes * kSceneryElementsPerByte;
+    std::uint64_t spent = 0;
     const Json& doc = glb->json;
     Import out;
     GlbReport& report = out.report;
@@ -430,6 +445,12 @@ vfs::Result<Import> load_scenery(std::string_view path) {
             if (!read) return zvk_core::fail(read.error());
             if (!*read) continue;
             if (auto indexed = read_indices(*glb, **read); !indexed) return zvk_core::fail(indexed.error());
+            spent += (*read)->vertices + (*read)->mesh.indices.size();
+            if (spent > budget) {
+                return zvk_core::fail(bad(path, fmt::format("the scenery makes more than {} vertices and indices "
+                                                            "of a {}-byte file",
+                                                            budget, file_bytes)));
+            }
             report.skinned_vertices += (*read)->vertices;
             (*read)->mesh.two_sided = double_sided[*material];
             out.model.meshes.push_back(std::move((*read)->mesh));

@@ -217,6 +217,32 @@ TEST(GlbScenery, WalkOrderTransformsAndCycles) {
     EXPECT_EQ(loaded->report.skinned_vertices, 12u);
 }
 
+// A thousand nodes placing one mesh of a thousand vertices: a file of tens
+// of kilobytes that would make a million vertices.
+TEST(GlbScenery, ImportsAreHeldToABudgetOfTheFilesSize) {
+    const auto scenery = [](std::size_t nodes) {
+        tg::Writer w;
+        w.picture(tiny_png());
+        w.material("s", 0);
+        w.add("meshes", Json{{"primitives", {primitive(w, std::vector<double>(3000, 1.0), 0)}}});
+        Json roots = Json::array();
+        for (std::size_t i = 0; i < nodes; ++i) roots.push_back(w.add("nodes", Json{{"mesh", 0}}));
+        w.doc["scenes"] = Json::array({Json{{"nodes", roots}}});
+        return w.finish();
+    };
+    zvk_testing::TempDir dir;
+    const std::string fair = dir.write("fair.glb", scenery(10)).string();
+    auto loaded = glb::load_scenery(fair);
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    EXPECT_EQ(loaded->model.meshes.size(), 10u);
+
+    const std::string many = dir.write("many.glb", scenery(1000)).string();
+    auto refused = glb::load_scenery(many);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().text().starts_with(many + ": ")) << refused.error().text();
+    EXPECT_NE(refused.error().text().find("vertices and indices"), std::string::npos) << refused.error().text();
+}
+
 TEST(GlbScenery, NormalsUnderNonUniformScale) {
     tg::Writer w;
     w.picture(tiny_png());

@@ -92,6 +92,10 @@ TEST(AlsaOutput, PlaysASineIntoAWavFileThroughThePlugPlugin) {
         EXPECT_EQ(out->name, "default");
         EXPECT_EQ(out->channels, 2);
         EXPECT_EQ(out->sample_rate(), 48000u);
+        // Left to itself alsa-lib would grant the plug seconds of buffer.
+        EXPECT_GT(out->period_frames, 0u);
+        EXPECT_LE(out->buffer_frames, out->sample_rate() / 10) << "more than 100 ms";
+        EXPECT_GE(out->buffer_frames, out->period_frames);
         zvk_formats::ovra_audio::Pcm sine{{}, 1, 22050};
         for (int k = 0; k < 11025; ++k)
             sine.samples.push_back(static_cast<std::int16_t>(std::lround(32767.0 * std::sin(2 * M_PI * 1000.0 * k / 22050.0))));
@@ -119,6 +123,16 @@ TEST(AlsaOutput, PlaysASineIntoAWavFileThroughThePlugPlugin) {
     const double rms = number_after(stat.output, "RMS     amplitude");
     EXPECT_NEAR(frequency, 1000.0, 20.0) << stat.output;
     EXPECT_NEAR(rms, 0.354, 0.354 * 0.03) << stat.output;
+}
+
+TEST(AlsaOutput, TheNullDeviceIsGrantedAShortBuffer) {
+    if (!first_alsa_test()) GTEST_SKIP() << "needs a process of its own";
+    const AlsaHome home("pcm.!default { type null }\n");
+    const auto out = Output::open();
+    ASSERT_TRUE(out) << out.error().text();
+    EXPECT_GT(out->period_frames, 0u);
+    EXPECT_GT(out->buffer_frames, 0u);
+    EXPECT_LE(out->buffer_frames, out->sample_rate() / 10) << "more than 100 ms";
 }
 
 TEST(AlsaOutput, ACardThatDoesNotExistIsNoDeviceAndAlsaStaysSilent) {

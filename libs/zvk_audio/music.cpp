@@ -201,10 +201,15 @@ Result<void> MusicPlayer::post(SharedMixer& mixer, std::uint32_t event) {
     return update(mixer);
 }
 
-Result<void> MusicPlayer::play_event(SharedMixer& mixer, std::uint32_t event) {
+Result<void> MusicPlayer::check_event(std::uint32_t event) const {
     const auto jump = jump_of(event);
-    if (jump && *jump && valid_node((*jump)->target)) return start(mixer, (*jump)->target);
+    if (jump && *jump && valid_node((*jump)->target)) return {};
     return fail(Error::not_found(fmt::format("event {} of {}", event, score_.name)));
+}
+
+Result<void> MusicPlayer::play_event(SharedMixer& mixer, std::uint32_t event) {
+    if (auto ok = check_event(event); !ok) return ok;
+    return start(mixer, (*jump_of(event))->target);
 }
 
 }  // namespace zvk_audio::music

@@ -47,6 +47,9 @@ public:
     void stop(SharedMixer& mixer);
     // Begins playing at the event's jump target; an event without one fails.
     Result<void> play_event(SharedMixer& mixer, std::uint32_t event);
+    // The failure `play_event` would give for want of a jump target, found
+    // without a mixer, so that a command can check its words first.
+    Result<void> check_event(std::uint32_t event) const;
     // Steers the music as the event says; events out of range do nothing.
     Result<void> post(SharedMixer& mixer, std::uint32_t event);
     // Once per frame: keeps one segment queued behind the playing one.

@@ -139,6 +139,8 @@ Result<Output> Output::open(audio::Host& host) {
     }
     if (!stream) return zvk_core::fail(stream.error());
     if (auto started = (*stream)->play(); !started) return zvk_core::fail(playback(started.error()));
+    out.period_frames = (*stream)->period_frames();
+    out.buffer_frames = (*stream)->device_buffer_frames();
     out.stream = std::move(*stream);
     return out;
 }

@@ -19,6 +19,9 @@ struct Output {
     std::unique_ptr<audio::Stream> stream;  // none offline
     std::shared_ptr<SharedMixer> mixer;
     std::uint16_t channels = 2;
+    // As the device granted them, in frames; 0 offline or when it does not say.
+    std::size_t period_frames = 0;
+    std::size_t buffer_frames = 0;
 
     // The default device of the machine in its default configuration.
     static Result<Output> open();

@@ -144,7 +144,7 @@ std::optional<std::string_view> Block::get(std::string_view key) const {
 }
 
 std::vector<Block> parse(std::span<const std::uint8_t> bytes) {
-    const std::string text = text_scan::strip_comments(util::latin1(bytes), false);
+    const std::string text = text_scan::strip_comments(util::latin1(bytes), false, "\r\n");
     std::vector<Block> blocks;
     text_scan::for_each_block(text, false, [&](const text_scan::BlockMatch& m) { blocks.push_back(read_block(m)); });
     return blocks;

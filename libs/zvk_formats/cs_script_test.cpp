@@ -1,6 +1,7 @@
 #include "zvk_formats/cs_script.hpp"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,10 +100,12 @@ TEST(CsScript, LineEndsAndComments) {
     ASSERT_EQ(lf.size(), 2u);
     EXPECT_EQ(lf[0].get("Y"), "two words");
 
-    // A comment runs to the line feed only, so with carriage-return ends it
-    // takes the following lines too.
-    EXPECT_EQ(parse("<a NAME=\"x\">{\nK = 1 # c\nL = 2\n}")[0].entries, (Entries{{"K", "1"}, {"L", "2"}}));
-    EXPECT_EQ(parse("<a NAME=\"x\">{\rK = 1 # c\rL = 2\r}\n}")[0].entries, (Entries{{"K", "1"}}));
+    // Every line end closes a comment, so the line after one is read.
+    for (const std::string_view end : {"\n", "\r\n", "\r"}) {
+        const std::string text = "<a NAME=\"x\">{" + std::string(end) + "K = 1 # c" + std::string(end) + "L = 2" +
+                                 std::string(end) + "}";
+        EXPECT_EQ(parse(text)[0].entries, (Entries{{"K", "1"}, {"L", "2"}})) << text;
+    }
 }
 
 TEST(CsScript, HostileTextsStayLinear) {

@@ -23,10 +23,16 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }  // namespace
 
 std::vector<std::uint8_t> Pcm::to_wav() const {
-    const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::vector<std::uint8_t> out =
+        wav_header(static_cast<std::uint16_t>(channels), rate, static_cast<std::uint32_t>(samples.size() * 2));
+    out.reserve(44 + samples.size() * 2);
+    for (const std::int16_t s : samples) put_u16(out, static_cast<std::uint16_t>(s));
+    return out;
+}
+
+std::vector<std::uint8_t> wav_header(std::uint16_t channels, std::uint32_t rate, std::uint32_t data_bytes) {
     const auto block_align = static_cast<std::uint16_t>(2 * channels);
     std::vector<std::uint8_t> out;
-    out.reserve(44 + samples.size() * 2);
     put_text(out, "RIFF");
     put_u32(out, 36 + data_bytes);
     put_text(out, "WAVEfmt ");
@@ -39,7 +45,6 @@ std::vector<std::uint8_t> Pcm::to_wav() const {
     put_u16(out, 16);
     put_text(out, "data");
     put_u32(out, data_bytes);
-    for (const std::int16_t s : samples) put_u16(out, static_cast<std::uint16_t>(s));
     return out;
 }
 

@@ -22,4 +22,8 @@ struct Pcm {
     std::vector<std::uint8_t> to_wav() const;
 };
 
+// The 44-byte header of a 16-bit PCM WAV file whose samples take
+// `data_bytes`, for a writer that streams the samples after it.
+std::vector<std::uint8_t> wav_header(std::uint16_t channels, std::uint32_t rate, std::uint32_t data_bytes);
+
 }  // namespace zvk_formats::ovra_audio

@@ -82,7 +82,7 @@ std::string to_upper(std::string_view t) {
     return out;
 }
 
-std::string strip_comments(std::string_view text, bool slashes) {
+std::string strip_comments(std::string_view text, bool slashes, std::string_view line_ends) {
     std::string out;
     out.reserve(text.size());
     constexpr std::size_t none = std::string_view::npos;
@@ -100,7 +100,7 @@ std::string strip_comments(std::string_view text, bool slashes) {
             break;
         }
         out.append(text.substr(i, at - i));
-        const std::size_t nl = text.find('\n', at);
+        const std::size_t nl = text.find_first_of(line_ends, at);
         if (nl == none) break;
         i = nl;
     }

@@ -83,8 +83,8 @@ std::string to_lower(std::string_view t);
 std::string to_upper(std::string_view t);
 
 // Removes every run from "#" (and, with `slashes`, from "//") up to, not
-// including, the next line feed. Quotes are not looked at.
-std::string strip_comments(std::string_view text, bool slashes);
+// including, the next of `line_ends`. Quotes are not looked at.
+std::string strip_comments(std::string_view text, bool slashes, std::string_view line_ends = "\n");
 
 // One match of
 //   (?s)<\s*(\w+)\s+NAME\s*=\s*"([^"]*)"\s*>\s*\{(.*?)\}

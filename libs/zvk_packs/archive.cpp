@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <system_error>
@@ -256,13 +257,28 @@ void remove_quietly(const fs::path& path) {
     fs::remove_all(path, ec);
 }
 
+bool present(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The file systems that cannot swap two names in one step say so thus.
+bool exchange_refused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
 // Puts the unpacked folder in place of the installed one without ever
-// leaving the pack lost: the old folder is moved aside, and back when the
-// new one cannot take its place.
+// leaving the pack lost: the two swap names in one step where the file
+// system can; else the old folder is moved aside, and back when the new
+// one cannot take its place (a kill between the two is mended by `recover`).
 Result<void> replace_folder(const fs::path& temp, const fs::path& target, const fs::path& aside) {
     std::error_code ec;
-    const bool had_old = fs::exists(fs::symlink_status(target, ec));
+    const bool had_old = present(target);
     if (had_old) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+            remove_quietly(temp);  // now the old version
+            return {};
+        }
+        const int error = errno;
+        if (!exchange_refused(error)) return zvk_core::fail(at(target, errno_text(error)));
         remove_quietly(aside);
         fs::rename(target, aside, ec);
         if (ec) return zvk_core::fail(at(target, ec.message()));
@@ -367,6 +383,32 @@ Result<Manifest> read(const Zip& archive, const fs::path& archive_path) {
     return std::move(*manifest);
 }
 
+void recover(const fs::path& packs_dir, std::string_view id) {
+    const fs::path target = packs_dir / id;
+    const fs::path aside = packs_dir / fmt::format(".{}.replaced", id);
+    remove_quietly(packs_dir / fmt::format(".{}.installing", id));
+    if (!present(aside)) return;
+    if (!present(target)) {
+        std::error_code ec;
+        fs::rename(aside, target, ec);
+        return;
+    }
+    remove_quietly(aside);
+}
+
+void recover_all(const fs::path& packs_dir) {
+    std::vector<std::string> ids;
+    std::error_code ec;
+    for (fs::directory_iterator it(packs_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with('.')) continue;
+        for (const std::string_view suffix : {".installing", ".replaced"})
+            if (name.size() > suffix.size() + 1 && name.ends_with(suffix))
+                ids.push_back(name.substr(1, name.size() - 1 - suffix.size()));
+    }
+    for (const std::string& id : ids) recover(packs_dir, id);
+}
+
 Result<Pack> install(const fs::path& archive_path, const fs::path& packs_dir) {
     auto archive = Zip::open(archive_path);
     if (!archive) return zvk_core::fail(archive.error());
@@ -379,7 +421,7 @@ Result<Pack> install(const fs::path& archive_path, const fs::path& packs_dir) {
     const fs::path target = packs_dir / manifest->id;
     const fs::path temp = packs_dir / fmt::format(".{}.installing", manifest->id);
     const fs::path aside = packs_dir / fmt::format(".{}.replaced", manifest->id);
-    remove_quietly(temp);
+    recover(packs_dir, manifest->id);
 
     if (auto ok = unpack(archive->handle(), temp, archive_path); !ok) {
         remove_quietly(temp);

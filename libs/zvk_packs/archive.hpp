@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zvk_packs/error.hpp"
@@ -53,12 +54,21 @@ Result<Built> build(const std::filesystem::path& pack_dir, const std::filesystem
 Result<Manifest> read(const Zip& zip, const std::filesystem::path& archive_path);
 
 // Unpacks the archive into "{packs_dir}/.{id}.installing", then puts it in
-// place of "{packs_dir}/{id}": the installed version is moved aside first
-// and deleted only once the new one is in (put back when that fails).
+// place of "{packs_dir}/{id}": the two folders swap names in one step, or,
+// where the file system cannot, the installed version is moved aside first
+// and deleted only once the new one is in (put back when that fails). A
+// half-done install of the same id is mended first (`recover`).
 // Entries that would leave the pack, links and a second entry for one path
 // (however the name spells it) refuse the whole archive. Files get the
 // process's default permissions.
 Result<Pack> install(const std::filesystem::path& archive_path, const std::filesystem::path& packs_dir);
+
+// After an install killed part way: a missing "{id}" beside
+// ".{id}.replaced" gets it back, and the stale ".{id}.installing" and
+// ".{id}.replaced" are removed. `recover_all` does so for every id that has
+// one of them in the folder.
+void recover(const std::filesystem::path& packs_dir, std::string_view id);
+void recover_all(const std::filesystem::path& packs_dir);
 
 // The path inside the pack that an entry name stands for: parts split at
 // "/" and "\", a leading drive (C:) or root, "." and empty parts dropped,

@@ -1,5 +1,6 @@
 #include "zvk_packs/archive.hpp"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -10,6 +11,8 @@
 #include "testing/temp_dir.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_core/rust_fmt.hpp"
+#include "zvk_packs/profile.hpp"
+#include "zvk_packs/stack.hpp"
 
 namespace zvk_packs::archive {
 namespace {
@@ -366,6 +369,71 @@ TEST(Archive, SafePaths) {
     for (const char* name : {"..", "../a", "a/../../b", "/../a", "C:/../a", "C:..", "a/..\\..", "./.."})
         EXPECT_FALSE(safe_path(name)) << name;
     EXPECT_FALSE(safe_path(std::string_view("a\0b", 3)));
+}
+
+// The version the pack stack finds in `packs` at its start, once there
+// is nothing in the folder but the pack itself ("" when it is not whole).
+std::string next_start(const fs::path& packs) {
+    Profile profile;
+    profile.packs_dir = packs;
+    profile.packs = {{"demo.pack", true}};
+    const Stack stack = Stack::from_profile(profile, std::nullopt);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(packs))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"demo.pack"});
+    if (stack.packs.size() != 1) return "";
+    return stack.packs[0].manifest.version;
+}
+
+// The child of the test below: installs ZVK_KILLED_INSTALL's archive into
+// the folder beside it. It runs only under that variable, in a process of
+// its own that strace kills at one of its renames.
+TEST(ArchiveKilled, InstallChild) {
+    const char* archive = std::getenv("ZVK_KILLED_INSTALL");
+    if (archive == nullptr) GTEST_SKIP() << "run by InstallKilledAtEachRenameLosesNoPack";
+    ASSERT_TRUE(install(archive, fs::path(archive).parent_path() / "packs"));
+}
+
+TEST(ArchiveKilled, InstallKilledAtEachRenameLosesNoPack) {
+    if (!zvk_testing::have_program("strace")) GTEST_SKIP() << "no strace";
+    TempDir dir;
+    const fs::path packs = dir.path() / "packs";
+    const fs::path old_pack = zvk_testing::write_pack(dir.path() / "old", {.id = "demo.pack", .version = "1.0.0"});
+    const fs::path new_pack = zvk_testing::write_pack(dir.path() / "new", {.id = "demo.pack", .version = "2.0.0"});
+    auto v1 = build(old_pack, dir.path() / "v1");
+    auto v2 = build(new_pack, dir.path());
+    ASSERT_TRUE(v1 && v2);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    bool finished = false;
+    for (int when = 1; when <= 4 && !finished; ++when) {
+        SCOPED_TRACE(when);
+        fs::remove_all(packs);
+        ASSERT_TRUE(install(v1->archive, packs));
+        const auto r = run_command(
+            "ZVK_KILLED_INSTALL=" + quoted(v2->archive) + " ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 " +
+            "-e inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(when) + " " + quoted(fs::path(self)) +
+            " --gtest_filter=ArchiveKilled.InstallChild 2>&1");
+        finished = r.status == 0;
+        const std::string version = next_start(packs);
+        EXPECT_TRUE(version == "1.0.0" || version == "2.0.0") << r.output;
+        if (finished) {
+            EXPECT_EQ(version, "2.0.0");
+        }
+    }
+    EXPECT_TRUE(finished) << "the install never ran through";
+
+    // Killed between the two renames of a file system that cannot swap:
+    // only the unpacked copy and the old one moved aside are left.
+    fs::remove_all(packs);
+    ASSERT_TRUE(install(v1->archive, packs));
+    fs::rename(packs / "demo.pack", packs / ".demo.pack.replaced");
+    write_file(packs, ".demo.pack.installing/pack.ron", "half");
+    EXPECT_EQ(next_start(packs), "1.0.0");
+    // And after the second: the old copy is stale.
+    ASSERT_TRUE(install(v2->archive, packs));
+    write_file(packs, ".demo.pack.replaced/pack.ron", "old");
+    EXPECT_EQ(next_start(packs), "2.0.0");
 }
 
 }  // namespace

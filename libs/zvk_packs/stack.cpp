@@ -10,6 +10,7 @@
 
 #include "zvk_core/text.hpp"
 #include "zvk_packs/any_case.hpp"
+#include "zvk_packs/archive.hpp"
 #include "zvk_packs/texts.hpp"
 
 namespace zvk_packs {
@@ -74,6 +75,8 @@ Stack build(const std::optional<fs::path>& given, bool no_packs) {
 }  // namespace
 
 Stack Stack::from_profile(Profile profile, std::optional<fs::path> profile_path) {
+    // An install killed part way must not cost the pack it replaced.
+    if (const auto folder = profile.packs_folder()) archive::recover_all(*folder);
     Stack stack;
     Installed installed = profile.installed();
     stack.findings = std::move(installed.problems);

@@ -1,5 +1,6 @@
 #include "zvk_render/gpu.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -56,7 +57,9 @@ Result<Gpu> Gpu::create(const gpu::Instance& instance, const gpu::Surface* surfa
 }
 
 Result<Gpu> Gpu::headless(const std::optional<std::filesystem::path>& shader_cache) {
-    auto instance = gpu::Instance::create(gpu::with_env(gpu::InstanceDescriptor{}));
+    gpu::InstanceDescriptor descriptor;
+    descriptor.xlib_surfaces = descriptor.wayland_surfaces = false;
+    auto instance = gpu::Instance::create(gpu::with_env(descriptor));
     // A loader that finds no driver at all is an instance without adapters.
     if (!instance) return zvk_core::fail(fmt::format("no graphics adapter: {}", instance.error().text()));
     return create(*instance, nullptr, shader_cache);
@@ -74,26 +77,33 @@ std::uint32_t padded_row(std::uint32_t width) { return ((width - 1) / 64 + 1) * 
 Result<std::vector<std::uint8_t>> read_texture(const Gpu& gpu, const gpu::Texture& texture, std::uint32_t width,
                                                std::uint32_t height) {
     const std::uint32_t padded = padded_row(width);
-    gpu::Buffer buffer = gpu.device.create_buffer(
-        {"readback", std::uint64_t{padded} * height, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false});
-    gpu::CommandEncoder encoder = gpu.device.create_command_encoder("readback");
-    encoder.copy_texture_to_buffer({texture, 0, {}, gpu::TextureAspect::All}, {buffer, {0, padded, height}},
-                                   {width, height, 1});
-    gpu::Queue queue = gpu.queue;
-    queue.submit(encoder.finish());
-    buffer.map_async(gpu::MapMode::Read, 0, gpu::whole_size, [](gpu::Result<void>) {});
-    if (auto polled = gpu.device.poll(gpu::PollType::Wait); !polled) {
-        return zvk_core::fail(fmt::format("GPU readback failed: {}", polled.error().text()));
-    }
-    auto range = buffer.get_mapped_range();
-    if (!range) return zvk_core::fail(fmt::format("GPU readback failed: {}", range.error().text()));
+    // A picture the texture limit allows may still outgrow the largest
+    // buffer: it is read back in bands of whole rows.
+    const std::uint64_t most_rows = std::max<std::uint64_t>(1, gpu.device.limits().max_buffer_size / padded);
+    const auto band_rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(height, most_rows));
     const std::size_t row = std::size_t{width} * 4;
     std::vector<std::uint8_t> bytes(row * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::memcpy(bytes.data() + y * row, range->data() + std::size_t{y} * padded, row);
+    for (std::uint32_t top = 0; top < height; top += band_rows) {
+        const std::uint32_t rows = std::min(band_rows, height - top);
+        gpu::Buffer buffer = gpu.device.create_buffer(
+            {"readback", std::uint64_t{padded} * rows, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, false});
+        gpu::CommandEncoder encoder = gpu.device.create_command_encoder("readback");
+        encoder.copy_texture_to_buffer({texture, 0, {0, top, 0}, gpu::TextureAspect::All}, {buffer, {0, padded, rows}},
+                                       {width, rows, 1});
+        gpu::Queue queue = gpu.queue;
+        queue.submit(encoder.finish());
+        buffer.map_async(gpu::MapMode::Read, 0, gpu::whole_size, [](gpu::Result<void>) {});
+        if (auto polled = gpu.device.poll(gpu::PollType::Wait); !polled) {
+            return zvk_core::fail(fmt::format("GPU readback failed: {}", polled.error().text()));
+        }
+        auto range = buffer.get_mapped_range();
+        if (!range) return zvk_core::fail(fmt::format("GPU readback failed: {}", range.error().text()));
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            std::memcpy(bytes.data() + (std::size_t{top} + y) * row, range->data() + std::size_t{y} * padded, row);
+        }
+        buffer.unmap();
+        buffer.destroy();
     }
-    buffer.unmap();
-    buffer.destroy();
     return bytes;
 }
 

@@ -47,6 +47,22 @@ TEST_F(ReadBack, RowsArePaddedForTheCopyAndPackedInTheResult) {
     }
 }
 
+// A picture the texture limit allows whose read-back would outgrow the
+// largest buffer: read in bands, every row lands in its place.
+TEST_F(ReadBack, APictureLargerThanTheLargestBufferIsReadInBands) {
+    const std::uint32_t width = 16384;
+    const std::uint64_t rows_in_one = device.limits().max_buffer_size / padded_row(width);
+    if (rows_in_one + 3 > device.limits().max_texture_dimension_2d) GTEST_SKIP() << "one buffer holds any picture";
+    const auto height = static_cast<std::uint32_t>(rows_in_one + 3);
+    gpu::Texture texture = target(width, height);
+    std::vector<std::uint8_t> pattern(std::size_t{width} * height * 4);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(i / 4 / width * 3 + i % 5);
+    queue.write_texture({texture}, pattern, {0, width * 4, height}, {width, height, 1});
+    auto bytes = read_texture(gpu, texture, width, height);
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_TRUE(*bytes == pattern);
+}
+
 TEST_F(ReadBack, AnEmptyOffscreenTargetReadsTheClearColour) {
     Renderer& r = make_renderer();
     Offscreen target = Offscreen::create(device, 320, 200);

@@ -27,6 +27,9 @@ void silence_alsa() {
 
 std::string error_text(int err) { return snd_strerror(err); }
 
+// The buffer asked of every device, in microseconds.
+constexpr unsigned kBufferMicroseconds = 40000;
+
 struct Candidate {
     snd_pcm_format_t alsa;
     SampleFormat format;
@@ -179,10 +182,21 @@ public:
         if (e >= 0) e = snd_pcm_hw_params_set_channels(pcm_, hw.p, config.channels);
         unsigned rate = config.sample_rate;
         if (e >= 0) e = snd_pcm_hw_params_set_rate(pcm_, hw.p, rate, 0);
+        // Left alone, alsa-lib grants its largest buffer (seconds through a
+        // plug), and every sound would start that late: about 40 ms in four
+        // periods, or the nearest the device allows.
+        unsigned buffer_us = kBufferMicroseconds;
+        unsigned period_us = kBufferMicroseconds / 4;
+        int dir = 0;
+        if (e >= 0) e = snd_pcm_hw_params_set_buffer_time_near(pcm_, hw.p, &buffer_us, &dir);
+        dir = 0;
+        if (e >= 0) e = snd_pcm_hw_params_set_period_time_near(pcm_, hw.p, &period_us, &dir);
         if (e >= 0) e = snd_pcm_hw_params(pcm_, hw.p);
         snd_pcm_uframes_t period = 0;
-        int dir = 0;
+        snd_pcm_uframes_t buffer = 0;
+        dir = 0;
         if (e >= 0) e = snd_pcm_hw_params_get_period_size(hw.p, &period, &dir);
+        if (e >= 0) e = snd_pcm_hw_params_get_buffer_size(hw.p, &buffer);
         if (e < 0) return fail(error_text(e));
 
         PumpConfig pump;
@@ -190,6 +204,7 @@ public:
         pump.channels = config.channels;
         pump.sample_rate = config.sample_rate;
         pump.period_frames = period;
+        pump.device_buffer_frames = buffer;
         auto sink = std::make_unique<AlsaSink>(pcm_);
         pcm_ = nullptr;  // the sink closes it
         return std::make_unique<PumpStream>(std::move(sink), pump, std::move(data), std::move(error));

@@ -70,6 +70,9 @@ public:
     virtual Result<void> play() = 0;
     // The largest buffer, in samples, that the data callback will be given.
     virtual std::size_t buffer_samples() const = 0;
+    // The device's period and buffer in frames; 0 when it does not say.
+    virtual std::size_t period_frames() const { return 0; }
+    virtual std::size_t device_buffer_frames() const { return 0; }
 };
 
 class Device {

@@ -38,6 +38,8 @@ struct PumpConfig {
     std::uint16_t channels = 2;
     std::uint32_t sample_rate = 48000;
     std::size_t period_frames = 1024;
+    // What the device holds ahead of the speaker; 0 when it does not say.
+    std::size_t device_buffer_frames = 0;
 };
 
 class PumpStream final : public Stream {
@@ -49,6 +51,8 @@ public:
 
     Result<void> play() override;
     std::size_t buffer_samples() const override { return config_.period_frames * config_.channels; }
+    std::size_t period_frames() const override { return config_.period_frames; }
+    std::size_t device_buffer_frames() const override { return config_.device_buffer_frames; }
 
 private:
     void run();

@@ -110,7 +110,9 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
     queue_info.pQueuePriorities = &priority;
 
     std::vector<const char*> extensions;
-    if (has_device_extension(physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) {
+    // Swapchains need the instance's surface extension; a headless one has none.
+    const bool surfaces = state_->instance->xlib || state_->instance->wayland;
+    if (surfaces && has_device_extension(physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) {
         extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     }
 

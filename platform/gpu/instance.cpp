@@ -157,11 +157,12 @@ Result<Instance> Instance::create(const InstanceDescriptor& descriptor) {
     std::vector<VkExtensionProperties> available(count);
     vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data());
     std::vector<const char*> extensions;
-    bool surfaces = has_extension(available, VK_KHR_SURFACE_EXTENSION_NAME);
+    bool surfaces = (descriptor.xlib_surfaces || descriptor.wayland_surfaces) &&
+                    has_extension(available, VK_KHR_SURFACE_EXTENSION_NAME);
     if (surfaces) {
         extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
-        state->xlib = has_extension(available, "VK_KHR_xlib_surface");
-        state->wayland = has_extension(available, "VK_KHR_wayland_surface");
+        state->xlib = descriptor.xlib_surfaces && has_extension(available, "VK_KHR_xlib_surface");
+        state->wayland = descriptor.wayland_surfaces && has_extension(available, "VK_KHR_wayland_surface");
         if (state->xlib) extensions.push_back("VK_KHR_xlib_surface");
         if (state->wayland) extensions.push_back("VK_KHR_wayland_surface");
     }

@@ -41,6 +41,10 @@ struct InstanceDescriptor {
     // Receives each validation-layer message; without one they are printed
     // on standard error.
     std::function<void(const std::string&)> on_validation_message;
+    // The window systems whose surfaces the instance can make. A headless
+    // instance asks for none, so that no layer connects to a display.
+    bool xlib_surfaces = true;
+    bool wayland_surfaces = true;
 };
 
 // The layer's environment overrides: "GPU_BACKEND" (a comma list of vulkan,

@@ -68,6 +68,9 @@ std::optional<Audio> Audio::open(const zvk_assets::vfs::Vfs& vfs) {
         fmt::print(stderr, "no sound: {}\n", output.error().text());
         return std::nullopt;
     }
+    if (logging())
+        fmt::print(stderr, "audio output: {}, {} Hz, period {} frames, buffer {} frames\n", output->name,
+                   output->sample_rate(), output->period_frames, output->buffer_frames);
     return with(vfs, std::move(*output));
 }
 

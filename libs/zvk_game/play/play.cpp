@@ -11,6 +11,7 @@
 
 #include "zvk_game/display/attributes.hpp"
 #include "zvk_game/display/sdl_window.hpp"
+#include "zvk_game/display/video.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/commentary/setup.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
@@ -247,8 +248,10 @@ void Play::screenshot(const gpu::Texture& texture) {
 }
 
 void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, Online*) {
-    // Sound and the gamepads come first: the pads' layer opens SDL's
-    // controller events before the window's loop starts taking events.
+    // A missing display is told before the sound device opens.
+    if (auto video = display::start_video(); !video) fail(video.error());
+    // The gamepads before the window: the pads' layer opens SDL's controller
+    // events before the window's loop starts taking events.
     std::optional<audio::Audio> sound = audio::Audio::open(vfs);
     if (sound) {
         sound->set_volumes(args.levels);
@@ -267,7 +270,6 @@ void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim
     }
     gamepad::Gamepads gamepads = gamepad::Gamepads::create();
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(fmt::format("event loop: {}", SDL_GetError()));
     {
         Play p(args, vfs, std::move(setup), std::move(match), std::move(gamepads), [] { return Clock::now(); });
         p.sound = std::move(sound);
@@ -284,6 +286,7 @@ void play(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     std::array<std::string, 2> names{"England", "France"};
     if (args.words.size() == 2) names = {args.words[0], args.words[1]};
     else if (!args.words.empty()) usage();
+    if (args.out) require_finite_time(args);
     const std::string stadium = args.stadium.value_or("england");
     Setup setup = Setup::from(args, vfs, names, stadium);
     std::cerr << fmt::format("{} against {} at {}\n", setup.spec.teams[0], setup.spec.teams[1], stadium);

@@ -161,7 +161,8 @@ TEST_F(Play, HeadlessPictureOfTheMatchInItsStadium) {
 TEST_F(Play, TeamWordsStadiumAndFailures) {
     const std::string usage_line = std::string(zvk_game::usage_text) + "\n";
     for (const Words& words : {Words{"play", "England"}, Words{"play", "England", "France", "Spain"},
-                               Words{"play", "--size", "0x600"}, Words{"play", "--size", "800x0", "--out", "x.png"}}) {
+                               Words{"play", "--size", "0x600"}, Words{"play", "--size", "800x0", "--out", "x.png"},
+                               Words{"play", "--time", "inf", "--out", "x.png"}}) {
         const Outcome o = run(words);
         EXPECT_EQ(o.status, 2) << words.back();
         EXPECT_TRUE(o.err.ends_with(usage_line)) << o.err;
@@ -189,6 +190,22 @@ TEST_F(Play, TeamWordsStadiumAndFailures) {
     o = run({"play", "--out", path("folder.png").string(), "--size", "32x32", "--time", "0.1"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("\nzvk-game: " + path("folder.png").string() + ": "), std::string::npos) << o.err;
+}
+
+// A Wayland library told of no runtime folder would print its own
+// "error:" lines; neither a headless run nor a run without a display may
+// start it.
+TEST_F(Play, NoWindowSystemIsStartedWithoutAWindowAndNoDisplayIsSaid) {
+    const Outcome headless = run_game({"play", "--out", path("q.png").string(), "--size", "32x32", "--time", "0.1"},
+                                      {{"XDG_RUNTIME_DIR", "nowhere"}});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    EXPECT_EQ(headless.err.find("error:"), std::string::npos) << headless.err;
+
+    const Outcome none = run_game({"play"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", "nowhere"}});
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_TRUE(none.err.ends_with("\nzvk-game: no display: set DISPLAY, or use --out\n")) << none.err;
+    EXPECT_EQ(none.err.find("error:"), std::string::npos) << none.err;
+    EXPECT_EQ(none.err.find("sound"), std::string::npos) << "the sound device comes after the display: " << none.err;
 }
 
 TEST_F(Play, HeadlessPicturesMoveWithTheMatch) {

@@ -1,6 +1,7 @@
 #include "zvk_game/program/args.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -22,6 +23,8 @@ struct Option {
     std::string_view name;
     bool takes_value;
     Apply apply;
+    // What a refused value is not, for the line before the usage.
+    std::string_view kind = "a value it takes";
 };
 
 template <class T>
@@ -51,18 +54,18 @@ const Option options[] = {
     {"--tex-from", true, [](CommandLine& l, std::string_view v) { l.args.tex_from = v; return true; }},
     {"--original-textures", false,
      [](CommandLine& l, std::string_view) { l.args.embedded_textures = false; return true; }},
-    {"--yaw", true, [](CommandLine& l, std::string_view v) { return store(read_f32(v), l.args.yaw); }},
-    {"--pitch", true, [](CommandLine& l, std::string_view v) { return store(read_f32(v), l.args.pitch); }},
-    {"--zoom", true, [](CommandLine& l, std::string_view v) { return store(read_f32(v), l.args.zoom); }},
-    {"--look-at", true, [](CommandLine& l, std::string_view v) { return store(read_look_at(v), l.args.look_at); }},
+    {"--yaw", true, [](CommandLine& l, std::string_view v) { return store(read_f32(v), l.args.yaw); }, "a number"},
+    {"--pitch", true, [](CommandLine& l, std::string_view v) { return store(read_f32(v), l.args.pitch); }, "a number"},
+    {"--zoom", true, [](CommandLine& l, std::string_view v) { return store(read_f32(v), l.args.zoom); }, "a number"},
+    {"--look-at", true, [](CommandLine& l, std::string_view v) { return store(read_look_at(v), l.args.look_at); }, "three numbers X,Y,Z"},
     {"--out", true, [](CommandLine& l, std::string_view v) { l.args.out = v; return true; }},
-    {"--time", true, [](CommandLine& l, std::string_view v) { return store(read_f64(v), l.args.time); }},
+    {"--time", true, [](CommandLine& l, std::string_view v) { return store(read_f64(v), l.args.time); }, "a number"},
     {"--size", true,
-     [](CommandLine& l, std::string_view v) { return l.size_given = store(read_size(v), l.args.size); }},
+     [](CommandLine& l, std::string_view v) { return l.size_given = store(read_size(v), l.args.size); }, "a size WxH"},
     {"--stadium", true, [](CommandLine& l, std::string_view v) { l.args.stadium = v; return true; }},
     {"--watch", false, [](CommandLine& l, std::string_view) { l.args.watch = true; return true; }},
-    {"--port", true, [](CommandLine& l, std::string_view v) { return store(read_u16(v), l.args.port); }},
-    {"--delay", true, [](CommandLine& l, std::string_view v) { return store(read_u32(v), l.args.delay); }},
+    {"--port", true, [](CommandLine& l, std::string_view v) { return store(read_u16(v), l.args.port); }, "a number"},
+    {"--delay", true, [](CommandLine& l, std::string_view v) { return store(read_u32(v), l.args.delay); }, "a number"},
     {"--no-upnp", false, [](CommandLine& l, std::string_view) { l.args.no_upnp = true; return true; }},
     {"--textures", true,
      [](CommandLine& l, std::string_view v) { l.args.textures = v; l.args.textures_given = true; return true; }},
@@ -77,10 +80,10 @@ const Option options[] = {
     {"--openh264", false, [](CommandLine& l, std::string_view) { l.args.openh264 = true; return true; }},
     {"--language", true, [](CommandLine& l, std::string_view v) { l.args.language = v; return true; }},
     {"--window", true,
-     [](CommandLine& l, std::string_view v) { return l.window_given = store(read_window(v), l.args.window); }},
+     [](CommandLine& l, std::string_view v) { return l.window_given = store(read_window(v), l.args.window); }, "a window mode"},
     {"--no-vsync", false, [](CommandLine& l, std::string_view) { l.args.vsync = false; return true; }},
     {"--look", true,
-     [](CommandLine& l, std::string_view v) { return l.look_given = store(read_look(v), l.args.look); }},
+     [](CommandLine& l, std::string_view v) { return l.look_given = store(read_look(v), l.args.look); }, "a look"},
 };
 
 const Option* find_option(std::string_view name) {
@@ -97,6 +100,8 @@ bool may_stand_alone(std::string_view command) {
            command == "challenge" || command == "export";
 }
 
+tl::unexpected<Stopped> stop(std::string reason) { return zvk_core::fail(Stopped{Stop::Usage, std::move(reason)}); }
+
 std::optional<std::string> environment(const char* name) {
     if (const char* value = std::getenv(name)) return std::string(value);
     return std::nullopt;
@@ -104,12 +109,16 @@ std::optional<std::string> environment(const char* name) {
 
 }  // namespace
 
+void require_finite_time(const Args& args) {
+    if (!std::isfinite(args.time)) usage(fmt::format("--time: not a finite number: {}", args.time));
+}
+
 bool is_window_run(const Args& args) {
     const bool windowed_command = args.command == "play" || args.command == "online" || args.command == "frontend";
     return windowed_command && !args.out;
 }
 
-zvk_core::Result<CommandLine, Stop> read_command_line(std::span<const std::string> arguments,
+zvk_core::Result<CommandLine, Stopped> read_command_line(std::span<const std::string> arguments,
                                                       const std::optional<std::string>& zvk_data) {
     CommandLine line;
     if (zvk_data) {
@@ -119,16 +128,16 @@ zvk_core::Result<CommandLine, Stop> read_command_line(std::span<const std::strin
     bool have_command = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        if (argument == "-h" || argument == "--help") return zvk_core::fail(Stop::Help);
+        if (argument == "-h" || argument == "--help") return zvk_core::fail(Stopped{Stop::Help, {}});
         if (const Option* option = find_option(argument)) {
             std::string_view value;
             if (option->takes_value) {
-                if (at + 1 == arguments.size()) return zvk_core::fail(Stop::Usage);
+                if (at + 1 == arguments.size()) return stop(fmt::format("{}: no value", argument));
                 value = arguments[++at];
             }
-            if (!option->apply(line, value)) return zvk_core::fail(Stop::Usage);
+            if (!option->apply(line, value)) return stop(fmt::format("{}: not {}: {}", argument, option->kind, value));
         } else if (argument.starts_with("--")) {
-            return zvk_core::fail(Stop::Usage);
+            return stop(fmt::format("{}: no such option", argument));
         } else if (!have_command) {
             line.args.command = argument;
             have_command = true;
@@ -136,8 +145,8 @@ zvk_core::Result<CommandLine, Stop> read_command_line(std::span<const std::strin
             line.args.words.push_back(argument);
         }
     }
-    if (!have_command) return zvk_core::fail(Stop::Usage);
-    if (line.args.words.empty() && !may_stand_alone(line.args.command)) return zvk_core::fail(Stop::Usage);
+    if (!have_command) return stop({});
+    if (line.args.words.empty() && !may_stand_alone(line.args.command)) return stop({});
     return line;
 }
 
@@ -170,7 +179,8 @@ std::optional<std::string> apply_settings(CommandLine& line, const zvk_settings:
 Args parse_args(std::span<const std::string> arguments) {
     auto line = read_command_line(arguments, environment("ZVK_DATA"));
     if (!line) {
-        if (line.error() == Stop::Help) help();
+        if (line.error().stop == Stop::Help) help();
+        if (!line.error().reason.empty()) usage(line.error().reason);
         usage();
     }
     apply_pack_defaults(*line, init_packs(line->args.profile, line->args.no_packs));

@@ -74,6 +74,10 @@ struct Args {
 // stack and reads the settings on the way.
 Args parse_args(std::span<const std::string> arguments);
 
+// A run without a window or device to end it would go on for hours at an
+// infinite --time: a usage exit naming the option unless it is finite.
+void require_finite_time(const Args& args);
+
 // "play", "online" or "frontend" without `--out`: the runs that open a
 // window and take their defaults from the settings.
 bool is_window_run(const Args& args);
@@ -93,9 +97,16 @@ struct CommandLine {
 // Why the scan stopped without a record.
 enum class Stop { Help, Usage };
 
+// `reason` names the option and value at fault, when one is (empty for a
+// missing command or words).
+struct Stopped {
+    Stop stop;
+    std::string reason;
+};
+
 // The scan of the arguments and the check that a command is there.
 // `zvk_data` is the value of ZVK_DATA, when set.
-zvk_core::Result<CommandLine, Stop> read_command_line(std::span<const std::string> arguments,
+zvk_core::Result<CommandLine, Stopped> read_command_line(std::span<const std::string> arguments,
                                                       const std::optional<std::string>& zvk_data);
 
 // What the pack stack offers the command line.

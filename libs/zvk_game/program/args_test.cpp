@@ -14,12 +14,13 @@ namespace fs = std::filesystem;
 using zvk_game::Args;
 using zvk_game::CommandLine;
 using zvk_game::Stop;
+using zvk_game::Stopped;
 using zvk_settings::Look;
 using zvk_settings::Settings;
 using zvk_settings::WindowMode;
 using Words = std::vector<std::string>;
 
-zvk_core::Result<CommandLine, Stop> read(const Words& words, std::optional<std::string> zvk_data = std::nullopt) {
+zvk_core::Result<CommandLine, Stopped> read(const Words& words, std::optional<std::string> zvk_data = std::nullopt) {
     return zvk_game::read_command_line(words, zvk_data);
 }
 
@@ -92,6 +93,8 @@ TEST(CommandLine, EveryOptionFillsItsField) {
         {{"--out", "--time"}, [](const Args& a) { EXPECT_EQ(a.out, "--time"); }},
         {{"--time", "2.5"}, [](const Args& a) { EXPECT_EQ(a.time, 2.5); }},
         {{"--time", "-1"}, [](const Args& a) { EXPECT_EQ(a.time, -1.0); }},
+        // A window run may go on without end; the headless commands refuse it.
+        {{"--time", "inf"}, [](const Args& a) { EXPECT_EQ(a.time, INFINITY); }},
         {{"--size", "800x600"}, [](const Args& a) { EXPECT_EQ(a.size, (zvk_game::Size{800, 600})); }},
         {{"--size", "+800x+600"}, [](const Args& a) { EXPECT_EQ(a.size, (zvk_game::Size{800, 600})); }},
         {{"--stadium", "england"}, [](const Args& a) { EXPECT_EQ(a.stadium, "england"); }},
@@ -172,7 +175,31 @@ TEST(CommandLine, BadCommandLinesStopWithUsage) {
     for (const Words& words : cases) {
         auto line = read(words);
         ASSERT_FALSE(line) << ::testing::PrintToString(words);
-        EXPECT_EQ(line.error(), Stop::Usage) << ::testing::PrintToString(words);
+        EXPECT_EQ(line.error().stop, Stop::Usage) << ::testing::PrintToString(words);
+    }
+}
+
+TEST(CommandLine, ABadOptionIsNamedWithItsValue) {
+    const std::vector<std::pair<Words, std::string>> cases = {
+        {{"shot", "m", "--yaw", "0x10"}, "--yaw: not a number: 0x10"},
+        {{"shot", "m", "--zoom", "nan"}, "--zoom: not a number: nan"},
+        {{"shot", "m", "--pitch", "inf"}, "--pitch: not a number: inf"},
+        {{"sim", "a", "b", "--time", ""}, "--time: not a number: "},
+        {{"sim", "a", "b", "--time", "nan"}, "--time: not a number: nan"},
+        {{"list", "fsh", "--port", "70000"}, "--port: not a number: 70000"},
+        {{"shot", "m", "--size", "800"}, "--size: not a size WxH: 800"},
+        {{"shot", "m", "--look-at", "1,nan,2"}, "--look-at: not three numbers X,Y,Z: 1,nan,2"},
+        {{"play", "--window", "full"}, "--window: not a window mode: full"},
+        {{"list", "fsh", "--bogus"}, "--bogus: no such option"},
+        {{"list", "fsh", "--out"}, "--out: no value"},
+        {{"list"}, ""},
+        {{}, ""},
+    };
+    for (const auto& [words, reason] : cases) {
+        auto line = read(words);
+        ASSERT_FALSE(line) << ::testing::PrintToString(words);
+        EXPECT_EQ(line.error().stop, Stop::Usage);
+        EXPECT_EQ(line.error().reason, reason) << ::testing::PrintToString(words);
     }
 }
 
@@ -183,7 +210,7 @@ TEST(CommandLine, HelpStopsTheScanWhereItStands) {
     for (const Words& words : cases) {
         auto line = read(words);
         ASSERT_FALSE(line) << ::testing::PrintToString(words);
-        EXPECT_EQ(line.error(), Stop::Help) << ::testing::PrintToString(words);
+        EXPECT_EQ(line.error().stop, Stop::Help) << ::testing::PrintToString(words);
     }
     // As the value of an option it is only a value.
     EXPECT_EQ(read_ok({"list", "fsh", "--out", "--help"}).out, "--help");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -38,8 +39,17 @@ std::string_view trim(std::string_view text) {
 
 std::optional<std::uint32_t> read_u32(std::string_view text) { return read_unsigned<std::uint32_t>(text); }
 std::optional<std::uint16_t> read_u16(std::string_view text) { return read_unsigned<std::uint16_t>(text); }
-std::optional<double> read_f64(std::string_view text) { return zvk_core::parse_f64(text); }
-std::optional<float> read_f32(std::string_view text) { return zvk_core::parse_f32(text); }
+std::optional<double> read_f64(std::string_view text) {
+    const auto value = zvk_core::parse_f64(text);
+    if (value && std::isnan(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<float> read_f32(std::string_view text) {
+    const auto value = zvk_core::parse_f32(text);
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
 
 std::optional<Size> read_size(std::string_view text) {
     const std::size_t x = text.find('x');

@@ -18,8 +18,9 @@ std::optional<std::uint32_t> read_u32(std::string_view text);
 std::optional<std::uint16_t> read_u16(std::string_view text);
 
 // Decimal notation with optional sign, fraction and exponent, no blanks
-// around; "inf" and "nan" as the standard library reads them. Beyond the
-// range the value saturates to infinity or zero.
+// around. A time may be "inf" (a window run without end), never NaN;
+// beyond the range it saturates to infinity or zero. An angle or a zoom
+// must be finite.
 std::optional<double> read_f64(std::string_view text);
 std::optional<float> read_f32(std::string_view text);
 

@@ -134,19 +134,21 @@ TEST_F(Program, UsageTextIsTheFixedSixtyFourLines) {
 }
 
 TEST_F(Program, BadCommandLinesPrintTheUsageOnStandardErrorWithStatus2) {
-    const std::vector<Words> cases = {
-        {},
-        {"list", "fsh", "--bogus"},
-        {"list", "fsh", "--out"},
-        {"list", "fsh", "--size", "800X600"},
-        {"list"},
-        {"--data", "d"},
-        {"--bogus", "--help"},
+    // The option at fault, when there is one, is named before the usage.
+    const std::vector<std::pair<Words, std::string>> cases = {
+        {{}, ""},
+        {{"list", "fsh", "--bogus"}, "zvk-game: --bogus: no such option\n"},
+        {{"list", "fsh", "--out"}, "zvk-game: --out: no value\n"},
+        {{"list", "fsh", "--size", "800X600"}, "zvk-game: --size: not a size WxH: 800X600\n"},
+        {{"shot", "m.fpm", "--zoom", "nan"}, "zvk-game: --zoom: not a number: nan\n"},
+        {{"list"}, ""},
+        {{"--data", "d"}, ""},
+        {{"--bogus", "--help"}, "zvk-game: --bogus: no such option\n"},
     };
-    for (const Words& words : cases) {
+    for (const auto& [words, reason] : cases) {
         const Outcome o = run(words);
         EXPECT_EQ(o.status, 2) << ::testing::PrintToString(words);
-        EXPECT_EQ(o.err, usage_line) << ::testing::PrintToString(words);
+        EXPECT_EQ(o.err, reason + usage_line) << ::testing::PrintToString(words);
         EXPECT_EQ(o.out, "");
     }
 }
@@ -445,6 +447,14 @@ TEST_F(Sim, NoTicksTraceAndUsage) {
     const Outcome one = sim({"teams/England/team_1.cli"});
     EXPECT_EQ(one.status, 2);
     EXPECT_EQ(one.err, usage_line);
+
+    // Hours of match and memory at an infinite time: refused before the
+    // match is set up.
+    Words endless = england_france;
+    endless.insert(endless.end(), {"--time", "inf"});
+    const Outcome inf = sim(endless);
+    EXPECT_EQ(inf.status, 2);
+    EXPECT_EQ(inf.err, "zvk-game: --time: not a finite number: inf\n" + usage_line);
 }
 
 TEST_F(Sim, SetUpMessages) {

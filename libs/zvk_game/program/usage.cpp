@@ -83,6 +83,10 @@ namespace {
 }  // namespace
 
 void usage() { print_and_exit(stderr, 2); }
+void usage(std::string_view reason) {
+    std::fprintf(stderr, "zvk-game: %.*s\n", static_cast<int>(reason.size()), reason.data());
+    print_and_exit(stderr, 2);
+}
 void help() { print_and_exit(stdout, 0); }
 
 }  // namespace zvk_game

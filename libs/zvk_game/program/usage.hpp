@@ -10,6 +10,8 @@ extern const std::string_view usage_text;
 
 // The usage text and a line feed on standard error, then status 2.
 [[noreturn]] void usage();
+// "zvk-game: {reason}" first, then as `usage()`.
+[[noreturn]] void usage(std::string_view reason);
 
 // The usage text and a line feed on standard output, then status 0.
 [[noreturn]] void help();

@@ -152,6 +152,7 @@ arena::MatchSpec challenge_spec(const Args& args) {
 }
 
 void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    require_finite_time(args);
     const arena::MatchSpec spec = challenge_spec(args);
     const std::string& name = spec.desc;
     Match match = spec.start(vfs, 1);

@@ -89,6 +89,7 @@ Report run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 
 
 void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (args.words.size() != 2) usage();
+    require_finite_time(args);
     const Report report = run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"),
                                     tick_count(args.time), std::getenv("ZVK_SIM_SEEKERS") != nullptr,
                                     args.out.has_value());

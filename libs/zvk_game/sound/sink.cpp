@@ -1,9 +1,11 @@
 #include "zvk_game/sound/sink.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,28 +19,6 @@
 
 namespace zvk_game::sound {
 
-namespace {
-
-// The whole image in one write, as the tool's file is not a crash-safe save.
-zvk_core::Result<void, zvk_core::IoError> write_whole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return zvk_core::fail(zvk_core::io_error_from_errno(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int code = n < 0 ? errno : EIO;
-            ::close(fd);
-            return zvk_core::fail(zvk_core::io_error_from_errno(code));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return zvk_core::fail(zvk_core::io_error_from_errno(errno));
-    return {};
-}
-
-}  // namespace
 
 std::int16_t to_i16(float x) {
     if (std::isnan(x)) return 0;
@@ -49,6 +29,14 @@ std::int16_t to_i16(float x) {
 Sink::Sink(const std::optional<std::string>& path) {
     if (path) {
         mixer_ = std::make_shared<zvk_audio::SharedMixer>(kFileRate);
+        path_ = *path;
+        fd_ = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) fail(fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(errno).text()));
+        // The sizes are known only at the end.
+        const std::vector<std::uint8_t> header = zvk_formats::ovra_audio::wav_header(2, kFileRate, 0);
+        write_all(header.data(), header.size(), 0);
+        mix_.assign(2 * kStepFrames, 0.0f);
+        bytes_.resize(4 * kStepFrames);
         return;
     }
     auto output = zvk_audio::output::Output::open();
@@ -59,14 +47,34 @@ Sink::Sink(const std::optional<std::string>& path) {
     fmt::print(stderr, "playing on {} ({} Hz, {} channels)\n", output_->name, rate, output_->channels);
 }
 
+Sink::~Sink() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Sink::write_all(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail(fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(n < 0 ? errno : EIO).text()));
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void Sink::step() {
     if (output_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return;
     }
-    std::vector<float> buffer(2 * kStepFrames, 0.0f);
-    mixer_->render(buffer);
-    for (const float x : buffer) samples_.push_back(to_i16(x));
+    std::fill(mix_.begin(), mix_.end(), 0.0f);
+    mixer_->render(mix_);
+    for (std::size_t i = 0; i < mix_.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(to_i16(mix_[i]));
+        bytes_[2 * i] = static_cast<std::uint8_t>(v);
+        bytes_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    write_all(bytes_.data(), bytes_.size(), 44 + frames_ * 4);
+    frames_ += kStepFrames;
 }
 
 void Sink::finish(const Args& args) {
@@ -75,11 +83,13 @@ void Sink::finish(const Args& args) {
         return;
     }
     if (!args.out) return;
-    zvk_formats::ovra_audio::Pcm pcm{std::move(samples_), 2, kFileRate};
-    const std::vector<std::uint8_t> wav = pcm.to_wav();
-    if (auto written = write_whole(*args.out, wav); !written)
-        fail(fmt::format("{}: {}", *args.out, written.error().text()));
-    fmt::print(stderr, "wrote {} ({:.1f} s)\n", *args.out, static_cast<double>(pcm.frames()) / kFileRate);
+    // The command refuses a time whose file would outgrow these fields.
+    const std::vector<std::uint8_t> header =
+        zvk_formats::ovra_audio::wav_header(2, kFileRate, static_cast<std::uint32_t>(frames_ * 4));
+    write_all(header.data(), header.size(), 0);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) fail(fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(errno).text()));
+    fmt::print(stderr, "wrote {} ({:.1f} s)\n", *args.out, static_cast<double>(frames_) / kFileRate);
 }
 
 }  // namespace zvk_game::sound

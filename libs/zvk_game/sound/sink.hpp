@@ -1,7 +1,8 @@
 #pragma once
 // Where the `sound` and `music` commands' mix goes: the sound device, or a
 // mixer of its own rendered by hand into 16-bit stereo at 44100 Hz and
-// written as a WAV file at the end.
+// written to a WAV file step by step, so that an hour's file takes no more
+// memory than a second's; the header's sizes are put in at the end.
 //
 // Threads: the command's thread only. Live, the device's callback thread
 // renders the mixer meanwhile; both take the mixer lock for single calls.
@@ -23,25 +24,34 @@ inline constexpr std::size_t kStepFrames = 882;  // 20 ms at 44100 Hz
 
 class Sink {
 public:
-    // Without a path, the default output (a failure ends the program);
-    // with one, a file sink.
+    // Without a path, the default output; with one, a file sink that
+    // creates the file. A failure ends the program.
     explicit Sink(const std::optional<std::string>& path);
 
     zvk_audio::SharedMixer& mixer() { return *mixer_; }
     bool live() const { return output_.has_value(); }
     // Frames rendered so far into a file sink.
-    std::size_t frames() const { return samples_.size() / 2; }
-    const std::vector<std::int16_t>& samples() const { return samples_; }
+    std::uint64_t frames() const { return frames_; }
 
     // One 20 ms step.
     void step();
-    // Writes the file (a failure ends the program) or stops the device.
+    // Completes the file (a failure ends the program) or stops the device.
     void finish(const Args& args);
 
+    ~Sink();
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
 private:
+    void write_all(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+
     std::optional<zvk_audio::output::Output> output_;
     std::shared_ptr<zvk_audio::SharedMixer> mixer_;
-    std::vector<std::int16_t> samples_;
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t frames_ = 0;
+    std::vector<float> mix_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 // A mixed sample as 16 bits: round(x × 32767), halves away from zero, clamped.

@@ -94,11 +94,14 @@ void music(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     // A limit whose file would not fit the WAV's 32-bit sizes is refused up
     // front rather than written with a wrapped header.
     const bool file = args.out.has_value();
+    if (file) require_finite_time(args);
     if (file && args.time > kMaxFileSeconds) usage();
 
     auto score = or_fail(zvk_audio::music::Score::load(vfs, args.words[0]));
     fmt::print(stderr, "{}: {} nodes, {} events\n", score.name, score.music.nodes.size(), score.music.events.size());
     zvk_audio::music::MusicPlayer player(std::move(score), Params{1.0f, 0.0f, 1.0f, Bus::Music, false});
+    // A wrong event is told before the sound device is looked for.
+    if (auto known = player.check_event(event); !known) fail(known.error());
 
     Sink sink(args.out);
     if (auto played = player.play_event(sink.mixer(), event); !played) fail(played.error());

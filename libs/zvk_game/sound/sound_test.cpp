@@ -141,12 +141,14 @@ TEST_F(SoundCommands, BadWordsAreUsageExits) {
     for (const char* words : {"sound bank 'sfx\\beep' -3", "sound bank 'sfx\\beep' 3x", "sound bank 'sfx\\beep' ''",
                               "sound bank 'sfx\\beep' +", "sound bank 'sfx\\beep' 4294967296", "sound bank 'sfx\\beep'",
                               "sound bank 'sfx\\beep' 3 4", "sound tune 'sfx\\beep' 3", "sound event Audio/cats/gui.map",
-                              "music", "music FE 1 2", "music FE x", "music FE --time 30000 --out m.wav",
-                              "music FE --time inf --out m.wav"}) {
+                              "music", "music FE 1 2", "music FE x", "music FE --time 30000 --out m.wav"}) {
         const Outcome o = run(words);
         EXPECT_EQ(o.status, 2) << words;
         EXPECT_EQ(o.output, usage_line) << words;
     }
+    const Outcome endless = run("music FE --time inf --out m.wav");
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.output, "zvk-game: --time: not a finite number: inf\n" + usage_line);
 }
 
 TEST_F(SoundCommands, FailuresEndWithTheirText) {
@@ -159,6 +161,8 @@ TEST_F(SoundCommands, FailuresEndWithTheirText) {
         {"sound bank 'sfx\\beep' 2 --out e.wav", "zvk-game: that event plays no sound\n"},
         {"sound bank 'sfx\\beep' 3", "22050 Hz, 1 channels, 1.50 s\nzvk-game: audio output: no audio output device\n"},
         {"music FE 99 --out m.wav", "FE: 2 nodes, 1 events\nzvk-game: not found: event 99 of FE\n"},
+        // The words are checked before the device is looked for.
+        {"music FE 99", "FE: 2 nodes, 1 events\nzvk-game: not found: event 99 of FE\n"},
         {"music FE", "FE: 2 nodes, 1 events\nzvk-game: audio output: no audio output device\n"},
         {"music BR --out m.wav", nullptr},
     };
@@ -194,6 +198,15 @@ TEST_F(SoundCommands, MusicRendersTheScoresSegmentsForItsTime) {
         loud += std::abs(want) > 1000;
     }
     EXPECT_GT(loud, 20000u);
+}
+
+// An hour's WAV is written as it renders, not held whole until the end:
+// killed after a moment, the file already holds sound.
+TEST_F(SoundCommands, ALongRenderIsWrittenAsItGoes) {
+    const Outcome o = run("music FE --time 3600 --out m.wav & pid=$!; sleep 3; kill -9 $pid; wait $pid");
+    EXPECT_NE(o.status, 0) << o.output;
+    ASSERT_TRUE(fs::exists(dir.path() / "m.wav"));
+    EXPECT_GT(fs::file_size(dir.path() / "m.wav"), 44u + 100 * 882 * 4);
 }
 
 TEST_F(SoundCommands, MusicWithoutAPositiveTimeTakesTheDefaultMinute) {

@@ -86,6 +86,13 @@ TEST(Stadium, EnvironmentOverrideAppliesItemsAndTellsItsError) {
     zvk_game::stadium::apply_env(settings, log);
     zvk_render::remaster::Settings other;
     EXPECT_EQ(log.str(), "ZVK_REMASTER: " + other.apply("exposure").error() + "\n");
+
+    // A non-finite value is refused and the value stays as it was.
+    log.str("");
+    env.set("ZVK_REMASTER", "exposure=nan");
+    zvk_game::stadium::apply_env(settings, log);
+    EXPECT_EQ(settings.exposure, 0.5f);
+    EXPECT_EQ(log.str(), "ZVK_REMASTER: exposure: not a finite number\n");
 }
 
 GpuModel bounded(std::array<float, 3> lo, std::array<float, 3> hi, bool sky = false) {

@@ -1,5 +1,6 @@
 #include "zvk_game/stadium/looks.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -32,11 +33,12 @@ std::optional<fs::file_time_type> modified(const fs::path& file) {
     return time;
 }
 
-// The renderer takes a look's numbers as they are, and NaN must not reach
-// the GPU. The record's full text names every field on a line of its own.
-std::optional<std::string> nan_field(const Settings& settings) {
+// The renderer takes a look's numbers as they are, and NaN or infinity
+// must not reach the GPU. The record's full text names every field on a line
+// of its own and writes those values as "NaN" and "inf".
+std::optional<std::string> non_finite_field(const Settings& settings) {
     const std::string text = settings.to_text();
-    const std::size_t at = text.find("NaN");
+    const std::size_t at = std::min(text.find("NaN"), text.find("inf"));
     if (at == std::string::npos) return std::nullopt;
     const std::size_t start = text.find_first_not_of(' ', text.rfind('\n', at) + 1);
     return text.substr(start, text.find(':', start) - start);
@@ -85,7 +87,7 @@ Settings load(std::string_view name, const zvk_packs::Stack& stack, std::ostream
 zvk_core::Result<Settings, std::string> parse(std::string_view text) {
     auto settings = Settings::from_text(text);
     if (!settings) return settings;
-    if (auto field = nan_field(*settings)) return zvk_core::fail(fmt::format("{} is NaN", *field));
+    if (auto field = non_finite_field(*settings)) return zvk_core::fail(fmt::format("{}: not a finite number", *field));
     return settings;
 }
 

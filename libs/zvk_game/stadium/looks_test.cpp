@@ -83,7 +83,9 @@ TEST(Looks, LoadGivesTheDefaultLookForFilesThatDoNotRead) {
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"(sun: \"bright\")", ""},
         {"(sun: 1.0", ""},
-        {"(fog_colour: (1, NaN, 1))", "fog_colour is NaN"},
+        {"(fog_colour: (1, NaN, 1))", "fog_colour: not a finite number"},
+        {"(exposure: inf)", "exposure: not a finite number"},
+        {"(sun: -inf)", "sun: not a finite number"},
     };
     for (const auto& [text, error] : bad) {
         const fs::path file = packs.dir.write("bad.ron", text);

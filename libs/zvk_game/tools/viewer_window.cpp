@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zvk_game/display/video.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_game/program/usage.hpp"
 #include "zvk_game/tools/viewer.hpp"
@@ -121,7 +122,7 @@ void view(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const auto orbit = starting_orbit(args);
     if (!orbit) usage();
     Viewer viewer(vfs, Scene::load(vfs, args), *orbit, ViewerClock::now());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(fmt::format("event loop: {}", SDL_GetError()));
+    if (auto video = display::start_video(); !video) fail(video.error());
     resumed(viewer, args);
     const ViewerEvent redraw{ViewerEvent::Kind::RedrawRequested};
     for (bool running = true; running;) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -29,10 +30,15 @@ std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::Surfac
 
 WindowGpu open_window_gpu(SDL_Window* window) {
     WindowGpu out;
-    auto instance = gpu::Instance::create(zvk_render::primary_backends(gpu::InstanceDescriptor{}));
-    if (!instance) fail(instance.error().text());
     auto target = surface_target(window);
     if (!target) fail(target.error());
+    // Only the window's own system: a layer that looks for the default
+    // device connects to every system the instance names.
+    gpu::InstanceDescriptor descriptor;
+    descriptor.xlib_surfaces = std::holds_alternative<gpu::XlibWindow>(*target);
+    descriptor.wayland_surfaces = std::holds_alternative<gpu::WaylandWindow>(*target);
+    auto instance = gpu::Instance::create(zvk_render::primary_backends(descriptor));
+    if (!instance) fail(instance.error().text());
     auto surface = instance->create_surface(*target);
     if (!surface) fail(surface.error().text());
     out.surface = std::move(*surface);

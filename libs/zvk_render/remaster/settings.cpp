@@ -49,6 +49,8 @@ Error apply_item(Settings& s, std::string_view item) {
     const std::string_view name = trimmed(item.substr(0, eq));
     const std::string_view value = trimmed(item.substr(eq + 1));
     const auto bad_number = [&](const std::string& reason) { return zvk_core::fail(fmt::format("{}: {}", item, reason)); };
+    // NaN or infinity would reach the GPU as they stand.
+    const auto not_finite = [&] { return zvk_core::fail(fmt::format("{}: not a finite number", name)); };
 
     if (name == "view") {
         if (value == "picture") s.view = View::Picture;
@@ -64,12 +66,14 @@ Error apply_item(Settings& s, std::string_view item) {
     case FieldKind::Number: {
         auto f = read_f32(value);
         if (!f) return bad_number(f.error());
+        if (!std::isfinite(*f)) return not_finite();
         s.*(field->number) = *f;
         return {};
     }
     case FieldKind::Count: {
         auto f = read_f32(value);
         if (!f) return bad_number(f.error());
+        if (!std::isfinite(*f)) return not_finite();
         s.*(field->count) = zvk_core::saturating_cast<std::uint32_t>(std::clamp(*f, 1.0f, 64.0f));
         return {};
     }
@@ -82,6 +86,7 @@ Error apply_item(Settings& s, std::string_view item) {
                 trimmed(value.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
             auto f = read_f32(part);
             if (!f) return bad_number(f.error());
+            if (!std::isfinite(*f)) return not_finite();
             parts.push_back(*f);
             if (slash == std::string_view::npos) break;
             start = slash + 1;

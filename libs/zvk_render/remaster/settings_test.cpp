@@ -50,6 +50,11 @@ TEST(LookApply, ErrorTexts) {
         {"sun=0x10", "sun=0x10: invalid float literal"},
         {"ao_samples=many", "ao_samples=many: invalid float literal"},
         {"view=AO", "AO: the views are picture, ao and share"},
+        {"exposure=nan", "exposure: not a finite number"},
+        {"sun=inf", "sun: not a finite number"},
+        {"fog = -Infinity", "fog: not a finite number"},
+        {"sky=1/NaN/2", "sky: not a finite number"},
+        {"ao_samples=inf", "ao_samples: not a finite number"},
         {"view= ", ": the views are picture, ao and share"},
     };
     for (const Case& c : cases) {
@@ -70,15 +75,12 @@ TEST(LookApply, NumbersColoursAndNames) {
     EXPECT_EQ(s.view, View::Share);
     EXPECT_EQ(s.gamma, (Colour{1.0f, 2.0f, 3.0f}));
 
-    ASSERT_TRUE(s.apply("sun=inf,fill=-Infinity,baked=NaN,exposure=+1e-3,vignette=.5"));
-    EXPECT_EQ(s.sun, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(s.fill, -std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(std::isnan(s.baked));
+    ASSERT_TRUE(s.apply("exposure=+1e-3,vignette=.5"));
     EXPECT_EQ(s.exposure, 0.001f);
     EXPECT_EQ(s.vignette, 0.5f);
 
     const std::pair<const char*, std::uint32_t> samples[] = {
-        {"100", 64}, {"0", 1}, {"7.9", 7}, {"-5", 1}, {"inf", 64}, {"nan", 0}};
+        {"100", 64}, {"0", 1}, {"7.9", 7}, {"-5", 1}, {"1e30", 64}};
     for (const auto& [value, expected] : samples) {
         Settings t;
         ASSERT_TRUE(t.apply(std::string("ao_samples=") + value));

@@ -1,0 +1,1 @@
+zvk_fuzz(pack_folder DEPS zvk_packs)
