@@ -257,6 +257,23 @@ void remove_quietly(const fs::path& path) {
     fs::remove_all(path, ec);
 }
 
+// The id of ".{id}.installing" or ".{id}.replaced".
+std::optional<std::string_view> working_id(std::string_view name) {
+    if (!name.starts_with('.')) return std::nullopt;
+    for (const std::string_view suffix : {".installing", ".replaced"})
+        if (name.size() > suffix.size() + 1 && name.ends_with(suffix))
+            return name.substr(1, name.size() - 1 - suffix.size());
+    return std::nullopt;
+}
+
+// An old version left behind costs only space, as the library never takes
+// the installer's folders for packs; `recover` tries again next time.
+void remove_or_say(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) fmt::print(stderr, "packs: {} is left over: {}\n", path.string(), ec.message());
+}
+
 bool present(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -274,7 +291,7 @@ Result<void> replace_folder(const fs::path& temp, const fs::path& target, const 
     const bool had_old = present(target);
     if (had_old) {
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-            remove_quietly(temp);  // now the old version
+            remove_or_say(temp);  // now the old version
             return {};
         }
         const int error = errno;
@@ -292,7 +309,7 @@ Result<void> replace_folder(const fs::path& temp, const fs::path& target, const 
         }
         return zvk_core::fail(e);
     }
-    if (had_old) remove_quietly(aside);
+    if (had_old) remove_or_say(aside);
     return {};
 }
 
@@ -386,25 +403,24 @@ Result<Manifest> read(const Zip& archive, const fs::path& archive_path) {
 void recover(const fs::path& packs_dir, std::string_view id) {
     const fs::path target = packs_dir / id;
     const fs::path aside = packs_dir / fmt::format(".{}.replaced", id);
-    remove_quietly(packs_dir / fmt::format(".{}.installing", id));
+    if (const fs::path temp = packs_dir / fmt::format(".{}.installing", id); present(temp)) remove_or_say(temp);
     if (!present(aside)) return;
     if (!present(target)) {
         std::error_code ec;
         fs::rename(aside, target, ec);
         return;
     }
-    remove_quietly(aside);
+    remove_or_say(aside);
 }
+
+bool working_folder(std::string_view name) { return working_id(name).has_value(); }
 
 void recover_all(const fs::path& packs_dir) {
     std::vector<std::string> ids;
     std::error_code ec;
     for (fs::directory_iterator it(packs_dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!name.starts_with('.')) continue;
-        for (const std::string_view suffix : {".installing", ".replaced"})
-            if (name.size() > suffix.size() + 1 && name.ends_with(suffix))
-                ids.push_back(name.substr(1, name.size() - 1 - suffix.size()));
+        if (const auto id = working_id(name)) ids.emplace_back(*id);
     }
     for (const std::string& id : ids) recover(packs_dir, id);
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,17 @@ Result<Manifest> read(const Zip& zip, const std::filesystem::path& archive_path)
 // process's default permissions.
 Result<Pack> install(const std::filesystem::path& archive_path, const std::filesystem::path& packs_dir);
 
-// After an install killed part way: a missing "{id}" beside
+// After an install killed or cut short: a missing "{id}" beside
 // ".{id}.replaced" gets it back, and the stale ".{id}.installing" and
-// ".{id}.replaced" are removed. `recover_all` does so for every id that has
+// ".{id}.replaced" are removed (a removal that fails says so on standard
+// error and is tried again next time). `recover_all` does so for every id that has
 // one of them in the folder.
 void recover(const std::filesystem::path& packs_dir, std::string_view id);
 void recover_all(const std::filesystem::path& packs_dir);
+
+// Whether a folder name is one of the installer's own, ".{id}.installing"
+// or ".{id}.replaced", which is never a pack to the library.
+bool working_folder(std::string_view name);
 
 // The path inside the pack that an entry name stands for: parts split at
 // "/" and "\", a leading drive (C:) or root, "." and empty parts dropped,

@@ -436,5 +436,52 @@ TEST(ArchiveKilled, InstallKilledAtEachRenameLosesNoPack) {
     EXPECT_EQ(next_start(packs), "2.0.0");
 }
 
+
+// The child of the test below: installs ZVK_STUCK_INSTALL's archive into the
+// folder beside it while strace makes every removal fail.
+TEST(ArchiveStuck, InstallChild) {
+    const char* archive = std::getenv("ZVK_STUCK_INSTALL");
+    if (archive == nullptr) GTEST_SKIP() << "run by AnOldVersionThatCannotBeRemovedIsNeverStacked";
+    ASSERT_TRUE(install(archive, fs::path(archive).parent_path() / "packs"));
+}
+
+TEST(ArchiveStuck, AnOldVersionThatCannotBeRemovedIsNeverStacked) {
+    TempDir dir;
+    const fs::path packs = dir.path() / "packs";
+    const fs::path old_pack = zvk_testing::write_pack(dir.path() / "old", {.id = "demo.pack", .version = "1.0.0"});
+    const fs::path new_pack = zvk_testing::write_pack(dir.path() / "new", {.id = "demo.pack", .version = "3.0.0"});
+    auto v1 = build(old_pack, dir.path() / "v1");
+    auto v3 = build(new_pack, dir.path());
+    ASSERT_TRUE(v1 && v3);
+    Profile profile;
+    profile.packs_dir = packs;
+
+    // Whatever the swap left the old version under, the library sees only the new one.
+    for (const char* leftover : {".demo.pack.replaced", ".demo.pack.installing"}) {
+        SCOPED_TRACE(leftover);
+        fs::remove_all(packs);
+        ASSERT_TRUE(install(v3->archive, packs));
+        ASSERT_TRUE(install(v1->archive, dir.path() / "aside"));
+        fs::rename(dir.path() / "aside" / "demo.pack", packs / leftover);
+        const Installed found = profile.installed();
+        EXPECT_TRUE(found.problems.empty()) << found.problems.front();
+        ASSERT_EQ(found.packs.size(), 1u);
+        EXPECT_EQ(found.packs.at("demo.pack").manifest.version, "3.0.0");
+    }
+
+    if (!zvk_testing::have_program("strace")) GTEST_SKIP() << "no strace";
+    fs::remove_all(packs);
+    ASSERT_TRUE(install(v1->archive, packs));
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const auto r = run_command("ZVK_STUCK_INSTALL=" + quoted(v3->archive) +
+                               " ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+                               "-e trace=unlinkat,rmdir -e inject=unlinkat,rmdir:error=EACCES " +
+                               quoted(fs::path(self)) + " --gtest_filter=ArchiveStuck.InstallChild 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("is left over: Permission denied"), std::string::npos) << r.output;
+    // The next start stacks the new version and clears what was left.
+    EXPECT_EQ(next_start(packs), "3.0.0");
+}
+
 }  // namespace
 }  // namespace zvk_packs::archive

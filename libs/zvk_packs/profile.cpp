@@ -9,6 +9,7 @@
 #include "ron/read.hpp"
 #include "ron/write.hpp"
 #include "zvk_core/text.hpp"
+#include "zvk_packs/archive.hpp"
 #include "zvk_packs/library.hpp"
 #include "zvk_packs/read_text.hpp"
 #include "zvk_packs/replace_file.hpp"
@@ -180,6 +181,7 @@ Installed Profile::installed() const {
     std::vector<fs::path> dirs;
     std::error_code ec;
     for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (archive::working_folder(it->path().filename().string())) continue;
         std::error_code kind;
         if (fs::is_regular_file(it->path() / "pack.ron", kind)) dirs.push_back(it->path());
     }
