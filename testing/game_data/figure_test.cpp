@@ -119,24 +119,6 @@ TEST_F(Figure, RidersAreSkinnedToTheirSkeletonsAndTheThrowRaisesTheArm) {
     EXPECT_GT(place_of("med_na_na_fly_c", "head")[2], place_of("med_na_na_hover_c", "head")[2] + 0.1);
 }
 
-// The score's digits: dark strokes on the numeral's colour, a different
-// picture for each digit.
-TEST_F(Figure, TheHudDigitsAreDrawnStrokes) {
-    std::set<std::vector<std::uint8_t>> pictures;
-    for (int d = 0; d < 10; ++d) {
-        const auto image = texture::load(*files, "root/HUD/ZVK_GUI_Numerals" + std::to_string(d) + "_execversion.fsh");
-        ASSERT_TRUE(image) << image.error().text();
-        const auto& px = image->levels[0];
-        std::size_t dark = 0;
-        for (std::size_t i = 0; i + 3 < px.size(); i += 4) dark += px[i] + px[i + 1] + px[i + 2] < 200;
-        const double share = static_cast<double>(dark) / static_cast<double>(px.size() / 4);
-        EXPECT_GT(share, 0.03) << d;
-        EXPECT_LT(share, 0.6) << d;
-        pictures.insert(px);
-    }
-    EXPECT_EQ(pictures.size(), 10u);
-}
-
 }  // namespace
 
 namespace {

@@ -65,16 +65,16 @@ TEST_F(Export, WritesEachModelAtItsSlotAndReportsIt) {
     const fs::path keeper = path("OUT/players/england/keeper.glb");
     const fs::path ball = path("OUT/props/lobbet.glb");
     EXPECT_EQ(r.out, "teams/england/keeper.fpm: " + keeper.string() +
-                         " (2 meshes, 504 vertices, 5 joints, 3 morph channels, 1 textures)\n"
+                         " (3 meshes, 2036 vertices, 24 joints, 0 morph channels, 3 textures)\n"
                          "root/balls/lobbet.fpm: " +
-                         ball.string() + " (1 meshes, 4 vertices, 0 joints, 0 morph channels, 1 textures)\n");
+                         ball.string() + " (1 meshes, 151 vertices, 0 joints, 0 morph channels, 1 textures)\n");
     EXPECT_EQ(r.err, "");
     // No temporary is left beside the files.
     std::size_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(path("OUT"))) files += e.is_regular_file();
     EXPECT_EQ(files, 2u);
 
-    // The import reads the keeper back skinned, with its morphs.
+    // The import reads the keeper back skinned.
     auto vfs = zvk_assets::vfs::Vfs::open(data_dir->path());
     ASSERT_TRUE(vfs);
     const auto index = zvk_assets::texture::TextureIndex::build(*vfs);
@@ -84,10 +84,9 @@ TEST_F(Export, WritesEachModelAtItsSlotAndReportsIt) {
     auto back = zvk_assets::glb::load(*vfs, index, keeper.string(), original->skeleton->path, "teams/england/keeper",
                                       true);
     ASSERT_TRUE(back) << back.error().text();
-    EXPECT_EQ(back->report.skinned_vertices, 504u);
-    EXPECT_EQ(back->report.morph_targets, 3u);
+    EXPECT_EQ(back->report.skinned_vertices, 2036u);
     EXPECT_TRUE(back->report.unmatched_joints.empty());
-    ASSERT_EQ(back->model.meshes.size(), 2u);
+    ASSERT_EQ(back->model.meshes.size(), 3u);
     EXPECT_EQ(back->model.meshes[0].positions, original->meshes[0].positions);
     validate({keeper, ball});
 }

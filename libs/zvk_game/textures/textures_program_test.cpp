@@ -13,6 +13,8 @@
 #include "testing/game_data/suite.hpp"
 #include "testing/run_command.hpp"
 #include "zvk_assets/png_decode.hpp"
+#include "zvk_assets/texture.hpp"
+#include "zvk_assets/vfs.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_game/textures/textures.hpp"
 
@@ -76,21 +78,33 @@ TEST_F(Textures, WritesTheStadiumsPicturesAndKeepsPaintedOnes) {
     const gd::Outcome first = run({"textures", "--stadium", "england", "--out", out_dir()});
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string list_path = path("OUT/textures.txt").string();
-    EXPECT_EQ(first.err, "5 textures of stadium/england/gfx: 5 written, 0 kept as painted; the list is " + list_path +
+    EXPECT_EQ(first.err, "7 textures of stadium/england/gfx: 7 written, 0 kept as painted; the list is " + list_path +
                              "\n");
     const std::string list = header_of("england") +
+                             "crowd.png = stadium/england/gfx/crowd.fsh\n"
                              "grass.png = stadium/england/gfx/grass.fsh\n"
+                             "pole.png = stadium/england/gfx/pole.fsh\n"
                              "sky.png = stadium/england/gfx/sky.fsh\n"
                              "stand.png = stadium/england/gfx/stand.fsh\n"
                              "water.png = stadium/england/gfx/water.fsh\n"
                              "hoop.png = stadium/hoopnorm/gfx/hoop.fsh\n";
     EXPECT_EQ(text_of(list_path), list);
     std::string pngs;
-    for (const char* name : {"grass", "sky", "stand", "water", "hoop"}) {
-        pngs += " " + shell_quoted(path(std::string("OUT/") + name + ".png").string());
-        // The first level of an 8 x 8 check.
-        EXPECT_EQ(pixels_of(path(std::string("OUT/") + name + ".png")).size(), 8u * 8 * 4) << name;
+    auto vfs = zvk_assets::vfs::Vfs::open(data_dir->path());
+    ASSERT_TRUE(vfs);
+    const std::vector<std::pair<std::string, std::string>> pictures = {
+        {"crowd", "stadium/england/gfx/crowd.fsh"}, {"grass", "stadium/england/gfx/grass.fsh"},
+        {"pole", "stadium/england/gfx/pole.fsh"},   {"sky", "stadium/england/gfx/sky.fsh"},
+        {"stand", "stadium/england/gfx/stand.fsh"}, {"water", "stadium/england/gfx/water.fsh"},
+        {"hoop", "stadium/hoopnorm/gfx/hoop.fsh"}};
+    for (const auto& [name, texture] : pictures) {
+        pngs += " " + shell_quoted(path("OUT/" + name + ".png").string());
+        // The texture's first level, pixel for pixel.
+        const auto image = zvk_assets::texture::load(*vfs, texture);
+        ASSERT_TRUE(image) << image.error().text();
+        EXPECT_EQ(pixels_of(path("OUT/" + name + ".png")), image->levels[0]) << name;
     }
+    const auto sky = pixels_of(path("OUT/sky.png"));
     if (zvk_testing::have_program("pngcheck")) {
         const auto check = zvk_testing::run_command("pngcheck" + pngs);
         EXPECT_EQ(check.status, 0) << check.output;
@@ -101,10 +115,10 @@ TEST_F(Textures, WritesTheStadiumsPicturesAndKeepsPaintedOnes) {
     fs::remove(path("OUT/sky.png"));
     const gd::Outcome second = run({"textures", "--stadium", "england", "--out", out_dir()});
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.err, "5 textures of stadium/england/gfx: 1 written, 4 kept as painted; the list is " + list_path +
+    EXPECT_EQ(second.err, "7 textures of stadium/england/gfx: 1 written, 6 kept as painted; the list is " + list_path +
                               "\n");
     EXPECT_EQ(text_of(path("OUT/grass.png")), "painted");
-    EXPECT_EQ(pixels_of(path("OUT/sky.png")).size(), 8u * 8 * 4);
+    EXPECT_EQ(pixels_of(path("OUT/sky.png")), sky);
     EXPECT_EQ(text_of(list_path), list);
 
     // A stadium the data lacks still has the hoop.
