@@ -113,7 +113,7 @@ std::vector<std::uint8_t> chain_skeleton(const std::vector<std::string>& names) 
 
 Files prop_model(const std::string& folder, const std::string& stem) {
     fpm::Model m;
-    m.textures.push_back({stem.substr(0, 4), 0, 0});
+    m.textures.push_back({stem, 0, 0});
     fpm::Group g;
     g.children.push_back({{side(0, -0.3f, 0.3f), side(0, 0.3f, 0.3f), side(1, -0.3f, 0.3f), side(1, 0.3f, 0.3f),
                            side(2, -0.3f, 0.3f), side(2, 0.3f, 0.3f)},
@@ -157,7 +157,7 @@ Folder testcs() {
     fas::Set cam;
     cam.name = "testcs_cam";
     // From the left and low to the right and higher, swinging to keep the scorer in view.
-    cam.anims.push_back(moving("testcs_cam_orbit", 60, {-4, 1.5f, -12}, {4, 2.5f, -11}, -0.35f, 2));
+    cam.anims.push_back(moving("testcs_cam_orbit", 60, {-1.5f, 0, -6}, {1.5f, 0.5f, -5.5f}, -0.2f, 2));
     fas::Set med;
     med.name = "testcs_med";
     med.anims.push_back(moving("testcs_scorer_rise", 48, {-1.2f, -0.5f, 0}, {-1.2f, 1.5f, 0}, 0.4f, kBody));

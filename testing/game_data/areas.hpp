@@ -36,6 +36,9 @@ void write_players(Sink& sink, const std::string& team, bool still_seeker, Skele
 // match folders cpass (passing, kind 1) and cbnb (the beaters, kind 4).
 void write_challenge(Sink& sink);
 
+// The cutscene "testcs" in root/cs/testcs/ with its Lobbet model.
+void write_cutscenes(Sink& sink);
+
 // A short movie of the old format where the front end asks for its intro,
 // and "movies/tools.tgq": six pictures of 64 x 48 over a stereo sound stream.
 void write_movies(Sink& sink);

@@ -106,6 +106,15 @@ struct Cutscene {
     double time_of(double t) const;  // cutscene time of wall time `t`, at most `length`
 };
 
+// One actor posed at cutscene time `c`: a node-following actor's world
+// matrix, or the skin matrices (one per bone) and the face's weights.
+struct ActorPose {
+    std::optional<Matrix> transform;
+    std::vector<Matrix> skin;
+    face::Weights weights;
+};
+ActorPose pose_of(const Actor& actor, const Matrix& placement, double c);
+
 // The camera of a posed camera matrix with a lens.
 zvk_render::Camera camera_of(const Matrix& m, double lens_mm);
 // The index of the active shot at cutscene time `c` (shots sorted by cut).

@@ -57,6 +57,28 @@ zvk_render::Camera camera_of(const Matrix& m, double lens_mm) {
     return camera;
 }
 
+ActorPose pose_of(const Actor& actor, const Matrix& placement, double c) {
+    ActorPose pose;
+    const double f = clip_frame(actor.clip, c);
+    if (actor.follows_node) {
+        pose.transform = zvk_formats::skl::matmul(bone_at(actor.rig, actor.clip, f, actor.node), placement);
+        return pose;
+    }
+    pose.skin = actor.rig.skin_matrices(actor.rig.world_pose(actor.rig.local_pose(&actor.clip, f)));
+    for (auto& m : pose.skin) m = zvk_formats::skl::matmul(m, placement);
+    if (!actor.face) return pose;
+    const std::size_t n = std::min(actor.clip.morph_tracks.size(), actor.morph_map.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!actor.morph_map[i]) continue;
+        const auto w = actor.clip.morph_tracks[i].sample(static_cast<float>(f));
+        if (!w) continue;
+        const std::size_t at = *actor.morph_map[i];
+        if (pose.weights.size() <= at) pose.weights.resize(at + 1, 0.0f);
+        pose.weights[at] = *w;
+    }
+    return pose;
+}
+
 double Cutscene::played_length() const { return wall_time(slow_motion, length); }
 
 double Cutscene::time_of(double t) const { return std::min(cutscene_time(slow_motion, length, t), length); }
@@ -99,27 +121,13 @@ std::optional<zvk_render::Camera> Cutscene::frame(const zvk_render::Gpu& gpu, zv
                                                   const Matrix& placement, double t) {
     const double c = time_of(t);
     for (Actor& actor : actors) {
-        const double f = clip_frame(actor.clip, c);
-        if (actor.follows_node) {
-            const Matrix bone = bone_at(actor.rig, actor.clip, f, actor.node);
-            renderer.set_transform(gpu, actor.model, narrow(zvk_formats::skl::matmul(bone, placement)));
+        const ActorPose pose = pose_of(actor, placement, c);
+        if (pose.transform) {
+            renderer.set_transform(gpu, actor.model, narrow(*pose.transform));
             continue;
         }
-        auto skin = actor.rig.skin_matrices(actor.rig.world_pose(actor.rig.local_pose(&actor.clip, f)));
-        for (auto& m : skin) m = zvk_formats::skl::matmul(m, placement);
-        renderer.set_pose(gpu, actor.model, skin);
-        if (!actor.face) continue;
-        face::Weights weights;
-        const std::size_t n = std::min(actor.clip.morph_tracks.size(), actor.morph_map.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!actor.morph_map[i]) continue;
-            const auto w = actor.clip.morph_tracks[i].sample(static_cast<float>(f));
-            if (!w) continue;
-            const std::size_t at = *actor.morph_map[i];
-            if (weights.size() <= at) weights.resize(at + 1, 0.0f);
-            weights[at] = *w;
-        }
-        actor.face->apply(gpu, renderer, actor.model, weights);
+        renderer.set_pose(gpu, actor.model, pose.skin);
+        if (actor.face) actor.face->apply(gpu, renderer, actor.model, pose.weights);
     }
     if (shots.empty()) return std::nullopt;
     const Shot& shot = shots[active_shot(shots, c)];
