@@ -212,3 +212,41 @@ TEST(CutscenePlacement, AnchorsTurnByTeamAndScriptAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CutscenePose, ClipFramesCamerasAndBonelessNodes) {
+    zvk_anim::Clip clip;
+    clip.end_frame = 48;
+    const std::pair<float, double> rates[] = {{24, 12}, {std::nanf(""), 0}, {INFINITY, 0}, {1e30f, 48}};
+    for (const auto& [fps, frame] : rates) {
+        clip.fps = fps;
+        EXPECT_EQ(cs::clip_frame(clip, 0.5), frame) << fps;
+    }
+    clip.fps = 24;
+    EXPECT_EQ(cs::clip_frame(clip, 5), 48);
+
+    const cs::Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const auto lens24 = cs::camera_of(identity, 24);
+    EXPECT_NEAR(lens24.fov_y, 2 * std::atan(0.5), 1e-6);
+    EXPECT_EQ(lens24.target, (std::array<float, 3>{0, 0, 1}));
+    EXPECT_EQ(lens24.near, 0.3f);
+    EXPECT_EQ(lens24.far, 4000.0f);
+    // Axes of no length, or not numbers, fall back to looking along z with y up.
+    cs::Matrix flat{};
+    flat[5] = kNan;
+    flat[12] = 2;
+    const auto fallback = cs::camera_of(flat, 17);
+    EXPECT_EQ(fallback.target, (std::array<float, 3>{2, 0, 1}));
+    EXPECT_EQ(fallback.up, (std::array<float, 3>{0, 1, 0}));
+
+    // A prop carried by a skeleton without bones stands at the placement.
+    cs::Actor prop{true, 0, "prop", {}, zvk_anim::Rig(zvk_formats::skl::Skeleton{}), clip, "", "", {}, std::nullopt};
+    cs::Matrix placement = identity;
+    placement[12] = 5;
+    const auto pose = cs::pose_of(prop, placement, 1.0);
+    ASSERT_TRUE(pose.transform);
+    EXPECT_EQ(*pose.transform, placement);
+}
+
+}  // namespace
