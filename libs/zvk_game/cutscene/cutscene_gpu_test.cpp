@@ -163,9 +163,17 @@ TEST_F(CutsceneGpu, LoadingRulesOnASmallFolder) {
         {"ROLE", "half", {{"CHARACTER", "Half"}}},
     })));
     open(dir.path());
+    zvk_testing::ScopedEnv env;
+    env.set("ZVK_CS_LOG", "morph");
+    ::testing::internal::CaptureStderr();
     auto loaded = load("small");
+    const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded) << loaded.error();
     const cs::Cutscene& c = *loaded;
+    // The players' face models carry morphs 0 to 3 on two meshes; "walk" has no morph tracks.
+    EXPECT_NE(log.find("  morph Walker: channels [0, 1, 3]; tracks []\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("    mesh 0 level 0: [1, 3] on [\"root\"]\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("  slow motion 1.00-2.00 s at 0.5\n"), std::string::npos) << log;
     EXPECT_EQ(c.problems, (std::vector<std::string>{"small: Ghost (eCHASER) has no model", "small: clip run not found"}));
     // The shot without a cut sorts first; its lens is the one number that reads.
     ASSERT_EQ(c.shots.size(), 2u);
