@@ -100,6 +100,8 @@ struct Cutscene {
     std::optional<zvk_render::Camera> frame(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer,
                                             const Matrix& placement, double t);
     std::vector<const CsEvent*> events_between(double from, double to) const;
+    // The names of those events, in order.
+    std::vector<std::string> sounds(double from, double to) const;
     double fade(double t) const;
     // Wall seconds the cutscene plays.
     double played_length() const;

@@ -87,6 +87,12 @@ std::vector<const CsEvent*> Cutscene::events_between(double from, double to) con
     return cutscene::events_between(events, slow_motion, length, from, to);
 }
 
+std::vector<std::string> Cutscene::sounds(double from, double to) const {
+    std::vector<std::string> names;
+    for (const CsEvent* e : events_between(from, to)) names.push_back(e->name);
+    return names;
+}
+
 double Cutscene::fade(double t) const { return cutscene::fade(script, played_length(), t); }
 
 Matrix Cutscene::anchor(const Anchor& anchor) const {

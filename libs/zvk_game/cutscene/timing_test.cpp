@@ -194,7 +194,7 @@ TEST(CutscenePlacement, PlacedFacesTheTargetFromItsOrigin) {
 
 namespace {
 
-TEST(CutscenePlacement, AnchorsTurnByTeamAndScriptAngle) {
+TEST(CutscenePlacement, AnchorsAndTheSoundsOfAWindow) {
     zvk_game::cutscene::Cutscene c;
     c.script = script({{"REORIENT_ANGLES", "0 90 0"}});
     const std::array<double, 6> hoops{};
@@ -204,6 +204,11 @@ TEST(CutscenePlacement, AnchorsTurnByTeamAndScriptAngle) {
     EXPECT_EQ(x_axis(c.anchor(cs::anchor::Reoriented{0, hoops})), (std::array{0.0, -1.0}));
     EXPECT_EQ(x_axis(c.anchor(cs::anchor::SideOn{0, hoops})), (std::array{0.0, 1.0}));
     EXPECT_EQ(x_axis(c.anchor(cs::anchor::SideOn{1, hoops})), (std::array{0.0, -1.0}));
+    c.length = 3;
+    c.slow_motion = {{1, 2, 0.5}};
+    c.events = {{"A", "ON_AUDIO_A", 0}, {"B", "CS_SUBT_B", 1.5}, {"A", "ON_AUDIO_C", 2.5}};
+    EXPECT_EQ(c.sounds(-1, 2.1), (std::vector<std::string>{"ON_AUDIO_A", "CS_SUBT_B"}));
+    EXPECT_EQ(c.sounds(2.1, c.played_length()), std::vector<std::string>{"ON_AUDIO_C"});
     EXPECT_EQ(c.anchor(cs::anchor::None{}), (cs::Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     // Toward the other end from the scorer's side, without a scorer actor.
     const cs::Matrix m = c.anchor(cs::anchor::ScorerToward{{0, 5, 0}, 1});
