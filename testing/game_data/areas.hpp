@@ -50,6 +50,9 @@ void write_balls(Sink& sink);
 // match folders cpass (passing, kind 1) and cbnb (the beaters, kind 4).
 void write_challenge(Sink& sink);
 
+// The cutscene "testcs" in root/cs/testcs/ with its Lobbet model.
+void write_cutscenes(Sink& sink);
+
 // A short movie of the old format where the front end asks for its intro,
 // and "movies/tools.tgq": six pictures of 64 x 48 over a stereo sound stream.
 void write_movies(Sink& sink);

@@ -15,6 +15,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_effects(sink);
     write_hud(sink);
     write_challenge(sink);
+    write_cutscenes(sink);
     return sink.status();
 }
 

@@ -1,0 +1,1 @@
+zvk_bench(cutscene_frame_bench SOURCES cutscene_frame.cpp DEPS zvk_game zvk_bench_gpu zvk_testing_models)
