@@ -11,20 +11,7 @@
 #include <vector>
 
 #include "zvk_assets/vfs.hpp"
-
-namespace zvk_game::cutscene {
-
-// The model names handed to a cutscene's loading; empty slots are absent.
-struct Cast {
-    std::optional<std::string> referee;
-    std::array<std::optional<std::string>, 2> commentators;
-    std::array<std::optional<std::string>, 2> supporters;
-    std::optional<std::string> featured;
-    std::optional<std::string> other_featured;
-    bool operator==(const Cast&) const = default;
-};
-
-}  // namespace zvk_game::cutscene
+#include "zvk_game/cutscene/cast.hpp"
 
 namespace zvk_game::ccs {
 

@@ -26,6 +26,7 @@ struct Cast {
     std::array<std::optional<std::string>, 2> supporters;
     std::optional<std::string> featured;        // slot name of the first team's featured player
     std::optional<std::string> other_featured;  // the same for the second team
+    bool operator==(const Cast&) const = default;
 };
 
 // The two team folders: the first is the one the cutscene is about.
