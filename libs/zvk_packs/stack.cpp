@@ -147,6 +147,13 @@ std::vector<fs::path> Stack::screens_dirs() const { return parts_bottom_up(packs
 
 std::vector<fs::path> Stack::disc_overlays() const { return parts_bottom_up(packs, "disc", true); }
 
+std::vector<fs::path> Stack::movie_dirs() const {
+    std::vector<fs::path> found;
+    for (const Pack& pack : packs)
+        if (auto path = pack.part("movies")) found.push_back(std::move(*path));
+    return found;
+}
+
 std::vector<fs::path> Stack::tuning_scripts() const {
     std::vector<fs::path> scripts;
     for (auto pack = packs.rbegin(); pack != packs.rend(); ++pack) {

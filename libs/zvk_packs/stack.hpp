@@ -49,6 +49,9 @@ struct Stack {
     std::vector<std::filesystem::path> texture_lists() const;
     std::vector<std::filesystem::path> screens_dirs() const;
     std::vector<std::filesystem::path> disc_overlays() const;
+    // Each pack's "movies" entry, named exactly so, top pack first: the
+    // folders searched for HD movies when the command line names none.
+    std::vector<std::filesystem::path> movie_dirs() const;
     // Gameplay packs only.
     std::vector<std::filesystem::path> tuning_scripts() const;
     std::vector<std::filesystem::path> team_tuning(std::string_view team) const;

@@ -89,6 +89,21 @@ TEST(Stack, EmptyStackFindsNothing) {
     EXPECT_TRUE(empty.screens_dirs().empty());
     EXPECT_TRUE(empty.tuning_scripts().empty());
     EXPECT_TRUE(empty.team_tuning("a").empty());
+    EXPECT_TRUE(empty.movie_dirs().empty());
+}
+
+TEST(Stack, MovieFoldersGoTopPackFirstByTheirExactName) {
+    zvk_testing::TempDir tmp;
+    const fs::path packs = tmp.path() / "packs";
+    for (const char* id : {"top.pack", "mid.pack", "low.pack"}) write_pack(packs / id, {.id = id});
+    write_file(packs / "top.pack", "movies/intro.mp4");
+    write_file(packs / "mid.pack", "Movies/intro.mp4");  // not the name
+    write_file(packs / "low.pack", "movies/outro.mp4");
+    Profile profile;
+    profile.packs_dir = packs;
+    profile.packs = {{"top.pack", true}, {"mid.pack", true}, {"low.pack", true}};
+    const Stack stack = Stack::from_profile(profile, std::nullopt);
+    EXPECT_EQ(stack.movie_dirs(), (std::vector<fs::path>{packs / "top.pack/movies", packs / "low.pack/movies"}));
 }
 
 TEST(Stack, FindingRules) {

@@ -7,9 +7,7 @@ namespace zvk_game {
 
 PackDefaults init_packs(const std::optional<std::filesystem::path>& profile, bool no_packs) {
     const zvk_packs::Stack& stack = zvk_packs::init(profile, no_packs);
-    // The packs' movie folders are not offered by the pack library yet, so
-    // --remastered alone names HD movie folders.
-    return PackDefaults{stack.profile.data, stack.profile.exe, {}};
+    return PackDefaults{stack.profile.data, stack.profile.exe, stack.movie_dirs()};
 }
 
 std::vector<std::filesystem::path> pack_disc_overlays() { return zvk_packs::current().disc_overlays(); }
