@@ -247,6 +247,9 @@ TypeId Checker::check(Expr& e) {
         }
         if (op == "<<" || op == ">>") {
             if (!is_integer_like(a.type)) mismatch();
+            // An abstract left side stays abstract only in a constant
+            // expression; shifted by a run-time amount it becomes `i32`.
+            if (t_.is_abstract(a.type) && !eval(b)) concretize(a);
             const TypeId amount = t_.with_scalar(a.type, Scalar::U32);
             if (!t_.is_abstract(a.type)) {
                 if (!convertible(b.type, amount)) mismatch();

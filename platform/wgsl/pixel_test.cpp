@@ -468,20 +468,33 @@ void expect_pixel(const std::vector<std::uint8_t>& px, std::uint32_t x, std::arr
     }
 }
 
-TEST(Pixels, WgslSemanticsOnTheDriver) {
-    auto shader = wgsl::load(kShader);
-    ASSERT_TRUE(shader) << shader.error().text();
+// The vertex and fragment SPIR-V of a shader with `vs_main` and `fs_main`,
+// or the first error.
+struct Stages {
+    std::vector<std::uint32_t> vs, fs;
+    std::string error;
+};
+
+Stages compile_stages(const char* text) {
+    auto shader = wgsl::load(text);
+    if (!shader) return {{}, {}, shader.error().text()};
     auto vs = wgsl::compile(*shader, "vs_main");
+    if (!vs) return {{}, {}, vs.error().text()};
     auto fs = wgsl::compile(*shader, "fs_main");
-    ASSERT_TRUE(vs) << vs.error().text();
-    ASSERT_TRUE(fs) << fs.error().text();
+    if (!fs) return {{}, {}, fs.error().text()};
+    return {vs->spirv, fs->spirv, {}};
+}
+
+TEST(Pixels, WgslSemanticsOnTheDriver) {
+    const Stages stages = compile_stages(kShader);
+    ASSERT_EQ(stages.error, "");
 
     Vulkan vk;
     ASSERT_TRUE(vk.open()) << vk.error;
     Vulkan::Buffer data = vk.host_buffer(kFloats * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
     const float inputs[kFloats] = {2.5f, 3.5f, -2.5f, 0.5f, 0.25f, 0.5f, 0.5f, 0.0f, 1.0e6f, 0.0f, 0.0f, 0.75f};
     std::memcpy(data.mapped, inputs, sizeof inputs);
-    auto pixels = vk.draw(vs->spirv, fs->spirv, data, {0.2f, 0.4f, 0.6f, 0.8f});
+    auto pixels = vk.draw(stages.vs, stages.fs, data, {0.2f, 0.4f, 0.6f, 0.8f});
     ASSERT_TRUE(pixels) << vk.error;
 
     // round: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2, 0.5 -> 0.
@@ -495,6 +508,39 @@ TEST(Pixels, WgslSemanticsOnTheDriver) {
     const auto* after = static_cast<const float*>(data.mapped);
     EXPECT_EQ(after[kFloats - 1], 0.25f);
     for (std::uint32_t i = 0; i + 1 < kFloats; ++i) EXPECT_EQ(after[i], inputs[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// A literal shifted by a run-time amount is an i32 on the GPU too.
+TEST(Pixels, LiteralShiftedByARunTimeAmount) {
+    const Stages stages = compile_stages(R"(
+@group(0) @binding(0) var<storage, read_write> data: array<f32>;
+
+@vertex
+fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+    let p = vec2<f32>(f32((i << 1u) & 2u), f32(i & 2u));
+    return vec4<f32>(p * 2.0 - 1.0, 0.0, 1.0);
+}
+
+@fragment
+fn fs_main() -> @location(0) vec4<f32> {
+    let n = u32(data[0]);
+    return vec4f(f32(1 << n) / 16.0, f32(-16 >> n) / -4.0, 0.0, 1.0);
+}
+)");
+    ASSERT_EQ(stages.error, "");
+    Vulkan vk;
+    ASSERT_TRUE(vk.open()) << vk.error;
+    Vulkan::Buffer data = vk.host_buffer(kFloats * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    const float inputs[kFloats] = {3.0f};
+    std::memcpy(data.mapped, inputs, sizeof inputs);
+    auto pixels = vk.draw(stages.vs, stages.fs, data, {0.0f, 0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(pixels) << vk.error;
+    // 1 << 3 = 8 and -16 >> 3 = -2.
+    expect_pixel(*pixels, 0, {0.5f, 0.5f, 0.0f, 1.0f}, "shifts");
 }
 
 }  // namespace
