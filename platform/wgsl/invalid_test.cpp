@@ -96,6 +96,10 @@ const Bad kBad[] = {
     {"stray character", "fn f() { let a = 1 $# 2; }", "unexpected character `#`"},
     {"let at module scope", "$let a = 1;", "`let` is not allowed at module scope"},
     {"chained comparison", "fn f() -> bool { return 1 < 2 $< 3; }", "cannot be chained"},
+    {"C suffix on an integer", "fn f() { let a = $1l; }", "`1l`: `l` is not a WGSL number suffix"},
+    {"C suffix on a float", "fn f() { let a = $1.0lf; }", "`1.0lf`: `lf` is not a WGSL number suffix"},
+    {"two suffixes", "fn f() { let a = $1ul; }", "`ul` is not a WGSL number suffix"},
+    {"integer suffix on a float", "fn f() { let a = $1.5i; }", "a float literal cannot take the suffix `i`"},
     {"missing closing brace", "fn f() {\n  let a = 1;\n$", "expected `}`"},
 };
 

@@ -126,17 +126,18 @@ tl::expected<std::vector<Token>, Error> tokenize(std::string_view src) {
                 }
             }
             const std::string digits(src.substr(i, j - i));
-            char suffix = 0;
-            if (j < src.size() && (src[j] == 'i' || src[j] == 'u' || src[j] == 'f' || src[j] == 'h')) {
-                suffix = src[j];
-                ++j;
-            }
-            if (j < src.size() && ident_char(static_cast<unsigned char>(src[j])))
-                return tl::unexpected(lex_error(here, fmt::format("malformed number `{}`", src.substr(i, j - i + 1))));
+            std::size_t end = j;
+            while (end < src.size() && ident_char(static_cast<unsigned char>(src[end]))) ++end;
+            const std::string_view written = src.substr(j, end - j);
+            const std::string_view number = src.substr(i, end - i);
+            if (written.size() > 1 || (written.size() == 1 && std::string_view("iufh").find(written[0]) == std::string_view::npos))
+                return tl::unexpected(lex_error(here, fmt::format("`{}`: `{}` is not a WGSL number suffix (only `i`, `u`, `f` and `h` are)", number, written)));
+            const char suffix = written.empty() ? 0 : written[0];
+            j = end;
             if (suffix == 'h') return tl::unexpected(lex_error(here, "f16 literals are not supported"));
             if (suffix == 'f') is_float = true;
             if (is_float && (suffix == 'i' || suffix == 'u'))
-                return tl::unexpected(lex_error(here, fmt::format("malformed number `{}`", src.substr(i, j - i))));
+                return tl::unexpected(lex_error(here, fmt::format("`{}`: a float literal cannot take the suffix `{}`", number, suffix)));
             tok.text = std::string(src.substr(i, j - i));
             if (is_float) {
                 tok.kind = Token::Kind::Float;
