@@ -66,7 +66,8 @@ public:
     // Expressions (validator.cpp).
     TypeId check(Expr& e);
     TypeId check_value(Expr& e);  // as check(), but the result must not be a pointer/void/type
-    TypeId guard_value(const Expr& e);  // the checks of check_value on a checked expression
+    TypeId guard_value(const Expr& e);
+    TypeId check_constant(Expr& e);  // as check_value(), naming only constants  // the checks of check_value on a checked expression
     void convert(Expr& e, TypeId target, const std::string& what);
     bool convertible(TypeId from, TypeId to) const;
     std::optional<TypeId> unify(TypeId a, TypeId b);
