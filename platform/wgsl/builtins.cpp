@@ -330,13 +330,14 @@ bool Checker::check_builtin(Expr& e) {
         if (i != args.size()) fail(args[i]->span, fmt::format("`{}` takes no argument here", n));
     };
     const TypeId sampled_result = depth ? f32() : t_.vec(4, T.scalar);
-    auto need_float = [&] {
-        if (!depth && T.scalar != Scalar::F32) fail(tex.span, fmt::format("`{}` needs a float texture, found `{}`", n, tname(tt)));
+    // Gathers read integer textures too; sampling filters, so it needs floats.
+    auto need_sampled = [&](bool floats_only) {
+        if (floats_only && !depth && T.scalar != Scalar::F32) fail(tex.span, fmt::format("`{}` needs a float texture, found `{}`", n, tname(tt)));
         if (T.multisampled) fail(tex.span, fmt::format("`{}` cannot sample a multisampled texture", n));
         if (storage) fail(tex.span, fmt::format("`{}` cannot sample a storage texture", n));
     };
     if (n == "textureSample" || n == "textureSampleBias" || n == "textureSampleLevel" || n == "textureSampleGrad") {
-        need_float();
+        need_sampled(true);
         if (n != "textureSampleLevel") needs_fragment();
         if (depth && (n == "textureSampleBias" || n == "textureSampleGrad")) fail(tex.span, fmt::format("`{}` cannot take a depth texture", n));
         sampler(false);
@@ -369,7 +370,7 @@ bool Checker::check_builtin(Expr& e) {
         return e.type = n == "textureGatherCompare" ? t_.vec(4, Scalar::F32) : f32(), true;
     }
     if (gather) {
-        need_float();
+        need_sampled(false);
         if (T.dim == TexDim::D1 || T.dim == TexDim::D3) fail(tex.span, "`textureGather` needs a 2-D or cube texture");
         sampler(false);
         coords();
