@@ -8,8 +8,8 @@ namespace {
 enum class Family {
     FloatUnary, Derivative, NumericUnary, FloatBinary, NumericBinary, FloatTernary, Clamp, Mix,
     Dot, Cross, Length, Distance, Normalize, Reflect, Refract, FaceForward, AllAny, Select,
-    Transpose, Determinant, IntUnary, ExtractBits, InsertBits, Ldexp, Pack, Unpack, ArrayLength,
-    Barrier, Texture, Unsupported
+    Transpose, Determinant, IntUnary, ExtractBits, InsertBits, Ldexp, Pack, Unpack, PackBytes, UnpackBytes,
+    DotBytes, ArrayLength, Barrier, UniformLoad, Texture, Unsupported
 };
 
 const std::map<std::string, Family, std::less<>>& families() {
@@ -46,6 +46,10 @@ const std::map<std::string, Family, std::less<>>& families() {
         t["ldexp"] = Family::Ldexp;
         for (const char* n : {"pack4x8snorm", "pack4x8unorm", "pack2x16snorm", "pack2x16unorm", "pack2x16float"}) t[n] = Family::Pack;
         for (const char* n : {"unpack4x8snorm", "unpack4x8unorm", "unpack2x16snorm", "unpack2x16unorm", "unpack2x16float"}) t[n] = Family::Unpack;
+        for (const char* n : {"pack4xI8", "pack4xU8", "pack4xI8Clamp", "pack4xU8Clamp"}) t[n] = Family::PackBytes;
+        t["unpack4xI8"] = t["unpack4xU8"] = Family::UnpackBytes;
+        t["dot4I8Packed"] = t["dot4U8Packed"] = Family::DotBytes;
+        t["workgroupUniformLoad"] = Family::UniformLoad;
         t["arrayLength"] = Family::ArrayLength;
         t["workgroupBarrier"] = t["storageBarrier"] = t["textureBarrier"] = Family::Barrier;
         for (const char* n : {"textureSample", "textureSampleBias", "textureSampleLevel", "textureSampleGrad", "textureSampleCompare",
@@ -55,7 +59,6 @@ const std::map<std::string, Family, std::less<>>& families() {
             t[n] = Family::Texture;
         for (const char* n : {"modf", "frexp", "atomicLoad", "atomicStore", "atomicAdd", "atomicSub", "atomicMax", "atomicMin",
                               "atomicAnd", "atomicOr", "atomicXor", "atomicExchange", "atomicCompareExchangeWeak",
-                              "workgroupUniformLoad", "dot4I8Packed", "dot4U8Packed", "pack4xI8", "pack4xU8", "unpack4xI8", "unpack4xU8",
                               "subgroupAdd", "subgroupBallot", "subgroupBroadcast"})
             t[n] = Family::Unsupported;
         return t;
@@ -96,6 +99,9 @@ bool Checker::check_builtin(Expr& e) {
     };
     auto needs_fragment = [&] {
         if (fn_ && !fragment_only_.count(fn_)) fragment_only_[fn_] = StageUse{e.span, fmt::format("`{}`", n)};
+    };
+    auto needs_compute = [&] {
+        if (fn_ && !compute_only_.count(fn_)) compute_only_[fn_] = StageUse{e.span, fmt::format("`{}`", n)};
     };
     e.call = Expr::CallKind::Builtin;
     switch (fam) {
@@ -222,7 +228,6 @@ bool Checker::check_builtin(Expr& e) {
             t = t_.concrete(t);
             to_all(t, 0, 1);
         }
-        if (n == "countLeadingZeros" || n == "countTrailingZeros") fail(e.span, fmt::format("built-in function `{}` is not supported", n));
         return e.type = t, true;
     }
     case Family::ExtractBits:
@@ -265,9 +270,31 @@ bool Checker::check_builtin(Expr& e) {
     }
     case Family::Barrier: {
         count(0);
-        if (n == "textureBarrier") fail(e.span, "built-in function `textureBarrier` is not supported");
-        if (fn_ && !compute_only_.count(fn_)) compute_only_[fn_] = StageUse{e.span, fmt::format("`{}`", n)};
+        needs_compute();
         return e.type = t_.void_type(), true;
+    }
+    case Family::UniformLoad: {
+        count(1);
+        const TypeId t = args[0]->type;
+        if (!is_kind(t, Type::Kind::Pointer) || ty(t).space != AddressSpace::Workgroup)
+            fail(args[0]->span, fmt::format("`workgroupUniformLoad` expects a pointer into `workgroup` memory, found `{}`", tname(t)));
+        needs_compute();
+        return e.type = ty(t).elem, true;
+    }
+    case Family::PackBytes: {
+        count(1);
+        convert(*args[0], t_.vec(4, n[6] == 'I' ? Scalar::I32 : Scalar::U32), fmt::format("argument 1 of `{}`", n));
+        return e.type = u32(), true;
+    }
+    case Family::UnpackBytes: {
+        count(1);
+        convert(*args[0], u32(), fmt::format("argument 1 of `{}`", n));
+        return e.type = t_.vec(4, n[8] == 'I' ? Scalar::I32 : Scalar::U32), true;
+    }
+    case Family::DotBytes: {
+        count(2);
+        to_all(u32(), 0, 2);
+        return e.type = n[4] == 'I' ? i32() : u32(), true;
     }
     case Family::Texture:
     case Family::Unsupported:

@@ -31,6 +31,14 @@ float wgsl_fmod(float a, float b) { return a - b * trunc(a / b); }
 vec2 wgsl_fmod(vec2 a, vec2 b) { return a - b * trunc(a / b); }
 vec3 wgsl_fmod(vec3 a, vec3 b) { return a - b * trunc(a / b); }
 vec4 wgsl_fmod(vec4 a, vec4 b) { return a - b * trunc(a / b); }
+uint wgsl_pack4xU8(uvec4 v) { uvec4 b = v & 0xffu; return b.x | (b.y << 8) | (b.z << 16) | (b.w << 24); }
+uint wgsl_pack4xI8(ivec4 v) { return wgsl_pack4xU8(uvec4(v)); }
+uint wgsl_pack4xU8Clamp(uvec4 v) { return wgsl_pack4xU8(min(v, uvec4(255u))); }
+uint wgsl_pack4xI8Clamp(ivec4 v) { return wgsl_pack4xU8(uvec4(clamp(v, ivec4(-128), ivec4(127)))); }
+uvec4 wgsl_unpack4xU8(uint p) { return (uvec4(p) >> uvec4(0u, 8u, 16u, 24u)) & 0xffu; }
+ivec4 wgsl_unpack4xI8(uint p) { return (ivec4(uvec4(p) << uvec4(24u, 16u, 8u, 0u))) >> 24; }
+int wgsl_dot4I8Packed(uint a, uint b) { ivec4 x = wgsl_unpack4xI8(a), y = wgsl_unpack4xI8(b); return x.x * y.x + x.y * y.y + x.z * y.z + x.w * y.w; }
+uint wgsl_dot4U8Packed(uint a, uint b) { uvec4 x = wgsl_unpack4xU8(a), y = wgsl_unpack4xU8(b); return x.x * y.x + x.y * y.y + x.z * y.z + x.w * y.w; }
 )";
 
 }  // namespace
@@ -269,6 +277,7 @@ std::string Writer::run() {
             break;
         }
     }
+    const std::size_t helpers_at = head.size();
     // Prototypes first: WGSL functions may call ones declared later.
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Function && reachable_.count(d.get())) head += signature(*d) + ";\n";
@@ -280,6 +289,9 @@ std::string Writer::run() {
         block(d->body);
         head += signature(*d) + " {\n" + out_ + "}\n";
     }
+    std::string helpers;
+    for (TypeId t : uniform_loads_) helpers += fmt::format("{} wgsl_uniform_load({} v) {{ barrier(); return v; }}\n", type(t), type(t));
+    head.insert(helpers_at, helpers);
     entry_main(head);
     return head;
 }

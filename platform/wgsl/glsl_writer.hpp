@@ -48,6 +48,7 @@ private:
     GlslOptions opt_;
     std::map<TypeId, std::vector<Slot>> slots_;
     std::set<const GlobalDecl*> reachable_;
+    std::set<TypeId> uniform_loads_;  // the types workgroupUniformLoad reads
     int temp_ = 0;
     const Stmt* current_loop_ = nullptr;
 

@@ -468,6 +468,18 @@ void expect_pixel(const std::vector<std::uint8_t>& px, std::uint32_t x, std::arr
     }
 }
 
+// A storage buffer and a vertex shader that covers the target, for fragment
+// shaders to follow.
+const std::string kDataAndQuad = R"(
+@group(0) @binding(0) var<storage, read_write> data: array<f32>;
+
+@vertex
+fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+    let p = vec2<f32>(f32((i << 1u) & 2u), f32(i & 2u));
+    return vec4<f32>(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 // The vertex and fragment SPIR-V of a shader with `vs_main` and `fs_main`,
 // or the first error.
 struct Stages {
@@ -475,7 +487,7 @@ struct Stages {
     std::string error;
 };
 
-Stages compile_stages(const char* text) {
+Stages compile_stages(const std::string& text) {
     auto shader = wgsl::load(text);
     if (!shader) return {{}, {}, shader.error().text()};
     auto vs = wgsl::compile(*shader, "vs_main");
@@ -483,6 +495,19 @@ Stages compile_stages(const char* text) {
     auto fs = wgsl::compile(*shader, "fs_main");
     if (!fs) return {{}, {}, fs.error().text()};
     return {vs->spirv, fs->spirv, {}};
+}
+
+// Draws with the storage buffer holding `floats`, which the draw may change,
+// and an empty depth texture.
+std::optional<std::vector<std::uint8_t>> draw_with(const Stages& stages, std::array<float, kFloats>& floats, std::string& error) {
+    Vulkan vk;
+    if (!vk.open()) return error = vk.error, std::nullopt;
+    Vulkan::Buffer data = vk.host_buffer(kFloats * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    std::memcpy(data.mapped, floats.data(), sizeof floats);
+    auto pixels = vk.draw(stages.vs, stages.fs, data, {0.0f, 0.0f, 0.0f, 0.0f});
+    if (!pixels) error = vk.error;
+    std::memcpy(floats.data(), data.mapped, sizeof floats);
+    return pixels;
 }
 
 TEST(Pixels, WgslSemanticsOnTheDriver) {
@@ -516,15 +541,7 @@ namespace {
 
 // A literal shifted by a run-time amount is an i32 on the GPU too.
 TEST(Pixels, LiteralShiftedByARunTimeAmount) {
-    const Stages stages = compile_stages(R"(
-@group(0) @binding(0) var<storage, read_write> data: array<f32>;
-
-@vertex
-fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
-    let p = vec2<f32>(f32((i << 1u) & 2u), f32(i & 2u));
-    return vec4<f32>(p * 2.0 - 1.0, 0.0, 1.0);
-}
-
+    const Stages stages = compile_stages(kDataAndQuad + R"(
 @fragment
 fn fs_main() -> @location(0) vec4<f32> {
     let n = u32(data[0]);
@@ -532,15 +549,47 @@ fn fs_main() -> @location(0) vec4<f32> {
 }
 )");
     ASSERT_EQ(stages.error, "");
-    Vulkan vk;
-    ASSERT_TRUE(vk.open()) << vk.error;
-    Vulkan::Buffer data = vk.host_buffer(kFloats * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
-    const float inputs[kFloats] = {3.0f};
-    std::memcpy(data.mapped, inputs, sizeof inputs);
-    auto pixels = vk.draw(stages.vs, stages.fs, data, {0.0f, 0.0f, 0.0f, 0.0f});
-    ASSERT_TRUE(pixels) << vk.error;
+    std::array<float, kFloats> data = {3.0f};
+    std::string error;
+    auto pixels = draw_with(stages, data, error);
+    ASSERT_TRUE(pixels) << error;
     // 1 << 3 = 8 and -16 >> 3 = -2.
     expect_pixel(*pixels, 0, {0.5f, 0.5f, 0.0f, 1.0f}, "shifts");
+}
+
+}  // namespace
+
+namespace {
+
+// Bit counts and byte packing, which the GPU has no one instruction for.
+TEST(Pixels, BitCountsAndBytePackingOnTheDriver) {
+    const Stages stages = compile_stages(kDataAndQuad + R"(
+@fragment
+fn fs_main() -> @location(0) vec4<f32> {
+    let z = u32(data[11]);
+    data[0] = f32(countLeadingZeros(z));
+    data[1] = f32(countLeadingZeros(vec2u(z + 1u)).y);
+    data[2] = f32(countLeadingZeros(i32(z) - 1));
+    data[3] = f32(countTrailingZeros(z));
+    data[4] = f32(countTrailingZeros(i32(z) + 8));
+    data[5] = f32(dot4I8Packed(pack4xI8(vec4i(1, -1, 2, -2)), pack4xI8(vec4i(3, 4, -5, 6) + i32(z))));
+    data[6] = f32(dot4U8Packed(0x01020304u + z, 0x05060708u));
+    let s = unpack4xI8(0x80ff7f01u + z);
+    data[7] = f32(s.z);
+    data[8] = f32(s.w + s.y);
+    data[9] = f32(pack4xI8Clamp(vec4i(300, -300, 5, i32(z))));
+    data[10] = f32(pack4xU8Clamp(vec4u(300u, 1u, 2u, z)) + unpack4xU8(0x80ff7f01u).z);
+    return vec4f(0.0);
+}
+)");
+    ASSERT_EQ(stages.error, "");
+    std::array<float, kFloats> got = {};
+    std::string error;
+    ASSERT_TRUE(draw_with(stages, got, error)) << error;
+    // 1*3 - 1*4 + 2*-5 - 2*6; 1*5 + 2*6 + 3*7 + 4*8; bytes 01 7f ff 80 from the low end;
+    // 127, -128 (0x80), 5, 0; 0x000201ff + 255.
+    const float want[] = {32, 31, 0, 32, 3, -23, 70, -1, -128 + 127, 0x0005807f, 0x000201ff + 255};
+    for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
 
 }  // namespace
