@@ -428,8 +428,10 @@ TypeId Checker::check(Expr& e) {
             target = resolve_type(r);
         } else if (inferred.count(n)) {
             // Inferred element type: from the arguments.
-            if (e.args.empty()) fail(e.span, fmt::format("`{}()` needs template arguments or values", n));
+            // Without arguments: the zero value of the abstract type.
+            if (e.args.empty() && n == "array") fail(e.span, "`array()` needs template arguments or values");
             std::optional<TypeId> elem;
+            if (e.args.empty()) elem = t_.scalar(n[0] == 'v' ? Scalar::AbstractInt : Scalar::AbstractFloat);
             for (ExprPtr& a : e.args) {
                 TypeId s = a->type;
                 if (n != "array") {
