@@ -178,7 +178,9 @@ void Checker::check_stmt(Stmt& s) {
         concretize(*s.lhs);
         return;
     case Stmt::Kind::Phony:
-        check_value(*s.rhs);
+        // `_ = &buffer;` keeps a resource in the layout without reading it.
+        check(*s.rhs);
+        if (!is_kind(s.rhs->type, Type::Kind::Pointer)) guard_value(*s.rhs);
         concretize(*s.rhs);
         return;
     case Stmt::Kind::If:
