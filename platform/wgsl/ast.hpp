@@ -160,6 +160,7 @@ struct GlobalDecl {
     std::uint32_t group = 0, binding = 0;
     bool has_binding = false;
     std::uint32_t override_id = 0;
+    std::optional<double> override_default;  // worked out from other overrides' defaults
     std::vector<const GlobalDecl*> callees;  // user functions called directly
     std::vector<const GlobalDecl*> globals_used;  // module-scope vars used directly
 };

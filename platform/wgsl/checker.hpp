@@ -97,6 +97,9 @@ public:
     int switches_ = 0;
     bool in_continuing_ = false;
     bool const_context_ = false;  // only const declarations and literals may be named
+    // Whether eval() takes an override for its default value: only where
+    // WGSL allows an override expression (override defaults, workgroup sizes).
+    bool eval_overrides_ = false;
     std::set<const GlobalDecl*> resolving_;
     std::set<const GlobalDecl*> resolved_;
     std::set<const GlobalDecl*> checking_consts_;

@@ -139,7 +139,7 @@ std::optional<ConstValue> Checker::eval(const Expr& e) {
             }
             if (e.local && e.local->kind == VarKind::Const && e.local->init) return eval(*e.local->init);
         }
-        if (g && g->kind == GlobalDecl::Kind::Const) return const_value(*g);
+        if (g && (g->kind == GlobalDecl::Kind::Const || (g->kind == GlobalDecl::Kind::Override && eval_overrides_))) return const_value(*g);
         return std::nullopt;
     }
     case Expr::Kind::Unary: {

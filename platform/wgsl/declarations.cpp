@@ -179,7 +179,12 @@ void Checker::resolve_global(GlobalDecl& d) {
         if (v.type_ref) v.type = resolve_type(*v.type_ref);
         if (v.init) {
             check_constant(*v.init);
-            if (!eval(*v.init)) fail(v.init->span, "the default of an `override` must be a constant expression");
+            eval_overrides_ = true;
+            const auto value = eval(*v.init);
+            eval_overrides_ = false;
+            if (!value) fail(v.init->span, "the default of an `override` must be a constant or override expression");
+            d.override_default = value->kind == ConstValue::Kind::Int ? static_cast<double>(value->i)
+                               : value->kind == ConstValue::Kind::Float ? value->f : (value->b ? 1.0 : 0.0);
             if (v.type == kNoType) {
                 concretize(*v.init);
                 v.type = v.init->type;
@@ -309,7 +314,9 @@ void Checker::resolve_global(GlobalDecl& d) {
             if (d.stage != Stage::Compute) fail(w->span, "`@workgroup_size` is only allowed on `@compute` functions");
             if (w->args.empty() || w->args.size() > 3) fail(w->span, "`@workgroup_size` takes one to three sizes");
             for (std::size_t i = 0; i < w->args.size(); ++i) {
+                eval_overrides_ = true;
                 d.workgroup_size[i] = attr_uint(*w, i);
+                eval_overrides_ = false;
                 if (d.workgroup_size[i] == 0) fail(w->args[i]->span, "workgroup size must be at least 1");
             }
         } else if (d.stage == Stage::Compute) {

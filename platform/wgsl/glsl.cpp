@@ -231,9 +231,20 @@ std::string Writer::run() {
     }
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Override) {
+            // A specialization constant starts from a literal: a default
+            // worked out from other overrides is written as its value.
             const VarDecl& v = *d->var;
-            head += fmt::format("layout(constant_id = {}) const {} {} = {};\n", d->override_id, type(v.type), ident(d->name),
-                                v.init ? expr(*v.init) : zero(v.type));
+            std::string value = zero(v.type);
+            if (d->override_default) {
+                const double x = *d->override_default;
+                switch (t_.scalar_of(v.type)) {
+                case Scalar::Bool: value = x != 0.0 ? "true" : "false"; break;
+                case Scalar::U32: value = fmt::format("{}u", static_cast<std::uint32_t>(x)); break;
+                case Scalar::I32: value = fmt::format("{}", static_cast<std::int32_t>(x)); break;
+                default: value = float_text(x); break;
+                }
+            }
+            head += fmt::format("layout(constant_id = {}) const {} {} = {};\n", d->override_id, type(v.type), ident(d->name), value);
         }
     }
     for (const auto& d : m_.decls) {
