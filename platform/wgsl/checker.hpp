@@ -129,6 +129,7 @@ public:
     IoAttrs read_io(const std::vector<Attribute>& attrs);
     void check_stmts(std::vector<StmtPtr>& body);
     void check_stmt(Stmt& s);
+    void check_loop_ends(const Stmt& loop);  // WGSL refuses a loop with no way out
     void declare_local(VarDecl& v);
     VarDecl* find_local(const std::string& name);
 
