@@ -313,10 +313,18 @@ void Checker::resolve_global(GlobalDecl& d) {
         if (const Attribute* w = find_attr(d.attrs, "workgroup_size")) {
             if (d.stage != Stage::Compute) fail(w->span, "`@workgroup_size` is only allowed on `@compute` functions");
             if (w->args.empty() || w->args.size() > 3) fail(w->span, "`@workgroup_size` takes one to three sizes");
+            std::optional<TypeId> concrete;
             for (std::size_t i = 0; i < w->args.size(); ++i) {
                 eval_overrides_ = true;
                 d.workgroup_size[i] = attr_uint(*w, i);
                 eval_overrides_ = false;
+                const Expr& a = *w->args[i];
+                if (a.type != i32() && a.type != u32() && !t_.is_abstract(a.type))
+                    fail(a.span, fmt::format("`@workgroup_size` sizes must be `i32` or `u32`, found `{}`", tname(a.type)));
+                if (t_.is_abstract(a.type)) continue;
+                if (concrete && *concrete != a.type)
+                    fail(a.span, fmt::format("`@workgroup_size` sizes must all have one type: `{}` and `{}`", tname(*concrete), tname(a.type)));
+                concrete = a.type;
                 if (d.workgroup_size[i] == 0) fail(w->args[i]->span, "workgroup size must be at least 1");
             }
         } else if (d.stage == Stage::Compute) {
