@@ -63,6 +63,10 @@ struct Expr {
     enum class CallKind { None, Builtin, User, Construct, Convert, Bitcast };
     CallKind call = CallKind::None;
     bool const_index = false;  // Index: the index is a constant expression
+    // The value of an abstract constant expression made concrete, which the
+    // translation writes instead of the expression: the GPU cannot work in
+    // the abstract types' range.
+    std::optional<double> folded;
 };
 
 enum class VarKind { Var, Let, Const, Override, Param };

@@ -35,6 +35,8 @@ void only_attributes(const std::vector<Attribute>& attrs, std::initializer_list<
 const Attribute* find_attr(const std::vector<Attribute>& attrs, std::string_view name);
 
 
+bool fits_f32(double v);
+
 [[noreturn]] inline void fail(Span span, std::string message, std::string label = {}) {
     Error e;
     e.kind = ErrorKind::Validation;
@@ -73,6 +75,8 @@ public:
     std::optional<TypeId> unify(TypeId a, TypeId b);
     void retype(Expr& e, TypeId target);
     void concretize(Expr& e);
+    // An abstract constant made `to`: it must fit, and it keeps its value.
+    void fold_abstract(Expr& e, Scalar to);
     std::optional<ConstValue> eval(const Expr& e);
     std::string tname(TypeId id) const { return t_.name(id); }
 

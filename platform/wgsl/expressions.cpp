@@ -73,7 +73,7 @@ TypeId Checker::check(Expr& e) {
         return e.type = t_.scalar(Scalar::AbstractInt);
     case Expr::Kind::Float:
         if (e.suffix == 'f') {
-            if (std::isinf(static_cast<float>(e.float_value))) fail(e.span, fmt::format("`{}` does not fit in `f32`", e.name));
+            if (!fits_f32(e.float_value)) fail(e.span, fmt::format("`{}` does not fit in `f32`", e.name));
             return e.type = f32();
         }
         if (std::isinf(e.float_value)) fail(e.span, fmt::format("`{}` is too large", e.name));

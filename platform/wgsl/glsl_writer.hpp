@@ -304,6 +304,14 @@ private:
     std::string texture_call(const Expr& e);
 
     std::string expr(const Expr& e) {
+        if (e.folded && ty(e.type).kind == Type::Kind::Scalar) {
+            switch (ty(e.type).scalar) {
+            case Scalar::F32: return float_text(*e.folded);
+            case Scalar::I32: return fmt::format("{}", static_cast<std::int64_t>(*e.folded));
+            case Scalar::U32: return fmt::format("{}u", static_cast<std::int64_t>(*e.folded));
+            default: break;
+            }
+        }
         switch (e.kind) {
         case Expr::Kind::Bool: return e.bool_value ? "true" : "false";
         case Expr::Kind::Int:
