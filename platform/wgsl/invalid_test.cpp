@@ -100,6 +100,10 @@ const Bad kBad[] = {
     {"C suffix on a float", "fn f() { let a = $1.0lf; }", "`1.0lf`: `lf` is not a WGSL number suffix"},
     {"two suffixes", "fn f() { let a = $1ul; }", "`ul` is not a WGSL number suffix"},
     {"integer suffix on a float", "fn f() { let a = $1.5i; }", "a float literal cannot take the suffix `i`"},
+    {"reserved word as a function", "fn $static() {}", "`static` is a reserved word"},
+    {"reserved word as a member", "struct S { $target: f32 }", "`target` is a reserved word"},
+    {"reserved word as a parameter", "fn f($filter: f32) {}", "`filter` is a reserved word"},
+    {"name of two underscores", "var<private> $__x: f32;", "names cannot start with `__`"},
     {"missing closing brace", "fn f() {\n  let a = 1;\n$", "expected `}`"},
 };
 

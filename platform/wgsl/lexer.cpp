@@ -1,5 +1,7 @@
 #include "wgsl/lexer.hpp"
 
+#include "wgsl/reserved_words.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -87,6 +89,10 @@ tl::expected<std::vector<Token>, Error> tokenize(std::string_view src) {
             while (j < src.size() && ident_char(static_cast<unsigned char>(src[j]))) ++j;
             tok.kind = Token::Kind::Ident;
             tok.text = std::string(src.substr(i, j - i));
+            if (is_reserved_word(tok.text))
+                return tl::unexpected(lex_error(here, fmt::format("`{}` is a reserved word in WGSL and cannot be used as a name", tok.text)));
+            if (tok.text.compare(0, 2, "__") == 0)
+                return tl::unexpected(lex_error(here, fmt::format("`{}`: names cannot start with `__`", tok.text)));
             advance(j - i);
             out.push_back(std::move(tok));
             continue;
