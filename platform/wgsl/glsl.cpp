@@ -31,6 +31,10 @@ float wgsl_fmod(float a, float b) { return a - b * trunc(a / b); }
 vec2 wgsl_fmod(vec2 a, vec2 b) { return a - b * trunc(a / b); }
 vec3 wgsl_fmod(vec3 a, vec3 b) { return a - b * trunc(a / b); }
 vec4 wgsl_fmod(vec4 a, vec4 b) { return a - b * trunc(a / b); }
+vec2 wgsl_quantize(vec2 v) { return unpackHalf2x16(packHalf2x16(v)); }
+float wgsl_quantize(float v) { return wgsl_quantize(vec2(v, 0.0)).x; }
+vec3 wgsl_quantize(vec3 v) { return vec3(wgsl_quantize(v.xy), wgsl_quantize(v.z)); }
+vec4 wgsl_quantize(vec4 v) { return vec4(wgsl_quantize(v.xy), wgsl_quantize(v.zw)); }
 uint wgsl_pack4xU8(uvec4 v) { uvec4 b = v & 0xffu; return b.x | (b.y << 8) | (b.z << 16) | (b.w << 24); }
 uint wgsl_pack4xI8(ivec4 v) { return wgsl_pack4xU8(uvec4(v)); }
 uint wgsl_pack4xU8Clamp(uvec4 v) { return wgsl_pack4xU8(min(v, uvec4(255u))); }
@@ -191,7 +195,7 @@ void Writer::entry_main(std::string& head) {
             output("result", f.type, io.location, io.builtin, io.interpolate, io.sampling, io.invariant);
         }
     }
-    head += "void main() {\n" + body + "}\n";
+    head += "void main() {\n" + main_prologue_ + body + "}\n";
 }
 
 std::string Writer::run() {
@@ -229,6 +233,7 @@ std::string Writer::run() {
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Struct) emit_struct(d->type);
     }
+    const std::size_t helpers_at = head.size();
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Override) {
             // A specialization constant starts from a literal: a default
@@ -278,9 +283,18 @@ std::string Writer::run() {
             }
             break;
         }
-        case AddressSpace::Private:
-            head += fmt::format("{} {}{} = {};\n", base_type(v.type), name, dims(v.type), v.init ? expr(*v.init) : zero(v.type));
+        case AddressSpace::Private: {
+            // A global's initializer must be constant: a call to a zeroing
+            // helper waits for main().
+            const std::string z = v.init ? std::string() : zero(v.type);
+            if (z.find("wgsl_zero_") != std::string::npos) {
+                head += fmt::format("{} {}{};\n", base_type(v.type), name, dims(v.type));
+                main_prologue_ += fmt::format("    {} = {};\n", name, z);
+            } else {
+                head += fmt::format("{} {}{} = {};\n", base_type(v.type), name, dims(v.type), v.init ? expr(*v.init) : z);
+            }
             break;
+        }
         case AddressSpace::Workgroup:
             head += fmt::format("shared {} {}{};\n", base_type(v.type), name, dims(v.type));
             break;
@@ -288,7 +302,6 @@ std::string Writer::run() {
             break;
         }
     }
-    const std::size_t helpers_at = head.size();
     // Prototypes first: WGSL functions may call ones declared later.
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Function && reachable_.count(d.get())) head += signature(*d) + ";\n";
@@ -300,7 +313,7 @@ std::string Writer::run() {
         block(d->body);
         head += signature(*d) + " {\n" + out_ + "}\n";
     }
-    std::string helpers;
+    std::string helpers = zero_helpers_;
     for (TypeId t : uniform_loads_) helpers += fmt::format("{} wgsl_uniform_load({} v) {{ barrier(); return v; }}\n", type(t), type(t));
     head.insert(helpers_at, helpers);
     entry_main(head);

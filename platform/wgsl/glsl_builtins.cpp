@@ -55,10 +55,7 @@ std::string Writer::builtin(const Expr& e) {
         if (n == "extractBits") return fmt::format("bitfieldExtract({}, int({}), int({}))", a(0), o, c);
         return fmt::format("bitfieldInsert({}, {}, int({}), int({}))", a(0), a(1), o, c);
     }
-    if (n == "quantizeToF16") {
-        if (ty(e.type).kind != Type::Kind::Scalar) fail(e.span, "`quantizeToF16` of a vector is not supported");
-        return fmt::format("unpackHalf2x16(packHalf2x16(vec2({}, 0.0))).x", a(0));
-    }
+    if (n == "quantizeToF16") return fmt::format("wgsl_quantize({})", a(0));
     if (n == "arrayLength") return fmt::format("uint({}.length())", a(0));
     if (n == "workgroupBarrier" || n == "storageBarrier") return "barrier()";
     return fmt::format("{}({})", n, all_args());

@@ -49,6 +49,11 @@ private:
     std::map<TypeId, std::vector<Slot>> slots_;
     std::set<const GlobalDecl*> reachable_;
     std::set<TypeId> uniform_loads_;  // the types workgroupUniformLoad reads
+    // Large arrays are zeroed by a loop in a function of their own, in the
+    // order they were first needed (an element's before its array's).
+    std::set<TypeId> zero_arrays_;
+    std::string zero_helpers_;
+    std::string main_prologue_;  // large private arrays, zeroed as main() starts
     int temp_ = 0;
     const Stmt* current_loop_ = nullptr;
 
@@ -105,6 +110,7 @@ private:
         return s == Scalar::Bool ? "false" : s == Scalar::U32 ? "0u" : (s == Scalar::F32 || s == Scalar::AbstractFloat) ? "0.0" : "0";
     }
 
+    static constexpr std::uint32_t kLongestZeroList = 64;
     std::string zero(TypeId id) {
         const Type& t = ty(id);
         switch (t.kind) {
@@ -112,9 +118,14 @@ private:
         case Type::Kind::Vector:
         case Type::Kind::Matrix: return fmt::format("{}({})", base_type(id), scalar_zero(t.scalar));
         case Type::Kind::Array: {
-            if (t.count > 4096) fail(entry_.span, fmt::format("`{}` is too large to be zero-initialised here", t_.name(id)));
-            std::string out = type(id) + "(";
             const std::string z = zero(t.elem);
+            if (t.count > kLongestZeroList) {
+                if (zero_arrays_.insert(id).second)
+                    zero_helpers_ += fmt::format("{} wgsl_zero_{}() {{ {} a{}; for (int i = 0; i < {}; ++i) a[i] = {}; return a; }}\n", type(id), id,
+                                                 base_type(id), dims(id), t.count, z);
+                return fmt::format("wgsl_zero_{}()", id);
+            }
+            std::string out = type(id) + "(";
             for (std::uint32_t i = 0; i < t.count; ++i) out += (i ? ", " : "") + z;
             return out + ")";
         }
