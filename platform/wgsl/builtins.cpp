@@ -1,6 +1,8 @@
 // Type rules of WGSL's built-in functions (the subset shaders use).
 #include "wgsl/checker.hpp"
 
+#include <algorithm>
+
 namespace wgsl::detail {
 
 namespace {
@@ -9,7 +11,7 @@ enum class Family {
     FloatUnary, Derivative, NumericUnary, FloatBinary, NumericBinary, FloatTernary, Clamp, Mix,
     Dot, Cross, Length, Distance, Normalize, Reflect, Refract, FaceForward, AllAny, Select,
     Transpose, Determinant, IntUnary, ExtractBits, InsertBits, Ldexp, Pack, Unpack, PackBytes, UnpackBytes,
-    DotBytes, ArrayLength, Barrier, UniformLoad, Texture, Unsupported
+    DotBytes, ArrayLength, Barrier, UniformLoad, Split, Texture, Unsupported
 };
 
 const std::map<std::string, Family, std::less<>>& families() {
@@ -50,6 +52,7 @@ const std::map<std::string, Family, std::less<>>& families() {
         t["unpack4xI8"] = t["unpack4xU8"] = Family::UnpackBytes;
         t["dot4I8Packed"] = t["dot4U8Packed"] = Family::DotBytes;
         t["workgroupUniformLoad"] = Family::UniformLoad;
+        t["modf"] = t["frexp"] = Family::Split;
         t["arrayLength"] = Family::ArrayLength;
         t["workgroupBarrier"] = t["storageBarrier"] = t["textureBarrier"] = Family::Barrier;
         for (const char* n : {"textureSample", "textureSampleBias", "textureSampleLevel", "textureSampleGrad", "textureSampleCompare",
@@ -57,7 +60,7 @@ const std::map<std::string, Family, std::less<>>& families() {
                               "textureDimensions", "textureNumLayers", "textureNumLevels", "textureNumSamples", "textureGather",
                               "textureGatherCompare"})
             t[n] = Family::Texture;
-        for (const char* n : {"modf", "frexp", "atomicLoad", "atomicStore", "atomicAdd", "atomicSub", "atomicMax", "atomicMin",
+        for (const char* n : {"atomicLoad", "atomicStore", "atomicAdd", "atomicSub", "atomicMax", "atomicMin",
                               "atomicAnd", "atomicOr", "atomicXor", "atomicExchange", "atomicCompareExchangeWeak",
                               "subgroupAdd", "subgroupBallot", "subgroupBroadcast"})
             t[n] = Family::Unsupported;
@@ -67,6 +70,28 @@ const std::map<std::string, Family, std::less<>>& families() {
 }
 
 }  // namespace
+
+TypeId Checker::result_struct(const std::string& name, std::initializer_list<std::pair<const char*, TypeId>> fields) {
+    if (auto it = result_structs_.find(name); it != result_structs_.end()) return it->second;
+    Type st;
+    st.kind = Type::Kind::Struct;
+    st.name = name;
+    std::uint32_t offset = 0, align = 1;
+    for (const auto& [field, type] : fields) {
+        StructField f;
+        f.name = field;
+        f.type = type;
+        f.align = t_.align_of(type);
+        f.size = t_.size_of(type);
+        f.offset = offset = round_up(f.align, offset);
+        offset += f.size;
+        align = std::max(align, f.align);
+        st.fields.push_back(f);
+    }
+    st.struct_align = align;
+    st.struct_size = round_up(align, offset);
+    return result_structs_[name] = t_.add_struct(std::move(st));
+}
 
 bool Checker::check_builtin(Expr& e) {
     auto it = families().find(e.name);
@@ -280,6 +305,17 @@ bool Checker::check_builtin(Expr& e) {
             fail(args[0]->span, fmt::format("`workgroupUniformLoad` expects a pointer into `workgroup` memory, found `{}`", tname(t)));
         needs_compute();
         return e.type = ty(t).elem, true;
+    }
+    case Family::Split: {
+        // The result struct of WGSL's own naming, one per argument type.
+        count(1);
+        TypeId t = float_type(args[0]->type, args[0]->span);
+        if (t_.is_abstract(t)) t = t_.concrete(t);
+        to_all(t, 0, 1);
+        const bool vector = is_kind(t, Type::Kind::Vector);
+        const std::string name = fmt::format("__{}_result_{}", n, vector ? fmt::format("vec{}_f32", ty(t).n) : "f32");
+        const bool is_modf = n == "modf";
+        return e.type = result_struct(name, {{"fract", t}, {is_modf ? "whole" : "exp", is_modf ? t : t_.with_scalar(t, Scalar::I32)}}), true;
     }
     case Family::PackBytes: {
         count(1);

@@ -90,6 +90,9 @@ public:
 
     // Built-in functions (builtins.cpp). Returns false when the name is not a built-in.
     bool check_builtin(Expr& e);
+    // The struct a built-in returns (modf, frexp), made once per name.
+    TypeId result_struct(const std::string& name, std::initializer_list<std::pair<const char*, TypeId>> fields);
+    std::map<std::string, TypeId> result_structs_;
 
     Module& m_;
     TypeTable& t_;

@@ -233,6 +233,9 @@ std::string Writer::run() {
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Struct) emit_struct(d->type);
     }
+    for (TypeId id = 0; static_cast<std::size_t>(id) < t_.size(); ++id) {
+        if (ty(id).kind == Type::Kind::Struct && ty(id).name.compare(0, 2, "__") == 0) emit_struct(id);
+    }
     const std::size_t helpers_at = head.size();
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Override) {

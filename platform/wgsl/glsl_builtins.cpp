@@ -40,6 +40,14 @@ std::string Writer::builtin(const Expr& e) {
     static const std::set<std::string, std::less<>> byte_packing = {"pack4xI8", "pack4xU8", "pack4xI8Clamp", "pack4xU8Clamp",
                                                                     "unpack4xI8", "unpack4xU8", "dot4I8Packed", "dot4U8Packed"};
     if (byte_packing.count(n)) return fmt::format("wgsl_{}({})", n, all_args());
+    if (n == "modf" || n == "frexp") {
+        const Type& r = ty(e.type);
+        const TypeId arg = e.args[0]->type;
+        if (split_helpers_.insert(e.type).second)
+            zero_helpers_ += fmt::format("{} wgsl_{}({} v) {{ {} r; r.{} = {}(v, r.{}); return r; }}\n", base_type(e.type), n, type(arg),
+                                         base_type(e.type), ident(r.fields[0].name), n, ident(r.fields[1].name));
+        return fmt::format("wgsl_{}({})", n, a(0));
+    }
     if (n == "workgroupUniformLoad") {
         // The value is read after the first barrier and handed on after the second.
         uniform_loads_.insert(e.type);

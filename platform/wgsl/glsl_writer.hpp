@@ -52,7 +52,8 @@ private:
     // Large arrays are zeroed by a loop in a function of their own, in the
     // order they were first needed (an element's before its array's).
     std::set<TypeId> zero_arrays_;
-    std::string zero_helpers_;
+    std::set<TypeId> split_helpers_;  // modf and frexp, by result type
+    std::string zero_helpers_;        // and the helpers of modf and frexp
     std::string main_prologue_;  // large private arrays, zeroed as main() starts
     int temp_ = 0;
     const Stmt* current_loop_ = nullptr;
@@ -86,7 +87,9 @@ private:
         case Type::Kind::Matrix: return fmt::format("mat{}x{}", t.n, t.rows);
         case Type::Kind::Array:
         case Type::Kind::RuntimeArray: return base_type(t.elem);
-        case Type::Kind::Struct: return "S_" + ascii(t.name);
+        // Built-in result structs are named "__modf_result_f32" and the like;
+        // GLSL keeps names with "__" for itself.
+        case Type::Kind::Struct: return t.name.compare(0, 2, "__") == 0 ? "S_wgsl" + t.name.substr(1) : "S_" + ascii(t.name);
         case Type::Kind::Pointer: return base_type(t.elem);
         case Type::Kind::Sampler: return "sampler";
         case Type::Kind::ComparisonSampler: return "samplerShadow";

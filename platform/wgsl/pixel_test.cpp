@@ -510,6 +510,15 @@ std::optional<std::vector<std::uint8_t>> draw_with(const Stages& stages, std::ar
     return pixels;
 }
 
+// Draws over a zeroed buffer and compares its first floats with `want`.
+void expect_written(const Stages& stages, std::initializer_list<float> want) {
+    ASSERT_EQ(stages.error, "");
+    std::array<float, kFloats> got = {};
+    std::string error;
+    ASSERT_TRUE(draw_with(stages, got, error)) << error;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want.begin()[i]) << i;
+}
+
 TEST(Pixels, WgslSemanticsOnTheDriver) {
     const Stages stages = compile_stages(kShader);
     ASSERT_EQ(stages.error, "");
@@ -582,14 +591,37 @@ fn fs_main() -> @location(0) vec4<f32> {
     return vec4f(0.0);
 }
 )");
-    ASSERT_EQ(stages.error, "");
-    std::array<float, kFloats> got = {};
-    std::string error;
-    ASSERT_TRUE(draw_with(stages, got, error)) << error;
     // 1*3 - 1*4 + 2*-5 - 2*6; 1*5 + 2*6 + 3*7 + 4*8; bytes 01 7f ff 80 from the low end;
     // 127, -128 (0x80), 5, 0; 0x000201ff + 255.
-    const float want[] = {32, 31, 0, 32, 3, -23, 70, -1, -128 + 127, 0x0005807f, 0x000201ff + 255};
-    for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;
+    expect_written(stages, {32, 31, 0, 32, 3, -23, 70, -1, -128 + 127, 0x0005807f, 0x000201ff + 255});
+}
+
+}  // namespace
+
+namespace {
+
+// modf and frexp keep the sign on the fraction and give a fraction in [0.5, 1).
+TEST(Pixels, ModfAndFrexpOnTheDriver) {
+    const Stages stages = compile_stages(kDataAndQuad + R"(
+@fragment
+fn fs_main() -> @location(0) vec4<f32> {
+    let x = data[11];
+    let m = modf(x - 2.75);
+    let v = modf(vec2f(x + 1.5, x - 0.5));
+    let f = frexp(x + 12.0);
+    let z = frexp(x);
+    data[0] = m.fract;
+    data[1] = m.whole;
+    data[2] = v.fract.x + v.whole.x * 10.0;
+    data[3] = v.fract.y;
+    data[4] = f.fract;
+    data[5] = f32(f.exp);
+    data[6] = z.fract + f32(z.exp);
+    return vec4f(0.0);
+}
+)");
+    // -2.75 = -2 + -0.75; 1.5 = 1 + 0.5; -0.5 = -0 + -0.5; 12 = 0.75 * 2^4; 0 = 0 * 2^0.
+    expect_written(stages, {-0.75f, -2.0f, 10.5f, -0.5f, 0.75f, 4.0f, 0.0f});
 }
 
 }  // namespace
