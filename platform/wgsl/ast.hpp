@@ -67,6 +67,7 @@ struct Expr {
     // translation writes instead of the expression: the GPU cannot work in
     // the abstract types' range.
     std::optional<double> folded;
+    bool parenthesized = false;  // written in parentheses (operators WGSL will not mix)
 };
 
 enum class VarKind { Var, Let, Const, Override, Param };
