@@ -325,7 +325,13 @@ void Checker::resolve_global(GlobalDecl& d) {
                 if (concrete && *concrete != a.type)
                     fail(a.span, fmt::format("`@workgroup_size` sizes must all have one type: `{}` and `{}`", tname(*concrete), tname(a.type)));
                 concrete = a.type;
+            }
+            // The shader compiler's own limits: sizes past them cannot be built.
+            static constexpr std::uint32_t kLargest[3] = {1024, 1024, 64};
+            for (std::size_t i = 0; i < w->args.size(); ++i) {
                 if (d.workgroup_size[i] == 0) fail(w->args[i]->span, "workgroup size must be at least 1");
+                if (d.workgroup_size[i] > kLargest[i])
+                    fail(w->args[i]->span, fmt::format("workgroup size {} is larger than {}, the most this compiler builds", d.workgroup_size[i], kLargest[i]));
             }
         } else if (d.stage == Stage::Compute) {
             fail(d.span, fmt::format("`@compute` function `{}` needs `@workgroup_size`", d.name));

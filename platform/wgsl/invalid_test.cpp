@@ -86,6 +86,9 @@ const Bad kBad[] = {
      "`textureSample` is only allowed in fragment shaders"},
     {"compute without workgroup size", "@compute $fn c() {}", "needs `@workgroup_size`"},
     {"workgroup size on a fragment shader", "@fragment $@workgroup_size(8) fn f() {}", "only allowed on `@compute`"},
+    {"zero workgroup size", "@compute @workgroup_size($0, 8) fn c() {}", "workgroup size must be at least 1"},
+    {"zero workgroup size from an override", "override n = 0u;\n@compute @workgroup_size(4u, $n) fn c() {}", "workgroup size must be at least 1"},
+    {"workgroup too deep", "@compute @workgroup_size(1, 1, $65) fn c() {}", "workgroup size 65 is larger than 64"},
     {"calling an entry point", "@fragment fn f() {}\nfn g() { $f(); }", "entry point `f` cannot be called"},
     {"two resources on one binding", "@group(0) @binding(0) var a: texture_2d<f32>;\n@group(0) @binding(0) var $b: texture_2d<f32>;\n"
      "@fragment fn f() -> @location(0) vec4f { return textureLoad(a, vec2i(), 0) + textureLoad(b, vec2i(), 0); }",
