@@ -75,6 +75,14 @@ std::string ascii(const std::string& name) {
         if (b < 0x80) out += c;
         else out += fmt::format("_x{:02x}", b);
     }
+    // GLSL names end at 1024 characters: a long one keeps its start and a
+    // hash of the whole, so that names stay apart.
+    constexpr std::size_t kLongest = 200;
+    if (out.size() > kLongest) {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        out = fmt::format("{}_h{:016x}", out.substr(0, kLongest - 20), h);
+    }
     return out;
 }
 
