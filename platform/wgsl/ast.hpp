@@ -63,6 +63,11 @@ struct Expr {
     enum class CallKind { None, Builtin, User, Construct, Convert, Bitcast };
     CallKind call = CallKind::None;
     bool const_index = false;  // Index: the index is a constant expression
+    // The value of an abstract constant expression made concrete, which the
+    // translation writes instead of the expression: the GPU cannot work in
+    // the abstract types' range.
+    std::optional<double> folded;
+    bool parenthesized = false;  // written in parentheses (operators WGSL will not mix)
 };
 
 enum class VarKind { Var, Let, Const, Override, Param };
@@ -160,6 +165,7 @@ struct GlobalDecl {
     std::uint32_t group = 0, binding = 0;
     bool has_binding = false;
     std::uint32_t override_id = 0;
+    std::optional<double> override_default;  // worked out from other overrides' defaults
     std::vector<const GlobalDecl*> callees;  // user functions called directly
     std::vector<const GlobalDecl*> globals_used;  // module-scope vars used directly
 };

@@ -1,6 +1,8 @@
 // Type rules of WGSL's built-in functions (the subset shaders use).
 #include "wgsl/checker.hpp"
 
+#include <algorithm>
+
 namespace wgsl::detail {
 
 namespace {
@@ -8,8 +10,8 @@ namespace {
 enum class Family {
     FloatUnary, Derivative, NumericUnary, FloatBinary, NumericBinary, FloatTernary, Clamp, Mix,
     Dot, Cross, Length, Distance, Normalize, Reflect, Refract, FaceForward, AllAny, Select,
-    Transpose, Determinant, IntUnary, ExtractBits, InsertBits, Ldexp, Pack, Unpack, ArrayLength,
-    Barrier, Texture, Unsupported
+    Transpose, Determinant, IntUnary, ExtractBits, InsertBits, Ldexp, Pack, Unpack, PackBytes, UnpackBytes,
+    DotBytes, ArrayLength, Barrier, UniformLoad, Split, Texture, Unsupported
 };
 
 const std::map<std::string, Family, std::less<>>& families() {
@@ -46,6 +48,11 @@ const std::map<std::string, Family, std::less<>>& families() {
         t["ldexp"] = Family::Ldexp;
         for (const char* n : {"pack4x8snorm", "pack4x8unorm", "pack2x16snorm", "pack2x16unorm", "pack2x16float"}) t[n] = Family::Pack;
         for (const char* n : {"unpack4x8snorm", "unpack4x8unorm", "unpack2x16snorm", "unpack2x16unorm", "unpack2x16float"}) t[n] = Family::Unpack;
+        for (const char* n : {"pack4xI8", "pack4xU8", "pack4xI8Clamp", "pack4xU8Clamp"}) t[n] = Family::PackBytes;
+        t["unpack4xI8"] = t["unpack4xU8"] = Family::UnpackBytes;
+        t["dot4I8Packed"] = t["dot4U8Packed"] = Family::DotBytes;
+        t["workgroupUniformLoad"] = Family::UniformLoad;
+        t["modf"] = t["frexp"] = Family::Split;
         t["arrayLength"] = Family::ArrayLength;
         t["workgroupBarrier"] = t["storageBarrier"] = t["textureBarrier"] = Family::Barrier;
         for (const char* n : {"textureSample", "textureSampleBias", "textureSampleLevel", "textureSampleGrad", "textureSampleCompare",
@@ -53,9 +60,8 @@ const std::map<std::string, Family, std::less<>>& families() {
                               "textureDimensions", "textureNumLayers", "textureNumLevels", "textureNumSamples", "textureGather",
                               "textureGatherCompare"})
             t[n] = Family::Texture;
-        for (const char* n : {"modf", "frexp", "atomicLoad", "atomicStore", "atomicAdd", "atomicSub", "atomicMax", "atomicMin",
+        for (const char* n : {"atomicLoad", "atomicStore", "atomicAdd", "atomicSub", "atomicMax", "atomicMin",
                               "atomicAnd", "atomicOr", "atomicXor", "atomicExchange", "atomicCompareExchangeWeak",
-                              "workgroupUniformLoad", "dot4I8Packed", "dot4U8Packed", "pack4xI8", "pack4xU8", "unpack4xI8", "unpack4xU8",
                               "subgroupAdd", "subgroupBallot", "subgroupBroadcast"})
             t[n] = Family::Unsupported;
         return t;
@@ -64,6 +70,28 @@ const std::map<std::string, Family, std::less<>>& families() {
 }
 
 }  // namespace
+
+TypeId Checker::result_struct(const std::string& name, std::initializer_list<std::pair<const char*, TypeId>> fields) {
+    if (auto it = result_structs_.find(name); it != result_structs_.end()) return it->second;
+    Type st;
+    st.kind = Type::Kind::Struct;
+    st.name = name;
+    std::uint32_t offset = 0, align = 1;
+    for (const auto& [field, type] : fields) {
+        StructField f;
+        f.name = field;
+        f.type = type;
+        f.align = t_.align_of(type);
+        f.size = t_.size_of(type);
+        f.offset = offset = round_up(f.align, offset);
+        offset += f.size;
+        align = std::max(align, f.align);
+        st.fields.push_back(f);
+    }
+    st.struct_align = align;
+    st.struct_size = round_up(align, offset);
+    return result_structs_[name] = t_.add_struct(std::move(st));
+}
 
 bool Checker::check_builtin(Expr& e) {
     auto it = families().find(e.name);
@@ -96,6 +124,9 @@ bool Checker::check_builtin(Expr& e) {
     };
     auto needs_fragment = [&] {
         if (fn_ && !fragment_only_.count(fn_)) fragment_only_[fn_] = StageUse{e.span, fmt::format("`{}`", n)};
+    };
+    auto needs_compute = [&] {
+        if (fn_ && !compute_only_.count(fn_)) compute_only_[fn_] = StageUse{e.span, fmt::format("`{}`", n)};
     };
     e.call = Expr::CallKind::Builtin;
     switch (fam) {
@@ -222,7 +253,6 @@ bool Checker::check_builtin(Expr& e) {
             t = t_.concrete(t);
             to_all(t, 0, 1);
         }
-        if (n == "countLeadingZeros" || n == "countTrailingZeros") fail(e.span, fmt::format("built-in function `{}` is not supported", n));
         return e.type = t, true;
     }
     case Family::ExtractBits:
@@ -265,9 +295,42 @@ bool Checker::check_builtin(Expr& e) {
     }
     case Family::Barrier: {
         count(0);
-        if (n == "textureBarrier") fail(e.span, "built-in function `textureBarrier` is not supported");
-        if (fn_ && !compute_only_.count(fn_)) compute_only_[fn_] = StageUse{e.span, fmt::format("`{}`", n)};
+        needs_compute();
         return e.type = t_.void_type(), true;
+    }
+    case Family::UniformLoad: {
+        count(1);
+        const TypeId t = args[0]->type;
+        if (!is_kind(t, Type::Kind::Pointer) || ty(t).space != AddressSpace::Workgroup)
+            fail(args[0]->span, fmt::format("`workgroupUniformLoad` expects a pointer into `workgroup` memory, found `{}`", tname(t)));
+        needs_compute();
+        return e.type = ty(t).elem, true;
+    }
+    case Family::Split: {
+        // The result struct of WGSL's own naming, one per argument type.
+        count(1);
+        TypeId t = float_type(args[0]->type, args[0]->span);
+        if (t_.is_abstract(t)) t = t_.concrete(t);
+        to_all(t, 0, 1);
+        const bool vector = is_kind(t, Type::Kind::Vector);
+        const std::string name = fmt::format("__{}_result_{}", n, vector ? fmt::format("vec{}_f32", ty(t).n) : "f32");
+        const bool is_modf = n == "modf";
+        return e.type = result_struct(name, {{"fract", t}, {is_modf ? "whole" : "exp", is_modf ? t : t_.with_scalar(t, Scalar::I32)}}), true;
+    }
+    case Family::PackBytes: {
+        count(1);
+        convert(*args[0], t_.vec(4, n[6] == 'I' ? Scalar::I32 : Scalar::U32), fmt::format("argument 1 of `{}`", n));
+        return e.type = u32(), true;
+    }
+    case Family::UnpackBytes: {
+        count(1);
+        convert(*args[0], u32(), fmt::format("argument 1 of `{}`", n));
+        return e.type = t_.vec(4, n[8] == 'I' ? Scalar::I32 : Scalar::U32), true;
+    }
+    case Family::DotBytes: {
+        count(2);
+        to_all(u32(), 0, 2);
+        return e.type = n[4] == 'I' ? i32() : u32(), true;
     }
     case Family::Texture:
     case Family::Unsupported:
@@ -330,13 +393,14 @@ bool Checker::check_builtin(Expr& e) {
         if (i != args.size()) fail(args[i]->span, fmt::format("`{}` takes no argument here", n));
     };
     const TypeId sampled_result = depth ? f32() : t_.vec(4, T.scalar);
-    auto need_float = [&] {
-        if (!depth && T.scalar != Scalar::F32) fail(tex.span, fmt::format("`{}` needs a float texture, found `{}`", n, tname(tt)));
+    // Gathers read integer textures too; sampling filters, so it needs floats.
+    auto need_sampled = [&](bool floats_only) {
+        if (floats_only && !depth && T.scalar != Scalar::F32) fail(tex.span, fmt::format("`{}` needs a float texture, found `{}`", n, tname(tt)));
         if (T.multisampled) fail(tex.span, fmt::format("`{}` cannot sample a multisampled texture", n));
         if (storage) fail(tex.span, fmt::format("`{}` cannot sample a storage texture", n));
     };
     if (n == "textureSample" || n == "textureSampleBias" || n == "textureSampleLevel" || n == "textureSampleGrad") {
-        need_float();
+        need_sampled(true);
         if (n != "textureSampleLevel") needs_fragment();
         if (depth && (n == "textureSampleBias" || n == "textureSampleGrad")) fail(tex.span, fmt::format("`{}` cannot take a depth texture", n));
         sampler(false);
@@ -369,7 +433,7 @@ bool Checker::check_builtin(Expr& e) {
         return e.type = n == "textureGatherCompare" ? t_.vec(4, Scalar::F32) : f32(), true;
     }
     if (gather) {
-        need_float();
+        need_sampled(false);
         if (T.dim == TexDim::D1 || T.dim == TexDim::D3) fail(tex.span, "`textureGather` needs a 2-D or cube texture");
         sampler(false);
         coords();

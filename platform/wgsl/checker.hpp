@@ -35,6 +35,8 @@ void only_attributes(const std::vector<Attribute>& attrs, std::initializer_list<
 const Attribute* find_attr(const std::vector<Attribute>& attrs, std::string_view name);
 
 
+bool fits_f32(double v);
+
 [[noreturn]] inline void fail(Span span, std::string message, std::string label = {}) {
     Error e;
     e.kind = ErrorKind::Validation;
@@ -66,12 +68,15 @@ public:
     // Expressions (validator.cpp).
     TypeId check(Expr& e);
     TypeId check_value(Expr& e);  // as check(), but the result must not be a pointer/void/type
-    TypeId guard_value(const Expr& e);  // the checks of check_value on a checked expression
+    TypeId guard_value(const Expr& e);
+    TypeId check_constant(Expr& e);  // as check_value(), naming only constants  // the checks of check_value on a checked expression
     void convert(Expr& e, TypeId target, const std::string& what);
     bool convertible(TypeId from, TypeId to) const;
     std::optional<TypeId> unify(TypeId a, TypeId b);
     void retype(Expr& e, TypeId target);
     void concretize(Expr& e);
+    // An abstract constant made `to`: it must fit, and it keeps its value.
+    void fold_abstract(Expr& e, Scalar to);
     std::optional<ConstValue> eval(const Expr& e);
     std::string tname(TypeId id) const { return t_.name(id); }
 
@@ -85,6 +90,9 @@ public:
 
     // Built-in functions (builtins.cpp). Returns false when the name is not a built-in.
     bool check_builtin(Expr& e);
+    // The struct a built-in returns (modf, frexp), made once per name.
+    TypeId result_struct(const std::string& name, std::initializer_list<std::pair<const char*, TypeId>> fields);
+    std::map<std::string, TypeId> result_structs_;
 
     Module& m_;
     TypeTable& t_;
@@ -96,6 +104,9 @@ public:
     int switches_ = 0;
     bool in_continuing_ = false;
     bool const_context_ = false;  // only const declarations and literals may be named
+    // Whether eval() takes an override for its default value: only where
+    // WGSL allows an override expression (override defaults, workgroup sizes).
+    bool eval_overrides_ = false;
     std::set<const GlobalDecl*> resolving_;
     std::set<const GlobalDecl*> resolved_;
     std::set<const GlobalDecl*> checking_consts_;
@@ -125,6 +136,7 @@ public:
     IoAttrs read_io(const std::vector<Attribute>& attrs);
     void check_stmts(std::vector<StmtPtr>& body);
     void check_stmt(Stmt& s);
+    void check_loop_ends(const Stmt& loop);  // WGSL refuses a loop with no way out
     void declare_local(VarDecl& v);
     VarDecl* find_local(const std::string& name);
 

@@ -1,6 +1,7 @@
 // Implicit conversions of abstract values and constant evaluation.
 #include "wgsl/checker.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -42,6 +43,29 @@ bool Checker::is_numeric_like(TypeId id) const {
 }
 
 // ---- conversions -----------------------------------------------------------
+
+// Whether the value rounds to a finite f32 (the largest f32 plus half its step
+// is the first value that rounds up to infinity).
+bool fits_f32(double v) {
+    return std::isfinite(v) && std::abs(v) < std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+}
+
+void Checker::fold_abstract(Expr& e, Scalar to) {
+    if (!t_.is_scalar(e.type) || !t_.is_abstract(e.type)) return;
+    const auto v = eval(e);
+    if (!v || v->kind == ConstValue::Kind::Bool) return;
+    if (to == Scalar::F32) {
+        const double x = v->kind == ConstValue::Kind::Float ? v->f : static_cast<double>(v->i);
+        if (!fits_f32(x)) fail(e.span, fmt::format("value {} does not fit in `f32`", x));
+        const double largest = std::numeric_limits<float>::max();
+        e.folded = std::clamp(x, -largest, largest);
+    } else if ((to == Scalar::I32 || to == Scalar::U32) && v->kind == ConstValue::Kind::Int) {
+        const bool ok = to == Scalar::I32 ? (v->i >= std::numeric_limits<std::int32_t>::min() && v->i <= std::numeric_limits<std::int32_t>::max())
+                                          : (v->i >= 0 && v->i <= std::numeric_limits<std::uint32_t>::max());
+        if (!ok) fail(e.span, fmt::format("value {} does not fit in `{}`", v->i, scalar_name(to)));
+        e.folded = static_cast<double>(v->i);
+    }
+}
 
 bool Checker::convertible(TypeId from, TypeId to) const {
     if (from == to) return true;
@@ -86,7 +110,9 @@ void Checker::retype(Expr& e, TypeId target) {
 }
 
 void Checker::concretize(Expr& e) {
-    if (e.type != kNoType && t_.is_abstract(e.type)) retype(e, t_.concrete(e.type));
+    if (e.type == kNoType || !t_.is_abstract(e.type)) return;
+    fold_abstract(e, t_.scalar_of(t_.concrete(e.type)));
+    retype(e, t_.concrete(e.type));
 }
 
 void Checker::convert(Expr& e, TypeId target, const std::string& what) {
@@ -94,14 +120,7 @@ void Checker::convert(Expr& e, TypeId target, const std::string& what) {
     if (!convertible(e.type, target)) {
         fail(e.span, fmt::format("{}: expected `{}`, found `{}`", what, tname(target), tname(e.type)));
     }
-    const Scalar to = t_.scalar_of(target);
-    if (t_.scalar_of(e.type) == Scalar::AbstractInt && (to == Scalar::I32 || to == Scalar::U32) && t_.is_scalar(target)) {
-        if (auto v = eval(e); v && v->kind == ConstValue::Kind::Int) {
-            const bool ok = to == Scalar::I32 ? (v->i >= std::numeric_limits<std::int32_t>::min() && v->i <= std::numeric_limits<std::int32_t>::max())
-                                              : (v->i >= 0 && v->i <= std::numeric_limits<std::uint32_t>::max());
-            if (!ok) fail(e.span, fmt::format("value {} does not fit in `{}`", v->i, scalar_name(to)));
-        }
-    }
+    if (t_.is_scalar(target)) fold_abstract(e, t_.scalar_of(target));
     retype(e, target);
 }
 
@@ -139,7 +158,7 @@ std::optional<ConstValue> Checker::eval(const Expr& e) {
             }
             if (e.local && e.local->kind == VarKind::Const && e.local->init) return eval(*e.local->init);
         }
-        if (g && g->kind == GlobalDecl::Kind::Const) return const_value(*g);
+        if (g && (g->kind == GlobalDecl::Kind::Const || (g->kind == GlobalDecl::Kind::Override && eval_overrides_))) return const_value(*g);
         return std::nullopt;
     }
     case Expr::Kind::Unary: {
@@ -199,7 +218,8 @@ std::optional<ConstValue> Checker::eval(const Expr& e) {
         if (op == "&") return ConstValue{K::Int, x & y, 0.0, false};
         if (op == "|") return ConstValue{K::Int, x | y, 0.0, false};
         if (op == "^") return ConstValue{K::Int, x ^ y, 0.0, false};
-        if (op == "<<") return y >= 0 && y < 32 ? std::optional(ConstValue{K::Int, x << y, 0.0, false}) : std::nullopt;
+        // Abstract integers are 64 bits wide: no bit may leave them.
+        if (op == "<<") return y >= 0 && y < 63 && x > -(1LL << (62 - y)) && x < (1LL << (62 - y)) ? std::optional(ConstValue{K::Int, x << y, 0.0, false}) : std::nullopt;
         if (op == ">>") return y >= 0 && y < 64 ? std::optional(ConstValue{K::Int, x >> y, 0.0, false}) : std::nullopt;
         // Both within 2^53, so exact as doubles.
         return compare(op, static_cast<double>(x), static_cast<double>(y));

@@ -80,6 +80,14 @@ IoAttrs Checker::read_io(const std::vector<Attribute>& attrs) {
 
 // ---- module-scope declarations --------------------------------------------
 
+TypeId Checker::check_constant(Expr& e) {
+    const bool saved = const_context_;
+    const_context_ = true;
+    check_value(e);
+    const_context_ = saved;
+    return e.type;
+}
+
 void Checker::resolve_global(GlobalDecl& d) {
     if (resolved_.count(&d)) return;
     if (resolving_.count(&d)) fail(d.span, fmt::format("`{}` depends on itself", d.name));
@@ -154,10 +162,7 @@ void Checker::resolve_global(GlobalDecl& d) {
         VarDecl& v = *d.var;
         only_attributes(v.attrs, {}, "a `const`");
         if (!v.init) fail(v.span, fmt::format("`const {}` needs an initializer", v.name));
-        const bool saved = const_context_;
-        const_context_ = true;
-        check_value(*v.init);
-        const_context_ = saved;
+        check_constant(*v.init);
         if (v.type_ref) {
             v.type = resolve_type(*v.type_ref);
             convert(*v.init, v.type, fmt::format("initializer of `{}`", v.name));
@@ -173,11 +178,13 @@ void Checker::resolve_global(GlobalDecl& d) {
         only_attributes(v.attrs, {"id"}, "an `override`");
         if (v.type_ref) v.type = resolve_type(*v.type_ref);
         if (v.init) {
-            const bool saved = const_context_;
-            const_context_ = true;
-            check_value(*v.init);
-            const_context_ = saved;
-            if (!eval(*v.init)) fail(v.init->span, "the default of an `override` must be a constant expression");
+            check_constant(*v.init);
+            eval_overrides_ = true;
+            const auto value = eval(*v.init);
+            eval_overrides_ = false;
+            if (!value) fail(v.init->span, "the default of an `override` must be a constant or override expression");
+            d.override_default = value->kind == ConstValue::Kind::Int ? static_cast<double>(value->i)
+                               : value->kind == ConstValue::Kind::Float ? value->f : (value->b ? 1.0 : 0.0);
             if (v.type == kNoType) {
                 concretize(*v.init);
                 v.type = v.init->type;
@@ -199,8 +206,15 @@ void Checker::resolve_global(GlobalDecl& d) {
     case GlobalDecl::Kind::Var: {
         VarDecl& v = *d.var;
         only_attributes(v.attrs, {"group", "binding"}, "a module-scope `var`");
-        if (!v.type_ref) fail(v.span, fmt::format("module-scope `var {}` needs a type", v.name));
-        v.type = resolve_type(*v.type_ref);
+        if (!v.type_ref && !v.init) fail(v.span, fmt::format("module-scope `var {}` needs a type or an initializer", v.name));
+        if (v.type_ref) {
+            v.type = resolve_type(*v.type_ref);
+        } else {
+            check_constant(*v.init);
+            concretize(*v.init);
+            v.type = v.init->type;
+        }
+        const Span type_span = v.type_ref ? v.type_ref->span : v.init->span;
         const Type::Kind k = ty(v.type).kind;
         const bool handle = k == Type::Kind::Sampler || k == Type::Kind::ComparisonSampler || k == Type::Kind::Texture ||
                             k == Type::Kind::DepthTexture || k == Type::Kind::StorageTexture;
@@ -240,24 +254,23 @@ void Checker::resolve_global(GlobalDecl& d) {
             d.has_binding = true;
             if (!handle) {
                 if (!t_.is_host_shareable(v.type))
-                    fail(v.type_ref->span, fmt::format("`{}` cannot be stored in a {} buffer", tname(v.type), sp));
+                    fail(type_span, fmt::format("`{}` cannot be stored in a {} buffer", tname(v.type), sp));
                 if (v.space == AddressSpace::Uniform && t_.has_runtime_array(v.type))
-                    fail(v.type_ref->span, "a uniform buffer cannot hold a runtime-sized array");
+                    fail(type_span, "a uniform buffer cannot hold a runtime-sized array");
             }
         } else if (g || b) {
             fail((g ? g : b)->span, fmt::format("`@group` and `@binding` are only for resources, not `var<{}>`", sp));
         }
         if (!resource && t_.has_runtime_array(v.type) )
-            fail(v.type_ref->span, "runtime-sized arrays are only allowed in storage buffers");
+            fail(type_span, "runtime-sized arrays are only allowed in storage buffers");
         if (!resource && !t_.is_constructible(v.type))
-            fail(v.type_ref->span, fmt::format("`{}` cannot be stored in `var<{}>`", tname(v.type), sp));
+            fail(type_span, fmt::format("`{}` cannot be stored in `var<{}>`", tname(v.type), sp));
         if (v.init) {
             if (v.space != AddressSpace::Private) fail(v.init->span, fmt::format("`var<{}>` cannot have an initializer", sp.empty() ? "handle" : sp));
-            const bool saved = const_context_;
-            const_context_ = true;
-            check_value(*v.init);
-            const_context_ = saved;
-            convert(*v.init, v.type, fmt::format("initializer of `{}`", v.name));
+            if (v.type_ref) {
+                check_constant(*v.init);
+                convert(*v.init, v.type, fmt::format("initializer of `{}`", v.name));
+            }
         }
         if (v.space == AddressSpace::Uniform) {
             // WGSL's uniform layout rules: strides and nested structs on 16 bytes.
@@ -285,7 +298,7 @@ void Checker::resolve_global(GlobalDecl& d) {
                     }
                 }
             };
-            check_uniform(v.type, v.type_ref->span);
+            check_uniform(v.type, type_span);
         }
         d.type = v.type;
         break;
@@ -300,9 +313,25 @@ void Checker::resolve_global(GlobalDecl& d) {
         if (const Attribute* w = find_attr(d.attrs, "workgroup_size")) {
             if (d.stage != Stage::Compute) fail(w->span, "`@workgroup_size` is only allowed on `@compute` functions");
             if (w->args.empty() || w->args.size() > 3) fail(w->span, "`@workgroup_size` takes one to three sizes");
+            std::optional<TypeId> concrete;
             for (std::size_t i = 0; i < w->args.size(); ++i) {
+                eval_overrides_ = true;
                 d.workgroup_size[i] = attr_uint(*w, i);
+                eval_overrides_ = false;
+                const Expr& a = *w->args[i];
+                if (a.type != i32() && a.type != u32() && !t_.is_abstract(a.type))
+                    fail(a.span, fmt::format("`@workgroup_size` sizes must be `i32` or `u32`, found `{}`", tname(a.type)));
+                if (t_.is_abstract(a.type)) continue;
+                if (concrete && *concrete != a.type)
+                    fail(a.span, fmt::format("`@workgroup_size` sizes must all have one type: `{}` and `{}`", tname(*concrete), tname(a.type)));
+                concrete = a.type;
+            }
+            // The shader compiler's own limits: sizes past them cannot be built.
+            static constexpr std::uint32_t kLargest[3] = {1024, 1024, 64};
+            for (std::size_t i = 0; i < w->args.size(); ++i) {
                 if (d.workgroup_size[i] == 0) fail(w->args[i]->span, "workgroup size must be at least 1");
+                if (d.workgroup_size[i] > kLargest[i])
+                    fail(w->args[i]->span, fmt::format("workgroup size {} is larger than {}, the most this compiler builds", d.workgroup_size[i], kLargest[i]));
             }
         } else if (d.stage == Stage::Compute) {
             fail(d.span, fmt::format("`@compute` function `{}` needs `@workgroup_size`", d.name));

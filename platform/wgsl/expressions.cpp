@@ -73,7 +73,7 @@ TypeId Checker::check(Expr& e) {
         return e.type = t_.scalar(Scalar::AbstractInt);
     case Expr::Kind::Float:
         if (e.suffix == 'f') {
-            if (std::isinf(static_cast<float>(e.float_value))) fail(e.span, fmt::format("`{}` does not fit in `f32`", e.name));
+            if (!fits_f32(e.float_value)) fail(e.span, fmt::format("`{}` does not fit in `f32`", e.name));
             return e.type = f32();
         }
         if (std::isinf(e.float_value)) fail(e.span, fmt::format("`{}` is too large", e.name));
@@ -247,6 +247,9 @@ TypeId Checker::check(Expr& e) {
         }
         if (op == "<<" || op == ">>") {
             if (!is_integer_like(a.type)) mismatch();
+            // An abstract left side stays abstract only in a constant
+            // expression; shifted by a run-time amount it becomes `i32`.
+            if (t_.is_abstract(a.type) && !eval(b)) concretize(a);
             const TypeId amount = t_.with_scalar(a.type, Scalar::U32);
             if (!t_.is_abstract(a.type)) {
                 if (!convertible(b.type, amount)) mismatch();
@@ -425,8 +428,10 @@ TypeId Checker::check(Expr& e) {
             target = resolve_type(r);
         } else if (inferred.count(n)) {
             // Inferred element type: from the arguments.
-            if (e.args.empty()) fail(e.span, fmt::format("`{}()` needs template arguments or values", n));
+            // Without arguments: the zero value of the abstract type.
+            if (e.args.empty() && n == "array") fail(e.span, "`array()` needs template arguments or values");
             std::optional<TypeId> elem;
+            if (e.args.empty()) elem = t_.scalar(n[0] == 'v' ? Scalar::AbstractInt : Scalar::AbstractFloat);
             for (ExprPtr& a : e.args) {
                 TypeId s = a->type;
                 if (n != "array") {

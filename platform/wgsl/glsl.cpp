@@ -31,6 +31,18 @@ float wgsl_fmod(float a, float b) { return a - b * trunc(a / b); }
 vec2 wgsl_fmod(vec2 a, vec2 b) { return a - b * trunc(a / b); }
 vec3 wgsl_fmod(vec3 a, vec3 b) { return a - b * trunc(a / b); }
 vec4 wgsl_fmod(vec4 a, vec4 b) { return a - b * trunc(a / b); }
+vec2 wgsl_quantize(vec2 v) { return unpackHalf2x16(packHalf2x16(v)); }
+float wgsl_quantize(float v) { return wgsl_quantize(vec2(v, 0.0)).x; }
+vec3 wgsl_quantize(vec3 v) { return vec3(wgsl_quantize(v.xy), wgsl_quantize(v.z)); }
+vec4 wgsl_quantize(vec4 v) { return vec4(wgsl_quantize(v.xy), wgsl_quantize(v.zw)); }
+uint wgsl_pack4xU8(uvec4 v) { uvec4 b = v & 0xffu; return b.x | (b.y << 8) | (b.z << 16) | (b.w << 24); }
+uint wgsl_pack4xI8(ivec4 v) { return wgsl_pack4xU8(uvec4(v)); }
+uint wgsl_pack4xU8Clamp(uvec4 v) { return wgsl_pack4xU8(min(v, uvec4(255u))); }
+uint wgsl_pack4xI8Clamp(ivec4 v) { return wgsl_pack4xU8(uvec4(clamp(v, ivec4(-128), ivec4(127)))); }
+uvec4 wgsl_unpack4xU8(uint p) { return (uvec4(p) >> uvec4(0u, 8u, 16u, 24u)) & 0xffu; }
+ivec4 wgsl_unpack4xI8(uint p) { return (ivec4(uvec4(p) << uvec4(24u, 16u, 8u, 0u))) >> 24; }
+int wgsl_dot4I8Packed(uint a, uint b) { ivec4 x = wgsl_unpack4xI8(a), y = wgsl_unpack4xI8(b); return x.x * y.x + x.y * y.y + x.z * y.z + x.w * y.w; }
+uint wgsl_dot4U8Packed(uint a, uint b) { uvec4 x = wgsl_unpack4xU8(a), y = wgsl_unpack4xU8(b); return x.x * y.x + x.y * y.y + x.z * y.z + x.w * y.w; }
 )";
 
 }  // namespace
@@ -62,6 +74,14 @@ std::string ascii(const std::string& name) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) out += c;
         else out += fmt::format("_x{:02x}", b);
+    }
+    // GLSL names end at 1024 characters: a long one keeps its start and a
+    // hash of the whole, so that names stay apart.
+    constexpr std::size_t kLongest = 200;
+    if (out.size() > kLongest) {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        out = fmt::format("{}_h{:016x}", out.substr(0, kLongest - 20), h);
     }
     return out;
 }
@@ -183,7 +203,7 @@ void Writer::entry_main(std::string& head) {
             output("result", f.type, io.location, io.builtin, io.interpolate, io.sampling, io.invariant);
         }
     }
-    head += "void main() {\n" + body + "}\n";
+    head += "void main() {\n" + main_prologue_ + body + "}\n";
 }
 
 std::string Writer::run() {
@@ -221,11 +241,26 @@ std::string Writer::run() {
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Struct) emit_struct(d->type);
     }
+    for (TypeId id = 0; static_cast<std::size_t>(id) < t_.size(); ++id) {
+        if (ty(id).kind == Type::Kind::Struct && ty(id).name.compare(0, 2, "__") == 0) emit_struct(id);
+    }
+    const std::size_t helpers_at = head.size();
     for (const auto& d : m_.decls) {
         if (d->kind == GlobalDecl::Kind::Override) {
+            // A specialization constant starts from a literal: a default
+            // worked out from other overrides is written as its value.
             const VarDecl& v = *d->var;
-            head += fmt::format("layout(constant_id = {}) const {} {} = {};\n", d->override_id, type(v.type), ident(d->name),
-                                v.init ? expr(*v.init) : zero(v.type));
+            std::string value = zero(v.type);
+            if (d->override_default) {
+                const double x = *d->override_default;
+                switch (t_.scalar_of(v.type)) {
+                case Scalar::Bool: value = x != 0.0 ? "true" : "false"; break;
+                case Scalar::U32: value = fmt::format("{}u", static_cast<std::uint32_t>(x)); break;
+                case Scalar::I32: value = fmt::format("{}", static_cast<std::int32_t>(x)); break;
+                default: value = float_text(x); break;
+                }
+            }
+            head += fmt::format("layout(constant_id = {}) const {} {} = {};\n", d->override_id, type(v.type), ident(d->name), value);
         }
     }
     for (const auto& d : m_.decls) {
@@ -259,9 +294,18 @@ std::string Writer::run() {
             }
             break;
         }
-        case AddressSpace::Private:
-            head += fmt::format("{} {}{} = {};\n", base_type(v.type), name, dims(v.type), v.init ? expr(*v.init) : zero(v.type));
+        case AddressSpace::Private: {
+            // A global's initializer must be constant: a call to a zeroing
+            // helper waits for main().
+            const std::string z = v.init ? std::string() : zero(v.type);
+            if (z.find("wgsl_zero_") != std::string::npos) {
+                head += fmt::format("{} {}{};\n", base_type(v.type), name, dims(v.type));
+                main_prologue_ += fmt::format("    {} = {};\n", name, z);
+            } else {
+                head += fmt::format("{} {}{} = {};\n", base_type(v.type), name, dims(v.type), v.init ? expr(*v.init) : z);
+            }
             break;
+        }
         case AddressSpace::Workgroup:
             head += fmt::format("shared {} {}{};\n", base_type(v.type), name, dims(v.type));
             break;
@@ -280,6 +324,9 @@ std::string Writer::run() {
         block(d->body);
         head += signature(*d) + " {\n" + out_ + "}\n";
     }
+    std::string helpers = zero_helpers_;
+    for (TypeId t : uniform_loads_) helpers += fmt::format("{} wgsl_uniform_load({} v) {{ barrier(); return v; }}\n", type(t), type(t));
+    head.insert(helpers_at, helpers);
     entry_main(head);
     return head;
 }

@@ -20,6 +20,7 @@ std::string Writer::builtin(const Expr& e) {
         {"pack2x16float", "packHalf2x16"}, {"unpack4x8snorm", "unpackSnorm4x8"}, {"unpack4x8unorm", "unpackUnorm4x8"},
         {"unpack2x16snorm", "unpackSnorm2x16"}, {"unpack2x16unorm", "unpackUnorm2x16"}, {"unpack2x16float", "unpackHalf2x16"}};
     if (auto it = renamed.find(n); it != renamed.end()) return fmt::format("{}({})", it->second, all_args());
+    if (n == "textureBarrier") return "(memoryBarrierImage(), barrier())";
     if (n.compare(0, 7, "texture") == 0) return texture_call(e);
     if (n == "saturate") return fmt::format("clamp({}, 0.0, 1.0)", a(0));
     if (n == "clamp") return fmt::format("min(max({}, {}), {})", a(0), a(1), a(2));
@@ -29,6 +30,29 @@ std::string Writer::builtin(const Expr& e) {
         return fmt::format("({} ? {} : {})", a(2), a(1), a(0));
     }
     if (n == "dot" && t_.scalar_of(e.type) != Scalar::F32) return fmt::format("wgsl_dot({}, {})", a(0), a(1));
+    if (n == "countLeadingZeros" || n == "countTrailingZeros") {
+        // Through uint: findMSB of a negative int looks for the first 0.
+        const Type& t = ty(e.type);
+        const std::string u = t.kind == Type::Kind::Vector ? fmt::format("uvec{}", t.n) : "uint";
+        if (n == "countLeadingZeros") return fmt::format("{}(31 - findMSB({}({})))", type(e.type), u, a(0));
+        return fmt::format("{}(min({}(findLSB({})), {}(32u)))", type(e.type), u, a(0), u);
+    }
+    static const std::set<std::string, std::less<>> byte_packing = {"pack4xI8", "pack4xU8", "pack4xI8Clamp", "pack4xU8Clamp",
+                                                                    "unpack4xI8", "unpack4xU8", "dot4I8Packed", "dot4U8Packed"};
+    if (byte_packing.count(n)) return fmt::format("wgsl_{}({})", n, all_args());
+    if (n == "modf" || n == "frexp") {
+        const Type& r = ty(e.type);
+        const TypeId arg = e.args[0]->type;
+        if (split_helpers_.insert(e.type).second)
+            zero_helpers_ += fmt::format("{} wgsl_{}({} v) {{ {} r; r.{} = {}(v, r.{}); return r; }}\n", base_type(e.type), n, type(arg),
+                                         base_type(e.type), ident(r.fields[0].name), n, ident(r.fields[1].name));
+        return fmt::format("wgsl_{}({})", n, a(0));
+    }
+    if (n == "workgroupUniformLoad") {
+        // The value is read after the first barrier and handed on after the second.
+        uniform_loads_.insert(e.type);
+        return fmt::format("wgsl_uniform_load((barrier(), {}))", a(0));
+    }
     if (n == "countOneBits") return fmt::format("{}(bitCount({}))", type(e.type), a(0));
     if (n == "firstLeadingBit") return fmt::format("{}(findMSB({}))", type(e.type), a(0));
     if (n == "firstTrailingBit") return fmt::format("{}(findLSB({}))", type(e.type), a(0));
@@ -39,10 +63,7 @@ std::string Writer::builtin(const Expr& e) {
         if (n == "extractBits") return fmt::format("bitfieldExtract({}, int({}), int({}))", a(0), o, c);
         return fmt::format("bitfieldInsert({}, {}, int({}), int({}))", a(0), a(1), o, c);
     }
-    if (n == "quantizeToF16") {
-        if (ty(e.type).kind != Type::Kind::Scalar) fail(e.span, "`quantizeToF16` of a vector is not supported");
-        return fmt::format("unpackHalf2x16(packHalf2x16(vec2({}, 0.0))).x", a(0));
-    }
+    if (n == "quantizeToF16") return fmt::format("wgsl_quantize({})", a(0));
     if (n == "arrayLength") return fmt::format("uint({}.length())", a(0));
     if (n == "workgroupBarrier" || n == "storageBarrier") return "barrier()";
     return fmt::format("{}({})", n, all_args());

@@ -48,6 +48,13 @@ private:
     GlslOptions opt_;
     std::map<TypeId, std::vector<Slot>> slots_;
     std::set<const GlobalDecl*> reachable_;
+    std::set<TypeId> uniform_loads_;  // the types workgroupUniformLoad reads
+    // Large arrays are zeroed by a loop in a function of their own, in the
+    // order they were first needed (an element's before its array's).
+    std::set<TypeId> zero_arrays_;
+    std::set<TypeId> split_helpers_;  // modf and frexp, by result type
+    std::string zero_helpers_;        // and the helpers of modf and frexp
+    std::string main_prologue_;  // large private arrays, zeroed as main() starts
     int temp_ = 0;
     const Stmt* current_loop_ = nullptr;
 
@@ -80,7 +87,9 @@ private:
         case Type::Kind::Matrix: return fmt::format("mat{}x{}", t.n, t.rows);
         case Type::Kind::Array:
         case Type::Kind::RuntimeArray: return base_type(t.elem);
-        case Type::Kind::Struct: return "S_" + ascii(t.name);
+        // Built-in result structs are named "__modf_result_f32" and the like;
+        // GLSL keeps names with "__" for itself.
+        case Type::Kind::Struct: return t.name.compare(0, 2, "__") == 0 ? "S_wgsl" + t.name.substr(1) : "S_" + ascii(t.name);
         case Type::Kind::Pointer: return base_type(t.elem);
         case Type::Kind::Sampler: return "sampler";
         case Type::Kind::ComparisonSampler: return "samplerShadow";
@@ -104,6 +113,7 @@ private:
         return s == Scalar::Bool ? "false" : s == Scalar::U32 ? "0u" : (s == Scalar::F32 || s == Scalar::AbstractFloat) ? "0.0" : "0";
     }
 
+    static constexpr std::uint32_t kLongestZeroList = 64;
     std::string zero(TypeId id) {
         const Type& t = ty(id);
         switch (t.kind) {
@@ -111,9 +121,14 @@ private:
         case Type::Kind::Vector:
         case Type::Kind::Matrix: return fmt::format("{}({})", base_type(id), scalar_zero(t.scalar));
         case Type::Kind::Array: {
-            if (t.count > 4096) fail(entry_.span, fmt::format("`{}` is too large to be zero-initialised here", t_.name(id)));
-            std::string out = type(id) + "(";
             const std::string z = zero(t.elem);
+            if (t.count > kLongestZeroList) {
+                if (zero_arrays_.insert(id).second)
+                    zero_helpers_ += fmt::format("{} wgsl_zero_{}() {{ {} a{}; for (int i = 0; i < {}; ++i) a[i] = {}; return a; }}\n", type(id), id,
+                                                 base_type(id), dims(id), t.count, z);
+                return fmt::format("wgsl_zero_{}()", id);
+            }
+            std::string out = type(id) + "(";
             for (std::uint32_t i = 0; i < t.count; ++i) out += (i ? ", " : "") + z;
             return out + ")";
         }
@@ -303,6 +318,14 @@ private:
     std::string texture_call(const Expr& e);
 
     std::string expr(const Expr& e) {
+        if (e.folded && ty(e.type).kind == Type::Kind::Scalar) {
+            switch (ty(e.type).scalar) {
+            case Scalar::F32: return float_text(*e.folded);
+            case Scalar::I32: return fmt::format("{}", static_cast<std::int64_t>(*e.folded));
+            case Scalar::U32: return fmt::format("{}u", static_cast<std::int64_t>(*e.folded));
+            default: break;
+            }
+        }
         switch (e.kind) {
         case Expr::Kind::Bool: return e.bool_value ? "true" : "false";
         case Expr::Kind::Int:

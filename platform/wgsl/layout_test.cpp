@@ -137,6 +137,28 @@ TEST(Reflection, OverridesAndWorkgroupSizes) {
     EXPECT_EQ(wgsl_test::spirv_val(compiled->spirv), "");
 }
 
+// Defaults and workgroup sizes made of other overrides are worked out from
+// their defaults.
+TEST(Reflection, OverrideExpressions) {
+    auto shader = wgsl::load(
+        "override depth: f32 = -2.0;\noverride height = 2.0 * depth;\noverride block = 4u;\n"
+        "@compute @workgroup_size(block, block / 2u, 1) fn main() { _ = height; }\n");
+    ASSERT_TRUE(shader) << shader.error().text();
+    const auto& o = shader->reflection.overrides;
+    ASSERT_EQ(o.size(), 3u);
+    EXPECT_EQ(o[0].default_value, -2.0);
+    EXPECT_EQ(o[1].default_value, -4.0);
+    EXPECT_EQ(o[2].default_value, 4.0);
+    const wgsl::EntryPoint* e = wgsl::find_entry_point(shader->reflection, "main");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->workgroup_size[0], 4u);
+    EXPECT_EQ(e->workgroup_size[1], 2u);
+    auto compiled = wgsl::compile(*shader, "main");
+    ASSERT_TRUE(compiled) << compiled.error().text();
+    EXPECT_NE(compiled->glsl.find("w_height = -4.0;"), std::string::npos) << compiled->glsl;
+    EXPECT_NE(compiled->glsl.find("local_size_x = 4, local_size_y = 2,"), std::string::npos) << compiled->glsl;
+}
+
 }  // namespace
 
 namespace {

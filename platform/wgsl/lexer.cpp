@@ -1,5 +1,7 @@
 #include "wgsl/lexer.hpp"
 
+#include "wgsl/reserved_words.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -87,6 +89,10 @@ tl::expected<std::vector<Token>, Error> tokenize(std::string_view src) {
             while (j < src.size() && ident_char(static_cast<unsigned char>(src[j]))) ++j;
             tok.kind = Token::Kind::Ident;
             tok.text = std::string(src.substr(i, j - i));
+            if (is_reserved_word(tok.text))
+                return tl::unexpected(lex_error(here, fmt::format("`{}` is a reserved word in WGSL and cannot be used as a name", tok.text)));
+            if (tok.text.compare(0, 2, "__") == 0)
+                return tl::unexpected(lex_error(here, fmt::format("`{}`: names cannot start with `__`", tok.text)));
             advance(j - i);
             out.push_back(std::move(tok));
             continue;
@@ -126,17 +132,18 @@ tl::expected<std::vector<Token>, Error> tokenize(std::string_view src) {
                 }
             }
             const std::string digits(src.substr(i, j - i));
-            char suffix = 0;
-            if (j < src.size() && (src[j] == 'i' || src[j] == 'u' || src[j] == 'f' || src[j] == 'h')) {
-                suffix = src[j];
-                ++j;
-            }
-            if (j < src.size() && ident_char(static_cast<unsigned char>(src[j])))
-                return tl::unexpected(lex_error(here, fmt::format("malformed number `{}`", src.substr(i, j - i + 1))));
+            std::size_t end = j;
+            while (end < src.size() && ident_char(static_cast<unsigned char>(src[end]))) ++end;
+            const std::string_view written = src.substr(j, end - j);
+            const std::string_view number = src.substr(i, end - i);
+            if (written.size() > 1 || (written.size() == 1 && std::string_view("iufh").find(written[0]) == std::string_view::npos))
+                return tl::unexpected(lex_error(here, fmt::format("`{}`: `{}` is not a WGSL number suffix (only `i`, `u`, `f` and `h` are)", number, written)));
+            const char suffix = written.empty() ? 0 : written[0];
+            j = end;
             if (suffix == 'h') return tl::unexpected(lex_error(here, "f16 literals are not supported"));
             if (suffix == 'f') is_float = true;
             if (is_float && (suffix == 'i' || suffix == 'u'))
-                return tl::unexpected(lex_error(here, fmt::format("malformed number `{}`", src.substr(i, j - i))));
+                return tl::unexpected(lex_error(here, fmt::format("`{}`: a float literal cannot take the suffix `{}`", number, suffix)));
             tok.text = std::string(src.substr(i, j - i));
             if (is_float) {
                 tok.kind = Token::Kind::Float;

@@ -496,7 +496,23 @@ private:
         return e;
     }
 
+    // WGSL has no precedence between some operators: `a + b & c`,
+    // `a << b + c` and `a && b || c` need parentheses.
+    static bool is_bitwise(const std::string& op) { return op == "&" || op == "|" || op == "^"; }
+    static bool is_logical(const std::string& op) { return op == "&&" || op == "||"; }
+    void check_mixing(const std::string& op, Span span, const Expr& operand, bool left) const {
+        if (operand.kind != Expr::Kind::Binary || operand.parenthesized) return;
+        const std::string& inner = operand.name;
+        bool ok = true;
+        if (is_bitwise(op)) ok = left && inner == op;
+        else if (op == "<<" || op == ">>") ok = false;
+        else if (is_logical(op)) ok = (left && inner == op) || (!is_logical(inner) && !is_bitwise(inner));
+        if (!ok) fail_at(span, fmt::format("`{}` and `{}` cannot be mixed without parentheses", inner, op));
+    }
+
     ExprPtr binary(std::string op, Span span, ExprPtr l, ExprPtr r) {
+        check_mixing(op, span, *l, true);
+        check_mixing(op, span, *r, false);
         auto e = make_expr(Expr::Kind::Binary, span);
         e->name = std::move(op);
         e->args.push_back(std::move(l));
@@ -654,6 +670,7 @@ private:
         if (accept("(")) {
             ExprPtr e = expression();
             expect(")");
+            e->parenthesized = true;
             return e;
         }
         if (t.kind == Token::Kind::Ident && (t.text == "true" || t.text == "false")) {

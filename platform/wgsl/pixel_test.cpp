@@ -468,20 +468,67 @@ void expect_pixel(const std::vector<std::uint8_t>& px, std::uint32_t x, std::arr
     }
 }
 
-TEST(Pixels, WgslSemanticsOnTheDriver) {
-    auto shader = wgsl::load(kShader);
-    ASSERT_TRUE(shader) << shader.error().text();
+// A storage buffer and a vertex shader that covers the target, for fragment
+// shaders to follow.
+const std::string kDataAndQuad = R"(
+@group(0) @binding(0) var<storage, read_write> data: array<f32>;
+
+@vertex
+fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+    let p = vec2<f32>(f32((i << 1u) & 2u), f32(i & 2u));
+    return vec4<f32>(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The vertex and fragment SPIR-V of a shader with `vs_main` and `fs_main`,
+// or the first error.
+struct Stages {
+    std::vector<std::uint32_t> vs, fs;
+    std::string error;
+};
+
+Stages compile_stages(const std::string& text) {
+    auto shader = wgsl::load(text);
+    if (!shader) return {{}, {}, shader.error().text()};
     auto vs = wgsl::compile(*shader, "vs_main");
+    if (!vs) return {{}, {}, vs.error().text()};
     auto fs = wgsl::compile(*shader, "fs_main");
-    ASSERT_TRUE(vs) << vs.error().text();
-    ASSERT_TRUE(fs) << fs.error().text();
+    if (!fs) return {{}, {}, fs.error().text()};
+    return {vs->spirv, fs->spirv, {}};
+}
+
+// Draws with the storage buffer holding `floats`, which the draw may change,
+// and an empty depth texture.
+std::optional<std::vector<std::uint8_t>> draw_with(const Stages& stages, std::array<float, kFloats>& floats, std::string& error) {
+    Vulkan vk;
+    if (!vk.open()) return error = vk.error, std::nullopt;
+    Vulkan::Buffer data = vk.host_buffer(kFloats * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    std::memcpy(data.mapped, floats.data(), sizeof floats);
+    auto pixels = vk.draw(stages.vs, stages.fs, data, {0.0f, 0.0f, 0.0f, 0.0f});
+    if (!pixels) error = vk.error;
+    std::memcpy(floats.data(), data.mapped, sizeof floats);
+    return pixels;
+}
+
+// Draws over a zeroed buffer and compares its first floats with `want`.
+void expect_written(const Stages& stages, std::initializer_list<float> want) {
+    ASSERT_EQ(stages.error, "");
+    std::array<float, kFloats> got = {};
+    std::string error;
+    ASSERT_TRUE(draw_with(stages, got, error)) << error;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want.begin()[i]) << i;
+}
+
+TEST(Pixels, WgslSemanticsOnTheDriver) {
+    const Stages stages = compile_stages(kShader);
+    ASSERT_EQ(stages.error, "");
 
     Vulkan vk;
     ASSERT_TRUE(vk.open()) << vk.error;
     Vulkan::Buffer data = vk.host_buffer(kFloats * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
     const float inputs[kFloats] = {2.5f, 3.5f, -2.5f, 0.5f, 0.25f, 0.5f, 0.5f, 0.0f, 1.0e6f, 0.0f, 0.0f, 0.75f};
     std::memcpy(data.mapped, inputs, sizeof inputs);
-    auto pixels = vk.draw(vs->spirv, fs->spirv, data, {0.2f, 0.4f, 0.6f, 0.8f});
+    auto pixels = vk.draw(stages.vs, stages.fs, data, {0.2f, 0.4f, 0.6f, 0.8f});
     ASSERT_TRUE(pixels) << vk.error;
 
     // round: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2, 0.5 -> 0.
@@ -495,6 +542,86 @@ TEST(Pixels, WgslSemanticsOnTheDriver) {
     const auto* after = static_cast<const float*>(data.mapped);
     EXPECT_EQ(after[kFloats - 1], 0.25f);
     for (std::uint32_t i = 0; i + 1 < kFloats; ++i) EXPECT_EQ(after[i], inputs[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// A literal shifted by a run-time amount is an i32 on the GPU too.
+TEST(Pixels, LiteralShiftedByARunTimeAmount) {
+    const Stages stages = compile_stages(kDataAndQuad + R"(
+@fragment
+fn fs_main() -> @location(0) vec4<f32> {
+    let n = u32(data[0]);
+    return vec4f(f32(1 << n) / 16.0, f32(-16 >> n) / -4.0, 0.0, 1.0);
+}
+)");
+    ASSERT_EQ(stages.error, "");
+    std::array<float, kFloats> data = {3.0f};
+    std::string error;
+    auto pixels = draw_with(stages, data, error);
+    ASSERT_TRUE(pixels) << error;
+    // 1 << 3 = 8 and -16 >> 3 = -2.
+    expect_pixel(*pixels, 0, {0.5f, 0.5f, 0.0f, 1.0f}, "shifts");
+}
+
+}  // namespace
+
+namespace {
+
+// Bit counts and byte packing, which the GPU has no one instruction for.
+TEST(Pixels, BitCountsAndBytePackingOnTheDriver) {
+    const Stages stages = compile_stages(kDataAndQuad + R"(
+@fragment
+fn fs_main() -> @location(0) vec4<f32> {
+    let z = u32(data[11]);
+    data[0] = f32(countLeadingZeros(z));
+    data[1] = f32(countLeadingZeros(vec2u(z + 1u)).y);
+    data[2] = f32(countLeadingZeros(i32(z) - 1));
+    data[3] = f32(countTrailingZeros(z));
+    data[4] = f32(countTrailingZeros(i32(z) + 8));
+    data[5] = f32(dot4I8Packed(pack4xI8(vec4i(1, -1, 2, -2)), pack4xI8(vec4i(3, 4, -5, 6) + i32(z))));
+    data[6] = f32(dot4U8Packed(0x01020304u + z, 0x05060708u));
+    let s = unpack4xI8(0x80ff7f01u + z);
+    data[7] = f32(s.z);
+    data[8] = f32(s.w + s.y);
+    data[9] = f32(pack4xI8Clamp(vec4i(300, -300, 5, i32(z))));
+    data[10] = f32(pack4xU8Clamp(vec4u(300u, 1u, 2u, z)) + unpack4xU8(0x80ff7f01u).z);
+    return vec4f(0.0);
+}
+)");
+    // 1*3 - 1*4 + 2*-5 - 2*6; 1*5 + 2*6 + 3*7 + 4*8; bytes 01 7f ff 80 from the low end;
+    // 127, -128 (0x80), 5, 0; 0x000201ff + 255.
+    expect_written(stages, {32, 31, 0, 32, 3, -23, 70, -1, -128 + 127, 0x0005807f, 0x000201ff + 255});
+}
+
+}  // namespace
+
+namespace {
+
+// modf and frexp keep the sign on the fraction and give a fraction in [0.5, 1).
+TEST(Pixels, ModfAndFrexpOnTheDriver) {
+    const Stages stages = compile_stages(kDataAndQuad + R"(
+@fragment
+fn fs_main() -> @location(0) vec4<f32> {
+    let x = data[11];
+    let m = modf(x - 2.75);
+    let v = modf(vec2f(x + 1.5, x - 0.5));
+    let f = frexp(x + 12.0);
+    let z = frexp(x);
+    data[0] = m.fract;
+    data[1] = m.whole;
+    data[2] = v.fract.x + v.whole.x * 10.0;
+    data[3] = v.fract.y;
+    data[4] = f.fract;
+    data[5] = f32(f.exp);
+    data[6] = z.fract + f32(z.exp);
+    return vec4f(0.0);
+}
+)");
+    // -2.75 = -2 + -0.75; 1.5 = 1 + 0.5; -0.5 = -0 + -0.5; 12 = 0.75 * 2^4; 0 = 0 * 2^0.
+    expect_written(stages, {-0.75f, -2.0f, 10.5f, -0.5f, 0.75f, 4.0f, 0.0f});
 }
 
 }  // namespace

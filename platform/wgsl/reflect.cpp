@@ -99,16 +99,7 @@ Reflection reflect(const Module& m) {
             o.name = d->name;
             o.id = d->override_id;
             o.type = types.name(d->type);
-            const Expr* init = d->var->init.get();
-            bool negative = false;
-            while (init && init->kind == Expr::Kind::Unary && init->name == "-") {
-                negative = !negative;
-                init = init->args[0].get();
-            }
-            if (init && init->kind == Expr::Kind::Int) o.default_value = static_cast<double>(init->int_value);
-            if (init && init->kind == Expr::Kind::Float) o.default_value = init->float_value;
-            if (init && init->kind == Expr::Kind::Bool) o.default_value = init->bool_value ? 1.0 : 0.0;
-            if (o.default_value && negative) o.default_value = -*o.default_value;
+            o.default_value = d->override_default;
             r.overrides.push_back(std::move(o));
         }
     }

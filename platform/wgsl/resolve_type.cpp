@@ -96,6 +96,9 @@ TypeId Checker::resolve_type(const TypeRef& ref) {
         if (count.value) {
             check(*count.value);
             v = eval(*count.value);
+        } else if (const VarDecl* local = find_local(count.name)) {
+            if (local->kind != VarKind::Const || !local->init) fail(count.span, fmt::format("array count `{}` is not a constant", count.name));
+            v = eval(*local->init);
         } else {
             auto it = globals_.find(count.name);
             if (it == globals_.end()) fail(count.span, fmt::format("unknown name `{}` in array count", count.name));

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <glslang/build_info.h>
 #include <shaderc/shaderc.h>
+#include <spirv-tools/libspirv.hpp>
 
 #include <cstring>
 #include <memory>
@@ -60,10 +61,20 @@ tl::expected<std::vector<std::uint32_t>, Error> glsl_to_spirv(std::string_view g
     return words;
 }
 
+std::string invalid_spirv(const std::vector<std::uint32_t>& words) {
+    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_1);
+    std::string first;
+    tools.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t&, const char* message) {
+        if (first.empty()) first = message;
+    });
+    if (tools.Validate(words)) return {};
+    return first.empty() ? std::string("rejected") : first;
+}
+
 // Raise the first number with every change to the GLSL the translator writes
 // or to the compile options above.
 std::string translator_version() {
-    return fmt::format("wgsl 1, glslang {}.{}.{}{}", GLSLANG_VERSION_MAJOR, GLSLANG_VERSION_MINOR,
+    return fmt::format("wgsl 2, glslang {}.{}.{}{}", GLSLANG_VERSION_MAJOR, GLSLANG_VERSION_MINOR,
                        GLSLANG_VERSION_PATCH, GLSLANG_VERSION_FLAVOR);
 }
 

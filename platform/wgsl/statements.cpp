@@ -63,9 +63,53 @@ bool returns(const Stmt& s) {
 }
 
 
+// How a statement can end (WGSL's behaviours): as a bit set.
+constexpr unsigned kNext = 1, kBreak = 2, kContinue = 4, kReturn = 8;
+
+unsigned behaviour(const Stmt& s);
+
+unsigned behaviour(const std::vector<StmtPtr>& body) {
+    unsigned b = kNext;
+    for (const StmtPtr& s : body) {
+        if (!(b & kNext)) break;
+        b = (b & ~kNext) | behaviour(*s);
+    }
+    return b;
+}
+
+// A loop ends through a `break` of its own; a `return` leaves it too.
+unsigned loop_behaviour(unsigned body, bool has_condition) {
+    if (has_condition) body |= kBreak;
+    return body & kBreak ? (body & ~(kBreak | kContinue)) | kNext : body & ~(kNext | kContinue);
+}
+
+unsigned behaviour(const Stmt& s) {
+    switch (s.kind) {
+    case Stmt::Kind::Break: return kBreak;
+    case Stmt::Kind::BreakIf: return kBreak | kNext;
+    case Stmt::Kind::Continue: return kContinue;
+    case Stmt::Kind::Return: return kReturn;
+    case Stmt::Kind::Block: return behaviour(s.body);
+    case Stmt::Kind::If: return behaviour(s.body) | (s.else_stmt ? behaviour(*s.else_stmt) : kNext);
+    case Stmt::Kind::Switch: {
+        unsigned b = 0;
+        for (const SwitchCase& c : s.cases) b |= behaviour(c.body);
+        return b & kBreak ? (b & ~kBreak) | kNext : b;
+    }
+    case Stmt::Kind::Loop: return loop_behaviour(behaviour(s.body) | (behaviour(s.continuing) & kBreak), false);
+    case Stmt::Kind::For: return loop_behaviour(behaviour(s.body), s.lhs != nullptr);
+    case Stmt::Kind::While: return loop_behaviour(behaviour(s.body), true);
+    default: return kNext;
+    }
+}
+
 }  // namespace
 
 // ---- statements ------------------------------------------------------------
+
+void Checker::check_loop_ends(const Stmt& loop) {
+    if (behaviour(loop) == 0) fail(loop.span, "this loop never ends: nothing in it reaches a `break` or a `return`");
+}
 
 void Checker::check_stmts(std::vector<StmtPtr>& body) {
     scopes_.emplace_back();
@@ -178,7 +222,9 @@ void Checker::check_stmt(Stmt& s) {
         concretize(*s.lhs);
         return;
     case Stmt::Kind::Phony:
-        check_value(*s.rhs);
+        // `_ = &buffer;` keeps a resource in the layout without reading it.
+        check(*s.rhs);
+        if (!is_kind(s.rhs->type, Type::Kind::Pointer)) guard_value(*s.rhs);
         concretize(*s.rhs);
         return;
     case Stmt::Kind::If:
@@ -235,6 +281,7 @@ void Checker::check_stmt(Stmt& s) {
         }
         scopes_.pop_back();
         --loops_;
+        check_loop_ends(s);
         return;
     }
     case Stmt::Kind::For: {
@@ -252,6 +299,7 @@ void Checker::check_stmt(Stmt& s) {
         check_stmts(s.body);
         --loops_;
         scopes_.pop_back();
+        check_loop_ends(s);
         return;
     }
     case Stmt::Kind::Break:

@@ -33,6 +33,12 @@ tl::expected<Compiled, Error> compile(const Shader& shader, std::string_view ent
     if (ep->stage == Stage::Vertex) {
         if (auto lifted = lift_invariant_position(*words); !lifted) return tl::unexpected(lifted.error());
     }
+    if (const std::string bad = invalid_spirv(*words); !bad.empty()) {
+        Error e;
+        e.kind = ErrorKind::Compilation;
+        e.message = fmt::format("internal translation error: invalid SPIR-V for `{}`: {}", entry_point, bad);
+        return tl::unexpected(e);
+    }
     Compiled c;
     c.stage = ep->stage;
     c.entry = *ep;

@@ -64,7 +64,7 @@ fn ints(a: i32, b: u32) -> vec4<i32> {
     var v = vec3<i32>(x, -x, x / 3);
     v %= vec3<i32>(5);
     v = v << vec3<u32>(1u);
-    let m = (b & 0xffu) | (b ^ 3u) >> 2u;
+    let m = (b & 0xffu) | ((b ^ 3u) >> 2u);
     let bits = countOneBits(m) + reverseBits(m) + firstLeadingBit(m) + extractBits(m, 2u, 5u);
     let t = TABLE[u32(a) % 4u] + select(0, 1, a > 0);
     return vec4<i32>(v, t + i32(bits) + dot(v, vec3<i32>(1, 2, 3)));
