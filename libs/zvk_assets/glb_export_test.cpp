@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "testing/gltf_validator.hpp"
 #include "testing/run_command.hpp"
 #include "testing/skl_writer.hpp"
 #include "testing/temp_dir.hpp"
@@ -360,7 +361,7 @@ TEST(PngEncode, DecodesBackWithAlpha) {
 // Every export, the awkward ones included, against the format's validator.
 TEST(GltfOut, ExportsPassTheValidator) {
     if (!std::filesystem::exists(ZVK_GLTF_VALIDATOR "/gltf-validator")) {
-        if (std::getenv("CI") != nullptr) FAIL() << "gltf-validator is not installed in CI";
+        if (zvk_testing::gltf_validator_required()) FAIL() << "gltf-validator is not installed in CI";
         GTEST_SKIP() << "gltf-validator is not installed (scripts/install-gltf-validator)";
     }
     Data data;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "testing/gltf_validator.hpp"
 #include "testing/glb_writer.hpp"
 #include "testing/png_writer.hpp"
 #include "testing/skl_writer.hpp"
@@ -366,8 +367,7 @@ namespace {
 // format's own validator.
 TEST(GlbWriter, FilesPassTheValidator) {
     if (!std::filesystem::exists(ZVK_GLTF_VALIDATOR "/gltf-validator")) {
-        // CI installs it before the tests: there a missing one is a fault.
-        if (std::getenv("CI") != nullptr) FAIL() << "gltf-validator is not installed in CI";
+        if (zvk_testing::gltf_validator_required()) FAIL() << "gltf-validator is not installed in CI";
         GTEST_SKIP() << "gltf-validator is not installed (scripts/install-gltf-validator)";
     }
     zvk_testing::TempDir dir;

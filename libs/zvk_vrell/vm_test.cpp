@@ -846,7 +846,7 @@ TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
             const auto stack_of = [](const Vm& vm) {
                 const auto bytes = vm.memory.read(0x08000000, 256);
                 std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
-                std::fill(out.begin() + 24, out.begin() + 28, 0);
+                for (std::size_t k = 24; k < 28 && k < out.size(); ++k) out[k] = 0;
                 return out;
             };
             ASSERT_EQ(stack_of(code_vm), stack_of(data_vm)) << "round " << round << ", limit " << limit;

@@ -43,8 +43,8 @@ TEST_F(StagingTest, WritesOfOneBatchLandWhereTheyWereSent) {
             const std::uint32_t width = 1 + i % 5, height = 2 + i % 3;
             Picture picture{target(width, height), pattern(std::size_t{width} * height * 4, 100 + i)};
             // Eight bytes before the texels that the layout skips.
-            std::vector<std::uint8_t> data(8, 0xEE);
-            data.insert(data.end(), picture.texels.begin(), picture.texels.end());
+            std::vector<std::uint8_t> data(8 + picture.texels.size(), 0xEE);
+            std::copy(picture.texels.begin(), picture.texels.end(), data.begin() + 8);
             queue.write_texture({picture.texture}, data, {8, width * 4, height}, {width, height, 1});
             pictures.push_back(std::move(picture));
         }

@@ -325,7 +325,7 @@ std::vector<Line> Commentary::file(const std::vector<Post>& posts) {
 }
 
 std::optional<std::uint8_t> Commentary::filter(std::uint16_t id) {
-    const auto last = spoken_ ? std::optional<std::uint16_t>(last_spoken_) : std::nullopt;
+    const int last = spoken_ ? int{last_spoken_} : -1;  // -1: nothing spoken yet
     const auto pass = [&](std::uint8_t context) -> std::optional<std::uint8_t> {
         spoken_ = true;
         last_spoken_ = id;

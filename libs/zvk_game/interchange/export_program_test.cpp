@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/gltf_validator.hpp"
 #include "testing/fpm_writer.hpp"
 #include "testing/game_data/shapes.hpp"
 #include "testing/game_data/suite.hpp"
@@ -50,7 +51,7 @@ protected:
 // A validator that is there but cannot run fails the test.
 void validate(const std::vector<fs::path>& files) {
     if (!fs::exists(ZVK_GLTF_VALIDATOR "/gltf-validator")) {
-        if (std::getenv("CI") != nullptr) FAIL() << "gltf-validator is not installed in CI";
+        if (zvk_testing::gltf_validator_required()) FAIL() << "gltf-validator is not installed in CI";
         GTEST_SKIP() << "gltf-validator is not installed (scripts/install-gltf-validator)";
     }
     std::string command = "NODE_PATH='" ZVK_GLTF_VALIDATOR "' node '" ZVK_GLTF_VALIDATE_JS "'";
