@@ -84,8 +84,9 @@ inline void put_folder(const std::filesystem::path& dir, Bytes b) {
             std::filesystem::create_directories(dir / name, ec);
             continue;
         }
+        // A file an earlier entry made may stand where this one needs a folder.
         std::filesystem::create_directories((dir / name).parent_path(), ec);
-        if (std::filesystem::is_directory(dir / name, ec)) continue;
+        if (ec || std::filesystem::is_directory(dir / name, ec)) continue;
         put(dir / name, content);
     }
 }
