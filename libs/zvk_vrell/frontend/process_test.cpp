@@ -53,6 +53,34 @@ TEST(Process, SizeStepsAndEndsExactly) {
     EXPECT_TRUE(s.at(o).actions.empty());
 }
 
+TEST(Process, HalfwayValuesByKind) {
+    struct Case {
+        std::string name;
+        std::uint8_t kind;
+        std::array<float, 4> colour, position;
+    };
+    const std::vector<Case> cases = {
+        {"alpha", 0, {1, 1, 1, 0.75f}, {0, 0, 0, 9}},
+        {"colour, alpha untouched", 1, {0.75f, 1.5f, 2.5f, 1}, {0, 0, 0, 9}},
+        {"position, w cleared", 2, {1, 1, 1, 1}, {0.75f, 1.5f, 2.5f, 0}},
+        {"timer", 4, {1, 1, 1, 1}, {0, 0, 0, 9}},
+    };
+    for (const Case& c : cases) {
+        Layer s;
+        Action a = action(c.kind, 2);
+        a.from = {0.5f, 1, 2, 3};
+        a.to = {1, 2, 3, 4};
+        if (c.kind == 4) a.from[0] = 0.0f;  // no runs: never ends
+        const std::size_t o = s.with(a);
+        s.at(o).position[3] = 9;
+        s.frames(1);
+        EXPECT_EQ(s.at(o).colour, c.colour) << c.name;
+        EXPECT_EQ(s.at(o).position, c.position) << c.name;
+        s.frames(5);
+        EXPECT_EQ(s.at(o).actions.size(), c.kind == 4 ? 1u : 0u) << c.name;
+    }
+}
+
 TEST(Process, TimerCallsBackOnItsLastRunAfterTheLayer) {
     Layer s;
     Action t = action(4, 0);
