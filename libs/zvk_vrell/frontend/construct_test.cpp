@@ -73,6 +73,30 @@ TEST(AddLayer, UserDataAndTheLayerRecord) {
     EXPECT_EQ(h.host.input_blocks, std::vector<bool>{false});
 }
 
+TEST(AddLayer, PackAdditionsAppearAtOnceAndOnlyLiveLayersSync) {
+    Assembler a;
+    a.header_word(kLayerKey);
+    a.layer_data().object("NULL", {}, 1, 0).close().word(0);
+    Host h;
+    fe::SpriteAdd add;
+    add.id = 9;
+    add.parent = 1;
+    h.host.additions[kLayerKey] = {add};
+    ASSERT_TRUE(h.add(a));
+    ASSERT_EQ(h.host.objects.size(), 2u);
+    EXPECT_EQ(h.host.objects[0].children, std::vector<std::size_t>{1});
+    EXPECT_EQ(h.host.layers[0].objects, (std::vector<std::size_t>{0, 1}));
+
+    h.host.layers[0].active = false;
+    h.host.additions.clear();
+    h.host.sync_additions();
+    EXPECT_EQ(h.host.layers[0].objects.size(), 2u);
+    h.host.layers[0].active = true;
+    h.host.sync_additions();
+    EXPECT_EQ(h.host.layers[0].objects, std::vector<std::size_t>{0});
+    EXPECT_TRUE(h.host.objects[0].children.empty());
+}
+
 TEST(AddLayer, BadObjectsAddNothing) {
     Host h;
     const std::vector<std::uint8_t> junk = {1, 2, 3};
