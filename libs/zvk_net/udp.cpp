@@ -79,6 +79,15 @@ std::string Address::text() const {
     return "(no address)";
 }
 
+Address Address::ipv4_mapped() const {
+    if (family() != AF_INET) return *this;
+    in6_addr ip{};
+    ip.s6_addr[10] = 0xff;
+    ip.s6_addr[11] = 0xff;
+    std::memcpy(&ip.s6_addr[12], &reinterpret_cast<const sockaddr_in*>(&storage_)->sin_addr, 4);
+    return v6(ip, port());
+}
+
 bool Address::operator==(const Address& other) const {
     if (family() != other.family()) return false;
     if (family() == AF_INET) {
