@@ -3,23 +3,15 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "zvk_core/text.hpp"
+
 namespace zvk_net {
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
-
 std::vector<std::string> split_servers(const std::string& list) {
     std::vector<std::string> out;
     std::string_view rest = list;
     while (true) {
         const auto comma = rest.find(',');
-        const auto entry = trimmed(rest.substr(0, comma));
+        const auto entry = zvk_core::trim_white_space(rest.substr(0, comma));
         if (!entry.empty()) out.emplace_back(entry);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);

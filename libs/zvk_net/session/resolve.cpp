@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "zvk_core/text.hpp"
 #include "zvk_net/lookup.hpp"
 
 namespace zvk_net::session {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Plain digits, as a socket address writes its port.
 std::optional<std::uint16_t> digits_port(std::string_view s) {
@@ -44,7 +38,7 @@ bool ends_with_port(std::string_view s) {
 }  // namespace
 
 zvk_core::Result<udp::Address, Error> resolve(std::string_view text, std::uint16_t default_port) {
-    const std::string_view trimmed = trim(text);
+    const std::string_view trimmed = zvk_core::trim_white_space(text);
     if (auto a = socket_address(trimmed)) return *a;
     std::string_view bare = trimmed;
     while (bare.starts_with('[')) bare.remove_prefix(1);

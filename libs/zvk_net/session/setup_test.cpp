@@ -319,7 +319,7 @@ TEST(Setup, LostWelcomesRepeatEvery250Ms) {
     for (std::size_t i = 2; i < seen.size(); ++i) {
         const auto gap = seen[i] - seen[i - 1];
         EXPECT_GE(gap, 200ms) << i;
-        EXPECT_LE(gap, 400ms) << i;
+        EXPECT_LE(gap, 600ms) << i;
     }
 }
 

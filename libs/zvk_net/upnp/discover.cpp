@@ -13,8 +13,9 @@
 namespace zvk_net::upnp {
 
 std::string search_request(std::string_view target) {
-    return fmt::format("M-SEARCH * HTTP/1.1\nHOST: 239.255.255.250:1900\nST: {}\nMAN: \"ssdp:discover\"\nMX: 2\n\n",
-                       target);
+    return fmt::format(
+        "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: {}\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\n\r\n",
+        target);
 }
 
 std::optional<Url> location_of(std::string_view answer) {

@@ -20,7 +20,8 @@ inline constexpr Duration answer_grace = std::chrono::milliseconds(300);
 // A home network has one or two routers; more is noise.
 inline constexpr std::size_t max_locations = 8;
 
-// The search request for one target (LF line ends, as many routers want).
+// The search request for one target, its lines ended by CR LF as HTTP
+// over UDP has them (routers drop a search with bare line feeds).
 std::string search_request(std::string_view target);
 
 // The parsed value of an answer's first "location" header, if it parses.

@@ -280,7 +280,7 @@ TEST(Router, DescriptionErrors) {
 
 TEST(Discover, SearchTextAndLocations) {
     EXPECT_EQ(search_request("urn:x"),
-              "M-SEARCH * HTTP/1.1\nHOST: 239.255.255.250:1900\nST: urn:x\nMAN: \"ssdp:discover\"\nMX: 2\n\n");
+              "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: urn:x\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\n\r\n");
     EXPECT_EQ(location_of("HTTP/1.1 200 OK\r\nST: a\r\n LOCATION : http://10.0.0.1:5/d \r\n"),
               (Url{"10.0.0.1", "/d", 5}));
     // Only the first location line is read, parsed or not.
