@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -79,11 +80,10 @@ TEST(Resolve, AddressesAndNamesWithAndWithoutPorts) {
         ASSERT_TRUE(a) << c.text;
         EXPECT_EQ(a->text(), c.expected) << c.text;
     }
-    // A port that is not a number joins the name, which then has no address.
-    auto bad = resolve(" localhost:abc ", 7000);
-    ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), Error::no_machine("localhost:abc"));
-    EXPECT_EQ(bad.error().text(), "no machine at localhost:abc");
+    // Nothing to look up (no test asks a name server).
+    auto blank = resolve("   ", 7000);
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error(), Error::no_machine(""));
 }
 
 TEST(Token, DrawnFromProcessAndTimeNeverZero) {
@@ -253,7 +253,6 @@ TEST(Setup, HostAndJoinerStartPlayWithTheSameDelay) {
     const auto joiner_at = udp::Address::loopback_v4(port_of(p.joining.socket));
     const std::uint32_t token = p.joining.token;
     int n = 0;
-    Host* host = &p.host;
     auto noise = [&] {
         if (++n % 20) return;
         (void)stranger.send_to(wire::encode(token, wire::Bye{"stranger"}), host_at);
@@ -263,7 +262,6 @@ TEST(Setup, HostAndJoinerStartPlayWithTheSameDelay) {
         (void)stranger.send_to(wire::encode(token, wire::Welcome{{'x'}}), joiner_at);
         (void)stranger.send_to(wire::encode(0, wire::Ping{0}), joiner_at);
     };
-    (void)host;
     auto out = run(p, 5, 5, std::nullopt, noise);
     ASSERT_TRUE((*out.host)) << out.host->error().text();
     ASSERT_TRUE((*out.joiner)) << out.joiner->error().text();
@@ -369,6 +367,26 @@ TEST(Setup, JoinerThatNeverAnswersPingsEndsAfterFivePings) {
     EXPECT_GE(took, 5s);
     EXPECT_LT(took, 7s);
     EXPECT_EQ(count<wire::Ping>(collect(joiner, 50ms)), 5u);
+}
+
+TEST(Setup, JoinerOverIpv6IsWelcomedFromTheSocketItGreeted) {
+    if (!have_ipv6()) GTEST_SKIP() << "no ::1 here";
+    auto host = Host::bind(0, version);
+    ASSERT_TRUE(host);
+    auto joining = Joining::bind(fmt::format("[::1]:{}", host->port()), 1);
+    ASSERT_TRUE(joining) << joining.error().text();
+    EXPECT_TRUE(joining->socket.local_address().value().ipv6());
+    auto hello = std::async(std::launch::async, [&] { return joining->hello(version, {}, 5s); });
+    auto event = wait_for_event(*host);
+    ASSERT_TRUE(event && std::holds_alternative<Joined>(*event));
+    const Joiner j = std::get<Joined>(*event).joiner;
+    EXPECT_TRUE(j.from.ipv6());
+    EXPECT_EQ(j.token, joining->token);
+    auto w = Host::welcome(std::move(*host), j, {'o', 'k'});
+    ASSERT_TRUE(w);
+    auto setup = hello.get();
+    ASSERT_TRUE(setup) << setup.error().text();
+    EXPECT_EQ(*setup, (wire::Bytes{'o', 'k'}));
 }
 
 TEST(Setup, HelloEndsWhenNoHostAnswers) {
