@@ -221,6 +221,15 @@ TEST_F(PackCommand, NewInstallEnableDisableTopAndList) {
     EXPECT_LT(a, b);
     EXPECT_EQ(profile.find("false"), std::string::npos) << profile;
 
+    // Without packs for the run, the stored profile is still the one changed.
+    r = run({"--no-packs", "pack", "disable", "test.b"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string changed = text_of(profile_file());
+    EXPECT_LT(changed.find("\"test.c\""), changed.find("\"test.a\""));
+    EXPECT_NE(changed.find("false"), std::string::npos) << changed;
+    ASSERT_EQ(run({"pack", "enable", "test.b"}).status, 0);
+    EXPECT_EQ(text_of(profile_file()), profile);
+
     r = run({"pack", "enable", "test.nope"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zvk-game: test.nope: not installed in " + packs().string() + "\n");
