@@ -58,8 +58,9 @@ void list() {
                    slot_counts(zvk_packs::slots(pack->second)));
     }
     for (const auto& [id, pack] : installed.packs) {
+        const std::string& wanted = id;
         const bool named = std::any_of(stack.profile.packs.begin(), stack.profile.packs.end(),
-                                       [&](const zvk_packs::Entry& e) { return e.id == id; });
+                                       [&](const zvk_packs::Entry& e) { return e.id == wanted; });
         if (!named)
             fmt::print("  off {} {} \"{}\" (not in the profile)\n", id, pack.manifest.version, pack.manifest.name);
     }
