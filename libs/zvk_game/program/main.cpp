@@ -11,6 +11,7 @@
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
+#include "zvk_game/packs/cli.hpp"
 #include "zvk_game/play/play.hpp"
 #include "zvk_game/program/args.hpp"
 #include "zvk_game/program/fail.hpp"
@@ -72,7 +73,10 @@ int main(int argc, char** argv) {
     const Args args = parse_args(arguments);
 
     // The pack tool works on the library alone, without any game data.
-    if (args.command == "pack") not_built(args.command);
+    if (args.command == "pack") {
+        packs::cli(args);
+        return 0;
+    }
 
     // The data folder opens before the word is looked at, so a bad folder
     // is reported even with a word that names no command.
