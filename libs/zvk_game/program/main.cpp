@@ -8,6 +8,7 @@
 
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/commentary/cli.hpp"
+#include "zvk_game/cutscene/shot.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
@@ -59,7 +60,7 @@ const Command commands[] = {
     {"fe", nullptr},
     {"screen", nullptr},
     {"frontend", nullptr},
-    {"cutscene", nullptr},
+    {"cutscene", [](const Args& args, Vfs& vfs) { cutscene::shot(args, vfs); }},
     {"movie", [](const Args& args, Vfs& vfs) { movie::movie(args, vfs); }},
     {"pads", [](const Args& args, Vfs&) { gamepad::diagnose(gamepad::diagnose_seconds(args.time)); }},
 };

@@ -180,7 +180,7 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
         {"online", "host"},  {"fe", "x.vso"}, {"screen", "boot"},
-        {"frontend"},      {"cutscene", "x"},
+        {"frontend"},
     };
     for (const Words& words : cases) {
         Words line = {"--data", data.string()};
