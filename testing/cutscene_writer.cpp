@@ -174,10 +174,13 @@ Folder testcs() {
     btf::Btf list;
     list.lists = {
         triggers("testcs_cam_orbit", {{"CS_CAM_LENS_35", {0}}}),
-        triggers("testcs_scorer_rise", {{"ON_AUDIO_CROWD_ROAR", {0}},
+        triggers("testcs_scorer_rise", {{"ON_AUDIO_UENG_CHEER", {0}},
+                                        {"ON_AUDIO_CROWD_ROAR", {0}},
                                         {"CS_SUBT_GOAL", {0.5f}},
                                         {"ON_CS_SLOWMO_0.5", {1.0f}},
-                                        {"OFF_CS_SLOWMO_0.5", {1.5f}}}),
+                                        {"OFF_CS_SLOWMO_0.5", {1.5f}},
+                                        {"ON_AUDIO_SPEECH_TBW01WINBRK", {1.75f}}}),
+        triggers("testcs_mate_swoop", {{"ON_AUDIO_CROWDCUT_CROWD01", {0.25f, 1.25f}}}),
         triggers("testcs_lobbet_toss", {{"ON_AUDIO_BALL_BOUNCE", {1.25f}}}),
         triggers("testcs_trophy_lift", {{"ON_AUDIO_FANFARE", {1.0f}}}),
     };

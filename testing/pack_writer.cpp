@@ -64,6 +64,45 @@ std::filesystem::path write_scenery(const std::filesystem::path& folder, const s
     return folder;
 }
 
+std::filesystem::path write_untidy_pack(const std::filesystem::path& dir) {
+    write_pack(dir, {.id = "test.untidy", .kind = "Gameplay"});
+    write_file(dir, "notes.bin");
+
+    glb::Writer player = glb::sample_model();
+    const auto bare = player.material("bare", std::nullopt);
+    glb::Json triangle{{"attributes", {{"POSITION", player.accessor({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3")}}},
+                       {"material", bare}};
+    player.doc["meshes"][0]["primitives"].push_back(triangle);
+    const auto player_bytes = player.finish();
+    write_file(dir, "players/England/chaser1.glb", std::string(player_bytes.begin(), player_bytes.end()));
+    const auto sample = glb::sample_model().finish();
+    const std::string sample_text(sample.begin(), sample.end());
+    write_file(dir, "models/nosuch.glb", sample_text);
+
+    write_file(dir, "fonts.txt", "Menu = fonts/missing.ttf\n");
+    write_file(dir, "textures/textures.txt", "pngs/missing.png = stadium/england/gfx/grass.fsh\n");
+
+    write_file(dir, "tuning/a.cli", "No.Such.Entry 1\n");
+    write_file(dir, "tuning/b.CLI", "Another.Missing.Entry 2\n");
+    write_file(dir, "tuning/teams/England/c.cli", "Team.Missing.Entry 3\n");
+
+    write_file(dir, "shaders/shaders.ron",
+               "(materials: [(file: \"gone.wgsl\", textures: [\"x\"]), (file: \"latin.wgsl\", textures: [\"x\"]),"
+               " (file: \"bad.wgsl\", textures: [\"x\"])])");
+    write_file(dir, "shaders/latin.wgsl", "// caf\xe9\n");
+    write_file(dir, "shaders/bad.wgsl", "this is not a shader\n");
+
+    write_file(dir, "looks/england.ron", "(sun: 1.0");
+    write_file(dir, "hud/Match.ron", "(elements: [])");
+    write_file(dir, "hud/match.ron", "(elements: [");
+
+    write_file(dir, "stadiums/england/stadium.glb", sample_text);
+    write_file(dir, "stadiums/loose/Extra.GLB", sample_text);
+    std::filesystem::create_directories(dir / "stadiums/bare");
+    write_file(dir, "stadiums/notes.txt");
+    return dir;
+}
+
 std::string profile_ron(const ProfileSpec& spec) {
     std::string packs;
     for (const auto& [id, enabled] : spec.packs)

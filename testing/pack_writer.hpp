@@ -47,6 +47,18 @@ std::vector<std::pair<std::string, std::string>> scenery_files(const std::vector
 std::filesystem::path write_scenery(const std::filesystem::path& folder, const std::vector<std::string>& models,
                                     const std::optional<std::string>& config = std::nullopt);
 
+// A pack folder ("test.untidy", Gameplay) that the pack check finds fault
+// with everywhere: a part the remaster does not read; a model of a team
+// player with a joint no bone has and an untextured material, and one of a
+// model the game lacks; a font list naming a missing file; a texture list
+// with a missing PNG; three failing tuning scripts, two in "tuning" and one
+// in its team folder; a shader list naming a missing, an unreadable (not
+// UTF-8) and an invalid shader; a look that does not read; "hud/Match.ron",
+// a scene in the wrong letter case, beside a "hud/match.ron" that does not
+// read; and stadium folders with "stadium.glb", with only another glTF file,
+// with none, besides a plain file in "stadiums". Returns `dir`.
+std::filesystem::path write_untidy_pack(const std::filesystem::path& dir);
+
 // The "profile.ron" text of `spec`.
 std::string profile_ron(const ProfileSpec& spec);
 

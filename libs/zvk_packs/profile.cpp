@@ -208,4 +208,12 @@ void Profile::put_on_top(const std::string& id) {
     packs.insert(packs.begin(), Entry{id, true});
 }
 
+void Profile::set_enabled(const std::string& id, bool enabled) {
+    const auto entry = std::find_if(packs.begin(), packs.end(), [&](const Entry& e) { return e.id == id; });
+    if (entry != packs.end())
+        entry->enabled = enabled;
+    else
+        packs.insert(packs.begin(), Entry{id, enabled});
+}
+
 }  // namespace zvk_packs

@@ -65,6 +65,10 @@ struct Profile {
     // Removes every entry with `id` and puts one, on, at the front.
     void put_on_top(const std::string& id);
 
+    // Sets the first entry with `id`, which keeps its place; without one,
+    // a new entry goes on top, also when it is off.
+    void set_enabled(const std::string& id, bool enabled);
+
     bool operator==(const Profile&) const = default;
 };
 

@@ -230,6 +230,28 @@ TEST(Profile, PutOnTop) {
     }
 }
 
+TEST(Profile, SetEnabledKeepsAnEntrysPlaceAndPutsANewOneOnTop) {
+    struct Case {
+        std::vector<Entry> before;
+        std::string id;
+        bool enabled;
+        std::vector<Entry> after;
+    };
+    const Case cases[] = {
+        {{{"a", true}, {"b", true}, {"b", false}}, "b", false, {{"a", true}, {"b", false}, {"b", false}}},
+        {{{"a", false}}, "a", true, {{"a", true}}},
+        {{{"a", true}}, "c", false, {{"c", false}, {"a", true}}},
+        {{}, "c", true, {{"c", true}}},
+        {{{"A", true}}, "a", false, {{"a", false}, {"A", true}}},
+    };
+    for (const Case& c : cases) {
+        Profile p;
+        p.packs = c.before;
+        p.set_enabled(c.id, c.enabled);
+        EXPECT_EQ(p.packs, c.after) << c.id;
+    }
+}
+
 TEST(Profile, InstalledPacks) {
     zvk_testing::TempDir tmp;
     const fs::path packs = tmp.path() / "packs";

@@ -11,6 +11,7 @@
 #include "zvk_core/text.hpp"
 #include "zvk_packs/any_case.hpp"
 #include "zvk_packs/archive.hpp"
+#include "zvk_packs/slots.hpp"
 #include "zvk_packs/texts.hpp"
 
 namespace zvk_packs {
@@ -152,6 +153,21 @@ std::vector<fs::path> Stack::movie_dirs() const {
     for (const Pack& pack : packs)
         if (auto path = pack.part("movies")) found.push_back(std::move(*path));
     return found;
+}
+
+std::map<std::string, std::vector<std::string>> Stack::slots() const {
+    std::map<std::string, std::vector<std::string>> map;
+    for (const Pack& pack : packs)
+        for (std::string& slot : zvk_packs::slots(pack))
+            map[std::move(slot)].push_back(pack.manifest.id);
+    return map;
+}
+
+std::vector<Overlap> Stack::overlaps() const {
+    std::vector<Overlap> out;
+    for (auto& [slot, ids] : slots())
+        if (ids.size() > 1) out.push_back({slot, ids});
+    return out;
 }
 
 std::vector<fs::path> Stack::tuning_scripts() const {

@@ -11,6 +11,7 @@
 // folders anew on every call and cache nothing.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@
 #include "zvk_packs/profile.hpp"
 
 namespace zvk_packs {
+
+// One thing that two or more enabled packs supply: the slot (`slots`) and
+// the ids of the packs that have it, top pack first.
+struct Overlap {
+    std::string slot;
+    std::vector<std::string> ids;
+    bool operator==(const Overlap&) const = default;
+};
 
 struct Stack {
     Profile profile;  // as given; the default profile for an empty stack
@@ -52,6 +61,11 @@ struct Stack {
     // Each pack's "movies" entry, named exactly so, top pack first: the
     // folders searched for HD movies when the command line names none.
     std::vector<std::filesystem::path> movie_dirs() const;
+    // Every slot of every pack (`slots`), ordered byte by byte, with the
+    // ids of the packs that supply it, top pack first.
+    std::map<std::string, std::vector<std::string>> slots() const;
+    // The slots of `slots` that more than one pack supplies, in slot order.
+    std::vector<Overlap> overlaps() const;
     // Gameplay packs only.
     std::vector<std::filesystem::path> tuning_scripts() const;
     std::vector<std::filesystem::path> team_tuning(std::string_view team) const;

@@ -106,6 +106,31 @@ TEST(Stack, MovieFoldersGoTopPackFirstByTheirExactName) {
     EXPECT_EQ(stack.movie_dirs(), (std::vector<fs::path>{packs / "top.pack/movies", packs / "low.pack/movies"}));
 }
 
+TEST(Stack, OverlapsListTheSlotsOfTwoOrMorePacksTopFirst) {
+    zvk_testing::TempDir tmp;
+    const fs::path packs = tmp.path() / "packs";
+    for (const char* id : {"top.pack", "mid.pack", "low.pack"}) write_pack(packs / id, {.id = id});
+    for (const char* id : {"top.pack", "mid.pack", "low.pack"}) write_file(packs / id, "hud/match.ron");
+    write_file(packs / "top.pack", "movies/intro.mp4");
+    write_file(packs / "low.pack", "movies/intro.mp4");
+    write_file(packs / "mid.pack", "fonts.txt");
+    write_file(packs / "low.pack", "hud/match");  // not a scene, so no slot
+    Profile profile;
+    profile.packs_dir = packs;
+    profile.packs = {{"top.pack", true}, {"mid.pack", true}, {"low.pack", true}};
+    const Stack stack = Stack::from_profile(profile, std::nullopt);
+    const std::map<std::string, std::vector<std::string>> slots = {
+        {"fonts", {"mid.pack"}},
+        {"hud/match", {"top.pack", "mid.pack", "low.pack"}},
+        {"movie/intro", {"top.pack", "low.pack"}},
+    };
+    EXPECT_EQ(stack.slots(), slots);
+    EXPECT_EQ(stack.overlaps(), (std::vector<Overlap>{{"hud/match", {"top.pack", "mid.pack", "low.pack"}},
+                                                      {"movie/intro", {"top.pack", "low.pack"}}}));
+    EXPECT_TRUE(Stack{}.slots().empty());
+    EXPECT_TRUE(Stack{}.overlaps().empty());
+}
+
 TEST(Stack, FindingRules) {
     zvk_testing::TempDir tmp;
     const fs::path packs = tmp.path() / "packs";

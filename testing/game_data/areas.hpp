@@ -65,7 +65,8 @@ void write_viewer(Sink& sink);
 // "Audio/banks.dat" with their table "Audio/cats/banks.fat", two category
 // maps, the scores "Intl" and "FE"), and the English speech data
 // "Audio/English/dat.dat" with its table "Audio/English/fat/dat.fat": the
-// entry "Chal\CS.dat" and the clips of the speech banks.
+// entry "Chal\CS.dat" with its bank "Audio/English/hdr/Chal/CS.hdr" (the
+// cutscenes' speech) and the clips of the speech banks.
 void write_audio(Sink& sink);
 
 // The speech banks of the commentators "ZQ" and "XQ" and of the front end's

@@ -1,36 +1,37 @@
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "testing/audio_tree.hpp"
+#include "testing/audio_writer.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/music.hpp"
 #include "testing/game_data/sounds.hpp"
 #include "testing/ovra_xa_writer.hpp"
 #include "testing/sound_data_writer.hpp"
-#include "testing/vocelle_writer.hpp"
+#include "testing/speech_voice.hpp"
+#include "testing/speech_writer.hpp"
+#include "zvk_formats/ovra_audio.hpp"
 
 namespace zvk_testing::game_data {
 namespace {
 
 namespace sd = zvk_testing::sound_data;
 namespace wo = zvk_testing::ovra;
-namespace wv = zvk_testing::vocelle;
+namespace ws = zvk_testing::speech;
 
-// A short spoken-sounding Vocelle stream: three pass-through frames.
-std::vector<std::uint8_t> speech_stream() {
-    const wv::StreamHeader h{false, 0, 2, 10};
-    std::vector<wv::Frame> frames(3);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        frames[i].indices[0] = 0;
-        for (auto& s : frames[i].subframes) {
-            s.gain = static_cast<std::uint32_t>(10 + 4 * i);
-            for (int k = 0; k < 20; ++k) s.excitation.push_back(wv::Exc::v(k % 3 - 1));
-        }
+// TBW, the cutscenes' own speaker.
+const voice::Voice kTbw{132.0, 104.0, 1.02, 1};
+
+// A line of speech as an Ovra-XA stream, as some of the old game's lines are.
+std::vector<std::uint8_t> xa_line(std::string_view text) {
+    const auto said = zvk_formats::ovra_audio::decode_schl(voice::spoken(text, kTbw));
+    wo::XaStream line;
+    if (said) {
+        line.channels = {said->samples};
+        line.rate = said->rate;
     }
-    wv::VocelleStream v;
-    v.version = 2;
-    v.blocks = {{3 * 432, {wv::framed_frames(h, frames, h)}}};
-    return wv::write_vocelle_schl(v);
+    return wo::write_xa_schl(line);
 }
 
 }  // namespace
@@ -38,13 +39,25 @@ std::vector<std::uint8_t> speech_stream() {
 void write_audio(Sink& sink) {
     for (const auto& file : with_match_score(with_match_sounds(audio_tree::write_audio_tree()))) sink.put(file.path, file.bytes);
 
-    // English speech: one entry "Chal\CS.dat" holding a run of two streams,
-    // then the HrIn/HrSz trailer with no sentence bytes.
-    wo::XaStream tone;
-    tone.channels = {wo::sine(330, 22050, 1000, 6000)};
-    const auto entry = sd::speech_entry({speech_stream(), wo::write_xa_schl(tone)}, {});
+    // English speech: the entry "Chal\CS.dat" of the cutscenes' speech, a
+    // Vocelle line and an Ovra-XA one, with its bank: TBW's two lines on a
+    // Vask win, tagged by speaker (bit 2, TBW) and line (bits 13 and 14).
+    const std::vector<std::vector<std::uint8_t>> streams = {voice::spoken("What a win for Vask", kTbw),
+                                                            xa_line("Vask are the champions")};
+    ws::Bank cs;
+    cs.key = 9;
+    cs.slots = 2;
+    cs.history = 1;
+    std::uint16_t block = 0;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        cs.clips.push_back({block, {2, static_cast<std::uint8_t>(13 + i)}});
+        block = static_cast<std::uint16_t>(block + (streams[i].size() + 255) / 256);
+    }
+    cs.end = block;
+    const auto table = ws::write_bank(cs);
+    sink.put("Audio/English/hdr/Chal/CS.hdr", audio::write_hdr("Audio\\English\\dat\\Chal\\CS.dat", table));
     auto files = write_speech_banks(sink);
-    files.insert(files.begin(), {"Chal", "CS.dat", entry});
+    files.insert(files.begin(), {"Chal", "CS.dat", sd::speech_entry(streams, table)});
     const auto speech = sd::write_speech(files);
     sink.put("Audio/English/dat.dat", speech.dat);
     sink.put("Audio/English/fat/dat.fat", speech.fat);

@@ -185,7 +185,12 @@ TEST(GameData, SoundTablesFindTheirBankAndSpeech) {
     const auto dat = read("Audio/English/dat.dat");
     ASSERT_LE(std::uint64_t{rec->offset} + rec->size, dat.size());
     const std::vector<std::uint8_t> entry(dat.begin() + rec->offset, dat.begin() + rec->offset + rec->size);
-    const std::size_t h = entry.size() - 12;
+    // The trailer ends in the sentence block's size, big-endian.
+    ASSERT_GE(entry.size(), 12u);
+    std::size_t sentences = 0;
+    for (std::size_t k = entry.size() - 4; k < entry.size(); ++k) sentences = sentences << 8 | entry[k];
+    ASSERT_GE(entry.size(), 12u + sentences);
+    const std::size_t h = entry.size() - 12 - sentences;
     ASSERT_EQ(std::string(entry.begin() + static_cast<std::ptrdiff_t>(h), entry.begin() + static_cast<std::ptrdiff_t>(h) + 4), "HrIn");
     const auto streams = za::stream_run(entry, 0, h, 256);
     ASSERT_TRUE(streams) << streams.error().text();
@@ -265,7 +270,7 @@ TEST(GameData, SpeechBanksSpeakEveryEvent) {
         std::size_t banks;
     };
     for (const Speaker& speaker : {Speaker{"Audio/SpchCmn/Game/Events.evt", {"ZQ", "XQ"}, 5},
-                                   Speaker{"Audio/SpchCmn/FE/Events.evt", {"Chal"}, 1}}) {
+                                   Speaker{"Audio/SpchCmn/FE/Events.evt", {"Chal"}, 2}}) {
         const auto events = events_of(speaker.events);
         ASSERT_FALSE(events.empty()) << speaker.events;
         for (const auto& code : speaker.codes) {

@@ -186,6 +186,15 @@ std::vector<audio_tree::File> with_match_sounds(std::vector<audio_tree::File> tr
     tree.push_back({"Audio/cats/lobbet.map", map_of({event(6, kCatch), event(28, kWhistle)})});
     tree.push_back({"Audio/cats/rammet.map", map_of({event(9, kClang), event(26, kWhoosh)})});
     tree.push_back({"Audio/cats/chaser.map", map_of({event(13, kWhoosh), event(22, kWhoosh), event(60, kWhoosh)})});
+
+    // What the cutscenes' cues ask for: the supporters' cheer, the crowd
+    // cuts of the two home teams, and the stadium's horns away from a match.
+    tree.push_back({"Audio/cats/UEng.map", map_of({event(15, kCheer), event(16, kCheer)})});
+    tree.push_back({"Audio/cats/cutcrowd.map",
+                    map_of({event(105, kGoal), event(106, kCheer), event(107, kGoal), event(108, kCheer),
+                            event(113, kCheer), event(114, kCheer), event(115, kCheer), event(116, kCheer),
+                            event(127, kCheer)})});
+    tree.push_back({"Audio/Stadium/Brk_Sum/stadium.map", map_of({event(27, kHorn), event(29, kHorn)})});
     return tree;
 }
 

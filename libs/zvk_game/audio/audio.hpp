@@ -21,16 +21,25 @@
 #include "zvk_audio/library.hpp"
 #include "zvk_audio/music.hpp"
 #include "zvk_audio/output.hpp"
+#include "zvk_game/audio/cues.hpp"
 #include "zvk_game/audio/mix.hpp"
 #include "zvk_game/commentary/commentary.hpp"
 #include "zvk_game/fespeech/fespeech.hpp"
+#include "zvk_formats/speech.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_settings/settings.hpp"
+#include "zvk_sim/world.hpp"
 
 namespace zvk_game::audio {
 
 // A front-end sound source with at most one voice at a time.
 enum class Emitter : std::uint8_t { WhisketGUI = 1, PlayerGUI = 2, TxtSparkleGUI = 3, HCard = 4 };
+
+// The cutscenes' speech bank with the clips of its entry.
+struct CutsceneSpeech {
+    zvk_formats::speech::Bank bank;
+    std::vector<zvk_audio::mixer::Sound> clips;
+};
 
 class Audio {
 public:
@@ -62,6 +71,13 @@ public:
     // The music router's filter: drops repeats and what the music's state
     // does not take, posts the rest.
     void route(std::uint64_t event);
+    // A cutscene begins: its team folder and the commentary team code of
+    // it, the crowd cue armed, and the commentary's lines for it when a
+    // commentary and a match (whose teams it names) are there.
+    void cutscene_started(std::string_view name, std::string_view team, const zvk_sim::world::Match* match);
+    // Plays the sound or speech cue an event name of a cutscene asks for,
+    // if it asks for one; every other name is passed over in silence.
+    void cutscene_event(std::string_view name);
 
     // What the match window lends to the match sounds: none without a
     // library. It refers into the director, so it is taken for each call.
@@ -81,6 +97,9 @@ public:
     const std::array<std::optional<zvk_audio::mixer::VoiceId>, 3>& gui_voices() const { return gui_voices_; }
     const std::map<Emitter, zvk_audio::mixer::VoiceId>& emitter_voices() const { return emitter_voices_; }
     std::uint32_t challenge() const { return challenge_; }
+    std::string_view cutscene_team() const { return cutscene_team_; }
+    std::uint32_t cutscene_team_code() const { return cutscene_team_code_; }
+    bool crowd_cue_pending() const { return crowd_cue_pending_; }
 
 private:
     Audio(const zvk_assets::vfs::Vfs& vfs, zvk_audio::output::Output output);
@@ -89,6 +108,9 @@ private:
     void front_end_sound(std::uint32_t code);
     void front_end_music(std::uint32_t code);
     bool playing(std::string_view key) const;
+    void cutscene_sound(std::string_view name, std::string_view path, std::uint32_t id, std::string_view fader);
+    void cutscene_speech(std::string_view name, const std::vector<SpeechKey>& keys);
+    const CutsceneSpeech* cutscene_bank();
 
     zvk_audio::output::Output output_;
     std::optional<zvk_audio::library::Library> library_;
@@ -116,10 +138,12 @@ private:
     // Loaded on first use; a load that finds nothing is not retried.
     bool fe_speech_loaded_ = false;
     std::optional<fespeech::FeSpeech> fe_speech_;
-    // The cutscene speech bank joins these when it is built.
-    [[maybe_unused]] std::string cutscene_team_ = "carrow";
-    [[maybe_unused]] std::uint32_t cutscene_team_code_ = 0;
-    [[maybe_unused]] bool crowd_cue_pending_ = false;
+    std::string cutscene_team_ = "carrow";
+    std::uint32_t cutscene_team_code_ = 0;
+    bool crowd_cue_pending_ = false;
+    // Loaded on first use; a load that fails is not retried.
+    bool cutscene_speech_loaded_ = false;
+    std::optional<CutsceneSpeech> cutscene_speech_;
     std::uint32_t challenge_ = 0;
 };
 

@@ -74,8 +74,10 @@ TEST_F(CutsceneGpu, TestcsFromTheGameDataPosesDrawsAndLogs) {
     EXPECT_NEAR(c.played_length(), 3.0, 1e-12);
     std::vector<std::string> events;
     for (const auto& e : c.events) events.push_back(e.actor + " " + e.name);
-    EXPECT_EQ(events, (std::vector<std::string>{"Scorer ON_AUDIO_CROWD_ROAR", "Scorer CS_SUBT_GOAL",
-                                                "Trophy ON_AUDIO_FANFARE", "Lobbet ON_AUDIO_BALL_BOUNCE"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"Scorer ON_AUDIO_UENG_CHEER", "Scorer ON_AUDIO_CROWD_ROAR",
+                                                "TEAM1_CHASER2 ON_AUDIO_CROWDCUT_CROWD01", "Scorer CS_SUBT_GOAL",
+                                                "Trophy ON_AUDIO_FANFARE", "TEAM1_CHASER2 ON_AUDIO_CROWDCUT_CROWD01",
+                                                "Lobbet ON_AUDIO_BALL_BOUNCE", "Scorer ON_AUDIO_SPEECH_TBW01WINBRK"}));
 
     EXPECT_NE(log.find("  shot testcs_cam_orbit from -1.00 s, 35 mm, 60 frames at 24 fps\n"), std::string::npos) << log;
     EXPECT_NE(log.find("  event 0.00 s Scorer ON_AUDIO_CROWD_ROAR\n"), std::string::npos) << log;

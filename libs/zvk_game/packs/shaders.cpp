@@ -8,16 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "zvk_core/files.hpp"
-#include "zvk_core/text.hpp"
+#include "zvk_game/packs/files.hpp"
 #include "zvk_packs/shader_list.hpp"
 
 namespace zvk_game::packs {
 
 namespace {
-
-// A shader is text a person wrote; anything near this size is not one.
-constexpr std::uint64_t largest_shader = 16u << 20;
 
 // The file's text, or nothing after its line on standard error. The look-up
 // refuses names that climb out of the pack's shaders folder, so those are
@@ -29,17 +25,12 @@ std::optional<std::string> source_of(const zvk_packs::StackEntry<Entry>& e, cons
         std::fprintf(stderr, "%s: no such file\n", name.c_str());
         return std::nullopt;
     }
-    auto bytes = zvk_core::read_regular_file(*path, largest_shader);
-    if (!bytes) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), bytes.error().text().c_str());
+    auto text = read_text(*path);
+    if (!text) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), text.error().c_str());
         return std::nullopt;
     }
-    std::string text(bytes->begin(), bytes->end());
-    if (zvk_core::utf8_lossy(*bytes) != text) {
-        std::fprintf(stderr, "%s: stream did not contain valid UTF-8\n", name.c_str());
-        return std::nullopt;
-    }
-    return text;
+    return std::move(*text);
 }
 
 }  // namespace

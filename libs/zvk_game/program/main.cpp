@@ -8,9 +8,11 @@
 
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/commentary/cli.hpp"
+#include "zvk_game/cutscene/shot.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
+#include "zvk_game/packs/cli.hpp"
 #include "zvk_game/play/play.hpp"
 #include "zvk_game/program/args.hpp"
 #include "zvk_game/program/fail.hpp"
@@ -58,7 +60,7 @@ const Command commands[] = {
     {"fe", nullptr},
     {"screen", nullptr},
     {"frontend", nullptr},
-    {"cutscene", nullptr},
+    {"cutscene", [](const Args& args, Vfs& vfs) { cutscene::shot(args, vfs); }},
     {"movie", [](const Args& args, Vfs& vfs) { movie::movie(args, vfs); }},
     {"pads", [](const Args& args, Vfs&) { gamepad::diagnose(gamepad::diagnose_seconds(args.time)); }},
 };
@@ -72,7 +74,10 @@ int main(int argc, char** argv) {
     const Args args = parse_args(arguments);
 
     // The pack tool works on the library alone, without any game data.
-    if (args.command == "pack") not_built(args.command);
+    if (args.command == "pack") {
+        packs::cli(args);
+        return 0;
+    }
 
     // The data folder opens before the word is looked at, so a bad folder
     // is reported even with a word that names no command.

@@ -180,7 +180,7 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
         {"online", "host"},  {"fe", "x.vso"}, {"screen", "boot"},
-        {"frontend"},      {"cutscene", "x"},
+        {"frontend"},
     };
     for (const Words& words : cases) {
         Words line = {"--data", data.string()};
@@ -205,8 +205,11 @@ TEST_F(Program, PadsWaitsItsTimeAndListsNoPad) {
 
 TEST_F(Program, PackCommandOpensNoGameData) {
     const Outcome o = run({"--data", "/nope", "pack", "list"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "zvk-game: pack: not in this build yet\n");
+    EXPECT_EQ(o.status, 0) << o.err;
+    const fs::path library = dir.path() / "library";
+    EXPECT_EQ(o.out, fmt::format("no profile, so no packs (the default is {})\npacks: {}\n",
+                                 (library / "profile.ron").string(), (library / "packs").string()));
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(Program, ListPrintsNormalisedNamesInIndexOrder) {

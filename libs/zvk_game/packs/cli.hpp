@@ -1,0 +1,36 @@
+#pragma once
+// The `pack` command: the player's resource packs managed from a terminal,
+// before any game data is opened. Everything it reports goes to standard
+// output; a failure ends the process through `fail`, a command line that
+// does not fit through `usage`.
+
+#include <filesystem>
+
+#include "zvk_game/program/args.hpp"
+#include "zvk_packs/profile.hpp"
+
+namespace zvk_game::packs {
+
+// Runs the sub-command the words after "pack" name; returns when it
+// succeeded.
+void cli(const Args& args);
+
+struct ProfileFile {
+    std::filesystem::path path;
+    zvk_packs::Profile profile;
+};
+
+// The profile the process-wide stack was built from, with its file. A stack
+// built without one gives the library's default path, with the profile
+// stored there when it is a file (so that writing it back keeps the
+// player's packs), else the empty one.
+ProfileFile profile();
+
+// Writes the profile to its file, or ends the process, and prints
+// "profile: {path}".
+void write_profile(const ProfileFile& file);
+
+// The profile's packs folder, or the end of the process.
+std::filesystem::path packs_dir(const zvk_packs::Profile& profile);
+
+}  // namespace zvk_game::packs
