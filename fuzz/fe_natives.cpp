@@ -2,6 +2,7 @@
 // naming a native, its argument words and float mask, made on a host that
 // holds one assembled script as a layer, four objects and a small data
 // store. Natives of later families run here as they land.
+#include <algorithm>
 #include <cstdlib>
 
 #include "fuzz/fe_natives.hpp"
@@ -25,6 +26,7 @@ const std::vector<std::uint8_t>& script() {
 }
 
 constexpr std::size_t kMaxCalls = 64;
+constexpr std::size_t kCardTable = 150;
 
 }  // namespace
 
@@ -42,6 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!host.call(vm, create, args, 0)) std::abort();
 
     zvk_fuzz::Bytes in{data, size};
+
+    // The card album's entries, the match's and the controls' entries, and a
+    // card table: the last 150 bytes of an input that long, which are calls too.
+    for (const auto& args : {std::vector<std::uint32_t>{0x1527016B, 1, 15}, {0xACFE6233, 1, 15}, {0xA20DAF5D, 2, 1},
+                             {0x31F694A1, 0, 1}, {0x5B41EE60, 2, 1}, {0xE659B2FC, 2, 1},
+                             {zvk_formats::flow::name_hash("CurrentChallengeNum"), 2, 1}})
+        if (!host.call(vm, create, args, 0)) std::abort();
+    if (in.size() >= kCardTable) {
+        host.card_table.emplace();
+        std::copy(in.end() - kCardTable, in.end(), host.card_table->begin());
+    }
+
     std::vector<std::uint32_t> args;
     for (std::size_t n = 0; n < kMaxCalls && in.size() >= 6; ++n) {
         const std::uint8_t pick = in[0];

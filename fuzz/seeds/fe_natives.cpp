@@ -37,6 +37,25 @@ std::vector<Seed> seeds_fe_natives() {
                                      {at("Memcard_ChangeState"), 0, {3, 31}},
                                      {at("LayerObj_SetX"), 2, {0x20000040, 0x3F800000}},
                                  })));
+    // Cards, link packets and the general natives; the input ends with a card table.
+    auto cards = fe_natives::encode({
+        {at("General_SetSkyhoopCard"), 0, {2, 5, 1}},
+        {at("General_SetSkyhoopCard"), 0, {0xFFFFFFFF, 37, 1}},
+        {at("General_TotalSkyhoopCards"), 0, {}},
+        {at("GBALink_SendHCardPacket"), 0, {0, 0x55}},
+        {at("GBALink_SendHCardPacket"), 0, {0, 0x56, 14, 9}},
+        {at("GBALink_SendHCardPacket"), 0, {0, 0x56, 0xFFFFFFFF, 0}},
+        {at("General_SetSkyhoopCardTexture"), 0, {lit, lit + 4}},
+        {at("General_PlayMovie"), 0, {lit, 1}},
+        {at("General_FrontendEntry"), 0, {1}},
+        {at("General_InitMatch"), 0, {}},
+        {at("General_Light_SetDirection_1"), 7, {0, 0, 0x40000000}},
+        {at("General_SetLoadingController"), 0, {}},
+    });
+    for (std::size_t k = 0; k < 150; ++k) cards.push_back(k < 104 ? static_cast<std::uint8_t>(k + 1) : 255);
+    cards[cards.size() - 2] = 0;
+    cards[cards.size() - 1] = 200;
+    out.push_back(seed("cards", std::move(cards)));
     return out;
 }
 

@@ -6,6 +6,7 @@
 // calls `learn_names`; the live game reaches into it between frames. Main
 // thread only.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,12 +17,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zvk_vrell/draw/fit.hpp"
 #include "zvk_vrell/draw/list.hpp"
 #include "zvk_vrell/frontend/additions.hpp"
 #include "zvk_vrell/frontend/datastore.hpp"
+#include "zvk_vrell/frontend/engine_event.hpp"
 #include "zvk_vrell/frontend/events.hpp"
 #include "zvk_vrell/frontend/geometry.hpp"
 #include "zvk_vrell/frontend/host_tables.hpp"
@@ -207,7 +210,24 @@ public:
     std::vector<Language> languages;
     std::uint32_t language = 0;
     std::vector<DisplayMode> display_modes;
-    std::int32_t display_mode = -1;
+    std::uint32_t display_mode = 0;  // an index into display_modes
+
+    // Requests to the live game, and the state that it and the painter read back.
+    std::vector<EngineEvent> engine_events;  // only appended to
+    bool paused = false, frontend_visible = false, frontend_entered = false, wide_screen = false;
+    std::vector<std::uint32_t> audio_events;  // the live game takes them each frame
+    std::vector<std::string> console_commands;
+    // The card album and the handheld link, which is never connected.
+    std::optional<std::array<std::uint8_t, 150>> card_table;  // card number by 10 x row + card, 255 none
+    std::optional<std::pair<std::string, std::string>> card_texture;
+    std::array<std::uint8_t, 16> link_packet{};  // the last one built
+    memory::Result<std::uint32_t> total_skyhoop_cards(memory::Memory& memory);
+    void gba_packet(const memory::Memory& memory, std::uint32_t type, std::uint32_t a, std::uint32_t b);
+    // The lights of the 3-D view (red, green, blue; x, y, z) and the engine's switches.
+    std::array<float, 3> ambient_colour{};
+    std::array<std::array<float, 3>, 3> diffuse_colours{}, light_directions{};
+    bool force_feedback = false, controllers_present = true, render_to_texture = true;
+    std::uint32_t puppet_hack = 0;
 };
 
 // A handler that keeps re-queueing events would otherwise hold the pump for good.

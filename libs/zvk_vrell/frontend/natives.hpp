@@ -24,5 +24,9 @@ inline vm::Result<Reply> done(std::uint32_t result = 0) { return Reply{result, s
 std::span<const NamedHandler> datastore_natives();
 std::span<const NamedHandler> engine_natives();
 std::span<const NamedHandler> child_update_natives();
+std::span<const NamedHandler> general_event_natives();
+std::span<const NamedHandler> general_card_natives();
+std::span<const NamedHandler> general_light_natives();
+std::span<const NamedHandler> general_platform_natives();
 
 }  // namespace zvk_vrell::frontend

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "testing/fe_calls.hpp"
 #include "testing/scoped_env.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
@@ -17,29 +18,7 @@ namespace fe = zvk_vrell::frontend;
 namespace vm = zvk_vrell::vm;
 using zvk_formats::flow::name_hash;
 
-struct Host {
-    vm::Vm vm;
-    fe::FrontEnd host = fe::FrontEnd::create();
-
-    vm::Result<std::uint32_t> call(std::string_view name, std::vector<std::uint32_t> args) {
-        return host.call(vm, name_hash(name), args, 0);
-    }
-    std::uint32_t ok(std::string_view name, std::vector<std::uint32_t> args) {
-        auto r = call(name, std::move(args));
-        EXPECT_TRUE(r) << name << ": " << r.error().text();
-        return r ? *r : 0xDEADBEEF;
-    }
-    std::string error(std::string_view name, std::vector<std::uint32_t> args) {
-        auto r = call(name, std::move(args));
-        return r ? "(ok)" : r.error().text();
-    }
-    // Bytes of script memory for a test's own strings.
-    std::uint32_t put(std::vector<std::uint8_t> bytes) {
-        const std::uint32_t at = *vm.memory.alloc(static_cast<std::uint32_t>(bytes.size()));
-        EXPECT_TRUE(vm.memory.write(at, bytes));
-        return at;
-    }
-};
+using zvk_testing::fe_calls::Host;
 
 constexpr std::uint32_t kA = 0xABCD, kB = 0xB0B0, kC = 0xC0C0;
 
