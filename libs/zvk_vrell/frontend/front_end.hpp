@@ -6,6 +6,7 @@
 // calls `learn_names`; the live game reaches into it between frames. Main
 // thread only.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -154,6 +155,15 @@ public:
                                  std::uint32_t overlay, std::uint32_t callback_slot);
     vm::Result<void> anim_frame(vm::Vm& vm);
     std::optional<draw::Matrix> puppet_root(std::size_t object) const;
+
+    // Object actions and wipes. `kind` gives the action's kind record (its
+    // kind, options and params); the rest is filled here.
+    vm::Result<void> add_action(std::uint32_t handle, const layer::Action& kind, std::uint32_t id,
+                                const std::array<float, 4>& to, std::int32_t ms, std::uint32_t done_callback);
+    // The wipe files by resource id, shared with the layers that play them.
+    std::map<std::uint32_t, std::shared_ptr<const wipe::WipeData>> wipes;
+    // By layer index; a layer past the end is not blocked.
+    std::vector<bool> input_blocks;
 
     std::optional<text::Strings> strings;
     std::shared_ptr<draw::Assets> assets;
