@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vm.link(host);
     host.learn_names(vm);
     if (!zvk_testing::fe_stage::build(host, vm, 0, script())) std::abort();
+    // The slider calls its layer's script back.
+    host.objects[zvk_testing::fe_stage::Slider].set_slot(0xE4, zvk_formats::flow::name_hash("Greet"));
     const std::uint32_t create = zvk_formats::flow::name_hash("DataStore_CreateEntry");
     for (const auto& args : {std::vector<std::uint32_t>{0xA, 2, 4}, {0xB, 9, 2, 8}, {0xC, 8, 1}, {0xD, 1, 0}})
         if (!host.call(vm, create, args, 0)) std::abort();

@@ -50,9 +50,6 @@ inline std::uint32_t frames_of(std::int32_t ms) {
     return zvk_core::saturating_cast<std::uint32_t>(std::trunc(static_cast<float>(ms) * 0.024f));
 }
 
-// Handles the scripts get back.
-inline std::uint32_t handle_of(std::size_t index) { return layer::handle(index); }
-
 std::span<const NamedHandler> placement_natives();
 std::span<const NamedHandler> tree_natives();
 std::span<const NamedHandler> action_natives();

@@ -56,7 +56,7 @@ vm::Result<Reply> get_selection_index(FrontEnd& fe, vm::Vm&, Args args) {
     const layer::Object& m = fe.objects[*i];
     const std::uint32_t selected = m.slot(kSelected);
     for (std::size_t k = 0; k < m.children.size(); ++k)
-        if (handle_of(m.children[k]) == selected) return done(static_cast<std::uint32_t>(k));
+        if (layer::handle(m.children[k]) == selected) return done(static_cast<std::uint32_t>(k));
     return done();
 }
 
@@ -114,7 +114,7 @@ vm::Result<Reply> slider_set_value(FrontEnd& fe, vm::Vm&, Args args) {
     const std::uint32_t callback = s.slot(kCallback);
     const layer::Layer* l = layer_of(fe, *i);
     if (callback == 0 || !l || !l->active) return done();
-    return Reply{0, LayerCall{s.layer, callback, {handle_of(*i), position, s.slot(kCarried), 0}}};
+    return Reply{0, LayerCall{s.layer, callback, {layer::handle(*i), position, s.slot(kCarried), 0}}};
 }
 
 constexpr NamedHandler kNatives[] = {

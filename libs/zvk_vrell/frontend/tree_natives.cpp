@@ -20,7 +20,7 @@ vm::Result<Reply> get_object(FrontEnd& fe, vm::Vm&, Args args) {
     if (!l) return done();
     const std::uint32_t id = arg(args, 1);
     for (std::size_t k : l->objects)
-        if (k < fe.objects.size() && fe.objects[k].id == id) return done(handle_of(k));
+        if (k < fe.objects.size() && fe.objects[k].id == id) return done(layer::handle(k));
     return done();
 }
 
@@ -35,7 +35,7 @@ vm::Result<Reply> get_child_object(FrontEnd& fe, vm::Vm&, Args args) {
     const auto n = static_cast<std::int16_t>(arg(args, 1) & 0xFFFF);
     const auto& children = fe.objects[*i].children;
     if (n < 0 || static_cast<std::size_t>(n) >= children.size()) return done();
-    return done(handle_of(children[static_cast<std::size_t>(n)]));
+    return done(layer::handle(children[static_cast<std::size_t>(n)]));
 }
 
 // An object that a pack took out of its layer keeps its index, and a script
@@ -54,13 +54,13 @@ vm::Result<Reply> get_sibling_object(FrontEnd& fe, vm::Vm&, Args args) {
     if (!list) return done();
     const auto at = std::find(list->begin(), list->end(), *i);
     if (at == list->end() || at + 1 == list->end()) return done();
-    return done(handle_of(*(at + 1)));
+    return done(layer::handle(*(at + 1)));
 }
 
 vm::Result<Reply> get_parent_object(FrontEnd& fe, vm::Vm&, Args args) {
     auto i = lenient(fe, arg(args, 0));
     if (!i || !fe.objects[*i].parent) return done();
-    return done(handle_of(*fe.objects[*i].parent));
+    return done(layer::handle(*fe.objects[*i].parent));
 }
 
 vm::Result<Reply> get_child_count(FrontEnd& fe, vm::Vm&, Args args) {
