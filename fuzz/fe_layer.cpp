@@ -1,13 +1,13 @@
-// A screen script's layer data built into objects, and a few frames of
-// every animated sprite's program; then the layer put into a host, its
-// texts formatted, its first object measured and the screen drawn twice.
+// A screen script added as a layer of a host, its menus and construct
+// handlers run, its texts formatted, its first object measured and the
+// screen drawn; then a few frames of pads, events and processing, with the
+// pads' input words taken from the rest of the input.
+#include <algorithm>
 #include <memory>
 
 #include "fuzz/input.hpp"
 #include "testing/fe_scene.hpp"
-#include "zvk_formats/vso.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
-#include "zvk_vrell/layer/layer.hpp"
 
 namespace {
 
@@ -27,52 +27,47 @@ struct AnyAssets final : zvk_vrell::draw::Assets {
 zvk_vrell::text::Strings strings() {
     zvk_formats::sts::Sts table;
     table.entries = {{zvk_testing::fe_scene::units("TEXT\nTWO"), {}, 1}, {{0xB, 7, 0x41}, {}, 2}};
-    const std::vector<zvk_formats::sts::SdxEntry> index = {{1, 0, 0, 0}, {2, 0, 0, 1}, {3, 0, 0, 9}};
+    const std::vector<zvk_formats::sts::SdxEntry> index = {{1, 0, 0, 0}, {2, 0, 0, 9}, {3, 0, 0, 9}};
     return zvk_vrell::text::Strings::create(index, std::move(table));
 }
+
+constexpr int kFrames = 4;
+constexpr std::size_t kFrameBytes = 2 * 16 * 2;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto object = zvk_formats::vso::Vso::parse({data, size});
-    if (!object) return 0;
-    auto list = object->layers();
-    if (!list) return 0;
-    std::vector<zvk_vrell::layer::Object> objects;
-    std::vector<std::size_t> layer_objects;
-    std::uint32_t next = 0x09000000;
-    const zvk_vrell::layer::Store store = [&](std::span<const std::uint32_t> words) {
-        const std::uint32_t at = next;
-        next += static_cast<std::uint32_t>(4 * words.size());
-        return at;
-    };
-    const auto roots = zvk_vrell::layer::build(list->objects, 0, std::nullopt, objects, layer_objects, store);
-    // A program that never waits runs its whole cap in every call; a few
-    // objects and frames are enough to reach every instruction.
-    int animated = 0;
-    for (auto& o : objects) {
-        if (o.kind != zvk_vrell::layer::Kind::AnimatedSprite || o.program.empty()) continue;
-        for (int frame = 0; frame < 4; ++frame) zvk_vrell::layer::animate(o);
-        if (++animated == 8) break;
-    }
-
+    const auto [script, pads] = zvk_fuzz::split({data, size});
+    zvk_vrell::vm::Vm vm;
+    // Handlers that loop run into this limit on every call.
+    vm.step_limit = 20000;
     auto host = zvk_vrell::frontend::FrontEnd::create();
-    host.objects = std::move(objects);
-    zvk_vrell::layer::Layer layer;
-    layer.objects = std::move(layer_objects);
-    layer.roots = roots;
-    host.layers.push_back(std::move(layer));
+    const auto loaded = vm.load("fuzz.vso", script);
+    vm.link(host);
+    auto layer = host.add_layer(vm, loaded ? *loaded : 0, script);
+    if (!layer) return 0;
     host.strings = strings();
     auto assets = std::make_shared<AnyAssets>();
     host.assets = assets;
-    zvk_vrell::memory::Memory memory;
-    host.format_texts(memory, 0);
+    (void)host.construct(vm, *layer);
+    host.format_texts(vm.memory, *layer);
+    const auto& roots = host.layers[*layer].roots;
     if (!roots.empty()) (void)host.measure(roots.front(), {0, 0, 0}, *assets);
-    const std::vector<std::size_t> shown = {0};
-    for (int frame = 0; frame < 2; ++frame) {
+    const std::vector<std::size_t> shown = {*layer};
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const std::size_t at = kFrameBytes * static_cast<std::size_t>(frame);
+        for (std::size_t w = 0; w < 32; ++w) {
+            const std::size_t b = at + 2 * w;
+            host.pads.input[w / 16][w % 16] =
+                b + 1 < pads.size() ? static_cast<std::uint16_t>(pads[b] | pads[b + 1] << 8) : 0;
+        }
+        host.step_controllers();
+        if (!host.pump(vm)) host.events.clear();
+        (void)host.run_wipe_callbacks(vm);
+        (void)host.process(vm, *layer);
         std::vector<std::size_t> drawn;
         (void)host.draw_screen(shown, drawn, assets);
     }
-    host.release_texts(0);
+    host.release_texts(*layer);
     return 0;
 }

@@ -8,7 +8,7 @@
 
 #include "fuzz/fe_natives.hpp"
 #include "fuzz/input.hpp"
-#include "testing/fe_stage.hpp"
+#include "testing/fe_every_kind.hpp"
 #include "testing/vso_assembler.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
@@ -21,7 +21,7 @@ namespace fe = zvk_vrell::frontend;
 const std::vector<std::uint8_t>& script() {
     static const std::vector<std::uint8_t> bytes = [] {
         auto object = zvk_testing::vso::assemble(std::string(zvk_fuzz::fe_natives::kScript) +
-                                                 zvk_testing::fe_stage::layer_source());
+                                                 zvk_testing::every_kind::layer_source());
         if (!object) std::abort();
         return object->bytes;
     }();
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fe::FrontEnd host = fe::FrontEnd::create();
     vm.link(host);
     host.learn_names(vm);
-    if (!zvk_testing::fe_stage::build(host, vm, 0, script())) std::abort();
+    if (!zvk_testing::every_kind::build(host, vm, 0, script())) std::abort();
     // The slider calls its layer's script back.
-    host.objects[zvk_testing::fe_stage::Slider].set_slot(0xE4, zvk_formats::flow::name_hash("Greet"));
+    host.objects[zvk_testing::every_kind::Slider].set_slot(0xE4, zvk_formats::flow::name_hash("Greet"));
     const std::uint32_t create = zvk_formats::flow::name_hash("DataStore_CreateEntry");
     for (const auto& args : {std::vector<std::uint32_t>{0xA, 2, 4}, {0xB, 9, 2, 8}, {0xC, 8, 1}, {0xD, 1, 0}})
         if (!host.call(vm, create, args, 0)) std::abort();

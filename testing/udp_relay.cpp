@@ -57,6 +57,10 @@ void UdpRelay::take(Side from, std::vector<std::uint8_t> bytes, zvk_net::Instant
     const std::uint8_t kind = decoded ? zvk_net::wire::kind_of(decoded->message) : 0;
     seen_[from][kind] += 1;
     if (cut_ || chance() < rates_.drop) return;
+    if (drop_next_[kind] > 0) {
+        drop_next_[kind] -= 1;
+        return;
+    }
     const Side to = from == A ? B : A;
     const int copies = chance() < rates_.duplicate ? 2 : 1;
     for (int c = 0; c < copies; ++c) queue_.push_back({now + delay(), order_++, to, kind, bytes});

@@ -36,6 +36,9 @@ public:
     void pump();
     // While cut, everything reaching the relay is dropped.
     void cut(bool on) { cut_ = on; }
+    // The next `count` datagrams of wire kind `kind` are dropped, from
+    // either side.
+    void drop_next(std::uint8_t kind, int count) { drop_next_[kind] = count; }
     // Datagrams that reached the relay from `side`, by wire kind (0 for
     // one that does not decode).
     std::uint64_t seen(Side from, std::uint8_t kind) const { return seen_[from][kind]; }
@@ -64,6 +67,7 @@ private:
     std::vector<Pending> queue_;
     std::array<std::array<std::uint64_t, 256>, 2> seen_{};
     std::array<std::array<std::uint64_t, 256>, 2> passed_{};
+    std::array<int, 256> drop_next_{};
     bool cut_ = false;
 };
 

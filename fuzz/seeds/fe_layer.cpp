@@ -2,6 +2,7 @@
 
 #include "fuzz/seeds/seeds.hpp"
 #include "testing/vso_assembler.hpp"
+#include "zvk_formats/name_hash.hpp"
 
 namespace zvk_fuzz {
 
@@ -73,12 +74,45 @@ std::vector<std::uint8_t> every_layer_record() {
     return a.bytes();
 }
 
+// Four frames of both pads' input words: accept, down, nothing, back.
+std::vector<std::uint8_t> pad_frames() {
+    std::vector<std::uint8_t> out(4 * 64, 0);
+    for (const auto& [frame, word] : {std::pair{0, 4}, {1, 1}, {3, 7}}) {
+        out[64 * frame + 2 * word] = 1;
+        out[64 * frame + 32 + 2 * word] = 1;
+    }
+    return out;
+}
+
+// A menu of two entries and a button whose handlers print, a timer and a
+// size action; the handlers' keys are the functions' name hashes.
+std::vector<std::uint8_t> menu_screen() {
+    using Words = std::vector<std::uint32_t>;
+    using zvk_testing::vso::Op;
+    zvk_testing::vso::Assembler a;
+    a.func("handler").enter(0, 8).op(Op::ADDRG, "format").op(Op::ARGP).op(Op::ADDRF, 0).op(Op::INDIRI4);
+    a.op(Op::ARGI).call("@VRELL_Printf", Op::CALLV).op(Op::RETV).end();
+    a.section(zvk_testing::vso::Section::Lit).label("format").string("%x");
+    const std::uint32_t h = zvk_formats::flow::name_hash("handler");
+    a.layer_data().object("BMNU", Words{4}, 1, 0x90).chunk("BMNE", Words{3, h}).chunk("BMNE", Words{1, h});
+    for (std::uint32_t id : {2, 3}) {
+        a.object("SPRT", Words(10, 0), id, 0x10).chunk("OVNT", Words{3, h}).chunk("OVNT", Words{4, h}).close();
+    }
+    a.close();
+    a.object("SPRT", Words(10, 0), 4, 0x180);
+    for (std::uint32_t n : {1, 5, 6, 9, 10}) a.chunk("OVNT", Words{n, h});
+    a.close().word(0);
+    return a.bytes();
+}
+
 std::vector<Seed> seeds_fe_layer() {
     std::vector<Seed> out;
-    out.push_back(seed("every_record", every_layer_record()));
+    const std::vector<std::uint8_t> pads = pad_frames();
+    out.push_back(seed("every_record", join(every_layer_record(), pads)));
+    out.push_back(seed("menu_screen", join(menu_screen(), pads)));
     zvk_testing::vso::Assembler ended;
     ended.layer_data().object("NULL", {}, 1, 0).close().word(1).word(0);
-    out.push_back(seed("stray_one", ended.bytes()));
+    out.push_back(seed("stray_one", join(ended.bytes(), {})));
     return out;
 }
 

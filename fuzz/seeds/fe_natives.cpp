@@ -2,7 +2,7 @@
 
 #include "fuzz/fe_natives.hpp"
 #include "fuzz/seeds/seeds.hpp"
-#include "testing/fe_stage.hpp"
+#include "testing/fe_every_kind.hpp"
 #include "zvk_vrell/frontend/natives.hpp"
 
 namespace zvk_fuzz {
@@ -39,7 +39,7 @@ std::vector<Seed> seeds_fe_natives() {
                                      {at("LayerObj_SetX"), 2, {0x20000040, 0x3F800000}},
                                  })));
     // The layer objects by index, as the host's stage builds them.
-    namespace st = zvk_testing::fe_stage;
+    namespace st = zvk_testing::every_kind;
     const auto obj = [](std::size_t i) { return st::handle(i); };
     const auto f = [](float v) { return std::bit_cast<std::uint32_t>(v); };
     out.push_back(seed("placement", fe_natives::encode({

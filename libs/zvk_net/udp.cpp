@@ -66,17 +66,35 @@ socklen_t Address::raw_size() const {
     return 0;
 }
 
-std::string Address::text() const {
+std::string Address::ip_text() const {
     char buf[INET6_ADDRSTRLEN] = {};
-    if (family() == AF_INET) {
+    if (family() == AF_INET)
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&storage_)->sin_addr, buf, sizeof buf);
-        return fmt::format("{}:{}", buf, port());
-    }
-    if (family() == AF_INET6) {
+    if (family() == AF_INET6)
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&storage_)->sin6_addr, buf, sizeof buf);
-        return fmt::format("[{}]:{}", buf, port());
-    }
+    return buf;
+}
+
+std::string Address::text() const {
+    if (family() == AF_INET) return fmt::format("{}:{}", ip_text(), port());
+    if (family() == AF_INET6) return fmt::format("[{}]:{}", ip_text(), port());
     return "(no address)";
+}
+
+bool Address::same_ip(const Address& other) const {
+    Address a = *this, b = other;
+    a.set_port(0);
+    b.set_port(0);
+    return a == b;
+}
+
+Address Address::ipv4_mapped() const {
+    if (family() != AF_INET) return *this;
+    in6_addr ip{};
+    ip.s6_addr[10] = 0xff;
+    ip.s6_addr[11] = 0xff;
+    std::memcpy(&ip.s6_addr[12], &reinterpret_cast<const sockaddr_in*>(&storage_)->sin_addr, 4);
+    return v6(ip, port());
 }
 
 bool Address::operator==(const Address& other) const {

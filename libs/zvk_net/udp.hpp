@@ -38,6 +38,13 @@ public:
     socklen_t raw_size() const;
     // "1.2.3.4:5" or "[::1]:5".
     std::string text() const;
+    // The address alone: "1.2.3.4" or "::1".
+    std::string ip_text() const;
+    // Same family and address, whatever the ports.
+    bool same_ip(const Address& other) const;
+    // An IPv4 address as an IPv6 socket writes it (::ffff:a.b.c.d), same
+    // port; any other address unchanged.
+    Address ipv4_mapped() const;
 
     // Same family, address and port; for IPv6 also flow information and scope.
     bool operator==(const Address& other) const;

@@ -75,6 +75,25 @@ struct Keys {
     // count); false with the bindings unchanged when there is no path, the
     // file does not read, or `apply_file` refuses it.
     bool load();
+    // Writes the header and the 71 words to a temporary beside `path` and
+    // renames it over the file, so a failed save leaves the old file whole.
+    bool save() const;
+
+    // The key of the control's first word from the player's section on
+    // (later sections too), or 0.
+    std::uint16_t get(std::uint8_t player, std::uint16_t control) const;
+    // Rebinds that word; control 16 rebinds its partner 17 as well.
+    void set(std::uint8_t player, std::uint16_t control, std::uint16_t key);
+    // True when neither searched section binds the key; a binding found is
+    // unbound (both searches clear theirs). A joystick key searches the
+    // player's own section only, any other the other player's too.
+    bool is_free(std::uint8_t player, std::uint16_t key);
+
+private:
+    // Where the player's section starts; none when the table ends first.
+    std::optional<std::size_t> section_start(std::uint8_t player) const;
+    std::optional<std::size_t> find(std::size_t from, std::uint16_t control) const;
+    bool unbind(std::optional<std::size_t> from, std::uint16_t key);
 };
 
 }  // namespace zvk_vrell::keys

@@ -1,7 +1,14 @@
 #include "zvk_vrell/keys.hpp"
 
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +96,106 @@ TEST(Keys, LoadReadsOnlyTheFirst288Bytes) {
     bytes.resize(bytes.size() + (1u << 20), 0xEE);
     const Keys k = Keys::with_file(dir.write("big", bytes));
     EXPECT_EQ(k.entries, default_table);
+}
+
+TEST(Keys, GetAndSetFromThePlayersSection) {
+    const Keys fresh;
+    struct Get {
+        std::uint8_t player;
+        std::uint16_t control, key;
+    };
+    // The second control-12 word of section 0 is never reached; a player
+    // past the two reads section 0.
+    for (const Get& g : {Get{0, 1, 242}, Get{1, 1, 59}, Get{0, 12, 118}, Get{5, 1, 242}, Get{1, 0, 0}, Get{0, 20, 0}})
+        EXPECT_EQ(fresh.get(g.player, g.control), g.key) << int{g.player} << " " << g.control;
+
+    Keys k;
+    k.set(0, 16, 30);
+    Entries want = default_table;
+    want[9] = 30u << 16 | 16;
+    want[10] = 30u << 16 | 17;
+    EXPECT_EQ(k.entries, want);
+    k.set(1, 99, 5);  // no such control
+    EXPECT_EQ(k.entries, want);
+    // A player whose section the table does not reach has none.
+    k.sections[1] = 9;
+    EXPECT_EQ(k.get(1, 1), 0);
+    k.set(1, 1, 7);
+    EXPECT_EQ(k.entries, want);
+}
+
+TEST(Keys, IsFreeUnbindsWhatItFinds) {
+    struct Case {
+        std::string name;
+        std::uint8_t player;
+        std::uint16_t key;
+        bool free;
+        std::vector<std::size_t> cleared;  // words whose key became 0
+    };
+    const std::vector<Case> cases = {
+        {"W, in the other section", 0, 59, false, {22}},
+        {"keypad 6, with its partner", 1, 119, false, {9, 10}},
+        {"a pad code searches the own section only", 0, 20, true, {}},
+        {"unbound words are found", 0, 0, false, {}},
+        {"a key bound nowhere", 3, 200, true, {}},
+    };
+    for (const Case& c : cases) {
+        Keys k;
+        EXPECT_EQ(k.is_free(c.player, c.key), c.free) << c.name;
+        Entries want = default_table;
+        for (std::size_t w : c.cleared) want[w] &= 0xFFFF;
+        EXPECT_EQ(k.entries, want) << c.name;
+        if (!c.free && c.key != 0) {
+            EXPECT_TRUE(k.is_free(c.player, c.key)) << c.name;
+        }
+    }
+}
+
+std::vector<std::uint8_t> bytes_of(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Keys, SaveWritesTheFileTheLoaderReads) {
+    zvk_testing::TempDir dir;
+    Keys k = Keys::with_file(dir.path() / "KeyConfig data");
+    EXPECT_FALSE(Keys{}.save());
+    k.set(0, 1, 0x1234);
+    k.entries[70] = 0xFFFFFFFF;
+    ASSERT_TRUE(k.save());
+    const std::vector<std::uint8_t> file = bytes_of(*k.path);
+    ASSERT_EQ(file.size(), kFileSize);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 4), (std::vector<std::uint8_t>{1, 1, 0x44, 0x50}));
+    EXPECT_EQ(Keys::with_file(k.path).entries, k.entries);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Keys, AFailedSaveLeavesTheOldFileWhole) {
+    zvk_testing::TempDir dir;
+    Keys k = Keys::with_file(dir.path() / "KeyConfig data");
+    ASSERT_TRUE(k.save());
+    const std::vector<std::uint8_t> before = bytes_of(*k.path);
+    k.set(0, 1, 0x4321);
+    // A file-size limit binds root too; with SIGXFSZ ignored the write
+    // fails instead of ending the process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        _exit(k.save() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save answered true";
+    EXPECT_EQ(bytes_of(*k.path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // A folder where the file should be.
+    Keys folder;
+    folder.path = dir.path();
+    EXPECT_FALSE(folder.save());
 }
 
 }  // namespace

@@ -36,6 +36,26 @@ TEST(Numerals, EachPictureIsItsDigitOnAClearGround) {
     }
 }
 
+// The HUD steps its digit cells evenly, so a digit drawn off its picture's
+// middle shows as an uneven gap in a score.
+TEST(Numerals, EachDigitStandsInTheMiddleOfItsPicture) {
+    const auto pictures = numeral_pictures();
+    ASSERT_TRUE(pictures) << pictures.error();
+    for (std::size_t d = 0; d < 10; ++d) {
+        const auto& rgba = (*pictures)[d];
+        std::uint32_t left = numeral_side, right = 0;
+        for (std::uint32_t y = 0; y < numeral_side; ++y)
+            for (std::uint32_t x = 0; x < numeral_side; ++x)
+                if (rgba[(std::size_t{y} * numeral_side + x) * 4 + 3] > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_LE(left, right) << d;
+        const double middle = (left + right + 1) / 2.0;
+        EXPECT_NEAR(middle, numeral_side / 2.0, 2.0) << d << ": ink from " << left << " to " << right;
+    }
+}
+
 class ScoreBoxes : public Suite {};
 
 TEST_F(ScoreBoxes, HeadlessMatchPictureShowsDigits) {

@@ -4,9 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace zvk_net::session {
+
+// The host's Bye when the joiner's match checksum is not its own; the
+// joiner takes it as FilesDiffer.
+inline constexpr std::string_view files_differ_reason = "the two games' files differ";
 
 struct End {
     enum class Kind { Left, Lost, OutOfStep, Closed };

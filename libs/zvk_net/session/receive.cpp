@@ -22,4 +22,18 @@ zvk_core::Result<std::optional<udp::Received>, Error> receive(const udp::Socket&
     return std::optional<udp::Received>{};
 }
 
+zvk_core::Result<std::optional<wire::Message>, Error> receive_from_peer(const udp::Socket& socket,
+                                                                        std::span<std::uint8_t> buffer,
+                                                                        const udp::Address& peer,
+                                                                        std::uint32_t token) {
+    auto got = receive(socket, buffer);
+    if (!got) return zvk_core::fail(got.error());
+    if (!*got) return std::optional<wire::Message>{};
+    const udp::Received& r = **got;
+    if (!same_address(r.from, peer) || r.size > buffer.size()) return std::optional<wire::Message>{};
+    auto decoded = wire::decode(buffer.first(r.size));
+    if (!decoded || decoded->value != token) return std::optional<wire::Message>{};
+    return std::optional<wire::Message>{std::move(decoded->message)};
+}
+
 }  // namespace zvk_net::session

@@ -8,6 +8,7 @@
 #include "zvk_core/result.hpp"
 #include "zvk_net/session/errors.hpp"
 #include "zvk_net/udp.hpp"
+#include "zvk_net/wire.hpp"
 
 namespace zvk_net::session {
 
@@ -22,5 +23,13 @@ zvk_core::Result<std::optional<udp::Received>, Error> receive(const udp::Socket&
 // A datagram comes from the peer when its source has the peer's family and
 // equal address and port (for IPv6 also equal flow information and scope).
 inline bool same_address(const udp::Address& source, const udp::Address& peer) { return source == peer; }
+
+// One `receive` for the set-up: the message when a whole datagram came
+// from `peer` with `token` as its header value and decoded; none for
+// anything else (nothing pending, a stranger, another session, noise).
+zvk_core::Result<std::optional<wire::Message>, Error> receive_from_peer(const udp::Socket& socket,
+                                                                        std::span<std::uint8_t> buffer,
+                                                                        const udp::Address& peer,
+                                                                        std::uint32_t token);
 
 }  // namespace zvk_net::session

@@ -1,6 +1,7 @@
 #pragma once
 // What the front end queues between its parts in one frame: events for the
-// objects' handlers, and script calls left for later (a layer wipe's end).
+// objects' handlers, script calls left for later (a layer wipe's end) and
+// the scripts' requests to the screen manager.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,16 @@ struct Callback {
     std::uint32_t function = 0;  // name key
     std::uint32_t argument = 0;  // an object handle
     bool operator==(const Callback&) const = default;
+};
+
+// One screen request a native leaves for the screen manager.
+struct Request {
+    enum : std::uint8_t { Exit = 0, ExitToNode = 1, JumpToNode = 2, PreTransitionDone = 3, ReadyToExit = 4 };
+    std::uint8_t kind = Exit;
+    std::uint8_t flag = 0;   // the request's boolean argument
+    std::uint32_t node = 0;  // a flow node's name key
+    std::size_t layer = 0;   // whose script made it
+    bool operator==(const Request&) const = default;
 };
 
 }  // namespace zvk_vrell::frontend

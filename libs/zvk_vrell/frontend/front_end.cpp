@@ -19,9 +19,9 @@ FrontEnd FrontEnd::create() {
     fe.natives.reserve(kNativeCount);
     for (std::string_view name : native_names)
         fe.natives.emplace(zvk_formats::flow::name_hash(name), Native{name, nullptr, name.starts_with("Memcard_")});
-    for (auto family : {datastore_natives(), engine_natives(), objects::placement_natives(), objects::tree_natives(),
-                        objects::action_natives(), objects::text_natives(), objects::sprite_natives(),
-                        objects::puppet_natives()})
+    for (auto family : {datastore_natives(), engine_natives(), child_update_natives(), objects::placement_natives(),
+                        objects::tree_natives(), objects::action_natives(), objects::text_natives(),
+                        objects::sprite_natives(), objects::puppet_natives()})
         for (const NamedHandler& h : family) fe.natives.at(zvk_formats::flow::name_hash(h.name)).handler = h.handler;
     return fe;
 }

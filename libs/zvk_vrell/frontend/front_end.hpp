@@ -21,13 +21,16 @@
 
 #include "zvk_vrell/draw/fit.hpp"
 #include "zvk_vrell/draw/list.hpp"
+#include "zvk_vrell/frontend/additions.hpp"
 #include "zvk_vrell/frontend/datastore.hpp"
 #include "zvk_vrell/frontend/events.hpp"
 #include "zvk_vrell/frontend/geometry.hpp"
+#include "zvk_vrell/frontend/host_tables.hpp"
 #include "zvk_vrell/frontend/puppets.hpp"
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
 #include "zvk_vrell/layout.hpp"
+#include "zvk_vrell/pad.hpp"
 #include "zvk_vrell/text/strings.hpp"
 #include "zvk_vrell/vm.hpp"
 
@@ -156,14 +159,41 @@ public:
     vm::Result<void> anim_frame(vm::Vm& vm);
     std::optional<draw::Matrix> puppet_root(std::size_t object) const;
 
+    // Events, handlers and actions, once per front-end frame.
+    void step_controllers();
+    // Delivers the queue, at most kMaxPumpEvents events; the first error.
+    vm::Result<void> pump(vm::Vm& vm);
+    vm::Result<void> process(vm::Vm& vm, std::size_t layer);
+    vm::Result<void> run_wipe_callbacks(vm::Vm& vm);
+    // The number of handlers called.
+    vm::Result<std::uint32_t> dispatch(vm::Vm& vm, std::size_t layer, std::size_t handler);
+    vm::Result<std::uint32_t> general_with(vm::Vm& vm, std::size_t layer, std::span<const std::uint32_t> words);
+    vm::Result<std::uint32_t> general(vm::Vm& vm, std::size_t layer, std::uint32_t word);
+    // Handler `handler` of every object in play, with its handle and `words`.
+    vm::Result<std::uint32_t> general_call(vm::Vm& vm, std::size_t layer, std::size_t handler,
+                                           std::span<const std::uint32_t> words);
+    // Calls the function with name key `key` of a script, or of a layer's.
+    vm::Result<void> call_script(vm::Vm& vm, std::size_t script, std::uint32_t key,
+                                 std::span<const std::uint32_t> args);
+    vm::Result<void> call_in_layer(vm::Vm& vm, std::size_t layer, std::uint32_t key,
+                                   std::span<const std::uint32_t> args);
+
+    // Layers from scripts, and the packs' additions to them.
+    vm::Result<std::size_t> add_layer(vm::Vm& vm, std::size_t script, std::span<const std::uint8_t> bytes);
+    vm::Result<std::uint32_t> construct(vm::Vm& vm, std::size_t layer);
+    void sync_additions();
+    void sync_layer_additions(std::size_t layer);
+    void note_display_modes(vm::Vm& vm);
+    bool switch_language(vm::Vm& vm, std::uint32_t key);
+    bool set_language(vm::Vm& vm, std::uint32_t key);
+    bool input_blocked(std::size_t layer) const { return layer < input_blocks.size() && input_blocks[layer]; }
+
     // Object actions and wipes. `kind` gives the action's kind record (its
     // kind, options and params); the rest is filled here.
     vm::Result<void> add_action(std::uint32_t handle, const layer::Action& kind, std::uint32_t id,
                                 const std::array<float, 4>& to, std::int32_t ms, std::uint32_t done_callback);
     // The wipe files by resource id, shared with the layers that play them.
     std::map<std::uint32_t, std::shared_ptr<const wipe::WipeData>> wipes;
-    // By layer index; a layer past the end is not blocked.
-    std::vector<bool> input_blocks;
 
     std::optional<text::Strings> strings;
     std::shared_ptr<draw::Assets> assets;
@@ -177,7 +207,19 @@ public:
     std::map<std::size_t, puppet::Puppet> puppets;
     PuppetSource puppet_source;
     std::uint32_t anim_seed = 1;
+    std::vector<Request> requests;  // in the order made
+    std::vector<bool> input_blocks;  // by layer
+    pad::Pads pads;
+    std::uint8_t input_gate = 1;  // 1 open
+    std::map<std::uint32_t, std::vector<SpriteAdd>> additions;  // by layer name key
+    std::vector<Language> languages;
+    std::uint32_t language = 0;
+    std::vector<DisplayMode> display_modes;
+    std::int32_t display_mode = -1;
 };
+
+// A handler that keeps re-queueing events would otherwise hold the pump for good.
+inline constexpr std::size_t kMaxPumpEvents = 65536;
 
 inline std::uint32_t arg(std::span<const std::uint32_t> args, std::size_t i) { return i < args.size() ? args[i] : 0; }
 

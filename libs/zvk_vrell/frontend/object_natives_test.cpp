@@ -16,7 +16,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include "testing/fe_stage.hpp"
+#include "testing/fe_every_kind.hpp"
 #include "testing/vso_assembler.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_vrell/frontend/natives.hpp"
@@ -26,7 +26,7 @@ namespace {
 namespace fe = zvk_vrell::frontend;
 namespace vm = zvk_vrell::vm;
 namespace layer = zvk_vrell::layer;
-using namespace zvk_testing::fe_stage;
+using namespace zvk_testing::every_kind;
 using zvk_formats::flow::name_hash;
 using Words = std::vector<std::uint32_t>;
 
@@ -224,11 +224,8 @@ TEST(ObjectNatives, BadHandlesChangeNothing) {
     for (std::string_view name : fe::native_names) {
         if (!name.starts_with("LayerObj_")) continue;
         ++names;
-        if (!Stage(name, {}).host.natives.at(name_hash(name)).handler) {
-            // Its handler comes with the event pump.
-            EXPECT_EQ(name, "LayerObj_Menu_ForceChildUpdate");
-            continue;
-        }
+        // None answers "not in this build yet".
+        ASSERT_NE(fe::FrontEnd::create().natives.at(name_hash(name)).handler, nullptr) << name;
         for (const auto& [word, says] : std::vector<std::pair<std::uint32_t, std::string>>{
                  {h(Sprite) | 1, fmt::format("{:#x} is not an object", h(Sprite) | 1)},
                  {h(Count + 3), fmt::format("no object {}", Count + 3)}}) {

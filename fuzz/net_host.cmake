@@ -1,0 +1,1 @@
+zvk_fuzz(net_host DEPS zvk_net)

@@ -1,0 +1,1 @@
+zvk_fuzz(upnp_location DEPS zvk_net)

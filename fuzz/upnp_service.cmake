@@ -1,0 +1,1 @@
+zvk_fuzz(upnp_service DEPS zvk_net)
