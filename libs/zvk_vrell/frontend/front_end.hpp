@@ -190,6 +190,13 @@ public:
     bool set_language(vm::Vm& vm, std::uint32_t key);
     bool input_blocked(std::size_t layer) const { return layer < input_blocks.size() && input_blocks[layer]; }
 
+    // Object actions and wipes. `kind` gives the action's kind record (its
+    // kind, options and params); the rest is filled here.
+    vm::Result<void> add_action(std::uint32_t handle, const layer::Action& kind, std::uint32_t id,
+                                const std::array<float, 4>& to, std::int32_t ms, std::uint32_t done_callback);
+    // The wipe files by resource id, shared with the layers that play them.
+    std::map<std::uint32_t, std::shared_ptr<const wipe::WipeData>> wipes;
+
     std::optional<text::Strings> strings;
     std::shared_ptr<draw::Assets> assets;
     std::map<ObjectKey, text::Units> overrides;
