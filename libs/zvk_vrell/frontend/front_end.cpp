@@ -18,7 +18,7 @@ FrontEnd FrontEnd::create() {
     fe.natives.reserve(kNativeCount);
     for (std::string_view name : native_names)
         fe.natives.emplace(zvk_formats::flow::name_hash(name), Native{name, nullptr, name.starts_with("Memcard_")});
-    for (auto family : {datastore_natives(), engine_natives(), child_update_natives()})
+    for (auto family : {datastore_natives(), engine_natives(), child_update_natives(), memcard_natives()})
         for (const NamedHandler& h : family) fe.natives.at(zvk_formats::flow::name_hash(h.name)).handler = h.handler;
     return fe;
 }

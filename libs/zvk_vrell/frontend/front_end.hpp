@@ -29,7 +29,9 @@
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
 #include "zvk_vrell/layout.hpp"
+#include "zvk_vrell/memcard/machine.hpp"
 #include "zvk_vrell/pad.hpp"
+#include "zvk_vrell/particles.hpp"
 #include "zvk_vrell/text/strings.hpp"
 #include "zvk_vrell/vm.hpp"
 
@@ -208,6 +210,13 @@ public:
     std::uint32_t language = 0;
     std::vector<DisplayMode> display_modes;
     std::int32_t display_mode = -1;
+
+    // Memory card and particles, once per frame.
+    void memcard_frame(vm::Vm& vm);
+    std::vector<draw::Spark> particles_frame(std::span<const std::size_t> emitters);
+    std::optional<draw::Spark> particle_step(std::size_t index);
+    memcard::MemCard memory_card;
+    particles::Pool particle_pool{};
 };
 
 // A handler that keeps re-queueing events would otherwise hold the pump for good.

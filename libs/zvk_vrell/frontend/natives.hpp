@@ -24,5 +24,6 @@ inline vm::Result<Reply> done(std::uint32_t result = 0) { return Reply{result, s
 std::span<const NamedHandler> datastore_natives();
 std::span<const NamedHandler> engine_natives();
 std::span<const NamedHandler> child_update_natives();
+std::span<const NamedHandler> memcard_natives();
 
 }  // namespace zvk_vrell::frontend
