@@ -232,3 +232,23 @@ TEST(Memcard, AMissingEntryMakesSummaryOnlySaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Memcard, TheSaveNameKeepsTheLowByteOfEachUnit) {
+    CardStage s;
+    s.native("Memcard_SetSaveGameName", {100});  // no strings store: nothing
+    EXPECT_EQ(s.host.memory_card.save_name, "");
+    zvk_formats::sts::Sts table;
+    table.table = 3;
+    table.entries = {{{'S', 0x0141, 'v', 0x263A}, {}, 100}};
+    const std::vector<zvk_formats::sts::SdxEntry> index = {{100, 3, 0, 0}};
+    s.host.strings = zvk_vrell::text::Strings::create(index, std::move(table));
+    s.native("Memcard_SetSaveGameName", {101});  // unknown id: nothing
+    EXPECT_EQ(s.host.memory_card.save_name, "");
+    s.native("Memcard_SetSaveGameName", {100});
+    EXPECT_EQ(s.host.memory_card.save_name, std::string("S\x41v\x3A"));
+    EXPECT_EQ(s.host.strings->slots()[0].holders, 0u);  // released again
+}
+
+}  // namespace

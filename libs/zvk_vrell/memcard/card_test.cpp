@@ -147,7 +147,7 @@ TEST(DirCard, TracedWrite) {
 }
 
 TEST(DirCard, WriteGoesThroughASyncedTemporary) {
-    if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+    if (std::system("strace -f -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     Home h;
     const fs::path trace = h.dir.path() / "trace.txt";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
