@@ -113,6 +113,14 @@ public:
     std::map<std::string, std::uint32_t> unported;
     std::uint32_t random = 1;
     float frame_time = 1000.0f / 24.0f;  // milliseconds
+
+    // Memory card and particles, once per frame.
+    void memcard_frame(vm::Vm& vm);
+    std::vector<draw::Spark> particles_frame(std::span<const std::size_t> emitters);
+    std::optional<draw::Spark> particle_step(std::size_t index);
+    memcard::MemCard memory_card;
+    particles::Pool particle_pool{};
+
     keys::Keys keys;
 
     // Texts and menus.
@@ -210,13 +218,6 @@ public:
     std::uint32_t language = 0;
     std::vector<DisplayMode> display_modes;
     std::int32_t display_mode = -1;
-
-    // Memory card and particles, once per frame.
-    void memcard_frame(vm::Vm& vm);
-    std::vector<draw::Spark> particles_frame(std::span<const std::size_t> emitters);
-    std::optional<draw::Spark> particle_step(std::size_t index);
-    memcard::MemCard memory_card;
-    particles::Pool particle_pool{};
 };
 
 // A handler that keeps re-queueing events would otherwise hold the pump for good.

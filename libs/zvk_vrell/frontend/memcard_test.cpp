@@ -252,3 +252,18 @@ TEST(Memcard, TheSaveNameKeepsTheLowByteOfEachUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Memcard, AReportThatStartsTheNextOperationKeepsIt) {
+    CardStage s;
+    s.start();
+    s.set_next(2);
+    s.native("Memcard_ChangeState", {12});
+    for (int i = 0; i < 3; ++i) s.host.memcard_frame(s.vm);  // start, work, report
+    EXPECT_EQ(s.host.memory_card.state, 5u);
+    EXPECT_GT(s.run(), 0);
+    EXPECT_EQ(s.calls(), (Lines{"state 30000000 a c", "state 30000000 0 2"}));
+}
+
+}  // namespace
