@@ -111,7 +111,7 @@ std::uint8_t DirCard::write(std::span<const std::uint8_t> bytes) {
 
 bool DirCard::remove() {
     struct stat st {};
-    if (::lstat(file_.c_str(), &st) != 0) return false;
+    if (::lstat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (::rename(file_.c_str(), old_file().c_str()) != 0) return false;
     sync_folder(folder_);
     return true;
