@@ -32,7 +32,9 @@
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
 #include "zvk_vrell/layout.hpp"
+#include "zvk_vrell/memcard/machine.hpp"
 #include "zvk_vrell/pad.hpp"
+#include "zvk_vrell/particles.hpp"
 #include "zvk_vrell/text/strings.hpp"
 #include "zvk_vrell/vm.hpp"
 
@@ -114,6 +116,14 @@ public:
     std::map<std::string, std::uint32_t> unported;
     std::uint32_t random = 1;
     float frame_time = 1000.0f / 24.0f;  // milliseconds
+
+    // Memory card and particles, once per frame.
+    void memcard_frame(vm::Vm& vm);
+    std::vector<draw::Spark> particles_frame(std::span<const std::size_t> emitters);
+    std::optional<draw::Spark> particle_step(std::size_t index);
+    memcard::MemCard memory_card;
+    particles::Pool particle_pool{};
+
     keys::Keys keys;
 
     // Texts and menus.
