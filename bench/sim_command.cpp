@@ -21,9 +21,12 @@ void BM_SimMinute(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto report = zvk_game::sim::run_match(*vfs, {"teams/England/team_1.cli", "teams/France/team_1.cli"}, "england",
-                                               1440, false, true);
-        benchmark::DoNotOptimize(report);
+        std::string text, frames;
+        zvk_game::sim::Sinks sinks{[&](std::string_view t) { text += t; }, [&](std::string_view f) { frames += f; }};
+        auto head = zvk_game::sim::run_match(*vfs, {"teams/England/team_1.cli", "teams/France/team_1.cli"}, "england",
+                                             1440, false, sinks);
+        benchmark::DoNotOptimize(head);
+        benchmark::DoNotOptimize(frames);
     }
     state.SetLabel("goal: under 200 ms");
 }

@@ -61,9 +61,10 @@ void add_frame(const zvk_sim::world::Match& match, std::vector<double>& out) {
     }
 }
 
-std::string replay_json(const Replay& replay, const zvk_sim::world::Match& match, const std::vector<Line>& lines) {
-    std::string out = fmt::format("{{\"hz\":12,\"teams\":[{},{}],\"players\":[", json_string(team_label(replay.teams[0])),
-                                  json_string(team_label(replay.teams[1])));
+std::string replay_head(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match,
+                        const std::vector<Line>& lines) {
+    std::string out = fmt::format("{{\"hz\":12,\"teams\":[{},{}],\"players\":[", json_string(team_label(teams[0])),
+                                  json_string(team_label(teams[1])));
     for (std::size_t i = 0; i < match.players.size(); ++i) {
         const auto& p = match.players[i];
         out += fmt::format("{}{{\"team\":{},\"role\":\"{}\"}}", i ? "," : "", p.team, role_word(p.role));
@@ -82,15 +83,16 @@ std::string replay_json(const Replay& replay, const zvk_sim::world::Match& match
         out += fmt::format("{}[{},{},{}]", i ? "," : "", lines[i].tick / 2, json_string(lines[i].word), json_string(text));
     }
     out += "],\"frames\":[";
-    for (std::size_t f = 0; f < replay.frames.size(); ++f) {
-        out += f ? ",[" : "[";
-        for (std::size_t i = 0; i < replay.frames[f].size(); ++i) {
-            if (i) out += ',';
-            out += replay_number(replay.frames[f][i]);
-        }
-        out += ']';
+    return out;
+}
+
+std::string frame_text(const std::vector<double>& frame, bool first) {
+    std::string out = first ? "[" : ",[";
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (i) out += ',';
+        out += replay_number(frame[i]);
     }
-    out += "]}";
+    out += ']';
     return out;
 }
 

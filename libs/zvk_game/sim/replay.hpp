@@ -28,11 +28,15 @@ std::string json_string(std::string_view text);
 // then the race flag and the Whisket's x, z, y.
 void add_frame(const zvk_sim::world::Match& match, std::vector<double>& out);
 
-struct Replay {
-    std::array<std::string, 2> teams;  // script paths
-    std::vector<std::vector<double>> frames;
-};
+// The replay's text before its frames: "hz" to "events", then the opening
+// of "frames". The frames follow one by one (`frame_text`), then
+// `replay_tail`, so that a long match's frames need not be held.
+std::string replay_head(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match,
+                        const std::vector<Line>& lines);
 
-std::string replay_json(const Replay& replay, const zvk_sim::world::Match& match, const std::vector<Line>& lines);
+// One frame of the "frames" array, a comma in front of all but the first.
+std::string frame_text(const std::vector<double>& frame, bool first);
+
+inline constexpr std::string_view replay_tail = "]}";
 
 }  // namespace zvk_game::sim
