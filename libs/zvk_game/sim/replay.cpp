@@ -61,8 +61,7 @@ void add_frame(const zvk_sim::world::Match& match, std::vector<double>& out) {
     }
 }
 
-std::string replay_head(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match,
-                        const std::vector<Line>& lines) {
+std::string replay_head(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match) {
     std::string out = fmt::format("{{\"hz\":12,\"teams\":[{},{}],\"players\":[", json_string(team_label(teams[0])),
                                   json_string(team_label(teams[1])));
     for (std::size_t i = 0; i < match.players.size(); ++i) {
@@ -76,14 +75,14 @@ std::string replay_head(const std::array<std::string, 2>& teams, const zvk_sim::
                            replay_number(h.pos[2]), h.team);
     }
     out += "],\"events\":[";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string text = lines[i].text;
-        for (char& c : text)
-            if (c == '"') c = '\'';
-        out += fmt::format("{}[{},{},{}]", i ? "," : "", lines[i].tick / 2, json_string(lines[i].word), json_string(text));
-    }
-    out += "],\"frames\":[";
     return out;
+}
+
+std::string event_text(const Line& line, bool first) {
+    std::string text = line.text;
+    for (char& c : text)
+        if (c == '"') c = '\'';
+    return fmt::format("{}[{},{},{}]", first ? "" : ",", line.tick / 2, json_string(line.word), json_string(text));
 }
 
 std::string frame_text(const std::vector<double>& frame, bool first) {

@@ -52,46 +52,61 @@ std::filesystem::path beside(const std::filesystem::path& path, std::string_view
 
 zvk_core::Result<ReplayFile, IoError> ReplayFile::open(const std::filesystem::path& path) {
     const auto scratch = beside(path, ".frames.part");
-    const int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return zvk_core::fail(zvk_core::io_error_from_errno(errno));
+    const int frames = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (frames < 0) return zvk_core::fail(zvk_core::io_error_from_errno(errno));
     ::unlink(scratch.c_str());
-    return ReplayFile(path, fd);
+    const int part = ::open(beside(path, ".part").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (part < 0) {
+        const int code = errno;
+        ::close(frames);
+        return zvk_core::fail(zvk_core::io_error_from_errno(code));
+    }
+    return ReplayFile(path, part, frames);
 }
 
-ReplayFile::ReplayFile(std::filesystem::path path, int frames) : path_(std::move(path)), frames_(frames) {}
+ReplayFile::ReplayFile(std::filesystem::path path, int part, int frames)
+    : path_(std::move(path)), part_{part, {}}, frames_{frames, {}} {}
 
 ReplayFile::ReplayFile(ReplayFile&& other) noexcept
     : path_(std::move(other.path_)),
-      frames_(other.frames_),
-      pending_(std::move(other.pending_)),
+      part_(std::move(other.part_)),
+      frames_(std::move(other.frames_)),
       failed_(std::move(other.failed_)) {
-    other.frames_ = -1;
+    other.part_.fd = other.frames_.fd = -1;
 }
 
 ReplayFile::~ReplayFile() {
-    if (frames_ >= 0) ::close(frames_);
+    if (frames_.fd >= 0) ::close(frames_.fd);
+    if (part_.fd >= 0) {
+        ::close(part_.fd);
+        ::unlink(beside(path_, ".part").c_str());
+    }
 }
 
-void ReplayFile::add(std::string_view frames) {
-    pending_ += frames;
-    if (pending_.size() >= block) flush();
+void ReplayFile::add(std::string_view text) { add(part_, text); }
+
+void ReplayFile::add_frame(std::string_view text) { add(frames_, text); }
+
+void ReplayFile::add(Output& out, std::string_view text) {
+    out.pending += text;
+    if (out.pending.size() >= block) flush(out);
 }
 
-void ReplayFile::flush() {
-    if (!failed_) failed_ = write_all(frames_, pending_);
-    pending_.clear();
+void ReplayFile::flush(Output& out) {
+    if (!failed_) failed_ = write_all(out.fd, out.pending);
+    out.pending.clear();
 }
 
-zvk_core::Result<void, IoError> ReplayFile::finish(std::string_view head, std::string_view tail) {
-    flush();
-    if (failed_) return zvk_core::fail(*failed_);
+zvk_core::Result<void, IoError> ReplayFile::finish(std::string_view tail) {
+    flush(frames_);
+    flush(part_);
+    std::optional<IoError> failed = failed_;
+    if (!failed) failed = copy_all(frames_.fd, part_.fd);
+    if (!failed) failed = write_all(part_.fd, tail);
+    if (!failed && ::fsync(part_.fd) != 0) failed = zvk_core::io_error_from_errno(errno);
+    const int fd = part_.fd;
+    part_.fd = -1;
     const auto part = beside(path_, ".part");
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return zvk_core::fail(zvk_core::io_error_from_errno(errno));
-    std::optional<IoError> failed = write_all(fd, head);
-    if (!failed) failed = copy_all(frames_, fd);
-    if (!failed) failed = write_all(fd, tail);
-    if (!failed && ::fsync(fd) != 0) failed = zvk_core::io_error_from_errno(errno);
     if (::close(fd) != 0 && !failed) failed = zvk_core::io_error_from_errno(errno);
     if (!failed && ::rename(part.c_str(), path_.c_str()) != 0) failed = zvk_core::io_error_from_errno(errno);
     if (failed) {

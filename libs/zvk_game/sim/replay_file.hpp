@@ -1,10 +1,11 @@
 #pragma once
-// The replay file of a `sim` run, written while the match runs so that a
-// long run holds none of its frames. The frames go to a scratch file
-// beside the replay, unlinked as soon as it is made so that a killed run
-// leaves nothing; `finish` writes the head, copies the frames after it and
-// renames the whole into place, so an old replay at the path is replaced
-// only by a whole one. Errors are the system's text without the path.
+// The replay file of a `sim` run, written as the run goes so that a long
+// run holds none of it. The replay's text goes to "{path}.part" in order,
+// except the frames, which come last in the file but are made first: they
+// go to a scratch file beside it, unlinked as soon as it is made so that a
+// killed run leaves none. `finish` appends the frames and renames the
+// whole into place, so an old replay at the path is replaced only by a
+// whole one. Errors are the system's text without the path.
 
 #include <filesystem>
 #include <optional>
@@ -23,21 +24,30 @@ public:
 
     ReplayFile(ReplayFile&&) noexcept;
     ReplayFile& operator=(ReplayFile&&) = delete;
+    // An unfinished replay's part file is removed.
     ~ReplayFile();
 
-    // Appends to the frames; a failure is kept for `finish` to report.
-    void add(std::string_view frames);
+    // Appends to the replay; a failure is kept for `finish` to report.
+    void add(std::string_view text);
+    // Appends to the frames, which `finish` puts after all that `add` gave.
+    void add_frame(std::string_view text);
 
-    // `head`, the frames, `tail`, then the rename into place.
-    zvk_core::Result<void, zvk_core::IoError> finish(std::string_view head, std::string_view tail);
+    // The frames, then `tail`, then the rename into place.
+    zvk_core::Result<void, zvk_core::IoError> finish(std::string_view tail);
 
 private:
-    ReplayFile(std::filesystem::path path, int frames);
-    void flush();
+    struct Output {
+        int fd = -1;
+        std::string pending;
+    };
+
+    ReplayFile(std::filesystem::path path, int part, int frames);
+    void add(Output& out, std::string_view text);
+    void flush(Output& out);
 
     std::filesystem::path path_;
-    int frames_ = -1;
-    std::string pending_;
+    Output part_;
+    Output frames_;
     std::optional<zvk_core::IoError> failed_;
 };
 

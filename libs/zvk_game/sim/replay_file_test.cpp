@@ -22,34 +22,51 @@ std::vector<std::string> names_in(const fs::path& dir) {
     return out;
 }
 
-TEST(ReplayFile, FramesGoToDiskAndTheWholeReplacesTheOldFileOnlyAtTheEnd) {
+TEST(ReplayFile, FramesGoAfterTheRestAndTheWholeReplacesTheOldFileOnlyAtTheEnd) {
     const zvk_testing::TempDir dir;
     const fs::path path = dir.write("r.json", "old");
     auto file = ReplayFile::open(path);
     ASSERT_TRUE(file) << file.error().text();
-    // More than one block of frames, in pieces of every size.
-    std::string frames;
+    file->add("{\"events\":[");
+    // More than one block of frames and of the rest, in pieces of every size.
+    std::string frames, events;
     for (int i = 0; i < 40000; ++i) {
         const std::string piece = (i ? ",[" : "[") + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '1') + "]";
-        file->add(piece);
+        file->add_frame(piece);
         frames += piece;
+        file->add(piece + "e");
+        events += piece + "e";
     }
-    // Nothing new in the folder while the match runs, and the old replay whole.
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.json"});
+    file->add("],\"frames\":[");
+    // While the run goes on: the old replay whole, and no scratch file to see.
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"r.json", "r.json.part"}));
     EXPECT_EQ(zvk_testing::text_of(path), "old");
 
-    auto done = file->finish("{\"frames\":[", "]}");
+    auto done = file->finish("]}");
     ASSERT_TRUE(done) << done.error().text();
-    EXPECT_EQ(zvk_testing::text_of(path), "{\"frames\":[" + frames + "]}");
+    EXPECT_TRUE(zvk_testing::text_of(path) == "{\"events\":[" + events + "],\"frames\":[" + frames + "]}");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.json"});
 }
 
-TEST(ReplayFile, NoFramesGiveTheHeadAndTail) {
+TEST(ReplayFile, NoFramesAndAnUnfinishedReplay) {
     const zvk_testing::TempDir dir;
-    auto file = ReplayFile::open(dir.path() / "r.json");
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(file->finish("{\"frames\":[", "]}"));
+    {
+        auto file = ReplayFile::open(dir.path() / "r.json");
+        ASSERT_TRUE(file);
+        file->add("{\"frames\":[");
+        ASSERT_TRUE(file->finish("]}"));
+    }
     EXPECT_EQ(zvk_testing::text_of(dir.path() / "r.json"), "{\"frames\":[]}");
+
+    // A run that ends without finishing leaves the old replay and nothing else.
+    {
+        auto file = ReplayFile::open(dir.path() / "r.json");
+        ASSERT_TRUE(file);
+        file->add("{\"frames\":[");
+        file->add_frame("[1]");
+    }
+    EXPECT_EQ(zvk_testing::text_of(dir.path() / "r.json"), "{\"frames\":[]}");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.json"});
 }
 
 TEST(ReplayFile, APlaceThatCannotBeWrittenFailsAtOnceOrAtTheEnd) {
@@ -58,14 +75,15 @@ TEST(ReplayFile, APlaceThatCannotBeWrittenFailsAtOnceOrAtTheEnd) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, ENOENT);
 
-    // The folder goes while the match runs: the end fails and leaves nothing.
+    // The folder goes while the match runs: the end fails.
     const fs::path folder = dir.path() / "gone";
     fs::create_directory(folder);
     auto file = ReplayFile::open(folder / "r.json");
     ASSERT_TRUE(file);
-    file->add("[1]");
+    file->add("{");
+    file->add_frame("[1]");
     fs::remove_all(folder);
-    auto done = file->finish("{", "}");
+    auto done = file->finish("}");
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().code, ENOENT);
     EXPECT_FALSE(fs::exists(folder));

@@ -65,12 +65,31 @@ float framed(const View& view, const V3& point) {
     return std::fmax(std::fabs(h), std::fabs(v));
 }
 
-std::optional<std::string> run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams,
-                                     std::string_view stadium, std::uint32_t ticks, bool trace, const Sinks& sinks) {
-    auto [match, console] = new_match(vfs, teams, stadium, "skyhp", 1);
-    const bool replay = static_cast<bool>(sinks.frames);
+void run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
+               std::uint32_t ticks, bool trace, const Sinks& sinks) {
+    Built built = new_match(vfs, teams, stadium, "skyhp", 1);
+    zvk_sim::world::Match& match = built.first;
+    const bool replay = static_cast<bool>(sinks.replay);
+    if (replay) sinks.replay(replay_head(teams, match));
     std::vector<double> frame;
-    bool first = true;
+    bool first_frame = true;
+    // Events are told as they come, so the match need not keep them, unless
+    // the trace must come first: then their lines wait for the end.
+    PlayByPlay walk(match.players);
+    std::size_t walked = 0;
+    bool first_event = true;
+    const auto tell = [&] {
+        for (; walked < match.events.size(); ++walked) {
+            const Line line = walk.line(match.events[walked]);
+            if (replay) sinks.replay(event_text(line, first_event));
+            first_event = false;
+            if (!trace) sinks.text(line_text(line) + '\n');
+        }
+        if (!trace) {
+            match.events.clear();
+            walked = 0;
+        }
+    };
     for (std::uint32_t i = 0; i < ticks; ++i) {
         match.step();
         if (trace && i % 24 == 0)
@@ -80,17 +99,20 @@ std::optional<std::string> run_match(const zvk_assets::vfs::Vfs& vfs, const std:
         if (replay && i % 2 == 0) {
             frame.clear();
             add_frame(match, frame);
-            sinks.frames(frame_text(frame, first));
-            first = false;
+            sinks.frames(frame_text(frame, first_frame));
+            first_frame = false;
         }
+        tell();
         if (match.finished) break;
     }
+    tell();
 
-    const std::vector<Line> lines = play_by_play(match.players, match.events);
-    for (const Line& line : lines) sinks.text(line_text(line) + '\n');
+    if (trace) {
+        PlayByPlay again(match.players);
+        for (const auto& event : match.events) sinks.text(line_text(again.line(event)) + '\n');
+    }
     sinks.text(fmt::format("final score {} - {}\n", match.teams[0].score, match.teams[1].score));
-    if (!replay) return std::nullopt;
-    return replay_head(teams, match, lines);
+    if (replay) sinks.replay(frames_start);
 }
 
 void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
@@ -106,13 +128,16 @@ void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     }
     Sinks sinks;
     sinks.text = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
-    if (replay) sinks.frames = [&](std::string_view frames) { replay->add(frames); };
-    const auto head = run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"),
-                                tick_count(args.time), std::getenv("ZVK_SIM_SEEKERS") != nullptr, sinks);
+    if (replay) {
+        sinks.replay = [&](std::string_view text) { replay->add(text); };
+        sinks.frames = [&](std::string_view text) { replay->add_frame(text); };
+    }
+    run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"), tick_count(args.time),
+              std::getenv("ZVK_SIM_SEEKERS") != nullptr, sinks);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("standard output: write failed");
 
     if (replay) {
-        if (auto written = replay->finish(*head, replay_tail); !written) zvk_game::fail(written.error());
+        if (auto written = replay->finish(replay_tail); !written) zvk_game::fail(written.error());
         fmt::print(stderr, "wrote {}\n", *args.out);
     }
 }
