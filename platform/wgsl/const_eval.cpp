@@ -249,6 +249,7 @@ std::optional<ConstValue> Checker::eval_conversion(const Expr& e) {
     }
     // Rounded toward zero and clamped to the values both the integer and
     // the float type hold.
+    if (!std::isfinite(as_double(*v))) return std::nullopt;
     const bool from_f32 = from == Scalar::F32;
     const double lowest = to == Scalar::I32 ? -2147483648.0 : 0.0;
     const double highest = to == Scalar::I32 ? (from_f32 ? 2147483520.0 : 2147483647.0) : (from_f32 ? 4294967040.0 : 4294967295.0);
