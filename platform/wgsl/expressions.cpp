@@ -242,7 +242,8 @@ TypeId Checker::check_node(Expr& e) {
             return e.type = a.type;
         }
         if (e.name == "!") {
-            if (t_.scalar_of(a.type) != Scalar::Bool || is_kind(a.type, Type::Kind::Array)) fail(e.span, fmt::format("`!` needs `bool`, found `{}`", tname(a.type)));
+            const bool boolean = (t_.is_scalar(a.type) || is_kind(a.type, Type::Kind::Vector)) && t_.scalar_of(a.type) == Scalar::Bool;
+            if (!boolean) fail(e.span, fmt::format("`!` needs `bool`, found `{}`", tname(a.type)));
             return e.type = a.type;
         }
         // "~"

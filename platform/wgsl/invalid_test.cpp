@@ -32,6 +32,7 @@ const Bad kBad[] = {
     {"annotation mismatch", "fn f() { let a: u32 = $1.5; }", "expected `u32`, found `AbstractFloat`"},
     {"return type mismatch", "fn f() -> f32 {\n  return $1i;\n}", "returned value: expected `f32`, found `i32`"},
     {"value from void function", "fn f() -> f32 { return 1.0; }\nfn g() { }\nfn h() { let a = $g(); }", "returns no value"},
+    {"not of a struct", "struct S { a: bool }\nfn f(s: S) -> S { return $!s; }", "`!` needs `bool`, found `S`"},
     {"if needs bool", "fn f() { if $1 { } }", "`if` condition must be `bool`"},
     {"vector condition", "fn f(v: vec2f) { if v $> vec2f(0.0) { } }", "found `vec2<bool>`"},
     {"index of a scalar", "fn f(a: f32) -> f32 { return a$[0]; }", "`f32` cannot be indexed"},
