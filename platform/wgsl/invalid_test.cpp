@@ -106,6 +106,8 @@ const Bad kBad[] = {
     {"builtin of the wrong type", "@fragment fn f(@builtin(front_facing) $x: u32) -> @location(0) vec4f { return vec4f(); }", "must be `bool`, found `u32`"},
     {"builtin of the wrong stage", "@vertex fn v(@builtin(front_facing) $x: bool) -> @builtin(position) vec4f { return vec4f(); }", "not an input of the vertex stage"},
     {"location used twice", "struct O { @location(0) a: vec4f, @location(0) b: vec4f }\n@fragment fn f() -> $O { return O(); }", "`@location(0)` is used twice"},
+    {"fragment output past the attachments", "@fragment fn f() -> @location(8) $vec4f { return vec4f(); }", "past the last colour attachment, 7"},
+    {"location too large", "@vertex fn v(@location($4095) a: vec4f) -> @builtin(position) vec4f { return a; }", "`@location(4095)` is too large"},
     {"integer input without flat", "@fragment fn f(@location(0) $i: i32) -> @location(0) vec4f { return vec4f(); }", "needs `@interpolate(flat)`"},
     {"discard in a vertex shader", "fn helper() { $discard; }\n@vertex fn v() -> @builtin(position) vec4f { helper(); return vec4f(); }", "only allowed in fragment shaders"},
     {"implicit-lod sampling in a vertex shader",
