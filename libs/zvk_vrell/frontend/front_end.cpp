@@ -19,7 +19,8 @@ FrontEnd FrontEnd::create() {
     for (std::string_view name : native_names)
         fe.natives.emplace(zvk_formats::flow::name_hash(name), Native{name, nullptr, name.starts_with("Memcard_")});
     for (auto family : {datastore_natives(), engine_natives(), child_update_natives(), general_event_natives(),
-                        general_card_natives(), general_light_natives(), general_platform_natives()})
+                        general_card_natives(), general_light_natives(), general_platform_natives(),
+                        general_flow_natives()})
         for (const NamedHandler& h : family) fe.natives.at(zvk_formats::flow::name_hash(h.name)).handler = h.handler;
     return fe;
 }
