@@ -3,6 +3,7 @@
 // session's order, driven frame by frame with pad words, its steps printed
 // as the session prints them.
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -26,6 +27,11 @@ namespace zvk_testing::fe_run {
 // Bit k of a pad word holds input word k of pad 0 down: 1 << 1 down,
 // 1 << 4 accept, 1 << 7 back.
 inline constexpr std::uint16_t kDown = 1 << 1, kAccept = 1 << 4, kBack = 1 << 7;
+
+// One frame's pad word each: accept on Title; down twice and accept on
+// Menu; back on Options, which returns to Title.
+inline constexpr std::array<std::uint16_t, 21> kTour = {0, 0, kAccept, 0, 0, 0, 0, kDown, 0, kDown, 0,
+                                                        kAccept, 0, 0, 0, 0, kBack, 0, 0, 0, 0};
 
 // Every image 16 x 16 texels, no fonts: enough for sprites to draw.
 struct BoxAssets final : zvk_vrell::draw::Assets {

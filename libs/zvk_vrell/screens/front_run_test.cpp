@@ -1,6 +1,7 @@
 // The synthetic front end driven by pad input: screens come up, hand over
 // along the flow and draw; the printed steps match the listing beside this
 // test, written from the screens' lifecycle.
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -24,21 +25,27 @@ std::string read(const char* path) {
     return s.str();
 }
 
-// Accept on Title; down twice and accept on Menu; back on Options.
-constexpr std::uint16_t kScript[21] = {0, 0, run::kAccept, 0, 0, 0, 0, run::kDown, 0, run::kDown, 0,
-                                       run::kAccept, 0, 0, 0, 0, run::kBack, 0, 0, 0, 0};
+constexpr auto& kScript = run::kTour;
 
+// Also the driver: prints the steps as the session does (the flow log's
+// kinds under ZVK_FLOW_LOG) and each frame's draw list in one line.
 TEST(FrontRun, AcceptDownDownAcceptBackPrintsTheListing) {
     auto r = run::start(build());
     ASSERT_TRUE(r);
-    r->flow_log = true;
+    const bool flow_log = std::getenv("ZVK_FLOW_LOG") != nullptr;
     std::string printed;
     std::vector<std::uint32_t> counts;
     for (std::size_t f = 0; f < std::size(kScript); ++f) {
+        const std::size_t seen = r->manager.steps.size();
         const auto list = r->frame(kScript[f]);
         printed += fmt::format("frame {}\n", f + 1);
-        for (const std::string& line : r->printed()) printed += line + "\n";
-        fmt::print("frame {}: {}\n", f + 1, run::summary(list));
+        fmt::print("frame {}\n", f + 1);
+        for (std::size_t i = seen; i < r->manager.steps.size(); ++i) {
+            if (auto line = zvk_vrell::screens::print(r->manager.steps[i], r->manager.flow, true)) printed += *line + "\n";
+            if (auto line = zvk_vrell::screens::print(r->manager.steps[i], r->manager.flow, flow_log))
+                fmt::print("{}\n", *line);
+        }
+        fmt::print("{}\n", run::summary(list));
         counts.push_back(r->datastore("FrameCount").value_or(0));
     }
     EXPECT_EQ(printed, read(ZVK_SCREENS_LISTING));
