@@ -1,12 +1,15 @@
 // Native calls on a front-end host: each input is a list of calls, each
 // naming a native, its argument words and float mask, made on a host that
-// holds one assembled script as a layer, four objects and a small data
-// store. Natives of later families run here as they land.
+// holds one assembled script with a built layer of an object of every kind
+// (a running wipe, a puppet), a small data store, the card album's entries
+// and a card table. Natives of later families run here as they land.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "fuzz/fe_natives.hpp"
 #include "fuzz/input.hpp"
+#include "testing/fe_every_kind.hpp"
 #include "testing/vso_assembler.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
@@ -18,7 +21,8 @@ namespace fe = zvk_vrell::frontend;
 
 const std::vector<std::uint8_t>& script() {
     static const std::vector<std::uint8_t> bytes = [] {
-        auto object = zvk_testing::vso::assemble(zvk_fuzz::fe_natives::kScript);
+        auto object = zvk_testing::vso::assemble(std::string(zvk_fuzz::fe_natives::kScript) +
+                                                 zvk_testing::every_kind::layer_source());
         if (!object) std::abort();
         return object->bytes;
     }();
@@ -36,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fe::FrontEnd host = fe::FrontEnd::create();
     vm.link(host);
     host.learn_names(vm);
-    host.layers.resize(1);
-    host.objects.resize(4);
-    for (std::size_t k = 0; k < host.objects.size(); ++k) host.layers[0].objects.push_back(k);
+    if (!zvk_testing::every_kind::build(host, vm, 0, script())) std::abort();
+    // The slider calls its layer's script back.
+    host.objects[zvk_testing::every_kind::Slider].set_slot(0xE4, zvk_formats::flow::name_hash("Greet"));
     const std::uint32_t create = zvk_formats::flow::name_hash("DataStore_CreateEntry");
     for (const auto& args : {std::vector<std::uint32_t>{0xA, 2, 4}, {0xB, 9, 2, 8}, {0xC, 8, 1}, {0xD, 1, 0}})
         if (!host.call(vm, create, args, 0)) std::abort();

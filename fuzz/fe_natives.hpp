@@ -10,6 +10,8 @@ namespace zvk_fuzz::fe_natives {
 // The script's strings in its lit section, at the machine's address of
 // script 0's lit.
 inline constexpr std::uint32_t kLit = 0x10D00000;
+// The name of the puppet's clip.
+inline constexpr std::uint32_t kWave = kLit + 30;
 inline constexpr const char* kScript = R"(
 .func Greet
     ENTER 0 8
@@ -27,6 +29,7 @@ greeting: .string "%s|%d|%f|%c|%x|%g|%q|%"
 wide: .half 0x41
     .half 0xE9
     .half 0
+wave: .string "Wave"
 )";
 
 // One call: the native's place in the table (210 and up: the unported

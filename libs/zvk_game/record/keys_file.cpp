@@ -2,24 +2,16 @@
 
 #include <cstdlib>
 
+#include "zvk_vrell/memcard/card.hpp"
+
 namespace zvk_game::record {
-namespace {
-
-// The folder of the save card: the same rule as the card's own.
-std::optional<std::filesystem::path> save_folder() {
-    if (const char* dir = std::getenv("ZVK_SAVE_DIR")) return std::filesystem::path(dir);
-    const char* base = std::getenv("USERPROFILE");
-    if (!base) base = std::getenv("HOME");
-    if (!base) return std::nullopt;
-    return std::filesystem::path(base) / "Documents" / "Ovra Games Saves" / save_title;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> keys_file() {
-    auto folder = save_folder();
-    if (!folder) return std::nullopt;
-    return *folder / "KeyConfig data";
+    if (const char* dir = std::getenv("ZVK_SAVE_DIR")) return std::filesystem::path(dir) / "KeyConfig data";
+    // The save card's own folder.
+    const auto card = zvk_vrell::memcard::DirCard::documents(save_title);
+    if (!card) return std::nullopt;
+    return card->folder() / "KeyConfig data";
 }
 
 }  // namespace zvk_game::record

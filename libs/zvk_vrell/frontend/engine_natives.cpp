@@ -55,8 +55,8 @@ vm::Result<Reply> seed(FrontEnd& fe, vm::Vm&, std::span<const std::uint32_t> arg
 }
 
 vm::Result<Reply> random(FrontEnd& fe, vm::Vm&, std::span<const std::uint32_t>) {
-    fe.random = ((fe.random * 214013u + 2531011u) >> 16) & 0x7FFF;
-    return done(std::bit_cast<std::uint32_t>(static_cast<float>(fe.random) * std::bit_cast<float>(0x38000100u)));
+    const auto r = static_cast<float>(particles::next_random(fe.random));
+    return done(std::bit_cast<std::uint32_t>(r * std::bit_cast<float>(0x38000100u)));
 }
 
 constexpr NamedHandler kNatives[] = {

@@ -32,7 +32,9 @@
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
 #include "zvk_vrell/layout.hpp"
+#include "zvk_vrell/memcard/machine.hpp"
 #include "zvk_vrell/pad.hpp"
+#include "zvk_vrell/particles.hpp"
 #include "zvk_vrell/text/strings.hpp"
 #include "zvk_vrell/vm.hpp"
 
@@ -114,6 +116,14 @@ public:
     std::map<std::string, std::uint32_t> unported;
     std::uint32_t random = 1;
     float frame_time = 1000.0f / 24.0f;  // milliseconds
+
+    // Memory card and particles, once per frame.
+    void memcard_frame(vm::Vm& vm);
+    std::vector<draw::Spark> particles_frame(std::span<const std::size_t> emitters);
+    std::optional<draw::Spark> particle_step(std::size_t index);
+    memcard::MemCard memory_card;
+    particles::Pool particle_pool{};
+
     keys::Keys keys;
 
     // Texts and menus.
@@ -189,6 +199,13 @@ public:
     bool switch_language(vm::Vm& vm, std::uint32_t key);
     bool set_language(vm::Vm& vm, std::uint32_t key);
     bool input_blocked(std::size_t layer) const { return layer < input_blocks.size() && input_blocks[layer]; }
+
+    // Object actions and wipes. `kind` gives the action's kind record (its
+    // kind, options and params); the rest is filled here.
+    vm::Result<void> add_action(std::uint32_t handle, const layer::Action& kind, std::uint32_t id,
+                                const std::array<float, 4>& to, std::int32_t ms, std::uint32_t done_callback);
+    // The wipe files by resource id, shared with the layers that play them.
+    std::map<std::uint32_t, std::shared_ptr<const wipe::WipeData>> wipes;
 
     std::optional<text::Strings> strings;
     std::shared_ptr<draw::Assets> assets;

@@ -107,6 +107,7 @@ void Manager::frame(frontend::FrontEnd& host, vm::Vm& vm) {
         }
     }
 
+    host.memcard_frame(vm);
     if (auto r = host.anim_frame(vm); !r)
         steps.emplace_back(step::ScriptError{fmt::format("puppets: {}", r.error().text())});
     take_requests(host, vm);
@@ -362,6 +363,8 @@ draw::DrawList Manager::draw(frontend::FrontEnd& host, vm::Vm& vm, std::shared_p
         out.append(host.draw_screen(list, drawn, assets));
     }
     if (out.camera) out.view = host.camera_view(static_cast<std::size_t>(*out.camera));
+    const std::vector<std::size_t> emitters(out.particles.begin(), out.particles.end());
+    out.sparks = host.particles_frame(emitters);
     return out;
 }
 

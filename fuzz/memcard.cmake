@@ -1,0 +1,1 @@
+zvk_fuzz(memcard DEPS zvk_vrell zvk_testing)
