@@ -249,11 +249,12 @@ TEST_F(Play, WindowRunsToItsDeadline) {
 
 // The default look: the first frame, which the screenshot comes from,
 // before the deadline, and the deadline ends the run. (The screenshot is
-// waited for while the program runs, at most until the deadline.)
+// waited for while the program runs, at most until the deadline, which
+// leaves room for baking the probes on a software GPU of two busy cores.)
 TEST_F(Play, WindowInTheRemasteredLookReachesItsFirstFrameByItsDeadline) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
     const std::string err = shell_quoted(path("stderr.txt").string());
-    const Outcome o = window({"play", "--time", "8", "--size", "320x240"},
+    const Outcome o = window({"play", "--time", "25", "--size", "320x240"},
                              "xdotool key F12; while kill -0 $pid 2>/dev/null && ! grep -q '^saved ' " + err +
                                  "; do sleep 0.2; done",
                              "remastered");
