@@ -5,6 +5,7 @@
 #include "testing/game_data/game_data.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/vfs.hpp"
+#include "zvk_game/sim/replay.hpp"
 #include "zvk_game/sim/sim.hpp"
 
 namespace {
@@ -21,9 +22,12 @@ void BM_SimMinute(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto report = zvk_game::sim::run_match(*vfs, {"teams/England/team_1.cli", "teams/France/team_1.cli"}, "england",
-                                               1440, false, true);
-        benchmark::DoNotOptimize(report);
+        std::string text, replay, frames;
+        const zvk_game::sim::Sinks sinks{[&](std::string_view t) { text += t; }, [&](std::string_view r) { replay += r; },
+                                         [&](std::string_view f) { frames += f; }};
+        zvk_game::sim::run_match(*vfs, {"teams/England/team_1.cli", "teams/France/team_1.cli"}, "england", 1440, false,
+                                 sinks);
+        benchmark::DoNotOptimize(replay.append(frames).append(zvk_game::sim::replay_tail));
     }
     state.SetLabel("goal: under 200 ms");
 }

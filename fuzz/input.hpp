@@ -2,6 +2,7 @@
 // What the targets share: the fuzz input as bytes or text, cut in two for
 // targets that read a pair of files, and one scratch folder per process for
 // the readers that take a path.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace zvk_fuzz {
 
@@ -89,6 +91,30 @@ inline void put_folder(const std::filesystem::path& dir, Bytes b) {
         if (ec || std::filesystem::is_directory(dir / name, ec)) continue;
         put(dir / name, content);
     }
+}
+
+// A pack folder made from the input by `put_folder`, with a manifest of its
+// own where the input wrote none, so that most inputs open as a pack and
+// reach what lies behind the manifest.
+inline void put_pack(const std::filesystem::path& dir, Bytes b) {
+    put_folder(dir, b);
+    std::error_code ec;
+    if (std::filesystem::exists(dir / "pack.ron", ec) || ec) return;
+    constexpr std::string_view manifest = "Pack(id: \"fuzz.pack\", name: \"Fuzz\", version: \"1.0.0\")";
+    put(dir / "pack.ron", {reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()});
+}
+
+// The files under `dir` at any depth whose name ends with `suffix`, sorted,
+// at most `most` of them.
+inline std::vector<std::filesystem::path> files_ending(const std::filesystem::path& dir, std::string_view suffix,
+                                                       std::size_t most) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().filename().string().ends_with(suffix)) out.push_back(it->path());
+    std::sort(out.begin(), out.end());
+    if (out.size() > most) out.resize(most);
+    return out;
 }
 
 }  // namespace zvk_fuzz

@@ -54,4 +54,23 @@ inline std::vector<std::uint8_t> join(std::span<const std::uint8_t> a, std::span
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
+// One file of a folder seed: its name ("/" between parts, a final "/" for
+// an empty folder) and its bytes.
+struct FolderFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+inline FolderFile text_file(std::string name, std::string_view text) { return {std::move(name), bytes_of(text)}; }
+
+// Files as fuzz/input.hpp's `put_folder` reads them.
+inline std::vector<std::uint8_t> folder(const std::vector<FolderFile>& files) {
+    std::vector<std::uint8_t> out;
+    for (const auto& f : files) {
+        const std::vector<std::uint8_t> entry = join(bytes_of(f.name), join(f.bytes, {}));
+        out.insert(out.end(), entry.begin(), entry.end());
+    }
+    return out;
+}
+
 }  // namespace zvk_fuzz

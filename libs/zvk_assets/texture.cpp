@@ -181,6 +181,12 @@ vfs::Result<Texture> load(const vfs::Vfs& vfs, std::string_view name) {
     for (std::size_t level = 0; level < count; ++level) {
         auto decoded = bank->decode_rgba(0, level);
         if (!decoded) return format_error(decoded.error());
+        // A block of width or height 0 decodes as one pixel wide or high;
+        // the texture says so, or its users would take it for empty.
+        if (level == 0) {
+            texture.width = decoded->width;
+            texture.height = decoded->height;
+        }
         texture.levels.push_back(std::move(decoded->rgba));
     }
     return texture;

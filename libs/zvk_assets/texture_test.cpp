@@ -149,6 +149,8 @@ TEST(TextureLoad, LevelsStopAtOnePixel) {
     for (std::uint8_t k = 0; k < 10; ++k) palette.push_back({k, 0, 0, 255});
     dir.write("big.fsh", zvk_testing::write_fsh({{"big", {zvk_testing::fsh_pixels(zvk_formats::fsh::kIndexed8, 256, 64, levels),
                                                            zvk_testing::fsh_palette32(palette)}}}));
+    dir.write("thin.fsh", zvk_testing::write_fsh({{"thin", {zvk_testing::fsh_pixels(zvk_formats::fsh::kDirect32, 0, 4,
+                                                                                      {Bytes(16, 9)})}}}));
     dir.write("empty.fsh", zvk_testing::write_fsh({}));
     dir.write("bad.fsh", Bytes{'S', 'H', 'P', 'Q', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const auto vfs = open(dir);
@@ -167,6 +169,14 @@ TEST(TextureLoad, LevelsStopAtOnePixel) {
             EXPECT_EQ(big->levels[i][0], i) << i;
         }
     }
+
+    // A block 0 pixels wide decodes one pixel wide, and the size says so.
+    auto thin = tx::load(vfs, "thin.fsh");
+    ASSERT_TRUE(thin) << thin.error().text();
+    EXPECT_EQ(thin->width, 1u);
+    EXPECT_EQ(thin->height, 4u);
+    ASSERT_EQ(thin->levels.size(), 1u);
+    EXPECT_EQ(thin->levels[0].size(), 16u);
 
     auto empty = tx::load(vfs, "empty.fsh");
     ASSERT_FALSE(empty);

@@ -82,8 +82,13 @@ std::vector<std::string> Pack::model_paths() const {
     static constexpr Folder folders[] = {{"players", "teams/"}, {"props", "root/balls/"}, {"models", ""}};
     std::vector<std::string> names;
     for (const Folder& f : folders)
-        for (const std::string& glb : glbs_under(dir / f.name))
-            names.push_back(f.prefix + glb + ".fpm");
+        for (const std::string& glb : glbs_under(dir / f.name)) {
+            // A file the slot rule never leads to ("players/x.glb" without
+            // a team folder, "models/teams/a/b.glb") replaces nothing.
+            std::string name = f.prefix + glb + ".fpm";
+            if (zvk_core::ascii_lower(model_slot(name)) == fmt::format("{}/{}.glb", f.name, glb))
+                names.push_back(std::move(name));
+        }
     return names;
 }
 

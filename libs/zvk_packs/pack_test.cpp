@@ -159,6 +159,10 @@ TEST(Pack, ModelPathsInvertTheSlotRule) {
         write_file(tmp.path(), model_slot(name), "glb");
         EXPECT_EQ(pack.model(name), tmp.path() / model_slot(name)) << name;
     }
+    // Files in the model folders that no game name leads to are not listed.
+    for (const char* stray : {"players/keeper.glb", "players/carwor/deep/keeper.glb", "props/extra/ball.glb",
+                              "models/teams/a/c.glb", "models/root/balls/r.glb"})
+        write_file(tmp.path(), stray, "glb");
     EXPECT_EQ(pack.model_paths(), (std::vector<std::string>{
                                       "teams/a/b.fpm",
                                       "teams/carwor/keeper.fpm",

@@ -63,9 +63,9 @@ struct Expr {
     enum class CallKind { None, Builtin, User, Construct, Convert, Bitcast };
     CallKind call = CallKind::None;
     bool const_index = false;  // Index: the index is a constant expression
-    // The value of an abstract constant expression made concrete, which the
-    // translation writes instead of the expression: the GPU cannot work in
-    // the abstract types' range.
+    // The value of an abstract constant expression made concrete (or of a
+    // comparison of two), which the translation writes instead of the
+    // expression: the GPU cannot work in the abstract types' range.
     std::optional<double> folded;
     bool parenthesized = false;  // written in parentheses (operators WGSL will not mix)
 };

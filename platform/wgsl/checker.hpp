@@ -66,18 +66,32 @@ public:
     void run();
 
     // Expressions (validator.cpp).
-    TypeId check(Expr& e);
+    TypeId check(Expr& e);  // types e, then evaluates it if it is constant
+    TypeId check_node(Expr& e);
     TypeId check_value(Expr& e);  // as check(), but the result must not be a pointer/void/type
     TypeId guard_value(const Expr& e);
     TypeId check_constant(Expr& e);  // as check_value(), naming only constants  // the checks of check_value on a checked expression
     void convert(Expr& e, TypeId target, const std::string& what);
     bool convertible(TypeId from, TypeId to) const;
     std::optional<TypeId> unify(TypeId a, TypeId b);
-    void retype(Expr& e, TypeId target);
+    void retype(Expr& e, TypeId target, bool folded_above = false);
     void concretize(Expr& e);
     // An abstract constant made `to`: it must fit, and it keeps its value.
     void fold_abstract(Expr& e, Scalar to);
+    // The value of a constant expression (const_eval.cpp); fails where WGSL
+    // refuses the value (an overflow, a division by zero).
     std::optional<ConstValue> eval(const Expr& e);
+    std::optional<ConstValue> eval_node(const Expr& e);
+    std::optional<ConstValue> eval_unary(const Expr& e);
+    std::optional<ConstValue> eval_binary(const Expr& e);
+    std::optional<ConstValue> eval_conversion(const Expr& e);
+    std::optional<ConstValue> shift(const Expr& e, Scalar s, std::int64_t x, std::int64_t y);
+    Scalar domain(const Expr& e, const ConstValue& v) const;  // the type an operation works in
+    ConstValue float_result(const Expr& e, Scalar s, double v) const;
+    [[noreturn]] void overflow(const Expr& e, Scalar s) const;
+    // Each expression's value, worked out once, so that evaluating every
+    // operator as it is checked stays linear.
+    std::unordered_map<const Expr*, std::optional<ConstValue>> values_;
     std::string tname(TypeId id) const { return t_.name(id); }
 
     struct View {

@@ -52,7 +52,12 @@ const Attribute* find_attr(const std::vector<Attribute>& attrs, std::string_view
 
 IoAttrs Checker::read_io(const std::vector<Attribute>& attrs) {
     IoAttrs io;
-    if (const Attribute* a = find_attr(attrs, "location")) io.location = static_cast<int>(attr_uint(*a));
+    if (const Attribute* a = find_attr(attrs, "location")) {
+        // Far more than any device has; past it the translation has no place.
+        const std::uint32_t location = attr_uint(*a);
+        if (location > 4094) fail(a->args[0]->span, fmt::format("`@location({})` is too large", location));
+        io.location = static_cast<int>(location);
+    }
     if (const Attribute* a = find_attr(attrs, "builtin")) {
         io.builtin = attr_word(*a);
         if (!kBuiltinValues.count(io.builtin)) fail(a->args[0]->span, fmt::format("unknown built-in value `{}`", io.builtin));

@@ -69,6 +69,8 @@ void Checker::check_entry_point(GlobalDecl& d) {
         }
         if (io.location < 0) fail(io.span, fmt::format("entry point {} `{}` needs `@location` or `@builtin`", input ? "input" : "output", io.name));
         if (stage == Stage::Compute) fail(io.span, "compute entry points have no `@location` inputs or outputs");
+        if (stage == Stage::Fragment && !input && io.location > 7)
+            fail(io.span, fmt::format("fragment output `@location({})` is past the last colour attachment, 7", io.location));
         const Type t = ty(io.type);
         if ((t.kind != Type::Kind::Scalar && t.kind != Type::Kind::Vector) || t.scalar == Scalar::Bool)
             fail(io.span, fmt::format("`@location` values must be numeric scalars or vectors, found `{}`", tname(io.type)));

@@ -55,7 +55,24 @@ TypeId Checker::guard_value(const Expr& e) {
     return t;
 }
 
+// Operators and conversions are evaluated as they are checked, so that an
+// overflow WGSL refuses is named at its own operator. A concrete constant
+// is kept as its value, which the translation writes: the GPU's own
+// arithmetic need not agree with WGSL's (conversions out of range, the
+// lowest integer divided by -1).
 TypeId Checker::check(Expr& e) {
+    const TypeId t = check_node(e);
+    if ((e.kind == Expr::Kind::Unary || e.kind == Expr::Kind::Binary || e.kind == Expr::Kind::Call) && t_.is_scalar(t)) {
+        const auto v = eval(e);
+        if (v && !e.folded && !t_.is_abstract(t)) {
+            e.folded = v->kind == ConstValue::Kind::Bool ? (v->b ? 1.0 : 0.0)
+                     : v->kind == ConstValue::Kind::Float ? v->f : static_cast<double>(v->i);
+        }
+    }
+    return t;
+}
+
+TypeId Checker::check_node(Expr& e) {
     guard_stack(e.span);
     switch (e.kind) {
     case Expr::Kind::Bool:
@@ -225,7 +242,8 @@ TypeId Checker::check(Expr& e) {
             return e.type = a.type;
         }
         if (e.name == "!") {
-            if (t_.scalar_of(a.type) != Scalar::Bool || is_kind(a.type, Type::Kind::Array)) fail(e.span, fmt::format("`!` needs `bool`, found `{}`", tname(a.type)));
+            const bool boolean = (t_.is_scalar(a.type) || is_kind(a.type, Type::Kind::Vector)) && t_.scalar_of(a.type) == Scalar::Bool;
+            if (!boolean) fail(e.span, fmt::format("`!` needs `bool`, found `{}`", tname(a.type)));
             return e.type = a.type;
         }
         // "~"
@@ -256,8 +274,10 @@ TypeId Checker::check(Expr& e) {
                 convert(b, amount, "shift amount");
                 if (auto v = eval(b); v && v->kind == ConstValue::Kind::Int && (v->i < 0 || v->i >= 32))
                     fail(b.span, fmt::format("shift by {} is not less than 32", v->i));
-            } else if (!is_integer_like(b.type)) {
-                mismatch();
+            } else {
+                // Abstract too, the amount is a u32.
+                if (!convertible(b.type, amount)) mismatch();
+                convert(b, amount, "shift amount");
             }
             return e.type = a.type;
         }
@@ -268,11 +288,22 @@ TypeId Checker::check(Expr& e) {
             const Type t = ty(*u);
             if (t.kind != Type::Kind::Scalar && t.kind != Type::Kind::Vector) mismatch();
             if (t.scalar == Scalar::Bool && op != "==" && op != "!=") mismatch();
+            const TypeId result = t.kind == Type::Kind::Vector ? t_.vec(t.n, Scalar::Bool) : boolean();
+            if (t_.is_abstract(*u) && t.kind == Type::Kind::Scalar) {
+                // Two abstract constants compare in their own range.
+                convert(a, *u, "left operand");
+                convert(b, *u, "right operand");
+                e.type = result;
+                if (auto v = eval(e); v && v->kind == ConstValue::Kind::Bool) {
+                    e.folded = v->b ? 1.0 : 0.0;
+                    return e.type;
+                }
+            }
+            // Otherwise in the abstract type's concrete form.
             TypeId target = t_.is_abstract(*u) ? t_.concrete(*u) : *u;
-            // Both abstract: compare in the abstract type's concrete form.
             convert(a, target, "left operand");
             convert(b, target, "right operand");
-            return e.type = t.kind == Type::Kind::Vector ? t_.vec(t.n, Scalar::Bool) : boolean();
+            return e.type = result;
         }
         if (op == "&" || op == "|" || op == "^") {
             auto u = unify(a.type, b.type);

@@ -323,6 +323,7 @@ private:
             case Scalar::F32: return float_text(*e.folded);
             case Scalar::I32: return fmt::format("{}", static_cast<std::int64_t>(*e.folded));
             case Scalar::U32: return fmt::format("{}u", static_cast<std::int64_t>(*e.folded));
+            case Scalar::Bool: return *e.folded != 0 ? "true" : "false";
             default: break;
             }
         }

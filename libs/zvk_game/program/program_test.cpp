@@ -513,4 +513,6 @@ TEST_F(Sim, AReplayThatCannotBeWrittenFailsTheCommand) {
     EXPECT_NE(o.err.find("zvk-game: "), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("wrote"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(replay));
+    // Before the match runs, not after.
+    EXPECT_EQ(o.out, "");
 }

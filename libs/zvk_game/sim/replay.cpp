@@ -61,9 +61,9 @@ void add_frame(const zvk_sim::world::Match& match, std::vector<double>& out) {
     }
 }
 
-std::string replay_json(const Replay& replay, const zvk_sim::world::Match& match, const std::vector<Line>& lines) {
-    std::string out = fmt::format("{{\"hz\":12,\"teams\":[{},{}],\"players\":[", json_string(team_label(replay.teams[0])),
-                                  json_string(team_label(replay.teams[1])));
+std::string replay_head(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match) {
+    std::string out = fmt::format("{{\"hz\":12,\"teams\":[{},{}],\"players\":[", json_string(team_label(teams[0])),
+                                  json_string(team_label(teams[1])));
     for (std::size_t i = 0; i < match.players.size(); ++i) {
         const auto& p = match.players[i];
         out += fmt::format("{}{{\"team\":{},\"role\":\"{}\"}}", i ? "," : "", p.team, role_word(p.role));
@@ -75,22 +75,23 @@ std::string replay_json(const Replay& replay, const zvk_sim::world::Match& match
                            replay_number(h.pos[2]), h.team);
     }
     out += "],\"events\":[";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string text = lines[i].text;
-        for (char& c : text)
-            if (c == '"') c = '\'';
-        out += fmt::format("{}[{},{},{}]", i ? "," : "", lines[i].tick / 2, json_string(lines[i].word), json_string(text));
+    return out;
+}
+
+std::string event_text(const Line& line, bool first) {
+    std::string text = line.text;
+    for (char& c : text)
+        if (c == '"') c = '\'';
+    return fmt::format("{}[{},{},{}]", first ? "" : ",", line.tick / 2, json_string(line.word), json_string(text));
+}
+
+std::string frame_text(const std::vector<double>& frame, bool first) {
+    std::string out = first ? "[" : ",[";
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (i) out += ',';
+        out += replay_number(frame[i]);
     }
-    out += "],\"frames\":[";
-    for (std::size_t f = 0; f < replay.frames.size(); ++f) {
-        out += f ? ",[" : "[";
-        for (std::size_t i = 0; i < replay.frames[f].size(); ++i) {
-            if (i) out += ',';
-            out += replay_number(replay.frames[f][i]);
-        }
-        out += ']';
-    }
-    out += "]}";
+    out += ']';
     return out;
 }
 

@@ -28,11 +28,15 @@ std::string json_string(std::string_view text);
 // then the race flag and the Whisket's x, z, y.
 void add_frame(const zvk_sim::world::Match& match, std::vector<double>& out);
 
-struct Replay {
-    std::array<std::string, 2> teams;  // script paths
-    std::vector<std::vector<double>> frames;
-};
-
-std::string replay_json(const Replay& replay, const zvk_sim::world::Match& match, const std::vector<Line>& lines);
+// The replay's text in the order it is written, so that none of a long
+// match need be held: the head ("hz" to the opening of "events"), one
+// `event_text` per event record, `frames_start`, one `frame_text` per
+// frame, then `replay_tail`.
+std::string replay_head(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match);
+std::string event_text(const Line& line, bool first);
+inline constexpr std::string_view frames_start = "],\"frames\":[";
+// One frame of the "frames" array; a comma in front of all but the first.
+std::string frame_text(const std::vector<double>& frame, bool first);
+inline constexpr std::string_view replay_tail = "]}";
 
 }  // namespace zvk_game::sim

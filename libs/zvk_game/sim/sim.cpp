@@ -9,12 +9,12 @@
 #include <fmt/format.h>
 
 #include "zvk_core/cast.hpp"
-#include "zvk_core/files.hpp"
 #include "zvk_core/rust_fmt.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_game/program/usage.hpp"
 #include "zvk_game/sim/play_by_play.hpp"
 #include "zvk_game/sim/replay.hpp"
+#include "zvk_game/sim/replay_file.hpp"
 #include "zvk_game/sim/setup.hpp"
 
 namespace zvk_game::sim {
@@ -65,42 +65,79 @@ float framed(const View& view, const V3& point) {
     return std::fmax(std::fabs(h), std::fabs(v));
 }
 
-Report run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
-                 std::uint32_t ticks, bool trace, bool replay_wanted) {
-    auto [match, console] = new_match(vfs, teams, stadium, "skyhp", 1);
-    Report report;
-    Replay replay{teams, {}};
+void run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
+               std::uint32_t ticks, bool trace, const Sinks& sinks) {
+    Built built = new_match(vfs, teams, stadium, "skyhp", 1);
+    zvk_sim::world::Match& match = built.first;
+    const bool replay = static_cast<bool>(sinks.replay);
+    if (replay) sinks.replay(replay_head(teams, match));
+    std::vector<double> frame;
+    bool first_frame = true;
+    // Events are told as they come, so the match need not keep them, unless
+    // the trace must come first: then their lines wait for the end.
+    PlayByPlay walk(match.players);
+    std::size_t walked = 0;
+    bool first_event = true;
+    const auto tell = [&] {
+        for (; walked < match.events.size(); ++walked) {
+            const Line line = walk.line(match.events[walked]);
+            if (replay) sinks.replay(event_text(line, first_event));
+            first_event = false;
+            if (!trace) sinks.text(line_text(line) + '\n');
+        }
+        if (!trace) {
+            match.events.clear();
+            walked = 0;
+        }
+    };
     for (std::uint32_t i = 0; i < ticks; ++i) {
         match.step();
         if (trace && i % 24 == 0)
-            report.text += fmt::format("{} s  seekers {}  {}\n", num(i / 24.0, 5, 1),
-                                       seeker_part(match.players[match.teams[0].seeker]),
-                                       seeker_part(match.players[match.teams[1].seeker]));
-        if (replay_wanted && i % 2 == 0) add_frame(match, replay.frames.emplace_back());
+            sinks.text(fmt::format("{} s  seekers {}  {}\n", num(i / 24.0, 5, 1),
+                                   seeker_part(match.players[match.teams[0].seeker]),
+                                   seeker_part(match.players[match.teams[1].seeker])));
+        if (replay && i % 2 == 0) {
+            frame.clear();
+            add_frame(match, frame);
+            sinks.frames(frame_text(frame, first_frame));
+            first_frame = false;
+        }
+        tell();
         if (match.finished) break;
     }
+    tell();
 
-    const std::vector<Line> lines = play_by_play(match.players, match.events);
-    for (const Line& line : lines) report.text += line_text(line) + '\n';
-    report.text += fmt::format("final score {} - {}\n", match.teams[0].score, match.teams[1].score);
-    if (replay_wanted) report.replay = replay_json(replay, match, lines);
-    return report;
+    if (trace) {
+        PlayByPlay again(match.players);
+        for (const auto& event : match.events) sinks.text(line_text(again.line(event)) + '\n');
+    }
+    sinks.text(fmt::format("final score {} - {}\n", match.teams[0].score, match.teams[1].score));
+    if (replay) sinks.replay(frames_start);
 }
 
 void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (args.words.size() != 2) usage();
     require_finite_time(args);
-    const Report report = run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"),
-                                    tick_count(args.time), std::getenv("ZVK_SIM_SEEKERS") != nullptr,
-                                    args.out.has_value());
-    std::fwrite(report.text.data(), 1, report.text.size(), stdout);
-    if (std::fflush(stdout) != 0) fail("standard output: write failed");
-
+    // The replay's place is tried before the match runs, so that a run of
+    // hours does not end in a path that cannot be written.
+    std::optional<ReplayFile> replay;
     if (args.out) {
-        const std::string& json = *report.replay;
-        auto written = zvk_core::write_atomic(*args.out, *args.out + ".part",
-                                              std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
-        if (!written) zvk_game::fail(written.error());
+        auto opened = ReplayFile::open(*args.out);
+        if (!opened) zvk_game::fail(opened.error());
+        replay.emplace(std::move(*opened));
+    }
+    Sinks sinks;
+    sinks.text = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+    if (replay) {
+        sinks.replay = [&](std::string_view text) { replay->add(text); };
+        sinks.frames = [&](std::string_view text) { replay->add_frame(text); };
+    }
+    run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"), tick_count(args.time),
+              std::getenv("ZVK_SIM_SEEKERS") != nullptr, sinks);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("standard output: write failed");
+
+    if (replay) {
+        if (auto written = replay->finish(replay_tail); !written) zvk_game::fail(written.error());
         fmt::print(stderr, "wrote {}\n", *args.out);
     }
 }

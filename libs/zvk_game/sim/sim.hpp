@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,14 +17,20 @@ namespace zvk_game::sim {
 
 void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs);
 
-// The command's work without its streams: the seeker trace when asked, the
-// play-by-play and final score, and the replay when wanted.
-struct Report {
-    std::string text;
-    std::optional<std::string> replay;
+// What a match run makes, handed over as it is made, so that however long
+// the run, none of it is held: the seeker trace while it runs (when asked),
+// then the play-by-play and final score; and when a replay is wanted, its
+// text in order but for the frames, which the caller puts after that text
+// and before `replay_tail`.
+struct Sinks {
+    std::function<void(std::string_view)> text;
+    std::function<void(std::string_view)> replay;  // empty: no replay
+    std::function<void(std::string_view)> frames;
 };
-Report run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
-                 std::uint32_t ticks, bool trace, bool replay_wanted);
+
+// The command's work without its streams.
+void run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
+               std::uint32_t ticks, bool trace, const Sinks& sinks);
 
 // The ticks a `--time` asks for: 24 a second, saturating; 1440 when the
 // time is not above 0 (NaN included).

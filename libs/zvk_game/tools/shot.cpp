@@ -1,6 +1,7 @@
 #include "zvk_game/tools/shot.hpp"
 
 #include <iostream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -15,18 +16,39 @@
 
 namespace zvk_game {
 
-void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
-    const auto orbit = starting_orbit(args);
-    if (!orbit) usage();
-    Scene scene = Scene::load(vfs, args);
+namespace {
 
+zvk_render::Gpu open_gpu() {
     auto gpu = zvk_render::Gpu::headless(shader_cache_folder());
     if (!gpu) fail(gpu.error());
     std::cerr << fmt::format("adapter: {}\n", gpu->adapter.info().name);
-    const std::uint32_t largest = gpu->device.limits().max_texture_dimension_2d;
+    return std::move(*gpu);
+}
+
+void check_size(const Args& args, const zvk_render::Gpu& gpu) {
+    const std::uint32_t largest = gpu.device.limits().max_texture_dimension_2d;
     if (args.size.width > largest || args.size.height > largest)
-        fail(fmt::format("--size {}x{}: larger than the GPU's {} pixels a side", args.size.width, args.size.height,
-                         largest));
+        usage(fmt::format("--size {}x{}: larger than the GPU's {} pixels a side", args.size.width, args.size.height,
+                          largest));
+}
+
+}  // namespace
+
+void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    const auto orbit = starting_orbit(args);
+    if (!orbit) usage();
+    // The largest picture is the GPU's to say, once it is open. Every GPU
+    // makes the baseline's; a larger size opens the GPU before the game
+    // data loads, so that a size past its limit fails before any work.
+    std::optional<zvk_render::Gpu> gpu;
+    const auto open_checked = [&] {
+        gpu.emplace(open_gpu());
+        check_size(args, *gpu);
+    };
+    const std::uint32_t everywhere = gpu::Limits::baseline().max_texture_dimension_2d;
+    if (args.size.width > everywhere || args.size.height > everywhere) open_checked();
+    Scene scene = Scene::load(vfs, args);
+    if (!gpu) open_checked();
 
     auto renderer = zvk_render::Renderer::create(gpu->device, gpu->queue, gpu::TextureFormat::Rgba8UnormSrgb);
     std::vector<zvk_render::GpuModel> uploaded;

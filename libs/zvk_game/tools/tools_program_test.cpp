@@ -110,6 +110,15 @@ TEST_F(Tools, ShotCameraAndOutputFailures) {
         EXPECT_FALSE(fs::exists(path("bad.png")));
     }
 
+    // A size past the GPU's limit is a usage error before the model and
+    // its clips load.
+    o = run({"shot", kModel, "--anim", kSet, "--size", "20000x100", "--out", path("huge.png").string()});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("zvk-game: --size 20000x100: larger than the GPU's "), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.ends_with(usage_line));
+    EXPECT_EQ(o.err.find("clips"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(path("huge.png")));
+
     // A zoom of 0 is the nearest the wheel allows, not an infinite distance.
     EXPECT_EQ(run({"shot", kModel, "--zoom", "0", "--out", path("z0.png").string()}).status, 0);
     EXPECT_EQ(run({"shot", kModel, "--zoom", "0.05", "--out", path("z5.png").string()}).status, 0);

@@ -587,6 +587,25 @@ TEST_F(LightingTest, ViewsStillRunThePostPasses) {
     expect_shown(pixel(draw({wall}, 16, 16), 8, 8), C3{doubled, doubled, doubled});
 }
 
+// A literal shifted by a run-time amount is an i32 in a pack's post pass
+// too: 1 << 3 is 8, so the pass writes 8 / 16.
+TEST_F(LightingTest, PostPassShiftsALiteralByARunTimeAmount) {
+    const char* const shift_pass = R"(@fragment
+fn fs_main(p: PostIn) -> @location(0) vec4<f32> {
+    let n = u32(param(0u));
+    return vec4<f32>(vec3<f32>(f32(1 << n) / 16.0), 1.0);
+}
+)";
+    Renderer& r = remastered(gpu::TextureFormat::Rgba8Unorm);
+    r.shaders = std::make_shared<const custom::Shaders>(custom::Shaders{{}, {{"p:shaders/shift.wgsl", shift_pass, {3}}}});
+    ::testing::internal::CaptureStderr();
+    const auto bytes = draw({}, 8, 8);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(r.lighting->post_chain.has_value());
+    // The pass writes linear light; the picture shows it encoded.
+    expect_shown(pixel(bytes, 3, 3), enc(C3{0.5, 0.5, 0.5}));
+}
+
 // A wall at z = 0 facing the camera, a square in front of it at z = -1,
 // and the sun at 45 degrees from the right: the square's shadow covers
 // x from -1.5 to -0.5 on the wall.

@@ -21,9 +21,9 @@ FrontEnd FrontEnd::create() {
         fe.natives.emplace(zvk_formats::flow::name_hash(name), Native{name, nullptr, name.starts_with("Memcard_")});
     for (auto family : {datastore_natives(), engine_natives(), child_update_natives(), general_event_natives(),
                         general_card_natives(), general_light_natives(), general_platform_natives(),
-                        objects::placement_natives(), objects::tree_natives(), objects::action_natives(),
-                        objects::text_natives(), objects::sprite_natives(), objects::puppet_natives(),
-                        memcard_natives()})
+                        general_flow_natives(), objects::placement_natives(), objects::tree_natives(),
+                        objects::action_natives(), objects::text_natives(), objects::sprite_natives(),
+                        objects::puppet_natives(), memcard_natives()})
         for (const NamedHandler& h : family) fe.natives.at(zvk_formats::flow::name_hash(h.name)).handler = h.handler;
     return fe;
 }

@@ -223,6 +223,9 @@ public:
     std::vector<bool> input_blocks;  // by layer
     pad::Pads pads;
     std::uint8_t input_gate = 1;  // 1 open
+    std::vector<std::uint32_t> load_sets;  // name keys of the front end's load sets
+    bool exit_requested = false;  // never cleared here: the live game reads it
+    bool stadium_render = false;  // the painter draws the 3-D stadium behind the screens
     std::map<std::uint32_t, std::vector<SpriteAdd>> additions;  // by layer name key
     std::vector<Language> languages;
     std::uint32_t language = 0;

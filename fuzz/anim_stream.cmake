@@ -1,0 +1,1 @@
+zvk_fuzz(anim_stream DEPS zvk_assets)

@@ -1,0 +1,1 @@
+zvk_fuzz(authoring DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(pack_build DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(pack_checks DEPS zvk_packs)

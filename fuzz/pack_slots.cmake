@@ -1,0 +1,1 @@
+zvk_fuzz(pack_slots DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(pack_stack DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(texture_index DEPS zvk_assets)

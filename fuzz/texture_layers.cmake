@@ -1,0 +1,1 @@
+zvk_fuzz(texture_layers DEPS zvk_assets)

@@ -1,0 +1,1 @@
+zvk_fuzz(texture_load DEPS zvk_assets)
