@@ -1,8 +1,10 @@
 #include "zvk_frontend/disc/disc.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -63,7 +65,8 @@ Disc::Disc(const zvk_assets::vfs::Vfs& vfs_, zvk_assets::frontend::Resources res
       resources(std::move(resources_)),
       remastered(std::move(remastered_)),
       bitmap_fonts(std::move(fonts.bitmap)),
-      vector_fonts(std::move(fonts.vector)) {
+      vector_fonts(std::move(fonts.vector)),
+      parallelism(std::max(1u, std::thread::hardware_concurrency())) {
     for (const auto& [id, ffn] : bitmap_fonts) bitmap_metrics_.emplace(id, zvk_vrell::layout::FfnMetrics(ffn));
 }
 

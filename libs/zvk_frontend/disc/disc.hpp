@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,10 +21,12 @@
 #include "zvk_assets/remaster.hpp"
 #include "zvk_assets/vfs.hpp"
 #include "zvk_frontend/crops/file.hpp"
+#include "zvk_formats/loadset.hpp"
 #include "zvk_frontend/disc/fonts.hpp"
 #include "zvk_frontend/disc/shown.hpp"
 #include "zvk_vrell/draw/list.hpp"
 #include "zvk_vrell/layout.hpp"
+#include "zvk_vrell/screens/manager.hpp"
 
 namespace zvk_frontend::disc {
 
@@ -65,6 +68,20 @@ public:
     const VectorFont* vector_font(std::uint32_t id) const;
     void set_screen(std::uint32_t width, std::uint32_t height);
 
+    // Marks the package folders of the load sets that the manager's screens
+    // name, then decodes the replacements of newly loaded folders on up to
+    // `parallelism` scoped worker threads. Every frame.
+    void set_loaded(const zvk_vrell::screens::Manager& manager, std::span<const zvk_formats::flow::LoadSet> load_sets);
+    // For a tool without a screen flow: the folders whose candidate files
+    // are chosen. Every package still counts as loaded.
+    void set_loaded_folders(std::set<std::string> folders);
+    // True for every folder while no load sets are known.
+    bool package_loaded(std::string_view folder) const;
+    bool stadium_loaded() const;
+    std::vector<std::string> stadium_group() const;
+    // The game path of the front-end stadium's hoop model.
+    std::string hoop_model() const;
+
     // zvk_vrell::draw::Assets
     std::optional<std::pair<std::uint16_t, std::uint16_t>> texture(const zvk_vrell::draw::TexRef& tex) const override;
     const zvk_vrell::layout::Metrics* font(std::uint32_t id) const override;
@@ -83,6 +100,8 @@ public:
     std::unordered_map<std::uint32_t, std::string> images;
     crops::CropMap crops;
     std::vector<std::string> drop_log;
+    // Threads preloading may use; the machine's (1 when unknown) unless set.
+    std::size_t parallelism = 1;
 
 private:
     Disc(const zvk_assets::vfs::Vfs& vfs, zvk_assets::frontend::Resources resources, Fonts fonts,
@@ -94,6 +113,7 @@ private:
     std::optional<std::string> resolve(std::uint32_t script_key, std::uint32_t resource_id, std::uint8_t choice) const;
     const std::optional<Shown>& cached(const std::string& key) const;
     const std::optional<Shown>& cached_image(const std::string& key) const;
+    void preload();
     const zvk_assets::remaster::Remastered* replacements() const { return remastered ? &*remastered : nullptr; }
 };
 
