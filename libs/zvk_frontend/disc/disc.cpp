@@ -162,13 +162,13 @@ std::optional<OldSize> Disc::texture_at(std::string_view path) const {
 }
 
 const Shown* Disc::shown(std::string_view key) const {
-    const auto it = textures.find(std::string(key));
+    const auto it = textures.find(key);
     if (it == textures.end() || !it->second) return nullptr;
     return &*it->second;
 }
 
 void Disc::drop_texture(std::string_view key) {
-    textures.erase(std::string(key));
+    if (const auto it = textures.find(key); it != textures.end()) textures.erase(it);
     drop_log.emplace_back(key);
 }
 

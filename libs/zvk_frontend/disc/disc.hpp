@@ -31,6 +31,12 @@
 namespace zvk_frontend::disc {
 
 class Disc final : public zvk_vrell::draw::Assets {
+    // Keys are found by any text, without making a string per lookup.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
 public:
     // `vfs` must outlive the record.
     static Disc create(const zvk_assets::vfs::Vfs& vfs, zvk_assets::frontend::Resources resources,
@@ -96,7 +102,7 @@ public:
     std::set<std::string> loaded;
     std::vector<std::string> stadium_folders;
     bool packages_known = false;
-    mutable std::unordered_map<std::string, std::optional<Shown>> textures;
+    mutable std::unordered_map<std::string, std::optional<Shown>, KeyHash, std::equal_to<>> textures;
     std::unordered_map<std::uint32_t, std::string> images;
     crops::CropMap crops;
     std::vector<std::string> drop_log;
