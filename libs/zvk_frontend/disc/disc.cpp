@@ -87,7 +87,7 @@ std::shared_ptr<Disc> Disc::shared(const zvk_assets::vfs::Vfs& vfs, zvk_assets::
 std::optional<std::string> Disc::resolve(std::uint32_t script_key, std::uint32_t resource_id,
                                          std::uint8_t choice) const {
     const auto path = resources.path_in_script(script_key, resource_id, choice,
-                                               [this](std::string_view folder) { return loaded.contains(std::string(folder)); });
+                                               [this](std::string_view folder) { return loaded.contains(folder); });
     if (!path) return std::nullopt;
     return zvk_assets::vfs::normalize(*path);
 }

@@ -80,7 +80,7 @@ public:
     void set_loaded(const zvk_vrell::screens::Manager& manager, std::span<const zvk_formats::flow::LoadSet> load_sets);
     // For a tool without a screen flow: the folders whose candidate files
     // are chosen. Every package still counts as loaded.
-    void set_loaded_folders(std::set<std::string> folders);
+    void set_loaded_folders(std::set<std::string, std::less<>> folders);
     // True for every folder while no load sets are known.
     bool package_loaded(std::string_view folder) const;
     bool stadium_loaded() const;
@@ -99,7 +99,8 @@ public:
     std::optional<zvk_assets::remaster::Remastered> remastered;
     std::map<std::uint32_t, zvk_formats::ffn::Ffn> bitmap_fonts;
     std::map<std::uint32_t, VectorFont> vector_fonts;
-    std::set<std::string> loaded;
+    // Searched by any text: set_loaded walks every replacement's folder each frame.
+    std::set<std::string, std::less<>> loaded;
     std::vector<std::string> stadium_folders;
     bool packages_known = false;
     mutable std::unordered_map<std::string, std::optional<Shown>, KeyHash, std::equal_to<>> textures;

@@ -50,7 +50,7 @@ void Disc::preload() {
     for (const auto& [name, png] : remastered->textures()) {
         const auto slash = name.rfind('/');
         if (slash == std::string::npos || textures.contains(name)) continue;
-        if (loaded.contains(name.substr(0, slash))) names.push_back(name);
+        if (loaded.contains(std::string_view(name).substr(0, slash))) names.push_back(name);
     }
     if (names.empty()) return;
 
@@ -82,13 +82,13 @@ void Disc::preload() {
         for (auto& [name, shown] : chunk) textures.emplace(std::move(name), std::move(shown));
 }
 
-void Disc::set_loaded_folders(std::set<std::string> folders) { loaded = std::move(folders); }
+void Disc::set_loaded_folders(std::set<std::string, std::less<>> folders) { loaded = std::move(folders); }
 
 bool Disc::package_loaded(std::string_view folder) const {
-    return !packages_known || loaded.contains(std::string(folder));
+    return !packages_known || loaded.contains(folder);
 }
 
-bool Disc::stadium_loaded() const { return !packages_known || loaded.contains(std::string(kStadiumMain)); }
+bool Disc::stadium_loaded() const { return !packages_known || loaded.contains(kStadiumMain); }
 
 std::vector<std::string> Disc::stadium_group() const {
     if (packages_known) return stadium_folders;

@@ -134,7 +134,7 @@ TEST(DiscPackages, LoadedScreensNameTheirFolders) {
     d.set_loaded(manager_holding({{5}, {zvk_formats::flow::name_hash("Hoops"), 999}}), sets);
     EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 1u) << "frontend/other's replacement";
     EXPECT_TRUE(d.packages_known);
-    EXPECT_EQ(d.loaded, (std::set<std::string>{"frontend/other", "stadium/hoop", "stadium/hoopnorm/gfx",
+    EXPECT_EQ(d.loaded, (std::set<std::string, std::less<>>{"frontend/other", "stadium/hoop", "stadium/hoopnorm/gfx",
                                                 "stadium/hoopwide/gfx"}));
     EXPECT_EQ(d.stadium_group(), (std::vector<std::string>{"stadium/hoopnorm/gfx", "stadium/hoopwide/gfx"}));
     EXPECT_EQ(d.hoop_model(), "stadium/hoopnorm/gfx/singlehoop.fpm");
