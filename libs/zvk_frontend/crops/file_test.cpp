@@ -1,6 +1,8 @@
 #include "zvk_frontend/crops/file.hpp"
 
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -62,6 +64,22 @@ TEST(CropsFile, WritesTheTextFormInByteOrder) {
               "}\n");
     EXPECT_EQ(from_ron(to_ron(sample())), sample());
     EXPECT_EQ(from_ron(to_ron({})), CropMap{});
+
+    // Numbers that are not finite and names that need escapes read back too.
+    const float inf = std::numeric_limits<float>::infinity();
+    const CropMap odd = {{"a \"b\"\n\u00e9", Crop{"x\\y", {{std::nanf(""), -inf}, {inf, -0.0f}, {1e-38f, 3e38f}}, true}}};
+    const auto back = from_ron(to_ron(odd));
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(back->size(), 1u);
+    const auto& [name, crop] = *back->begin();
+    EXPECT_EQ(name, odd.begin()->first);
+    EXPECT_EQ(crop.texture, "x\\y");
+    ASSERT_EQ(crop.points.size(), 3u);
+    EXPECT_TRUE(std::isnan(crop.points[0].x));
+    EXPECT_EQ(crop.points[0].y, -inf);
+    EXPECT_EQ(crop.points[1].x, inf);
+    EXPECT_TRUE(std::signbit(crop.points[1].y));
+    EXPECT_EQ(crop.points[2], (Point{1e-38f, 3e38f}));
 }
 
 TEST(CropsFile, ReadsWhatPeopleWrite) {
