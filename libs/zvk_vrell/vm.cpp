@@ -93,6 +93,15 @@ struct Window {
     }
 };
 
+// The stack's region. The machine looks it up again after every native
+// call; it is the lowest region unless something was mapped below it, and
+// then needs no search.
+const memory::Region* stack_region(const memory::Memory& m) {
+    const std::vector<memory::Region>& rs = m.regions();
+    if (!rs.empty() && rs.front().base == kStackBase && !rs.front().bytes.empty()) return &rs.front();
+    return m.region(kStackBase);
+}
+
 // A code word: an import reference of a script function stands for the
 // function's address.
 std::uint32_t resolve_word(std::uint32_t word, const std::vector<ScriptImport>& imports) {
@@ -652,7 +661,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
     } while (0)
 #define ZVK_RENEW                                                        \
     do {                                                                 \
-        stack.set(std::as_const(memory).region(kStackBase)); /* based at kStackBase when mapped */ \
+        stack.set(stack_region(memory)); /* based at kStackBase when mapped */ \
         stack_ptr = stack.ptr;                                           \
         stack_words = stack.words;                                       \
         code = {};                                                       \
