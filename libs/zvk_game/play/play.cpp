@@ -247,7 +247,7 @@ void Play::screenshot(const gpu::Texture& texture) {
     std::cerr << fmt::format("saved {}\n", path.string());
 }
 
-void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, Online*) {
+void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, online::Online*) {
     // A missing display is told before the sound device opens.
     if (auto video = display::start_video(); !video) fail(video.error());
     // The gamepads before the window: the pads' layer opens SDL's controller

@@ -35,6 +35,10 @@
 
 struct SDL_Window;
 
+namespace zvk_game::online {
+struct Online;
+}
+
 namespace zvk_game::play {
 
 // What the first resume builds and the match keeps to its end.
@@ -107,12 +111,11 @@ private:
 };
 
 // The match in a window until the player leaves (close, Escape) or the
-// deadline of --time. `online` is the running online match; there is none
-// in this build, so it is always empty. Failures of the window, the
+// deadline of --time. `online`, when given, is the runner of an online
+// match, which the loop connects and drives. Failures of the window, the
 // surface, the GPU and the loop end the program through `fail`.
-struct Online;
 void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match,
-         Online* online = nullptr);
+         online::Online* online = nullptr);
 
 // The headless picture of `play --out`.
 void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& setup);

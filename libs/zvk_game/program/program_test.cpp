@@ -179,7 +179,7 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"online", "host"},  {"fe", "x.vso"}, {"screen", "boot"},
+        {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},      {"cutscene", "x"},
     };
     for (const Words& words : cases) {
