@@ -67,6 +67,8 @@ public:
 
     void resumed(EventLoop& loop) override;
     void window_event(EventLoop& loop, const WindowEvent& event) override;
+    // An online match also advances between redraws, every 5 ms.
+    void about_to_wait(EventLoop& loop) override;
     // The clock: zero to three ticks.
     void advance();
     std::string title() const;
@@ -99,12 +101,18 @@ public:
     bool no_step = false;  // the last tick did not step the match
     bool previous_start = false;
     Forward forward{-1, 0};
-    // Slots 18 and 19 reach the input only with it; the simulation has no
-    // such switch yet, so nothing turns it on.
-    bool extended_controls = false;
     std::optional<std::filesystem::path> screenshot_path;  // none: "match.png"
+    // The runner of an online match, which paces and feeds the ticks.
+    online::Online* online = nullptr;
+    Clock::time_point last_advance{};
 
 private:
+    // Up to three agreed frames of the online match, each as one tick.
+    void advance_online();
+    // The tick's music, effects and commentary after the match moved.
+    void tick_sounds(bool whistle, const zvk_sim::human::Input* input);
+    // Leaves the loop; an online match says goodbye first.
+    void leave(EventLoop& loop);
     void redraw(EventLoop& loop);
     void key(EventLoop& loop, const WindowEvent& event);
     void screenshot(const gpu::Texture& texture);
