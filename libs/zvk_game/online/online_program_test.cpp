@@ -353,10 +353,14 @@ TEST_F(AgainstScriptedHost, AHostThatStopsSendingFramesEndsTheHeadlessJoiner) {
     plan.frames_until = 50;
     zvk_testing::OnlinePeer peer(plan);
     Child j = join(peer, "stall", 60);
+    const auto until = Steady::now() + 40s;
+    while (j.out().find("@online start ") == std::string::npos && Steady::now() < until)
+        std::this_thread::sleep_for(10ms);
     const auto started = Steady::now();
     EXPECT_EQ(j.wait(40s), 1);
-    // The start and 50 frames, then the 10 s wait.
-    EXPECT_LT(Steady::now() - started, 12s + 5s);
+    // About 2 s of frames from the start, then the 10 s wait.
+    EXPECT_LT(Steady::now() - started, 14s);
+    EXPECT_GT(Steady::now() - started, 10s);
     EXPECT_TRUE(j.err().ends_with("zvk-game: online: no frames from the other player for 10 s\n")) << j.err();
     EXPECT_FALSE(fs::exists(dir.path() / "stall.txt"));
     peer.finish();
