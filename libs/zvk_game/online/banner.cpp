@@ -44,6 +44,12 @@ std::u16string utf16(std::string_view text) {
 
 }  // namespace
 
+std::optional<zvk_text::FontList> Banner::standard_font_list() {
+    if (auto packs = fe::pack_fonts()) return packs;
+    if (auto read = zvk_text::FontList::read("remastered/fonts.txt")) return std::move(*read);
+    return std::nullopt;
+}
+
 std::uint64_t glyph_texture(std::uint64_t hash64) { return (hash64 >> 2) | (std::uint64_t{1} << 62); }
 
 std::vector<OverlayQuad> Banner::quads(zvk_render::overlay::Overlay& overlay, const zvk_render::Gpu& gpu,
@@ -63,9 +69,7 @@ std::vector<OverlayQuad> Banner::quads(zvk_render::overlay::Overlay& overlay, co
 
     if (std::holds_alternative<NotTried>(font)) {
         font = Failed{};
-        std::optional<zvk_text::FontList> list = fe::pack_fonts();
-        if (!list)
-            if (auto read = zvk_text::FontList::read("remastered/fonts.txt")) list = std::move(*read);
+        const std::optional<zvk_text::FontList> list = font_list ? font_list() : std::nullopt;
         if (list)
             if (auto made = zvk_text::TextFont::create(*list, faces, entry, banner_font_size); made && *made)
                 font = std::move(**made);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/overlay.hpp"
 #include "zvk_text/faces.hpp"
+#include "zvk_text/font_list.hpp"
 #include "zvk_text/renderer.hpp"
 #include "zvk_text/text_font.hpp"
 
@@ -34,6 +36,11 @@ struct Banner {
     std::uint32_t height = 0;
     // The font list's entry the banner draws with.
     std::string entry = banner_font_entry;
+    // Where its font list comes from: the packs' lists, else
+    // "remastered/fonts.txt".
+    std::function<std::optional<zvk_text::FontList>()> font_list = standard_font_list;
+
+    static std::optional<zvk_text::FontList> standard_font_list();
 
     // The backdrop, then the glyphs of each line; images not uploaded yet
     // go to `overlay` (all of them again after a change of screen size).

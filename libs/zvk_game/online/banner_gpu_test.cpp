@@ -15,7 +15,6 @@
 #include "gpu/test_fixture.hpp"
 #include "testing/font_fixtures.hpp"
 #include "testing/run_command.hpp"
-#include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/play/draw.hpp"
@@ -28,26 +27,29 @@ using zvk_game::online::Banner;
 class BannerGpuTest : public gpu::testing::GpuTest {
 protected:
     zvk_testing::TempDir dir;
-    zvk_testing::ScopedEnv env;
     zvk_render::Gpu gpu;
     std::optional<zvk_render::overlay::Overlay> overlay;
-    fs::path was;
+
+    // A banner reading the test's list, not the process's pack stack.
+    Banner banner() const {
+        Banner b;
+        b.font_list = [path = dir.path() / "remastered" / "fonts.txt"]() -> std::optional<zvk_text::FontList> {
+            auto read = zvk_text::FontList::read(path);
+            return read ? std::optional(std::move(*read)) : std::nullopt;
+        };
+        return b;
+    }
 
     void SetUp() override {
         GpuTest::SetUp();
         if (HasFatalFailure()) return;
         gpu = zvk_render::Gpu{gpu::Instance{}, adapter(), device, queue};
         overlay = zvk_game::play::white_overlay(gpu, gpu::TextureFormat::Rgba8Unorm);
-        // No packs: the banner reads the font list in the current folder.
-        env.set("ZVK_LIBRARY", (dir.path() / "library").string());
         fs::create_directories(dir.path() / "remastered");
         std::ofstream(dir.path() / "remastered" / "fonts.txt")
             << zvk_testing::font_list_text({{"TiepoloBlkITCTT", zvk_testing::dejavu_sans()}});
-        was = fs::current_path();
-        fs::current_path(dir.path());
     }
     void TearDown() override {
-        if (!was.empty()) fs::current_path(was);
         overlay.reset();
         gpu = zvk_render::Gpu{};
         GpuTest::TearDown();
@@ -62,7 +64,7 @@ protected:
 };
 
 TEST_F(BannerGpuTest, BackdropGlyphsOnceAndAgainAfterAResize) {
-    Banner banner;
+    Banner banner = this->banner();
     const std::vector<std::string> lines = {"Waiting for the other player...", "nothing heard for 3 s"};
     const std::array<float, 4> span{0, 0, 512, 512};
     const auto first = banner.quads(*overlay, gpu, lines, 320, 240, span);
@@ -121,7 +123,7 @@ TEST_F(BannerGpuTest, BackdropGlyphsOnceAndAgainAfterAResize) {
 
 TEST_F(BannerGpuTest, WithoutAFontOnlyTheBackdropDraws) {
     fs::remove(dir.path() / "remastered" / "fonts.txt");
-    Banner banner;
+    Banner banner = this->banner();
     const auto quads = banner.quads(*overlay, gpu, {"Paused", "P to play on"}, 320, 240, {0, 0, 512, 512});
     EXPECT_EQ(quads.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<Banner::Failed>(banner.font));

@@ -231,6 +231,18 @@ void online(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     usage();
 }
 
+bool read_line(std::istream& in, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        any = true;
+        if (c == '\n') return true;
+        // The rest of an overlong line is read and dropped.
+        if (line.size() < max_punch_line) line += static_cast<char>(c);
+    }
+    return any;
+}
+
 std::optional<zvk_core::Result<Address, std::string>> punch_line(std::string_view line) {
     if (line.ends_with('\n')) line.remove_suffix(1);
     if (line.ends_with('\r')) line.remove_suffix(1);
@@ -243,7 +255,7 @@ std::optional<zvk_core::Result<Address, std::string>> punch_line(std::string_vie
 
 void punch_requests(zvk_core::Sender<Address> sender, bool from_launcher) {
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (read_line(std::cin, line)) {
         auto punch = punch_line(line);
         if (!punch) continue;
         if (!*punch) {

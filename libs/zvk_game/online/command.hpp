@@ -6,6 +6,8 @@
 // ("@online ...") on standard output, "punch ADDRESS" lines on standard
 // input.
 
+#include <istream>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +32,11 @@ void online(const Args& args, const zvk_assets::vfs::Vfs& vfs);
 // channel until input ends; then, when the launcher is the parent, the
 // address with port 0 that tells the host it is gone.
 void punch_requests(zvk_core::Sender<zvk_net::udp::Address> sender, bool from_launcher);
+
+// A line of standard input without its line feed, cut to this many bytes.
+inline constexpr std::size_t max_punch_line = 1024;
+// False at the end of input with nothing read.
+bool read_line(std::istream& in, std::string& line);
 
 // One line of the reader: the address to let in, an error text for a
 // punch line that does not resolve, or nothing for any other line.

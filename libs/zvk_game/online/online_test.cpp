@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "testing/manual_clock.hpp"
@@ -122,6 +123,16 @@ TEST(OnlineHeadless, PauseListTicksAndPunchLines) {
     auto plain = punch_line("punch 10.0.0.1");
     ASSERT_TRUE(plain && *plain);
     EXPECT_EQ((*plain)->port(), default_port);
+    std::istringstream in("punch 1.2.3.4\r\n" + std::string(5000, 'x') + "\nlast");
+    std::string line;
+    ASSERT_TRUE(read_line(in, line));
+    EXPECT_EQ(line, "punch 1.2.3.4\r");
+    ASSERT_TRUE(read_line(in, line));
+    EXPECT_EQ(line.size(), max_punch_line);
+    ASSERT_TRUE(read_line(in, line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(read_line(in, line));
+
     auto bad = punch_line("punch [zz");
     ASSERT_TRUE(bad);
     EXPECT_FALSE(*bad);
