@@ -23,8 +23,8 @@ std::uint8_t SaveCard::write(std::span<const std::uint8_t> bytes) {
         if (std::find(merged.begin(), merged.end(), pair) == merged.end()) merged.push_back(pair);
     if (merged.size() == old_size) {
         std::error_code ec;
-        (void)std::filesystem::symlink_status(path, ec);
-        const bool present = !ec;
+        const auto status = std::filesystem::status(path, ec);
+        const bool present = !ec && std::filesystem::exists(status);
         if (present || merged.empty()) return mc::kWritten;
     }
     auto text = rules_text(merged);
