@@ -11,6 +11,7 @@
 #include "ron/parse.hpp"
 #include "ron/read.hpp"
 #include "testing/file_size_limit.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -113,6 +114,15 @@ TEST(MatchLog, AWriteCutShortLeavesTheEarlierLinesAndNoPartLine) {
     const auto lines = lines_of(log);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(read_line(lines[1]), sample(3));
+}
+
+TEST(MatchLog, TheLogLivesInThePackLibrary) {
+    zvk_testing::ScopedEnv env;
+    env.set("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(rec::match_log_path(), std::filesystem::path("/data/zvk-remastered/matches.ron"));
+    env.set("XDG_DATA_HOME", std::nullopt);
+    env.set("HOME", std::nullopt);
+    EXPECT_FALSE(rec::match_log_path());
 }
 
 TEST(MatchLog, FolderAndFileErrorsNameThePath) {
