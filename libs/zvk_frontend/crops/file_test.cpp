@@ -3,15 +3,14 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include "testing/file_size_limit.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace zvk_frontend::crops {
@@ -162,15 +161,11 @@ TEST(CropsFile, AFailedWriteLeavesThePreviousFileWhole) {
     for (int i = 0; i < 200; ++i) big[std::to_string(i)] = Crop{"t", std::vector<Point>(50, Point{1, 2}), false};
 
     // A disk that fills up after 4 KiB: the write fails part way.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto failed = write(dir.path(), big);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
+    auto failed = [&] {
+        const zvk_testing::FileSizeLimit limit(4096);
+        EXPECT_TRUE(limit.ok());
+        return write(dir.path(), big);
+    }();
 
     ASSERT_FALSE(failed);
     EXPECT_EQ(slurp(dir.path() / "crops.ron"), before);
