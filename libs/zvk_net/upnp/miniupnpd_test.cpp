@@ -62,14 +62,16 @@ TEST(UpnpNamespace, ForwardsThroughARealRouterAndRemovesOnDrop) {
             SKIP_OR_FAIL(fmt::format("{} is not installed (scripts/install-deps)", program));
     std::string why;
     auto net = NetNamespaces::make(why);
-    if (!net) SKIP_OR_FAIL(why);
+    // A machine that may not make namespaces or load rules (a chroot, a
+    // container without the rights) is no missing install: it only skips.
+    if (!net) GTEST_SKIP() << why;
 
     zvk_testing::TempDir dir;
     const auto rules = dir.write("rules.nft", ruleset);
     const auto conf = dir.write("miniupnpd.conf", config);
     const auto loaded = zvk_testing::run_command(net->exec_in(net->gateway()) + "nft -f " +
                                                  zvk_testing::shell_quoted(rules.string()) + " 2>&1");
-    if (loaded.status != 0) SKIP_OR_FAIL("nftables cannot be set up here: " + loaded.output);
+    if (loaded.status != 0) GTEST_SKIP() << "nftables cannot be set up here: " << loaded.output;
 
     const auto log = dir.path() / "miniupnpd.log";
     auto router = zvk_testing::ChildProcess::start(
