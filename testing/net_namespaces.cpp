@@ -22,6 +22,14 @@ std::optional<NetNamespaces> NetNamespaces::make(std::string& why) {
         why = "no ip program (iproute2)";
         return std::nullopt;
     }
+    // `ip netns add` mounts /run/netns before it finds that it may not make
+    // / a slave mount (a chroot), and leaves that mount behind: try the
+    // same in a mount namespace of its own first, where nothing outlives it.
+    const auto probe = run_command("unshare --mount sh -c 'mount --make-rslave /' 2>&1");
+    if (probe.status != 0) {
+        why = "network namespaces cannot be made here: " + probe.output;
+        return std::nullopt;
+    }
     NetNamespaces n;
     const int pid = static_cast<int>(::getpid());
     n.lan_ = fmt::format("zvk-lan-{}", pid);
