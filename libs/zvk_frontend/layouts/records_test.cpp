@@ -159,7 +159,7 @@ TEST(LayerLayout, ObjectLookupAndTidy) {
     EXPECT_EQ(a.id(), name_hash("Badge"));
 }
 
-TEST(Names, StemsAndFiles) {
+TEST(LayoutNames, StemsAndFiles) {
     const std::pair<std::string, std::string> stems[] = {
         {"screens/menu/Main.vso", "Main"}, {"a\\b\\title.v2.vso", "title.v2"}, {"plain", "plain"},
         {"dir/.hidden", ""},               {"", ""},
@@ -173,7 +173,7 @@ TEST(Names, StemsAndFiles) {
     EXPECT_EQ(file_name(""), "layer.ron");
 }
 
-TEST(Names, ImageReferences) {
+TEST(LayoutNames, ImageReferences) {
     EXPECT_TRUE(is_pack_image("logo.PNG"));
     EXPECT_TRUE(is_pack_image("a/b.png"));
     EXPECT_FALSE(is_pack_image("logo.pngx"));
