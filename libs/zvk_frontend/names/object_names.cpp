@@ -22,6 +22,13 @@ bool ident_char(char c) {
 
 bool alnum(char c) { return ident_char(c) && c != '_'; }
 
+// Looked up by view, so the many repeated candidates of a long run cost no copy.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
 class Namer {
 public:
     explicit Namer(std::unordered_set<std::uint32_t> wanted) : wanted_(std::move(wanted)) {}
@@ -41,7 +48,7 @@ private:
     std::unordered_map<std::uint32_t, std::string> names_;
 };
 
-void numbered(Namer& namer, const std::unordered_set<std::string>& piece_set) {
+void numbered(Namer& namer, const TextSet& piece_set) {
     for (const std::string& p : piece_set) {
         for (int n = 0; n < 40; ++n) {
             namer.accept(fmt::format("{}{}", p, n));
@@ -177,11 +184,11 @@ std::unordered_map<std::uint32_t, std::string> object_names(std::span<const std:
 
     Namer namer(std::move(wanted));
     if (namer.wanted().empty()) return {};
-    std::unordered_set<std::string> piece_set;
+    TextSet piece_set;
     for (const std::string& text : list_a) {
         direct_candidates(text, [&](std::string_view c, std::uint32_t h) {
             namer.accept(c, h);
-            if (!c.empty() && c.size() <= 40) piece_set.emplace(c);
+            if (!c.empty() && c.size() <= 40 && piece_set.find(c) == piece_set.end()) piece_set.emplace(c);
         });
     }
     for (const std::string& text : list_b) direct_candidates(text, [&](std::string_view c, std::uint32_t h) { namer.accept(c, h); });
