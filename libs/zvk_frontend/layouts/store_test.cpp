@@ -62,14 +62,14 @@ const LayerLayout* find_layer(const Layouts& store, std::uint32_t key) {
     return nullptr;
 }
 
-class Store : public ::testing::Test {
+class LayoutStore : public ::testing::Test {
 protected:
     void SetUp() override { env.set(ZVK_SCREEN_PACK, std::nullopt); }
     zvk_testing::ScopedEnv env;
     TempDir dir;
 };
 
-TEST_F(Store, WithoutPacksThereIsNoSaveTarget) {
+TEST_F(LayoutStore, WithoutPacksThereIsNoSaveTarget) {
     const auto none = stack_of({});
     EXPECT_EQ(default_pack(none), std::nullopt);
     EXPECT_TRUE(lower_packs(none, std::nullopt).empty());
@@ -81,7 +81,7 @@ TEST_F(Store, WithoutPacksThereIsNoSaveTarget) {
     EXPECT_EQ(saved.error().text(), "no pack is on to save into: turn one on, or make one, in the Packs mode");
 }
 
-TEST_F(Store, PacksWithoutScreensSaveIntoTheTopPack) {
+TEST_F(LayoutStore, PacksWithoutScreensSaveIntoTheTopPack) {
     fs::create_directories(dir.path() / "top");
     fs::create_directories(dir.path() / "bottom");
     const auto stack = stack_of({dir.path() / "top", dir.path() / "bottom"});
@@ -101,7 +101,7 @@ TEST_F(Store, PacksWithoutScreensSaveIntoTheTopPack) {
     EXPECT_EQ(store.images_dir(), *target / "images");
 }
 
-TEST_F(Store, ScreenPackVariableNamesTheOnlyFolder) {
+TEST_F(LayoutStore, ScreenPackVariableNamesTheOnlyFolder) {
     dir.write("top/screens/a.ron", layer("a").to_ron());
     const auto stack = stack_of({dir.path() / "top"});
     EXPECT_EQ(default_pack(stack), dir.path() / "top" / "screens");
@@ -110,7 +110,7 @@ TEST_F(Store, ScreenPackVariableNamesTheOnlyFolder) {
     EXPECT_TRUE(lower_packs(stack, default_pack(stack)).empty());
 }
 
-TEST_F(Store, LowerFoldersLeaveOutTheSaveTarget) {
+TEST_F(LayoutStore, LowerFoldersLeaveOutTheSaveTarget) {
     for (const char* p : {"top/screens", "mid/screens", "bottom/screens"}) fs::create_directories(dir.path() / p);
     fs::create_directories(dir.path() / "plain");
     const auto stack = stack_of({dir.path() / "top", dir.path() / "plain", dir.path() / "mid", dir.path() / "bottom"});
@@ -120,7 +120,7 @@ TEST_F(Store, LowerFoldersLeaveOutTheSaveTarget) {
               (std::vector<fs::path>{dir.path() / "bottom" / "screens", dir.path() / "mid" / "screens"}));
 }
 
-TEST_F(Store, UpperPacksWinWholeAndLowerPicturesStayInTheirPack) {
+TEST_F(LayoutStore, UpperPacksWinWholeAndLowerPicturesStayInTheirPack) {
     const std::uint32_t key = name_hash("menu");
     LayerLayout bottom = layer("menu");
     bottom.objects.push_back(moved(1, 5));
@@ -153,7 +153,7 @@ TEST_F(Store, UpperPacksWinWholeAndLowerPicturesStayInTheirPack) {
     EXPECT_EQ(merged.adds[2].image, (dir.path() / "upper/screens/images/flag.png").string());
 }
 
-TEST_F(Store, ReadingNoticesChangesByTheirTimes) {
+TEST_F(LayoutStore, ReadingNoticesChangesByTheirTimes) {
     const fs::path file = dir.write("own/menu.ron", layer("menu").to_ron());
     Layouts store = Layouts::create(dir.path() / "own");
     ASSERT_EQ(store.layers.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(Store, ReadingNoticesChangesByTheirTimes) {
     EXPECT_TRUE(store.layers.empty());
 }
 
-TEST_F(Store, RefreshLooksAtTheDiskTwiceASecondAtMost) {
+TEST_F(LayoutStore, RefreshLooksAtTheDiskTwiceASecondAtMost) {
     fs::create_directories(dir.path() / "own");
     Layouts store = Layouts::create(dir.path() / "own");
     store.last_read.reset();
@@ -193,7 +193,7 @@ TEST_F(Store, RefreshLooksAtTheDiskTwiceASecondAtMost) {
     EXPECT_EQ(store.layers.size(), 1u);
 }
 
-TEST_F(Store, SavingWritesOnlyWhatDiffersFromTheLowerPacks) {
+TEST_F(LayoutStore, SavingWritesOnlyWhatDiffersFromTheLowerPacks) {
     LayerLayout lower = layer("menu");
     lower.objects.push_back(moved(1, 5));
     lower.adds.push_back({"Badge", "badge.png", {}, {}, 0, 0, 0});
@@ -232,7 +232,7 @@ TEST_F(Store, SavingWritesOnlyWhatDiffersFromTheLowerPacks) {
     EXPECT_EQ(store.layers[0], store.lower_layer(name_hash("menu")));
 }
 
-TEST_F(Store, AFailedSaveLeavesThePreviousFileWhole) {
+TEST_F(LayoutStore, AFailedSaveLeavesThePreviousFileWhole) {
     Layouts store = Layouts::create(dir.path() / "own");
     LayerLayout small = layer("menu");
     small.objects.push_back(scaled(1, 2));
@@ -259,7 +259,7 @@ TEST_F(Store, AFailedSaveLeavesThePreviousFileWhole) {
     EXPECT_EQ(store.layers[0].objects.size(), 1u);
 }
 
-TEST_F(Store, LayersSharingAStemKeepTheirOwnFiles) {
+TEST_F(LayoutStore, LayersSharingAStemKeepTheirOwnFiles) {
     Layouts store = Layouts::create(dir.path() / "own");
     LayerLayout dotted = layer("title.v2");
     dotted.objects.push_back(scaled(1, 2));
@@ -287,7 +287,7 @@ TEST_F(Store, LayersSharingAStemKeepTheirOwnFiles) {
     EXPECT_EQ(find_layer(third, underscored.hash)->objects[0].scale, 4.0f);
 }
 
-TEST_F(Store, AHandNamedFileIsSavedInPlace) {
+TEST_F(LayoutStore, AHandNamedFileIsSavedInPlace) {
     LayerLayout l = layer("menu");
     l.objects.push_back(scaled(1, 2));
     dir.write("own/my menu.ron", l.to_ron());
@@ -298,7 +298,7 @@ TEST_F(Store, AHandNamedFileIsSavedInPlace) {
     EXPECT_EQ(LayerLayout::from_ron(text_of(dir.path() / "own" / "menu.ron"))->layer, "other");
 }
 
-TEST_F(Store, PackPicturesOutsideThePackAreNotRead) {
+TEST_F(LayoutStore, PackPicturesOutsideThePackAreNotRead) {
     LayerLayout l = layer("menu");
     ObjectLayout escaping = moved(1, 2);
     escaping.image = "/etc/logo.png";

@@ -16,7 +16,7 @@ using zvk_formats::flow::name_hash;
 
 using zvk_testing::vso::named_script;
 
-TEST(Names, DirectCandidatesInOrder) {
+TEST(ObjectNames, DirectCandidatesInOrder) {
     std::vector<std::string> got;
     direct_candidates("x Title_Bar_Text!", [&](std::string_view c, std::uint32_t h) {
         got.emplace_back(c);
@@ -28,7 +28,7 @@ TEST(Names, DirectCandidatesInOrder) {
     EXPECT_EQ(got, (std::vector<std::string>{"A", "A_", "A__B", "", "_B", "B"}));
 }
 
-TEST(Names, DirectRangesStopAt64Characters) {
+TEST(ObjectNames, DirectRangesStopAt64Characters) {
     const std::string part(30, 'a');
     const std::string text = part + "_" + part + "_" + part;  // 92 characters
     std::vector<std::string> got;
@@ -37,7 +37,7 @@ TEST(Names, DirectRangesStopAt64Characters) {
     EXPECT_EQ(got.size(), 5u);  // the three parts and the two pairs
 }
 
-TEST(Names, EachGuessPhaseFindsItsNames) {
+TEST(ObjectNames, EachGuessPhaseFindsItsNames) {
     const std::vector<std::vector<std::uint8_t>> scripts = {
         named_script({"Title_Bar", "Slot_07", "MainMenu", "Main_Menu", "btn", "Exit_Game", "Quit_01", "Text"},
                {"Title_Bar_Text", "Slot", "Main", "btn"}),
@@ -58,13 +58,13 @@ TEST(Names, EachGuessPhaseFindsItsNames) {
     for (const auto& [hash, name] : names) EXPECT_EQ(name_hash(name), hash);
 }
 
-TEST(Names, NothingToName) {
+TEST(ObjectNames, NothingToName) {
     EXPECT_TRUE(object_names({}, std::nullopt).empty());
     const std::vector<std::vector<std::uint8_t>> broken = {{'J', 'B', 'O', 'F', 0, 0}};
     EXPECT_TRUE(object_names(broken, std::nullopt).empty());
 }
 
-TEST(Names, OneLongRunStillNamesTheRest) {
+TEST(ObjectNames, OneLongRunStillNamesTheRest) {
     std::string run;
     while (run.size() < 100000) run += "a_";
     const std::vector<std::vector<std::uint8_t>> scripts = {named_script({"Title_Bar"}, {run, "Title_Bar"})};
@@ -73,7 +73,7 @@ TEST(Names, OneLongRunStillNamesTheRest) {
     EXPECT_EQ(names.at(name_hash("Title_Bar")), "Title_Bar");
 }
 
-TEST(Names, IdsWalkDeepNestingWithoutRecursion) {
+TEST(ObjectNames, IdsWalkDeepNestingWithoutRecursion) {
     using zvk_formats::vso::Layer;
     Layer node;
     node.identifier = 0;
@@ -93,14 +93,14 @@ TEST(Names, IdsWalkDeepNestingWithoutRecursion) {
     EXPECT_EQ(wanted.size(), 200000u);
 }
 
-TEST(Names, WordTest) {
+TEST(ObjectNames, WordTest) {
     for (const char* yes : {"Button", "Button_OK", "MainMenu", "Slot_01", "x", "OK", "MENUItem", "Slot12B", "Rhythm"})
         EXPECT_TRUE(wordy(yes)) << yes;
     for (const char* no : {"", "btn", "aButton", "Mp3Player", "_Title", "Title__Bar", "Title_", "a-b", "Slot_x1"})
         EXPECT_FALSE(wordy(no)) << no;
 }
 
-TEST(Names, PiecesAndStrings) {
+TEST(ObjectNames, PiecesAndStrings) {
     EXPECT_EQ(pieces("MainMenu"), (std::vector<std::string>{"Main", "Menu"}));
     EXPECT_EQ(pieces("MENUItem"), (std::vector<std::string>{"MENU", "Item"}));
     EXPECT_EQ(pieces("Slot12B"), (std::vector<std::string>{"Slot", "12", "B"}));
@@ -112,7 +112,7 @@ TEST(Names, PiecesAndStrings) {
     EXPECT_EQ(out, (std::vector<std::string>{"kept", "ab", "efg"}));
 }
 
-TEST(Names, InversionRoundTrip) {
+TEST(ObjectNames, InversionRoundTrip) {
     std::mt19937 rng(78);
     std::uniform_int_distribution<int> len(0, 24), ch(0x20, 0x7E);
     const auto text = [&] {
@@ -127,7 +127,7 @@ TEST(Names, InversionRoundTrip) {
     EXPECT_EQ(unshift(0xDEADBEEF, 0), 0xDEADBEEFu);
 }
 
-TEST(Names, TableIsBuiltOnceForAllThreads) {
+TEST(ObjectNames, TableIsBuiltOnceForAllThreads) {
     const std::array<TopEntry, 256>* seen[4] = {};
     std::vector<std::thread> threads;
     for (auto& s : seen) threads.emplace_back([&s] { s = &top(); });
