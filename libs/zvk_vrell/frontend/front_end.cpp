@@ -21,9 +21,9 @@ FrontEnd FrontEnd::create() {
         fe.natives.emplace(zvk_formats::flow::name_hash(name), Native{name, nullptr, name.starts_with("Memcard_")});
     for (auto family : {datastore_natives(), engine_natives(), child_update_natives(), general_event_natives(),
                         general_card_natives(), general_light_natives(), general_platform_natives(),
-                        objects::placement_natives(), objects::tree_natives(), objects::action_natives(),
-                        objects::text_natives(), objects::sprite_natives(), objects::puppet_natives(),
-                        memcard_natives()})
+                        general_flow_natives(), objects::placement_natives(), objects::tree_natives(),
+                        objects::action_natives(), objects::text_natives(), objects::sprite_natives(),
+                        objects::puppet_natives(), memcard_natives()})
         for (const NamedHandler& h : family) fe.natives.at(zvk_formats::flow::name_hash(h.name)).handler = h.handler;
     return fe;
 }
@@ -32,13 +32,13 @@ bool FrontEnd::has_native(std::uint32_t hash) { return hash == kUnportedHash || 
 
 vm::Result<std::uint32_t> FrontEnd::call(vm::Vm& vm, std::uint32_t hash, std::span<const std::uint32_t> args,
                                          std::uint32_t) {
-    const auto it = natives.find(hash);
-    if (it == natives.end()) {
+    const Native* found = natives.find(hash);
+    if (found == nullptr) {
         const auto known = learned.find(hash);
         ++unported[known != learned.end() ? known->second : fmt::format("{:#010x}", hash)];
         return 0u;
     }
-    const Native& native = it->second;
+    const Native& native = *found;
     if (native.memcard && std::getenv("ZVK_MC_LOG"))
         fmt::print(stderr, "{}[{:x}]\n", native.name, fmt::join(args, ", "));
     if (!native.handler) return fail(vm::Error::native(fmt::format("{}: not in this build yet", native.name)));

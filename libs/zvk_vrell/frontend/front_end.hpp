@@ -28,6 +28,7 @@
 #include "zvk_vrell/frontend/events.hpp"
 #include "zvk_vrell/frontend/geometry.hpp"
 #include "zvk_vrell/frontend/host_tables.hpp"
+#include "zvk_vrell/frontend/native_table.hpp"
 #include "zvk_vrell/frontend/puppets.hpp"
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
@@ -110,7 +111,7 @@ public:
     std::vector<Entry> datastore;
     // Lines natives append; never removed, readers remember how many they saw.
     std::vector<std::string> messages;
-    std::unordered_map<std::uint32_t, Native> natives;
+    NativeTable<Native> natives;
     std::unordered_map<std::uint32_t, std::string> learned;
     // Calls of natives the table does not hold, by readable name.
     std::map<std::string, std::uint32_t> unported;
@@ -223,6 +224,9 @@ public:
     std::vector<bool> input_blocks;  // by layer
     pad::Pads pads;
     std::uint8_t input_gate = 1;  // 1 open
+    std::vector<std::uint32_t> load_sets;  // name keys of the front end's load sets
+    bool exit_requested = false;  // never cleared here: the live game reads it
+    bool stadium_render = false;  // the painter draws the 3-D stadium behind the screens
     std::map<std::uint32_t, std::vector<SpriteAdd>> additions;  // by layer name key
     std::vector<Language> languages;
     std::uint32_t language = 0;

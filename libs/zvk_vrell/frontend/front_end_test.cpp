@@ -99,7 +99,8 @@ TEST(FrontEnd, UnknownAndUnportedNatives) {
     EXPECT_EQ(m.run(s, "unported"), 0u);
     const std::map<std::string, std::uint32_t> want = {{"0x579695a0", 1}, {"Odd", 2}};
     EXPECT_EQ(m.host.unported, want);
-    // A family of a later change says so instead of answering 0.
+    // A native without a handler says so instead of answering 0.
+    m.host.natives.at(name_hash("General_RequestExit")).handler = nullptr;
     EXPECT_EQ(error_text(m.native("General_RequestExit", {1})), "native: General_RequestExit: not in this build yet");
 }
 

@@ -1,7 +1,6 @@
 // The lights, the key natives, the platform answers and switches, and the
 // native table as a whole.
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,23 +168,16 @@ TEST(PlatformNatives, InertNativesChangeNothing) {
     }
 }
 
-// Every general and link native answers, but for the screen-flow ones of
-// another family.
+// Every general and link native answers.
 TEST(NativeTable, GeneralAndLinkNativesAreAnswered) {
-    const std::set<std::string_view> screen_flow = {
-        "General_FindObjectInLayer",  "General_FindLayer",          "General_LoadSetIDFromCRC",
-        "General_RequestExit",        "General_RequestExitToNode",  "General_RequestJumpToNode",
-        "General_PreTransitionDone",  "General_ReadyToExit",        "General_EnableStadiumRender",
-        "General_BlockInput",         "General_SetExitRequestFlag", "General_ToggleInputOnOff",
-    };
     std::size_t answered = 0;
     for (std::string_view name : fe::native_names) {
-        if (!(name.starts_with("General_") || name.starts_with("GBALink_")) || screen_flow.contains(name)) continue;
+        if (!(name.starts_with("General_") || name.starts_with("GBALink_"))) continue;
         Host h;
         EXPECT_FALSE(h.error(name).ends_with("not in this build yet")) << name;
         ++answered;
     }
-    EXPECT_EQ(answered, 76u);
+    EXPECT_EQ(answered, 88u);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ std::span<const NamedHandler> general_event_natives();
 std::span<const NamedHandler> general_card_natives();
 std::span<const NamedHandler> general_light_natives();
 std::span<const NamedHandler> general_platform_natives();
+std::span<const NamedHandler> general_flow_natives();
 std::span<const NamedHandler> memcard_natives();
 
 }  // namespace zvk_vrell::frontend

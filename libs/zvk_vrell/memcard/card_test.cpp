@@ -1,7 +1,5 @@
 #include "zvk_vrell/memcard/card.hpp"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_size_limit.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_core/files.hpp"
@@ -120,18 +119,11 @@ TEST(DirCard, AWriteFailingPartWayLeavesTheOldSaveWhole) {
     mc::DirCard card = h.card();
     ASSERT_EQ(card.write(bytes_of(100, 1)), mc::kWritten);
     ASSERT_EQ(card.write(bytes_of(100, 2)), mc::kWritten);
-    // The size limit binds root too; without the signal the write just fails.
-    struct sigaction ignore {}, old_action {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old_action), 0);
-    rlimit old_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit limit = old_limit;
-    limit.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const std::uint8_t status = card.write(bytes_of(10000, 3));
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    sigaction(SIGXFSZ, &old_action, nullptr);
+    const std::uint8_t status = [&] {
+        const zvk_testing::FileSizeLimit limit(4096);
+        EXPECT_TRUE(limit.ok());
+        return card.write(bytes_of(10000, 3));
+    }();
     EXPECT_EQ(status, mc::kWriteFailed);
     EXPECT_EQ(file_bytes(card.file()), bytes_of(100, 2));
     EXPECT_EQ(names_in(card.folder()), (std::vector<std::string>{"T", "T.old"}));

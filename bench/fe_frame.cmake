@@ -1,0 +1,1 @@
+zvk_bench(fe_frame_bench SOURCES fe_frame.cpp DEPS zvk_vrell zvk_testing)

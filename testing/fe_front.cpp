@@ -1,0 +1,176 @@
+#include "testing/fe_front.hpp"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "testing/flow_writer.hpp"
+#include "testing/screens_writer.hpp"
+#include "testing/sts_writer.hpp"
+#include "testing/vso_assembler.hpp"
+#include "zvk_formats/name_hash.hpp"
+
+namespace zvk_testing::fe_front {
+
+namespace {
+
+using zvk_formats::flow::name_hash;
+
+constexpr std::uint32_t kPort0 = 0x80, kSelectable = 0x10;
+enum : std::uint32_t { Selected = 3, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10 };
+
+std::string h(std::string_view name) { return fmt::format("{:#010x}", name_hash(name)); }
+
+// A function that calls one native with the given argument lines, each
+// leaving one word ("ADDRF 0\nINDIRI4" is the handler's object).
+std::string native_fn(std::string_view name, std::string_view native, const std::vector<std::string>& args) {
+    std::string code = fmt::format(".func {}\n    ENTER 0 {}\n", name, 4 * args.size());
+    for (const std::string& a : args) code += fmt::format("    {}\n    ARGI\n", a);
+    return code + fmt::format("    ADDRG @{}\n    CALLV\n    RETV\n    END\n", native);
+}
+
+const std::string kSelf = "ADDRF 0\n    INDIRI4";
+
+// The handlers every leaving screen has: it reports its transitions at once.
+std::string transition_fns() {
+    return native_fn("pre", "General_PreTransitionDone", {kSelf}) + native_fn("post", "General_ReadyToExit", {kSelf});
+}
+
+std::string handler(std::uint32_t event, std::string_view fn) {
+    return fmt::format("    .tag OVNT\n    .word {} {}\n", event, h(fn));
+}
+
+std::string sprite(std::uint32_t id, std::uint32_t flags, std::string_view chunks = {}) {
+    return fmt::format("    .tag SPRT\n    .word 0 0 0 0 0 0 0 0 0 0 {} {}\n{}    .word 1\n", id, flags, chunks);
+}
+
+std::string data_source() {
+    std::string code = ".header " + h("data") + "\n.func CreateDataStore\n    ENTER 0 16\n";
+    for (const std::string& entry : {h("FrameCount"), fmt::format("{:#010x}", kReadyEntry), h("MenuLoadSet")})
+        code += fmt::format(
+            "    CNSTU4 {}\n    ARGI\n    CNSTI4 0\n    ARGI\n    CNSTI4 1\n    ARGI\n    CNSTI4 4\n    ARGI\n"
+            "    ADDRG @DataStore_CreateEntry\n    CALLV\n",
+            entry);
+    code += "    RETV\n    END\n";
+    code += native_fn("InitialiseDataStore", "DataStore_SetU32",
+                      {"CNSTU4 " + h("MenuLoadSet"), "CNSTU4 " + h("SetExtra"), "CNSTI4 0"});
+    return code;
+}
+
+std::string bg_source() {
+    std::string code = ".header " + h("bg") + "\n";
+    code += ".func count\n    ENTER 0 12\n    ADDRG frames\n    ADDRG frames\n    INDIRI4\n    CNSTI4 1\n    ADDI\n"
+            "    ASGNI4\n    CNSTU4 " + h("FrameCount") + "\n    ARGI\n    ADDRG frames\n    INDIRI4\n    ARGI\n"
+            "    CNSTI4 0\n    ARGI\n    ADDRG @DataStore_SetU32\n    CALLV\n    RETV\n    END\n";
+    code += ".data\n.global _LayerData\n    .tag NULL\n    .word 100 0\n" + handler(PerFrame, "count") +
+            sprite(101, 0) + sprite(102, 0) + "    .word 1\n    .word 0\n.bss\nframes: .space 4\n";
+    return code;
+}
+
+std::string title_source() {
+    std::string code = ".header " + h("title") + "\n" + transition_fns();
+    code += native_fn("go", "General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
+    code += ".data\n.global _LayerData\n    .tag NULL\n    .word 200 0\n";
+    code += "    .tag TEXT\n    .word 1 0 0 0 201 0\n    .word 1\n";
+    code += sprite(202, kPort0, handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post"));
+    code += sprite(203, 0);
+    return code + "    .word 1\n    .word 0\n";
+}
+
+std::string menu_source(const Options& options) {
+    std::string code = ".header " + h("menu") + "\n" + transition_fns();
+    code += native_fn("go", "General_RequestExit", {kSelf, "ADDRG chosen\n    INDIRI4", "CNSTI4 0"});
+    for (int k = 0; k < 3; ++k)
+        code += fmt::format(".func sel{}\n    ENTER 0 0\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n    RETV\n    END\n",
+                            k, k);
+    code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 300 " + std::to_string(kPort0) + "\n";
+    code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
+    for (int k = 0; k < 3; ++k)
+        code += sprite(301 + static_cast<std::uint32_t>(k), kSelectable, handler(Selected, fmt::format("sel{}", k)));
+    code += "    .word 1\n";
+    for (std::size_t k = 0; k < options.extra_sprites; ++k) code += sprite(1000 + static_cast<std::uint32_t>(k), 0);
+    return code + "    .word 0\n.bss\nchosen: .space 4\n";
+}
+
+std::string options_source() {
+    std::string code = ".header " + h("options") + "\n";
+    code += native_fn("back", "General_RequestExitToNode", {kSelf, "CNSTU4 " + h("Main"), "CNSTI4 1"});
+    code += ".data\n.global _LayerData\n" + sprite(400, kPort0, handler(Back, "back")) + "    .word 0\n";
+    return code;
+}
+
+Bytes assembled(const std::string& text) {
+    auto object = vso::assemble(text);
+    if (!object) {
+        fmt::print(stderr, "fe_front: {}\n", object.error());
+        std::abort();
+    }
+    return object->bytes;
+}
+
+}  // namespace
+
+std::string source(std::string_view script, const Options& options) {
+    if (script == "data") return data_source();
+    if (script == "bg") return bg_source();
+    if (script == "title") return title_source();
+    if (script == "menu") return menu_source(options);
+    if (script == "options") return options_source();
+    return {};
+}
+
+Front build(const Options& options) {
+    Front f;
+    flow::File graph;
+    graph.roots = {0};
+    graph.groups = {{"Main", 0, 4, {}}};
+    graph.nodes = {
+        {.name = "Title", .links = {flow::Link{1, 0}}},
+        {.name = "Menu", .links = {flow::Link{0, 0}, flow::Link{0, 0}, flow::Link{2, 0}}},
+        {.name = "Options", .links = {flow::Link{0, 1}}},
+        {.name = "Orphan", .links = {flow::Link{0, 0}}},  // a node the screen list leaves out
+    };
+    f.flow = flow::write(graph);
+
+    using L = screens::Layer;
+    const std::vector<screens::Screen> list = {
+        {"Title", {"Common", "TitleSet"}, {L{"0", "bg", "bg.vso", "noreload"}, L{"1", "title", "title.vso", "reload"}}},
+        {"Menu", {"Common", "@MenuLoadSet"}, {L{"0", "bg", "bg.vso", "noreload"}, L{"1", "menu", "menu.vso", "reload"}}},
+        {"Options", {"Common"}, {L{"0", "options", "options.vso", "reload"}}},
+    };
+    const std::string text = screens::write(list);
+    f.screens.assign(text.begin(), text.end());
+
+    sts::Table table;
+    table.table = 0;
+    table.strings = {{.id = 1, .text = sts::units("Press start")}, {.id = 2, .text = sts::units("Options")}};
+    f.table = sts::write(table);
+    f.index = sts::write(sts::index_of(table));
+
+    for (const char* name : {"data", "bg", "title", "menu", "options"})
+        f.scripts.emplace_back(fmt::format("{}.vso", name), assembled(source(name, options)));
+    f.load_sets = {"Common", "TitleSet", "SetExtra"};
+    return f;
+}
+
+std::vector<std::pair<std::string, Bytes>> Front::files() const {
+    std::vector<std::pair<std::string, Bytes>> out = {
+        {"frontend.flo", flow}, {"Screens.lst", screens}, {"INDEX.SDX", index}, {"ENGLISH.STS", table}};
+    for (const auto& [name, bytes] : scripts) out.emplace_back("scripts/" + name, bytes);
+    return out;
+}
+
+bool Front::write_to(const std::filesystem::path& dir) const {
+    for (const auto& [name, bytes] : files()) {
+        const std::filesystem::path path = dir / name;
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return false;
+    }
+    return true;
+}
+
+}  // namespace zvk_testing::fe_front

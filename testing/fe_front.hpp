@@ -1,0 +1,57 @@
+#pragma once
+// A small synthetic front end, as the bytes of its files: a flow graph with
+// three screens in a group (and one node without a screen), a screen list
+// whose first two screens share one layer, a string index and table, a
+// script that builds the data store and one script per layer. `files` lays
+// it out under the names the front end's files carry, so that larger
+// synthetic front ends can grow from this one.
+//
+// Title: a text and two sprites; accept leaves by exit 0 (to Menu).
+// Menu: a three-entry menu; accept leaves by the exit of the chosen entry
+// (0 and 1 to Title, 2 to Options). Options: back returns to the group
+// "Main" at once (its first node, Title). Title and Menu report their
+// pre-transition and ready-to-exit from those handlers. The layer "bg" of
+// Title and Menu counts its frames in the data-store entry "FrameCount".
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zvk_testing::fe_front {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint32_t kReadyEntry = 0xB301029B;
+
+struct Options {
+    // Plain sprites added to the menu layer, for the frame's cost.
+    std::size_t extra_sprites = 0;
+};
+
+struct Front {
+    Bytes flow;     // "frontend.flo"
+    Bytes screens;  // "Screens.lst"
+    Bytes index;    // "INDEX.SDX"
+    Bytes table;    // "ENGLISH.STS"
+    // In the session's load order; the first holds the data store's exports.
+    std::vector<std::pair<std::string, Bytes>> scripts;
+    // The load sets the executable's table would name, in its order.
+    std::vector<std::string> load_sets;
+    std::string start = "Title";
+
+    // Every part under its file name; scripts under "scripts/".
+    std::vector<std::pair<std::string, Bytes>> files() const;
+    // Writes `files` below `dir`; false when a file cannot be written.
+    bool write_to(const std::filesystem::path& dir) const;
+};
+
+Front build(const Options& options = {});
+
+// The assembly text of one of the scripts ("data", "bg", "title", "menu",
+// "options"), for tests that assemble a changed copy.
+std::string source(std::string_view script, const Options& options = {});
+
+}  // namespace zvk_testing::fe_front
