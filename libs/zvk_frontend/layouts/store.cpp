@@ -186,8 +186,41 @@ bool Layouts::read() {
     bool changed = false;
     for (Folder& folder : lower) changed = read_folder(folder) || changed;
     if (own) changed = read_folder(*own) || changed;
+    const bool crops_changed = read_crops();
     if (changed) merge_all();
-    return changed;
+    return changed || crops_changed;
+}
+
+bool Layouts::read_crops() {
+    std::vector<fs::path> dirs;
+    for (const Folder& folder : lower) dirs.push_back(folder.dir);
+    if (save_to) dirs.push_back(*save_to);
+    std::vector<FileTime> stamps;
+    stamps.reserve(dirs.size());
+    for (const fs::path& dir : dirs) stamps.push_back(modified(dir / crops::kFileName));
+    if (stamps == crop_stamps) return false;
+    crop_stamps = std::move(stamps);
+    crops.clear();
+    for (const fs::path& dir : dirs)
+        for (auto& [name, crop] : crops::read(dir)) crops.insert_or_assign(name, std::move(crop));
+    return true;
+}
+
+tl::expected<fs::path, StoreError> Layouts::save_crops(const crops::CropMap& map) {
+    if (!save_to) return tl::unexpected(StoreError{kNoSaveTarget});
+    crops::CropMap below;
+    for (const Folder& folder : lower)
+        for (auto& [name, crop] : crops::read(folder.dir)) below.insert_or_assign(name, std::move(crop));
+    crops::CropMap kept;
+    for (const auto& [name, crop] : map) {
+        const auto same = below.find(name);
+        if (same == below.end() || !(same->second == crop)) kept.emplace(name, crop);
+    }
+    auto written = crops::write(*save_to, kept);
+    if (!written) return tl::unexpected(StoreError{fmt::format("{}: {}", save_to->string(), written.error().text())});
+    crop_stamps.clear();
+    read_crops();
+    return *save_to / crops::kFileName;
 }
 
 bool Layouts::refresh() {

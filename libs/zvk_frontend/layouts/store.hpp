@@ -15,6 +15,7 @@
 
 #include <tl/expected.hpp>
 
+#include "zvk_frontend/crops/file.hpp"
 #include "zvk_frontend/layouts/records.hpp"
 
 namespace zvk_packs {
@@ -58,6 +59,10 @@ LayerLayout merge(const LayerLayout* base, const LayerLayout* over);
 struct Layouts {
     std::vector<LayerLayout> layers;  // one per layer key, in key order
     std::vector<Folder> lower;        // bottom pack first
+    // The modification time of each crops folder's "crops.ron" (lower
+    // folders, then the save target), empty where it can't be had.
+    std::vector<std::optional<std::filesystem::file_time_type>> crop_stamps;
+    crops::CropMap crops;  // of all crops folders, a later folder's crop winning
     std::optional<std::filesystem::path> save_to;  // the save target
     std::optional<Folder> own;                     // present exactly with `save_to`
     std::optional<std::chrono::steady_clock::time_point> last_read;
@@ -69,7 +74,7 @@ struct Layouts {
 
     // Replaces the lower folders, then reads.
     Layouts& with_lower(const std::vector<std::filesystem::path>& dirs);
-    // Re-reads changed layout files; true when the layouts changed.
+    // Re-reads changed layout files and the crops; true when either changed.
     bool read();
     // `read` at most every half second.
     bool refresh();
@@ -81,6 +86,11 @@ struct Layouts {
     // removes the layer's file when nothing does: the path written or
     // removed, none when there was nothing to remove.
     tl::expected<std::optional<std::filesystem::path>, StoreError> save(const LayerLayout& layout);
+    // Re-reads every crops file when any of their times changed; true then.
+    bool read_crops();
+    // Writes into the save target the crops of `map` that the lower packs
+    // lack or hold differently, then re-reads: the crops file's path.
+    tl::expected<std::filesystem::path, StoreError> save_crops(const crops::CropMap& map);
     // `images` in the save target; empty without one.
     std::filesystem::path images_dir() const;
 };

@@ -320,3 +320,46 @@ TEST_F(LayoutStore, PackPicturesOutsideThePackAreNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+using zvk_frontend::crops::Crop;
+using zvk_frontend::crops::CropMap;
+
+TEST_F(LayoutStore, CropsOfUpperPacksWinAndOnlyDifferencesAreSaved) {
+    const Crop low_a{"fe/a.fsh", {{1, 1}, {5, 1}, {5, 5}}, false};
+    const Crop low_b{"fe/b.fsh", {{0, 0}, {2, 0}, {2, 2}}, false};
+    const Crop mid_a{"fe/a.fsh", {{2, 2}, {6, 2}, {6, 6}}, true};
+    zvk_frontend::crops::write(dir.path() / "low", CropMap{{"a", low_a}, {"b", low_b}}).value();
+    zvk_frontend::crops::write(dir.path() / "mid", CropMap{{"a", mid_a}}).value();
+    Layouts store = Layouts::create(dir.path() / "own");
+    store.with_lower({dir.path() / "low", dir.path() / "mid"});
+    EXPECT_EQ(store.crops, (CropMap{{"a", mid_a}, {"b", low_b}}));
+    EXPECT_FALSE(store.read_crops());
+    touch(dir.path() / "mid" / "crops.ron");
+    EXPECT_TRUE(store.read_crops());
+
+    // "b" moved by one point is written, "a" as the packs below hold it is not.
+    Crop moved_b = low_b;
+    moved_b.points[1].x = 3;
+    const Crop upper{"fe/c.fsh", {{0, 0}, {1, 0}, {1, 1}}, false};
+    auto saved = store.save_crops(CropMap{{"a", mid_a}, {"b", moved_b}, {"Z", upper}});
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_EQ(*saved, dir.path() / "own" / "crops.ron");
+    EXPECT_EQ(zvk_frontend::crops::read(dir.path() / "own"), (CropMap{{"Z", upper}, {"b", moved_b}}));
+    const std::string text = text_of(*saved);
+    EXPECT_LT(text.find("\"Z\""), text.find("\"b\""));
+    EXPECT_EQ(store.crops, (CropMap{{"Z", upper}, {"a", mid_a}, {"b", moved_b}}));
+
+    // Equal to the packs below: the file goes.
+    ASSERT_TRUE(store.save_crops(CropMap{{"a", mid_a}}));
+    EXPECT_FALSE(fs::exists(dir.path() / "own" / "crops.ron"));
+    EXPECT_EQ(store.crops, (CropMap{{"a", mid_a}, {"b", low_b}}));
+
+    Layouts none = Layouts::create(std::nullopt);
+    auto refused = none.save_crops(CropMap{{"a", mid_a}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), kNoSaveTarget);
+}
+
+}  // namespace
