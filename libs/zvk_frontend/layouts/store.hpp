@@ -21,6 +21,12 @@
 namespace zvk_packs {
 struct Stack;
 }
+namespace zvk_vrell::frontend {
+class FrontEnd;
+}
+namespace zvk_frontend::disc {
+class Disc;
+}
 
 namespace zvk_frontend::layouts {
 
@@ -91,6 +97,8 @@ struct Layouts {
     // Writes into the save target the crops of `map` that the lower packs
     // lack or hold differently, then re-reads: the crops file's path.
     tl::expected<std::filesystem::path, StoreError> save_crops(const crops::CropMap& map);
+    // `apply_layers` with the merged layouts, `images_dir` and the crops.
+    void apply(zvk_vrell::frontend::FrontEnd& host, disc::Disc& disc) const;
     // `images` in the save target; empty without one.
     std::filesystem::path images_dir() const;
 };
