@@ -1,0 +1,1 @@
+zvk_bench(layouts_refresh_bench SOURCES layouts_refresh.cpp DEPS zvk_frontend zvk_testing)

@@ -1,0 +1,1 @@
+zvk_fuzz(layer_layout DEPS zvk_frontend)

@@ -1,0 +1,1 @@
+zvk_fuzz(object_names DEPS zvk_frontend)
