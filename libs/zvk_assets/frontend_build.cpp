@@ -58,10 +58,14 @@ Resources Resources::build_in(const vfs::Vfs& fs, std::span<const std::vector<st
                     }
                 }
             }
-            std::vector<std::uint32_t> ids;
-            for (std::size_t j = i; j < list->size(); ++j) ids.push_back((*list)[j].id);
-            r.script_choices.try_emplace(sk, ids);
-            r.choices.try_emplace(res.id, std::move(ids));
+            const auto ids = [&] {
+                std::vector<std::uint32_t> out;
+                out.reserve(list->size() - i);
+                for (std::size_t j = i; j < list->size(); ++j) out.push_back((*list)[j].id);
+                return out;
+            };
+            if (!r.script_choices.contains(sk)) r.script_choices.emplace(sk, ids());
+            if (!r.choices.contains(res.id)) r.choices.emplace(res.id, ids());
             r.kinds.try_emplace(res.id, kind);
             Found f = resolve(fs, folders, r.by_file, package, name, kind);
             f.name = zvk_core::ascii_lower(name);
