@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testing/btf_writer.hpp"
-#include "testing/fas_writer.hpp"
+#include "testing/game_data/areas.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/vso_assembler.hpp"
 #include "zvk_frontend/session/flow.hpp"
@@ -10,39 +9,21 @@ namespace {
 
 constexpr std::uint32_t kKey = 0xC0C0;
 
-std::vector<std::uint8_t> clip_set() {
-    zvk_testing::fas::Set set;
-    zvk_testing::fas::Anim run;
-    run.name = "Run";
-    run.first_frame = 0;
-    run.end_frame = 10;
-    run.fps = 30;
-    zvk_testing::fas::KeyedChannel ch;
-    ch.bone = 0;
-    ch.keys = {{100, 0, 0}, {200, 0, 0}};
-    ch.times = {0, 10};
-    run.codecs[0].keyed = {ch};
-    set.anims = {run};
-    return zvk_testing::fas::write(set);
-}
-
-std::vector<std::uint8_t> triggers() {
-    zvk_testing::btf::Btf file;
-    zvk_testing::btf::Trigger step;
-    step.name = "step";
-    file.lists = {{"Run", {step}}};
-    return zvk_testing::btf::write(file);
-}
-
 struct Puppets {
     zvk_testing::TempDir dir;
     std::optional<zvk_assets::vfs::Vfs> fs;
     zvk_vrell::frontend::PuppetSource source;
 
-    explicit Puppets(std::string_view trigger_bytes_or_empty = {}) {
-        dir.write("anims/Menu.FAS", clip_set());
-        if (trigger_bytes_or_empty.empty()) dir.write("anims/Menu.btf", triggers());
-        else dir.write("anims/Menu.btf", trigger_bytes_or_empty);
+    // The synthetic front end's menu clips and triggers under "anims/",
+    // the triggers replaced by `triggers` when given.
+    explicit Puppets(std::string_view triggers = {}) {
+        zvk_testing::game_data::Sink sink(dir.path() / "fe");
+        zvk_testing::game_data::write_frontend(sink);
+        std::filesystem::create_directories(dir.path() / "anims");
+        std::filesystem::rename(dir.path() / "fe/frontend/Puppets/Menu.FAS", dir.path() / "anims/Menu.FAS");
+        std::filesystem::rename(dir.path() / "fe/frontend/Puppets/Menu.btf", dir.path() / "anims/Menu.btf");
+        std::filesystem::remove_all(dir.path() / "fe");
+        if (!triggers.empty()) dir.write("anims/Menu.btf", triggers);
         dir.write("anims/Broken.fas", "not a set");
         dir.write("anims/Model.fpm", "x");
         fs.emplace(std::move(*zvk_assets::vfs::Vfs::open(dir.path())));

@@ -56,7 +56,7 @@ TEST(Session, WithoutTheExecutableSaysSoAndStarts) {
     EXPECT_TRUE(s->booted);
     EXPECT_TRUE(s->host.load_sets.empty());
     EXPECT_FALSE(s->host.card_table);
-    ASSERT_EQ(s->script_names.size(), 5u);
+    ASSERT_EQ(s->script_names.size(), 6u);
     EXPECT_EQ(s->script_names[1], "frontend/scripts/initialisedatastore.vso");  // name order
     // The data store was built by its script.
     EXPECT_TRUE(s->host.datastore_u32(s->vm.memory, zvk_formats::flow::name_hash("FrameCount")));
@@ -68,6 +68,34 @@ TEST(Session, WithoutTheExecutableSaysSoAndStarts) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "entered Title\n");
     EXPECT_EQ(s->node_name(0), "Title");
     EXPECT_EQ(s->node_name(99), "99");
+}
+
+TEST(Session, TheFixturesResourcesAreFoundAndHandedToTheHost) {
+    auto f = fixture();
+    const auto vfs = f->vfs();
+    const std::vector<fs::path> c = {f->exe()};
+    testing::internal::CaptureStderr();
+    auto s = start_flow(vfs, c, std::nullopt);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(err, "");
+    const auto& r = s->resources;
+    const std::map<std::uint32_t, std::string> want = {
+        {301, "frontend/Title/backdrop.fsh"}, {302, "frontend/Common/Fonts/Latin/menu16.ffn"},
+        {303, "frontend/Wipes/fade.wpe"},     {304, "frontend/Puppets/Menu.fas"},  // the name as the script spells it
+        {305, "frontend/Title/crest_fr.fsh"},  // the script's loader picks choice 1
+    };
+    for (const auto& [id, path] : want) EXPECT_EQ(r.paths.at(id), path) << id;
+    const std::uint32_t key = zvk_formats::flow::name_hash("resources");
+    EXPECT_EQ(r.chosen->at({key, 305}), 1u);
+    EXPECT_EQ(s->host.wipes.size(), 1u);
+    EXPECT_TRUE(s->host.wipes.contains(303));
+    zvk_formats::vso::Resource menu;
+    menu.id = 304;
+    ASSERT_TRUE(s->host.puppet_source);
+    const auto set = s->host.puppet_source(key, menu);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->set.size(), 1u);
 }
 
 TEST(Session, ReportAndNoteLinesFollowTheirVariables) {
