@@ -8,6 +8,7 @@
 #include "fuzz/fe_session.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/temp_dir.hpp"
+#include "zvk_formats/name_hash.hpp"
 #include "zvk_frontend/session/flow.hpp"
 
 namespace {
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     s->vm.step_limit = 20000;
+    // The menu puppet's clips, as a puppet object of the script would ask.
+    zvk_formats::vso::Resource puppet;
+    puppet.id = 304;
+    if (s->host.puppet_source) (void)s->host.puppet_source(zvk_formats::flow::name_hash("resources"), puppet);
     for (int f = 0; f < 8; ++f) {
         s->host.pads.input[0][4] = f == 3 ? 1 : 0;
         s->manager.frame(s->host, s->vm);

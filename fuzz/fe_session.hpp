@@ -7,10 +7,11 @@
 
 namespace zvk_fuzz::fe_session {
 
-inline constexpr std::array<std::string_view, 7> kFiles = {
+inline constexpr std::array<std::string_view, 10> kFiles = {
     "frontend/scripts/title.vso",   "frontend/scripts/menu.vso",    "frontend/scripts/initialisedatastore.vso",
-    "frontend/ScrnLst/game.flo",    "frontend/ScrnLst/Screens.lst", "language/US/COMMON.STS",
-    "language/INDEX.SDX",
+    "frontend/scripts/resources.vso", "frontend/ScrnLst/game.flo",  "frontend/ScrnLst/Screens.lst",
+    "language/US/COMMON.STS",       "language/INDEX.SDX",           "frontend/Wipes/fade.wpe",
+    "frontend/Puppets/Menu.FAS",
 };
 
 }  // namespace zvk_fuzz::fe_session

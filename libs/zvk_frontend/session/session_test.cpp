@@ -98,6 +98,25 @@ TEST(Session, TheFixturesResourcesAreFoundAndHandedToTheHost) {
     EXPECT_EQ(set->set.size(), 1u);
 }
 
+TEST(Session, TheCardCheckScreenIsBlankUnlessItShowsAMessage) {
+    auto f = fixture();
+    const auto vfs = f->vfs();
+    const std::vector<fs::path> c = {f->exe()};
+    auto s = start_flow(vfs, c, std::nullopt);
+    ASSERT_TRUE(s) << s.error();
+    auto assets = std::make_shared<zvk_testing::fe_run::BoxAssets>();
+    s->host.assets = assets;
+    for (int i = 0; i < 3; ++i) s->manager.frame(s->host, s->vm);
+    ASSERT_FALSE(s->draw(assets).sprites.empty());
+    s->manager.flow.nodes[s->manager.node].name = "PreFlow_TrcStartGame";
+    EXPECT_TRUE(s->draw(assets).sprites.empty());
+    s->host.memory_card.waiting = true;
+    EXPECT_FALSE(s->draw(assets).sprites.empty());
+    s->host.memory_card.waiting = false;
+    s->manager.flow.nodes[s->manager.node].name = "PreFlow_TrcStartGam";
+    EXPECT_FALSE(s->draw(assets).sprites.empty());
+}
+
 TEST(Session, ReportAndNoteLinesFollowTheirVariables) {
     auto f = fixture();
     const auto vfs = f->vfs();
