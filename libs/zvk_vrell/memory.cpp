@@ -19,14 +19,17 @@ Memory& Memory::operator=(const Memory& other) {
 
 Memory& Memory::operator=(Memory&& other) {
     const std::uint64_t version = std::max(code_version_, other.code_version_) + 1;
+    const std::uint64_t layout = std::max(layout_version_, other.layout_version_) + 1;
     regions_ = std::move(other.regions_);
     next_alloc_ = other.next_alloc_;
     code_version_ = version;
+    layout_version_ = layout;
     return *this;
 }
 
 void Memory::map(std::uint32_t base, std::vector<std::uint8_t> bytes) {
     if (in_code(base)) ++code_version_;
+    ++layout_version_;
     const auto it = std::lower_bound(regions_.begin(), regions_.end(), base,
                                      [](const Region& r, std::uint32_t b) { return r.base < b; });
     if (it != regions_.end() && it->base == base) {
@@ -48,6 +51,7 @@ const Region* Memory::region(std::uint32_t addr) const {
 Region* Memory::region(std::uint32_t addr) {
     const Region* r = static_cast<const Memory*>(this)->region(addr);
     if (r != nullptr && in_code(r->base)) ++code_version_;
+    if (r != nullptr) ++layout_version_;
     return const_cast<Region*>(r);
 }
 

@@ -85,6 +85,10 @@ public:
     // written, or handed out writable by `find` or `region`. The machine
     // decodes code ahead and decodes it again when this moves.
     std::uint64_t code_version() const { return code_version_; }
+    // Grows whenever a region may have been added, replaced or resized:
+    // mapped, or handed out by the writable `region`. Pointers into region
+    // bytes taken at one version stay valid while it holds.
+    std::uint64_t layout_version() const { return layout_version_; }
 
     const std::vector<Region>& regions() const { return regions_; }
     std::uint32_t next_alloc() const { return next_alloc_; }
@@ -93,6 +97,7 @@ private:
     std::vector<Region> regions_;  // sorted by base
     std::uint32_t next_alloc_ = kAllocBase;
     std::uint64_t code_version_ = 0;
+    std::uint64_t layout_version_ = 0;
 };
 
 }  // namespace zvk_vrell::memory

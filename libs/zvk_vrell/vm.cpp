@@ -575,8 +575,9 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         std::vector<Frame> callers;
         std::uint64_t limit, top;
         // Quick views: the stack, code fetched from memory and the last data
-        // region touched. Natives may map memory or write code, so the views
-        // and the slots are renewed after each one.
+        // region touched. Natives may map memory or write code, so after
+        // each one the views are renewed if the memory's layout moved, and
+        // the slots if its code did.
         Window stack, code, data;
         // The running function's script's slots.
         const Slot* dec_ptr;
@@ -585,6 +586,8 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         // that fetch again from where it ends.
         std::array<Slot, 1 + kGuardSlots> fetched;
         std::uint32_t fetch_pc;
+        // The memory's layout when the views were taken.
+        std::uint64_t layout;
     };
     // Steps count down: the count is `top - left`, and a step that would
     // take `left` below 0 passes the limit. `top` is the limit, or the count
@@ -592,7 +595,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
     // fails as it would have.
     const std::uint64_t step_cap = step_limit == 0 ? std::numeric_limits<std::uint64_t>::max() : step_limit;
     Cold cold_state{host_ptr, script_calls_, Frame{entry_pc, sp, entry_args, 0, 0, 0, 0, 0, 0, 0, entry_script, false},
-                    {}, step_cap, std::max(step_cap, steps), {}, {}, {}, nullptr, 0, 0, 0, {}, 0};
+                    {}, step_cap, std::max(step_cap, steps), {}, {}, {}, nullptr, 0, 0, 0, {}, 0, 0};
     Cold* cold = &cold_state;
     // The compiler no longer knows where `cold` points, so it keeps the
     // fields in memory.
@@ -611,6 +614,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
     std::uint32_t& dec_script = cold->dec_script;
     std::array<Slot, 1 + kGuardSlots>& fetched = cold->fetched;
     std::uint32_t& fetch_pc = cold->fetch_pc;
+    std::uint64_t& layout = cold->layout;
     fetched.fill(Slot{handlers[kSlow], 0, 0});
 
     // The hot state. The running frame's bases are apart from the rest of
@@ -650,13 +654,16 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
             dec_base = dec_len = 0;                                                       \
         }                                                                                 \
     } while (0)
-#define ZVK_RENEW                                                        \
+#define ZVK_RENEW(FIRST)                                                 \
     do {                                                                 \
-        stack.set(std::as_const(memory).region(kStackBase)); /* based at kStackBase when mapped */ \
+        if ((FIRST) || layout != memory.layout_version()) {              \
+            stack.set(std::as_const(memory).region(kStackBase)); /* based at kStackBase when mapped */ \
+            code = {};                                                   \
+            data = {};                                                   \
+            layout = memory.layout_version();                            \
+        }                                                                \
         stack_ptr = stack.ptr;                                           \
         stack_words = stack.words;                                       \
-        code = {};                                                       \
-        data = {};                                                       \
         if (decoded_version_ != memory.code_version()) decode_all();     \
         ZVK_SET_DECODED;                                                 \
     } while (0)
@@ -673,7 +680,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         fault_len = (l);      \
         goto faulted;         \
     } while (0)
-    ZVK_RENEW;
+    ZVK_RENEW(true);
 
 #define ZVK_STEP                                                 \
     do {                                                         \
@@ -1162,7 +1169,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
                         // A nested call may have moved the stack pointer; this
                         // frame's stack goes on where it was.
                         sp = s;
-                        ZVK_RENEW;
+                        ZVK_RENEW(false);
                         if (!result) [[unlikely]] ZVK_FAIL(std::move(result.error()));
                         if (op != static_cast<std::uint8_t>(Op::CALLV)) ZVK_PUSH(*result);
                     }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -668,6 +669,66 @@ TEST(Vm, AssignedMemoryRunsItsOwnCode) {
     EXPECT_EQ(text_of(a.run(s, "f")), "0x00000001");
     a.vm.memory = b.vm.memory;
     EXPECT_EQ(text_of(a.vm.execute(a.host, s, name_hash("f"), {})), "0x00000002");
+}
+
+// A native that maps a region again, or resizes one, takes the bytes the
+// machine was reading from: the script reads the new ones, never the old
+// (freed) ones. One that only writes bytes is read through as before.
+TEST(Vm, NativesThatRemapMemoryLeaveNoStaleView) {
+    Machine m;
+    const auto remap = [](Vm& vm, std::uint32_t value, bool resize) {
+        const std::uint32_t base = vm.scripts[0].data_base;
+        std::vector<std::uint8_t> bytes(64, 0);
+        std::memcpy(bytes.data(), &value, 4);
+        if (resize) {
+            vm.memory.region(base)->bytes = std::move(bytes);
+        } else {
+            vm.memory.map(base, std::move(bytes));
+        }
+    };
+    m.host.add("Remap", [&](Vm& vm, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
+        remap(vm, a[0], false);
+        return 0;
+    });
+    m.host.add("Resize", [&](Vm& vm, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
+        remap(vm, a[0], true);
+        return 0;
+    });
+    m.host.add("Poke", [](Vm& vm, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
+        return vm.memory.write_u32(vm.scripts[0].data_base, a[0]) ? 0u : 1u;
+    });
+    const std::uint32_t s = m.load(R"(
+.func f
+    ENTER 0 4
+    ADDRG cell
+    INDIRI4             ; 1: the data region in view
+    CNSTI4 20
+    ARGI
+    ADDRG @Remap
+    CALLV
+    ADDRG cell
+    INDIRI4             ; 20
+    ADDI
+    CNSTI4 300
+    ARGI
+    ADDRG @Resize
+    CALLV
+    ADDRG cell
+    INDIRI4             ; 300
+    ADDI
+    CNSTI4 4000
+    ARGI
+    ADDRG @Poke
+    CALLV
+    ADDRG cell
+    INDIRI4             ; 4000
+    ADDI
+    RETI
+    END
+.data
+cell: .word 1
+)");
+    EXPECT_EQ(text_of(m.run(s, "f")), "0x000010e1");
 }
 
 // Every instruction and pair runs the same from its decoded slot as fetched

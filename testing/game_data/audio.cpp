@@ -7,6 +7,7 @@
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/music.hpp"
 #include "testing/game_data/sounds.hpp"
+#include "testing/mix_writer.hpp"
 #include "testing/ovra_xa_writer.hpp"
 #include "testing/sound_data_writer.hpp"
 #include "testing/speech_voice.hpp"
@@ -38,6 +39,18 @@ std::vector<std::uint8_t> xa_line(std::string_view text) {
 
 void write_audio(Sink& sink) {
     for (const auto& file : with_match_score(with_match_sounds(audio_tree::write_audio_tree()))) sink.put(file.path, file.bytes);
+
+    // The mix: the commentators on top, the crowd's bed and the music
+    // under them, the strikes, hits and the whistle between. The bed
+    // loops all match long, so its three layers sit lowest.
+    sink.put_text("root/audio/cli/mix.cli",
+                  write_mix({{"Music", "0.7"}, {"INT", "0.8"}, {"FE", "1"}, {"CH", "0.9"}, {"BR", "0.9"}, {"KH", "0.9"},
+                             {"Speech", "1"},
+                             {"Crowd", "0.85"}, {"CrowdLow", "0.6"}, {"CrowdMid", "0.7"}, {"CrowdHi", "0.8"},
+                             {"CrowdCheer", "1"}, {"cGoalCheer", "1"}, {"SFX", "0.9"}, {"Chaser", "0.9"},
+                             {"Seeker", "0.9"}, {"SKCrowdLow", "0.6"}, {"SKCrowdHi", "0.8"}, {"OSD", "0.9"},
+                             {"GUI", "0.8"}, {"GenGUI", "1"}, {"TxtSparkleGUI", "0.8"}, {"WhisketGUI", "0.8"},
+                             {"PlayerGUI", "0.9"}, {"HCard", "1"}, {"animSound", "0.9"}, {"animStreamed", "0.9"}}));
 
     // English speech: the entry "Chal\CS.dat" of the cutscenes' speech, a
     // Vocelle line and an Ovra-XA one, with its bank: TBW's two lines on a

@@ -73,8 +73,9 @@ void write_balls(Sink& sink) {
         whisket.capsule(bones[bone], bones[bone] + V3{0.22f * side, 0.05f, -0.05f}, 0.05f, 0.02f, bone,
                         {0, 0.5f, 1, 1}, 8, {1, 0.15f}, {0, 0, 1});
     }
-    // Still, as the match places it whole; the flutter clip is for a skinned one.
-    sink.put(dir + "whisket.fpm", one_draw_model("whisket", whisket));
+    // Skinned to the skeleton beside it, so the match beats the wings with the flutter clip.
+    sink.put(dir + "whisket.fpm", one_draw_model("whisket", whisket, bones));
+    sink.put(dir + "whisket.skl", clips::whisket_skeleton());
     sink.put(dir + "whisket.fsh", canvas_bank("whsk", whisket_gold()));
     sink.put("root/Anims/whisketanims.fas", fas::write(clips::whisket_set()));
 }

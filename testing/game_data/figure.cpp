@@ -25,10 +25,10 @@ constexpr std::array<BoneDef, kBoneCount> kBones{{
     {"neck", kChest, {0, 0.72f, 0.08f}},
     {"head", kNeck, {0, 0.80f, 0.10f}},
     {"hair", kHead, {0, 0.93f, 0.03f}},
-    {"LeftUpperArm", kChest, {-0.20f, 0.66f, 0.04f}},
+    {"LeftUpperArm", kChest, {-0.23f, 0.66f, 0.04f}},
     {"LeftForeArm", kLeftUpperArm, {-0.25f, 0.40f, 0.18f}},
     {"LeftHand", kLeftForeArm, {-0.11f, 0.10f, 0.40f}},
-    {"RightUpperArm", kChest, {0.20f, 0.66f, 0.04f}},
+    {"RightUpperArm", kChest, {0.23f, 0.66f, 0.04f}},
     {"RightForeArm", kRightUpperArm, {0.25f, 0.40f, 0.18f}},
     {"RightHand", kRightForeArm, {0.11f, 0.10f, 0.40f}},
     {"LeftThigh", kPelvis, {-0.10f, 0.08f, -0.04f}},
@@ -38,8 +38,8 @@ constexpr std::array<BoneDef, kBoneCount> kBones{{
     {"RightShin", kRightThigh, {0.17f, -0.10f, 0.32f}},
     {"RightFoot", kRightShin, {0.16f, -0.34f, -0.08f}},
     {"broom", kRoot, {0, 0, 0}},
-    {"broomtail1", kBroom, {0, 0, -0.6f}},
-    {"broomtail2", kBroomTail1, {0, 0, -0.85f}},
+    {"broomtail1", kBroom, {0, 0, -0.45f}},
+    {"broomtail2", kBroomTail1, {0, 0, -0.65f}},
     {"cape1", kChest, {0, 0.68f, -0.08f}},
     {"cape2", kCape1, {0, 0.38f, -0.24f}},
 }};
@@ -62,30 +62,30 @@ V3 at(Bone b, float s) { return kBones[b].at * s; }
 void body(Mesh& m, Role role, float s) {
     const auto p = [&](Bone b) { return at(b, s); };
     // Torso: hips and chest as two squashed capsules, wider than deep.
-    m.capsule(p(kPelvis) + V3{0, -0.04f * s, 0}, p(kSpine), 0.19f * s, 0.17f * s, kPelvis, cell(kTrousers), 12,
+    m.capsule(p(kPelvis) + V3{0, -0.04f * s, 0}, p(kSpine), 0.21f * s, 0.2f * s, kPelvis, cell(kTrousers), 12,
               {1.2f, 0.85f});
-    m.capsule(p(kSpine), p(kNeck) + V3{0, -0.08f * s, 0}, 0.19f * s, 0.23f * s, kChest, cell(kShirt), 14,
+    m.capsule(p(kSpine), p(kNeck) + V3{0, -0.08f * s, 0}, 0.21f * s, 0.26f * s, kChest, cell(kShirt), 14,
               {1.15f, 0.8f});
     m.capsule(p(kNeck) + V3{0, -0.04f * s, 0}, p(kHead) + V3{0, 0.02f * s, 0}, 0.055f * s, 0.05f * s, kNeck,
               cell(kSkin), 8);
     // Arms: shoulder to elbow to wrist, a gloved fist on the shaft.
     for (const auto [upper, fore, hand] :
          {std::array{kLeftUpperArm, kLeftForeArm, kLeftHand}, std::array{kRightUpperArm, kRightForeArm, kRightHand}}) {
-        m.capsule(p(upper), p(fore), 0.085f * s, 0.072f * s, upper, cell(kSleeve), 10);
-        m.capsule(p(fore), p(hand), 0.07f * s, 0.058f * s, fore, cell(kSleeve), 10);
+        m.capsule(p(upper), p(fore), 0.095f * s, 0.08f * s, upper, cell(kSleeve), 10);
+        m.capsule(p(fore), p(hand), 0.08f * s, 0.065f * s, fore, cell(kSleeve), 10);
         m.sphere(p(hand) + (p(hand) - p(fore)) * 0.18f, 0.075f * s, hand, cell(kGloves), 10);
     }
     // Legs astride the shaft, boots on the rest.
     for (const auto [thigh, shin, foot] :
          {std::array{kLeftThigh, kLeftShin, kLeftFoot}, std::array{kRightThigh, kRightShin, kRightFoot}}) {
-        m.capsule(p(thigh), p(shin), 0.11f * s, 0.09f * s, thigh, cell(kTrousers), 10);
-        m.capsule(p(shin), p(foot), 0.085f * s, 0.07f * s, shin, cell(kBoots), 10);
+        m.capsule(p(thigh), p(shin), 0.125f * s, 0.1f * s, thigh, cell(kTrousers), 10);
+        m.capsule(p(shin), p(foot), 0.095f * s, 0.075f * s, shin, cell(kBoots), 10);
         m.capsule(p(foot), p(foot) + V3{0, -0.03f * s, 0.2f * s}, 0.07f * s, 0.065f * s, foot, cell(kBoots), 8,
                   {1, 0.7f});
     }
     // The cape from the shoulders, two panels that the cape bones swing.
-    const float w0 = 0.22f * s, w1 = 0.3f * s, w2 = 0.36f * s;
-    const V3 c1 = p(kCape1), c2 = p(kCape2), c3 = c2 + V3{0, -0.30f, -0.2f} * s;
+    const float w0 = 0.28f * s, w1 = 0.42f * s, w2 = 0.5f * s;
+    const V3 c1 = p(kCape1), c2 = p(kCape2), c3 = c2 + V3{0, -0.45f, -0.22f} * s;
     const UvRect top = cell(kCape), bottom = cell(kCape);
     m.quad(c2 + V3{w1, 0, 0}, c2 + V3{-w1, 0, 0}, c1 + V3{-w0, 0, 0}, c1 + V3{w0, 0, 0}, kCape1, top);
     m.quad(c3 + V3{w2, 0, 0}, c3 + V3{-w2, 0, 0}, c2 + V3{-w1, 0, 0}, c2 + V3{w1, 0, 0}, kCape2, bottom);
@@ -101,7 +101,7 @@ void body(Mesh& m, Role role, float s) {
 void head(Mesh& m, float s) {
     // The face looks forward: u = 0.5 faces +z; v runs top to bottom.
     const V3 c = at(kHead, s) + V3{0, 0.12f, 0.03f} * s;
-    const float r = 0.14f * s;
+    const float r = 0.16f * s;
     std::vector<std::array<float, 2>> profile;
     constexpr int rows = 10;
     for (int i = 0; i <= rows; ++i) {
@@ -115,16 +115,16 @@ void head(Mesh& m, float s) {
 void broom(Mesh& m, float s) {
     // A tapered shaft, a binding and a flared bristle tail on two bones.
     const std::array<std::array<float, 2>, 5> shaft{{{0, 0}, {0.02f * s, 0.028f * s}, {0.6f * s, 0.034f * s},
-                                                     {1.45f * s, 0.045f * s}, {1.47f * s, 0}}};
-    m.lathe(V3{0, 0, 0.85f} * s, V3{0, 0, -0.65f} * s, shaft, kBroom, kWood, 8);
+                                                     {1.15f * s, 0.045f * s}, {1.17f * s, 0}}};
+    m.lathe(V3{0, 0, 0.62f} * s, V3{0, 0, -0.55f} * s, shaft, kBroom, kWood, 8);
     const float t1 = kBones[kBroomTail1].at[2] * s, t2 = kBones[kBroomTail2].at[2] * s;
     const std::array<std::array<float, 2>, 4> bind{{{0, 0}, {0.0f, 0.055f * s}, {0.06f * s, 0.055f * s}, {0.06f * s, 0}}};
     m.lathe(V3{0, 0, t1 + 0.03f * s}, V3{0, 0, t1 - 1}, bind, kBroomTail1, {0.02f, 0.46f, 0.98f, 0.54f}, 10);
     const float l1 = t1 - t2 + 0.04f * s;
-    const std::array<std::array<float, 2>, 3> near{{{0, 0.06f * s}, {l1 * 0.5f, 0.11f * s}, {l1, 0.17f * s}}};
+    const std::array<std::array<float, 2>, 3> near{{{0, 0.07f * s}, {l1 * 0.5f, 0.14f * s}, {l1, 0.22f * s}}};
     m.lathe(V3{0, 0, t1}, V3{0, 0, t1 - 1}, near, kBroomTail1, kBristle, 12, {1, 0.8f});
     const std::array<std::array<float, 2>, 4> far{
-        {{-0.04f * s, 0.16f * s}, {0.15f * s, 0.24f * s}, {0.3f * s, 0.26f * s}, {0.36f * s, 0}}};
+        {{-0.04f * s, 0.21f * s}, {0.13f * s, 0.31f * s}, {0.27f * s, 0.34f * s}, {0.34f * s, 0}}};
     m.lathe(V3{0, 0, t2}, V3{0, 0, t2 - 1}, far, kBroomTail2, kBristle, 12, {1, 0.8f});
     // The footrest under the shaft.
     m.box(V3{0, -0.10f, -0.42f} * s, V3{0.22f, 0.02f, 0.04f} * s, kBroom, kWood);

@@ -15,6 +15,7 @@
 #include "zvk_formats/schl.hpp"
 #include "zvk_formats/speech.hpp"
 #include "zvk_audio/library.hpp"
+#include "zvk_game/audio/audio.hpp"
 #include "zvk_game/commentary/engine.hpp"
 #include "testing/commentary_host.hpp"
 #include "zvk_game/fx/fx.hpp"
@@ -290,6 +291,28 @@ TEST(GameData, SpeechBanksSpeakEveryEvent) {
             }
         }
     }
+}
+
+// The director finds the mix and reads it without a word: the speech on
+// top, the music and the crowd's looping bed under it, nothing above 1.
+TEST(GameData, TheAudioDirectorReadsABalancedMix) {
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    auto vfs = vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    testing::internal::CaptureStderr();
+    const auto director = zvk_game::audio::Audio::with(*vfs, zvk_audio::output::Output::offline(48000));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("mix.cli"), std::string::npos) << err;
+    const auto& mix = director.faders();
+    for (const char* name : {"Music", "INT", "Speech", "Crowd", "CrowdLow", "SFX", "Chaser", "Seeker", "GUI"})
+        EXPECT_TRUE(mix.contains(name)) << name;
+    for (const auto& [name, gain] : mix) {
+        EXPECT_GT(gain, 0.0f) << name;
+        EXPECT_LE(gain, zvk_game::audio::fader(mix, "Speech")) << name;
+    }
+    EXPECT_LT(zvk_game::audio::fader(mix, "Music") * zvk_game::audio::fader(mix, "INT"), 0.75f);
+    EXPECT_LT(zvk_game::audio::fader_gain(mix, "CrowdLow", "Crowd"), zvk_game::audio::fader_gain(mix, "cGoalCheer", "Crowd"));
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 #include "testing/game_data/numerals.hpp"
 #include "testing/game_data/suite.hpp"
-#include "zvk_assets/png_decode.hpp"
-#include "zvk_core/files.hpp"
 
 namespace zvk_testing::game_data {
 namespace {
@@ -62,10 +60,7 @@ TEST_F(ScoreBoxes, HeadlessMatchPictureShowsDigits) {
     const auto out = path("m.png");
     const Outcome run = run_game({"play", "--time", "10", "--out", out.string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto bytes = zvk_core::read_file(out);
-    ASSERT_TRUE(bytes);
-    const auto p = zvk_assets::png::decode_rgba(
-        *bytes, std::nullopt, [](std::uint32_t, std::uint32_t) -> std::optional<std::string> { return std::nullopt; });
+    const auto p = read_png(out);
     ASSERT_TRUE(p) << p.error();
     ASSERT_EQ(p->width, 1280u);
     ASSERT_EQ(p->height, 720u);

@@ -71,7 +71,7 @@ const std::vector<Team>& teams() {
 }
 
 // Match phrases by class, the tag of their bank's one slot.
-enum Class : std::uint8_t { Welcome, Pass, Goal, Attack, Save, End, Result, Seeker, Filler };
+enum Class : std::uint8_t { Welcome, Pass, Goal, Attack, Save, End, Result, Seeker, Filler, Catch };
 
 void put_commentator(Sink& sink, std::vector<sd::SpeechFile>& entries, const std::string& code,
                      const voice::Voice& voice, const std::vector<std::vector<std::string>>& lines) {
@@ -153,6 +153,9 @@ std::vector<ws::Event> match_events() {
     out.push_back(reaction);
     out.push_back(event(16, "INTRO_TEAMS", 8, 2, {sentence({phrase(Welcome)})}));
     out.push_back(event(20, "INTRO_FILLER", 1, 1, {sentence({phrase(Filler)})}));
+    // The catch that ends the match, for the side that leads: said before
+    // the result, which follows it.
+    out.push_back(event(21, "WHISKET_CAUGHT", 11, 4, {sentence({phrase(Catch), team_name(1)}, 2), sentence({phrase(Catch)})}));
     out.push_back(event(22, "SEEKER_LEAD", 5, 4, {sentence({phrase(Seeker), team_name(1)})}));
     out.push_back(event(23, "KEEPER_SAVE", 5, 4, {sentence({phrase(Save)})}));
     out.push_back(event(24, "SEEKER_SPOTTED", 6, 4, {sentence({phrase(Seeker)})}));
@@ -203,7 +206,8 @@ std::vector<sd::SpeechFile> write_speech_banks(Sink& sink) {
                      {"And that is the end of the match", "It is all over"},
                      {"A fine win for", "Victory for"},
                      {"The seekers are racing", "He has seen it"},
-                     {"Well, well", "And now", "Here we go"}});
+                     {"Well, well", "And now", "Here we go"},
+                     {"He has caught the Whisket for", "Caught it! That wins it"}});
     put_commentator(sink, entries, "XQ", {142.0, 118.0, 1.08, -1},
                     {{"Thank you, and hello", "A big crowd tonight"},
                      {"Lovely ball", "Out to the wing", "Played in early"},
@@ -213,7 +217,8 @@ std::vector<sd::SpeechFile> write_speech_banks(Sink& sink) {
                      {"There goes the whistle", "The match is over"},
                      {"Well deserved for", "A win for"},
                      {"Look at the seekers", "He is after it"},
-                     {"Yes indeed", "Oh my", "Right then"}});
+                     {"Yes indeed", "Oh my", "Right then"},
+                     {"The Whisket is caught, and it goes to", "There it is, in his hand"}});
     // The pair of the two home stadiums.
     put_commentator(sink, entries, "QZ", {104.0, 88.0, 0.96, 1},
                     {{"Welcome to the home of the game", "Good evening from the home ground"},
@@ -224,7 +229,8 @@ std::vector<sd::SpeechFile> write_speech_banks(Sink& sink) {
                      {"That is full time", "All over here"},
                      {"The winners are", "Victory goes to"},
                      {"The seekers are away", "Has he seen it?"},
-                     {"Well now", "There we are"}});
+                     {"Well now", "There we are"},
+                     {"Caught! The match goes to", "He has it!"}});
     put_commentator(sink, entries, "XJ", {150.0, 124.0, 1.04, 0},
                     {{"Hello everyone", "What a night for it"},
                      {"Good ball", "Played wide"},
@@ -234,7 +240,8 @@ std::vector<sd::SpeechFile> write_speech_banks(Sink& sink) {
                      {"There is the whistle", "Finished"},
                      {"Congratulations to", "Well played"},
                      {"The race is on", "Look up there"},
-                     {"Indeed", "Quite so"}});
+                     {"Indeed", "Quite so"},
+                     {"The Whisket is taken by", "Got it at last"}});
     ws::Bank chal;
     chal.key = kPhrases;
     chal.slots = 1;

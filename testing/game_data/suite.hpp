@@ -15,6 +15,8 @@
 #include "testing/game_data/game_data.hpp"
 #include "testing/run_command.hpp"
 #include "testing/temp_dir.hpp"
+#include "zvk_assets/png_decode.hpp"
+#include "zvk_core/files.hpp"
 
 namespace zvk_testing::game_data {
 
@@ -58,6 +60,14 @@ protected:
     // What a finished run gave, standard error from its file.
     Outcome outcome(const CommandResult& result) const {
         return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, text_of(path("stderr.txt"))};
+    }
+
+    // A picture a run wrote, as RGBA rows.
+    static zvk_core::Result<zvk_assets::png::Rgba, std::string> read_png(const std::filesystem::path& file) {
+        const auto bytes = zvk_core::read_file(file);
+        if (!bytes) return tl::unexpected(file.string() + ": not readable");
+        return zvk_assets::png::decode_rgba(
+            *bytes, std::nullopt, [](std::uint32_t, std::uint32_t) -> std::optional<std::string> { return std::nullopt; });
     }
 
     static inline TempDir* data_dir = nullptr;

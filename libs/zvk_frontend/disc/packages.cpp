@@ -23,28 +23,20 @@ Packages packages(std::span<const zvk_formats::flow::LoadSet> sets) {
     return out;
 }
 
-std::optional<zvk_formats::flow::LoadSet> load_set(std::span<const zvk_formats::flow::LoadSet> sets,
-                                                  std::uint32_t reference) {
-    for (const auto& s : sets)
-        if (s.slot == reference) return s;
-    for (const auto& s : sets)
-        if (s.hash == reference) return s;
-    return std::nullopt;
+const zvk_formats::flow::LoadSet* load_set(std::span<const zvk_formats::flow::LoadSet> sets, std::uint32_t reference) {
+    for (const auto& set : sets)
+        if (set.slot == reference) return &set;
+    for (const auto& set : sets)
+        if (set.hash == reference) return &set;
+    return nullptr;
 }
 
-std::map<std::uint32_t, std::shared_ptr<const zvk_vrell::wipe::WipeData>> wipe_files(
-    const zvk_assets::vfs::Vfs& fs, const zvk_assets::frontend::Resources& resources) {
-    std::map<std::uint32_t, std::shared_ptr<const zvk_vrell::wipe::WipeData>> out;
-    for (const auto& [id, kind] : resources.kinds) {
-        if (kind != zvk_assets::frontend::kPlainFile) continue;
-        const auto path = resources.path(id, 0);
-        if (!path) continue;
-        auto bytes = fs.read(*path);
-        if (!bytes) continue;
-        auto wipe = zvk_vrell::wipe::WipeData::create(*bytes);
-        if (!wipe) continue;
-        out[id] = std::make_shared<const zvk_vrell::wipe::WipeData>(std::move(*wipe));
-    }
+std::vector<std::size_t> preload_chunks(std::size_t count, std::size_t parallelism) {
+    std::vector<std::size_t> out;
+    if (count == 0) return out;
+    const std::size_t threads = std::clamp<std::size_t>(parallelism, 1, count);
+    const std::size_t chunk = (count + threads - 1) / threads;
+    for (std::size_t done = 0; done < count; done += chunk) out.push_back(std::min(chunk, count - done));
     return out;
 }
 

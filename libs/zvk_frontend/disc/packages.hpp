@@ -1,38 +1,32 @@
 #pragma once
-// The load sets' folders by package name, one load set by reference, and
-// the wipe files that the scripts' resources name.
-
+// Load-set packages: the folder form of a package's path, a load set by
+// its reference, and how preloading splits its work.
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "zvk_assets/frontend.hpp"
-#include "zvk_assets/vfs.hpp"
 #include "zvk_formats/loadset.hpp"
-#include "zvk_vrell/wipe.hpp"
 
 namespace zvk_frontend::disc {
 
-using Packages = std::map<std::string, std::vector<std::string>>;
-
-// "\" to "/" and ASCII lower case, so one folder written two ways is one.
+// Back slashes made forward and ASCII letters lower-cased.
 std::string package_folder(std::string_view folder);
 
-// Each package's folders in load-set order, each folder once.
+using Packages = std::map<std::string, std::vector<std::string>>;
+
+// Each package's folders (in `package_folder` form) in load-set order, each
+// folder once.
 Packages packages(std::span<const zvk_formats::flow::LoadSet> sets);
 
-// The first load set numbered `reference`, else the first whose hash it is.
-std::optional<zvk_formats::flow::LoadSet> load_set(std::span<const zvk_formats::flow::LoadSet> sets,
-                                                  std::uint32_t reference);
+// The first load set numbered `reference`, else the first of that name hash.
+const zvk_formats::flow::LoadSet* load_set(std::span<const zvk_formats::flow::LoadSet> sets, std::uint32_t reference);
 
-// Every wipe resource's parsed file; ones that are missing or do not parse
-// are left out without a word.
-std::map<std::uint32_t, std::shared_ptr<const zvk_vrell::wipe::WipeData>> wipe_files(
-    const zvk_assets::vfs::Vfs& fs, const zvk_assets::frontend::Resources& resources);
+// Consecutive chunk sizes for `count` names on at most `parallelism`
+// threads (0 counts as 1): ceil(count / threads) each, the last shorter.
+std::vector<std::size_t> preload_chunks(std::size_t count, std::size_t parallelism);
 
 }  // namespace zvk_frontend::disc

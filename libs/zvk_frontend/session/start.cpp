@@ -8,6 +8,7 @@
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_formats/screens.hpp"
 #include "zvk_frontend/disc/packages.hpp"
+#include "zvk_frontend/disc/wipes.hpp"
 #include "zvk_frontend/session/flow.hpp"
 
 namespace zvk_frontend::session {

@@ -223,8 +223,15 @@ TEST_F(ArenaGpu, TheSyntheticStadiumLoadsWithOnlyTheFlagSummary) {
     // stands, the poles and the crowd keep theirs still.
     ASSERT_EQ(arena.stadium[0].materials.size(), 5u);
     for (std::size_t m = 0; m < 5; ++m) EXPECT_EQ(arena.stadium[0].materials[m].animation.has_value(), m == 1) << m;
-    ASSERT_TRUE(arena.whisket);
-    EXPECT_TRUE(arena.whisket->flutter);
+    // The Whisket is skinned, so the match beats its wings with the flutter.
+    ASSERT_TRUE(arena.whisket && arena.whisket->rig && arena.whisket->flutter);
+    const auto& flutter = *arena.whisket->flutter;
+    const auto still = arena.whisket->rig->skin(&flutter, 0);
+    const auto beat = arena.whisket->rig->skin(&flutter, flutter.end_frame / 2.0);
+    ASSERT_EQ(still.size(), 3u);
+    ASSERT_EQ(beat.size(), 3u);
+    EXPECT_EQ(still[0], beat[0]) << "the body";
+    for (std::size_t wing : {1u, 2u}) EXPECT_NE(still[wing], beat[wing]) << wing;
 }
 
 // The decoded clip data a flyer's set shares with every flyer of one read.

@@ -56,6 +56,13 @@ protected:
 
     zvk_render::Camera frame(float alpha) { return run->frame(gpu, *renderer, alpha); }
 
+    // A skinned Whisket's placement goes into its pose on the GPU; without
+    // its rig the same placement is the model's transform, where it is read.
+    void still_whisket() {
+        ASSERT_TRUE(run->arena.whisket);
+        run->arena.whisket->rig.reset();
+    }
+
     // An England player: an animated flyer on the rider skeleton.
     std::size_t flying_chaser() const {
         const std::size_t p = run->match.teams[0].chasers[0];
@@ -83,6 +90,7 @@ TEST_F(ArenaFrame, AlphaZeroShowsThePreviousTickAndOneOrMoreTheLatest) {
     ASSERT_NE(arena.previous.positions[p], arena.snapshot.positions[p]) << "the player did not move in a tick";
     ASSERT_NE(arena.previous.lobbet, arena.snapshot.lobbet) << "the ball did not move in a tick";
     ASSERT_TRUE(arena.lobbet && arena.whisket && arena.rammets[0] && arena.rammets[1]);
+    still_whisket();
     for (const float alpha : {0.0f, 1.0f, 1.5f}) {
         const auto& at = alpha == 0 ? arena.previous : arena.snapshot;
         const std::string what = "alpha " + std::to_string(alpha);
@@ -173,6 +181,7 @@ TEST_F(ArenaFrame, TheRaceStartsWithTheWhisketNearThePicturesTopAndEndsItsGlideA
     auto& arena = run->arena;
     run->match.race.emplace();
     arena.previous.whisket = arena.snapshot.whisket = Vec3d{30, 8, -40};
+    still_whisket();
     // The race's seconds at alpha 0.5: ticks / 24 + 1/48.
     const struct {
         std::int32_t ticks;

@@ -134,6 +134,10 @@ TEST_F(CommentaryCommand, AMatchThatEndsEarlyIsFollowedByItsEnding) {
     const auto lines = lines_of(out);
     const auto at = std::find(lines.begin(), lines.end(), "  61.04  (carrow 10 - 0 vask)");
     ASSERT_NE(at, lines.end()) << out;
+    // The leading side's seeker caught the Whisket: the catch cue speaks
+    // once the goal's line is over, then the ending's result.
+    ASSERT_NE(at + 1, lines.end()) << out;
+    EXPECT_NE(at[1].find("  WHISKET_CAUGHT: "), std::string::npos) << out;
     bool result = false;
     for (auto l = at + 1; l != lines.end(); ++l) {
         result = result || l->find("MATCH_RESULT: ") != std::string::npos;

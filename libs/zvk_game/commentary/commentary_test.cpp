@@ -1,12 +1,20 @@
 #include "zvk_game/commentary/commentary.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "testing/game_data/suite.hpp"
+#include "testing/run_command.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scripted_match.hpp"
 #include "zvk_game/commentary/speech_io.hpp"
 #include "zvk_game/commentary/setup.hpp"
+#include "zvk_audio/output.hpp"
 
 namespace {
 
@@ -269,6 +277,49 @@ TEST_F(Speaking, CuesCutTheLineAndOnlyTheLastIsSpoken) {
     c.stop(mixer);
     EXPECT_FALSE(c.voice());
     EXPECT_TRUE(mixer.lock()->voices().empty());
+}
+
+// What a reviewer hears: a line's clips one after the other on one voice of
+// an offline output at twice their rate, written out as a WAV file.
+TEST_F(Speaking, ALinesClipsPlayBackToBackIntoAWavFile) {
+    if (!zvk_testing::have_program("soxi") || !zvk_testing::have_program("sox")) GTEST_SKIP() << "no sox";
+    zc::Commentary c = load();
+    ASSERT_FALSE(c.engine().banks.empty());
+    const zc::Line said = line(4, 0);
+    const auto clips = zc::fetch(c.engine(), said, *library, *vfs, false);
+    ASSERT_EQ(clips.size(), 2u);
+    std::size_t clip_frames = 0;
+    for (const auto& clip : clips) {
+        ASSERT_EQ(clip->rate, 22050u);
+        clip_frames += clip->frames();
+    }
+
+    auto out = zvk_audio::output::Output::offline(44100);
+    c.update({said}, *library, *vfs, *out.mixer);
+    ASSERT_TRUE(c.voice());
+    ASSERT_EQ(out.mixer->lock()->voices().size(), 1u);
+    // A frame at a time, so that the count stops with the voice.
+    zvk_formats::ovra_audio::Pcm heard{{}, 2, 44100};
+    std::array<float, 2> frame{};
+    for (std::size_t k = 0; k < 44100 * 20; ++k) {
+        frame = {};
+        out.mixer->lock()->render(frame);
+        if (!out.mixer->lock()->is_playing(*c.voice())) break;
+        for (const float x : frame)
+            heard.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f)));
+    }
+    EXPECT_TRUE(out.mixer->lock()->voices().empty());
+
+    dir.write("line.wav", heard.to_wav());
+    const auto wav = path("line.wav");
+    const auto frames = zvk_testing::run_command("soxi -s " + zvk_testing::shell_quoted(wav.string()));
+    ASSERT_EQ(frames.status, 0) << frames.output;
+    EXPECT_EQ(frames.output, std::to_string(clip_frames * 2) + "\n");
+    const auto stat = zvk_testing::run_command("sox " + zvk_testing::shell_quoted(wav.string()) + " -n stat 2>&1");
+    ASSERT_EQ(stat.status, 0) << stat.output;
+    const std::size_t at = stat.output.find("RMS     amplitude:");
+    ASSERT_NE(at, std::string::npos) << stat.output;
+    EXPECT_GT(std::strtod(stat.output.c_str() + at + 18, nullptr), 0.001) << stat.output;
 }
 
 TEST_F(Speaking, AClipThatCannotBeFetchedIsLeftOut) {

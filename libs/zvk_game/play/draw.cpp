@@ -26,10 +26,13 @@ zvk_render::overlay::Overlay white_overlay(const zvk_render::Gpu& gpu, gpu::Text
 
 void draw_overlay(const zvk_render::Gpu& gpu, zvk_render::overlay::Overlay& overlay, hud::Hud& hud,
                   const gpu::TextureView& target, const zvk_assets::vfs::Vfs& vfs, const zvk_sim::world::Match& match,
-                  const Setup& setup, const Fade& fade, std::uint32_t width, std::uint32_t height) {
+                  const Setup& setup, const Fade& fade, std::uint32_t width, std::uint32_t height,
+                  std::vector<zvk_render::overlay::OverlayQuad> over) {
     const std::array<std::string_view, 2> teams{setup.spec.teams[0], setup.spec.teams[1]};
     auto quads = hud.quads(gpu, overlay, vfs, match, {teams, {}, std::nullopt}, width, height, overlay.span);
-    overlay.draw(gpu, target, std::nullopt, faded_quads(fade.amount(), overlay.span, std::move(quads)));
+    auto all = faded_quads(fade.amount(), overlay.span, std::move(quads));
+    all.insert(all.end(), over.begin(), over.end());
+    overlay.draw(gpu, target, std::nullopt, all);
 }
 
 zvk_render::Result<std::vector<std::uint8_t>> match_picture(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer,

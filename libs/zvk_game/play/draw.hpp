@@ -26,10 +26,12 @@ void dress(zvk_render::Renderer& renderer, const Setup& setup);
 // A new overlay for the format with the white pixel as texture 0.
 zvk_render::overlay::Overlay white_overlay(const zvk_render::Gpu& gpu, gpu::TextureFormat format);
 
-// The fade quad and the faded HUD over the target (not cleared).
+// The fade quad and the faded HUD over the target (not cleared), then
+// `over` (the online banner) unfaded, in the same pass.
 void draw_overlay(const zvk_render::Gpu& gpu, zvk_render::overlay::Overlay& overlay, hud::Hud& hud,
                   const gpu::TextureView& target, const zvk_assets::vfs::Vfs& vfs, const zvk_sim::world::Match& match,
-                  const Setup& setup, const Fade& fade, std::uint32_t width, std::uint32_t height);
+                  const Setup& setup, const Fade& fade, std::uint32_t width, std::uint32_t height,
+                  std::vector<zvk_render::overlay::OverlayQuad> over = {});
 
 // The headless picture: the frame at `time` with alpha 1, the world, the
 // fade and the HUD in an RGBA target of `size`, read back. The renderer

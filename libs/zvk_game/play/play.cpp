@@ -13,6 +13,8 @@
 #include "zvk_game/display/sdl_window.hpp"
 #include "zvk_game/display/video.hpp"
 #include "zvk_game/fe/write_png.hpp"
+#include "zvk_game/online/runner.hpp"
+#include "zvk_game/online/status.hpp"
 #include "zvk_game/commentary/setup.hpp"
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_game/play/draw.hpp"
@@ -72,7 +74,7 @@ Play::Play(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_s
 
 std::string Play::title() const { return result_line(setup, match); }
 
-void Play::resumed(EventLoop&) {
+void Play::resumed(EventLoop& loop) {
     if (scene) return;
     scene = std::make_unique<Scene>();
     Scene& s = *scene;
@@ -104,6 +106,17 @@ void Play::resumed(EventLoop&) {
 
     s.depth = zvk_render::depth_view(s.gpu.device, s.configuration.width, s.configuration.height);
     s.overlay.emplace(white_overlay(s.gpu, s.configuration.format));
+
+    if (online) {
+        SDL_SetWindowTitle(s.window, "Skyhoop World Cup: waiting for the other player...");
+        if (auto connected = online->connect(); !connected) {
+            online::status(fmt::format("error {}", connected.error()));
+            online::say(connected.error());
+            loop.exit();
+            return;
+        }
+        SDL_SetWindowTitle(s.window, title().c_str());
+    }
     clock.reset(now());
 }
 
@@ -118,7 +131,7 @@ void Play::window_event(EventLoop& loop, const WindowEvent& event) {
             scene->depth =
                 zvk_render::depth_view(scene->gpu.device, scene->configuration.width, scene->configuration.height);
             return;
-        case Kind::CloseRequested: loop.exit(); return;
+        case Kind::CloseRequested: leave(loop); return;
         case Kind::Key: key(loop, event); return;
         case Kind::MouseButton:
             if (const auto id = controls::mouse_id(event.button)) controls.set(*id, event.pressed);
@@ -130,11 +143,16 @@ void Play::window_event(EventLoop& loop, const WindowEvent& event) {
 void Play::key(EventLoop& loop, const WindowEvent& event) {
     if (event.key == SDL_SCANCODE_UNKNOWN) return;
     if (event.pressed && event.key == SDL_SCANCODE_ESCAPE) {
-        loop.exit();
+        leave(loop);
         return;
     }
     if (event.pressed && !event.repeat && event.key == SDL_SCANCODE_P) {
-        paused = !paused;
+        // Online, the pause takes effect on the frame that carries it, on
+        // both machines.
+        if (online)
+            online->pause_wanted = true;
+        else
+            paused = !paused;
         return;
     }
     if (event.pressed && event.key == SDL_SCANCODE_F12) {
@@ -144,7 +162,21 @@ void Play::key(EventLoop& loop, const WindowEvent& event) {
     if (const auto id = controls::key_id(event.key)) controls.set(*id, event.pressed);
 }
 
+void Play::leave(EventLoop& loop) {
+    if (online && online->session) online->session->close("left the game");
+    loop.exit();
+}
+
+void Play::about_to_wait(EventLoop&) {
+    if (online && now() - last_advance >= std::chrono::milliseconds(5)) advance();
+}
+
 void Play::advance() {
+    last_advance = now();
+    if (online) {
+        advance_online();
+        return;
+    }
     gamepads.poll();
     gamepads.button_pressed = false;
     const bool start = gamepads.menu_words(0)[8];
@@ -159,13 +191,43 @@ void Play::advance() {
     if (ticks > 0 && scene->window) SDL_SetWindowTitle(scene->window, title().c_str());
 }
 
+void Play::advance_online() {
+    gamepads.poll();
+    gamepads.button_pressed = false;
+    const bool start = gamepads.menu_words(0)[8];
+    if (start && !previous_start) online->pause_wanted = true;
+    previous_start = start;
+
+    online->poll();
+    clock.update(now(), false);
+    if (!scene) return;
+    const Clock::duration length =
+        online->session ? Clock::duration(online->session->tick_length()) : Clock::duration(tick_length);
+    std::uint32_t ticks = 0;
+    while (ticks < max_ticks_per_frame && clock.accumulator >= length) {
+        controls.gamepad = gamepads.state(0);
+        const auto frame = online->frame(controls, forward, match.combos_on);
+        if (!frame) break;
+        clock.accumulator -= length;
+        ++ticks;
+        const online::Ran ran = online->run(match, fade, *frame, scene->arena ? &*scene->arena : nullptr);
+        no_step = !ran.stepped;
+        if (ran.stepped) last_tick_time = match.tick / 24.0;
+        if (!ran.paused) tick_sounds(ran.restart_begun, &match.teams[online->seat].input);
+    }
+    // A stalled match never catches up in a burst.
+    if (clock.accumulator >= length) clock.accumulator = Clock::duration::zero();
+    if (sound) sound->tick({}, false);
+    if (ticks > 0 && scene->window) SDL_SetWindowTitle(scene->window, title().c_str());
+}
+
 void Play::tick() {
     controls.gamepad = gamepads.state(0);
     zvk_sim::world::Team& human = match.teams[0];
     bool input_built = false;
     if (human.human) {
         controls.tick();
-        human.input = team_input(controls.pad, forward, extended_controls);
+        human.input = team_input(controls.pad, forward, match.combos_on);
         human.boost_hold = boost_hold(human.boost_hold, held(controls.pad, 15));
         if (match.race) match.race->seekers[0].pad = seeker_pad(controls.pad);
         input_built = true;
@@ -174,7 +236,10 @@ void Play::tick() {
     const Stepped stepped = step_match(match, fade, scene && scene->arena ? &*scene->arena : nullptr);
     no_step = !stepped.stepped;
     if (stepped.stepped) last_tick_time = match.tick / 24.0;
+    tick_sounds(stepped.whistle, input_built ? &human.input : nullptr);
+}
 
+void Play::tick_sounds(bool whistle, const zvk_sim::human::Input* input) {
     if (!sound) return;
     const std::vector<std::uint64_t> cues = router.tick(match);
     if (sound->music())
@@ -182,8 +247,8 @@ void Play::tick() {
     matchaudio::MatchAudio* effects = sound->matchaudio();
     const auto context = sound->context();
     if (!effects || !context) return;
-    if (stepped.whistle) effects->play(*context, 28, 28, 1.0f, 0.0f);
-    effects->tick(*context, match, input_built ? &human.input : nullptr);
+    if (whistle) effects->play(*context, 28, 28, 1.0f, 0.0f);
+    effects->tick(*context, match, input);
     sound->commentary_tick(match);
 }
 
@@ -224,7 +289,11 @@ void Play::redraw(EventLoop& loop) {
     const std::uint32_t w = s.configuration.width, h = s.configuration.height;
     arena.draw_world(s.gpu, renderer, view, s.depth, w, h, match, camera, alpha);
 
-    draw_overlay(s.gpu, *s.overlay, s.hud, view, vfs, match, setup, fade, w, h);
+    std::vector<zvk_render::overlay::OverlayQuad> banner;
+    if (online)
+        if (const auto lines = online->message())
+            banner = online->banner.quads(*s.overlay, s.gpu, {(*lines)[0], (*lines)[1]}, w, h, s.overlay->span);
+    draw_overlay(s.gpu, *s.overlay, s.hud, view, vfs, match, setup, fade, w, h, std::move(banner));
 
     if (std::exchange(screenshot_requested, false)) screenshot(frame->texture);
     frame->present();
@@ -247,7 +316,7 @@ void Play::screenshot(const gpu::Texture& texture) {
     std::cerr << fmt::format("saved {}\n", path.string());
 }
 
-void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, Online*) {
+void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, online::Online* online) {
     // A missing display is told before the sound device opens.
     if (auto video = display::start_video(); !video) fail(video.error());
     // The gamepads before the window: the pads' layer opens SDL's controller
@@ -277,6 +346,7 @@ void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim
         p.compression = compression;
         if (bound) p.controls = std::move(*bound);
         p.deadline = quit_deadline(p.now(), args.time);
+        p.online = online;
         if (auto ran = run_app(p); !ran) fail(fmt::format("event loop: {}", ran.error()));
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

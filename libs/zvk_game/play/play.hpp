@@ -35,6 +35,10 @@
 
 struct SDL_Window;
 
+namespace zvk_game::online {
+struct Online;
+}
+
 namespace zvk_game::play {
 
 // What the first resume builds and the match keeps to its end.
@@ -63,6 +67,8 @@ public:
 
     void resumed(EventLoop& loop) override;
     void window_event(EventLoop& loop, const WindowEvent& event) override;
+    // An online match also advances between redraws, every 5 ms.
+    void about_to_wait(EventLoop& loop) override;
     // The clock: zero to three ticks.
     void advance();
     std::string title() const;
@@ -95,24 +101,29 @@ public:
     bool no_step = false;  // the last tick did not step the match
     bool previous_start = false;
     Forward forward{-1, 0};
-    // Slots 18 and 19 reach the input only with it; the simulation has no
-    // such switch yet, so nothing turns it on.
-    bool extended_controls = false;
     std::optional<std::filesystem::path> screenshot_path;  // none: "match.png"
+    // The runner of an online match, which paces and feeds the ticks.
+    online::Online* online = nullptr;
+    Clock::time_point last_advance{};
 
 private:
+    // Up to three agreed frames of the online match, each as one tick.
+    void advance_online();
+    // The tick's music, effects and commentary after the match moved.
+    void tick_sounds(bool whistle, const zvk_sim::human::Input* input);
+    // Leaves the loop; an online match says goodbye first.
+    void leave(EventLoop& loop);
     void redraw(EventLoop& loop);
     void key(EventLoop& loop, const WindowEvent& event);
     void screenshot(const gpu::Texture& texture);
 };
 
 // The match in a window until the player leaves (close, Escape) or the
-// deadline of --time. `online` is the running online match; there is none
-// in this build, so it is always empty. Failures of the window, the
+// deadline of --time. `online`, when given, is the runner of an online
+// match, which the loop connects and drives. Failures of the window, the
 // surface, the GPU and the loop end the program through `fail`.
-struct Online;
 void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match,
-         Online* online = nullptr);
+         online::Online* online = nullptr);
 
 // The headless picture of `play --out`.
 void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& setup);

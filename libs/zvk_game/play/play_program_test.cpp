@@ -249,11 +249,12 @@ TEST_F(Play, WindowRunsToItsDeadline) {
 
 // The default look: the first frame, which the screenshot comes from,
 // before the deadline, and the deadline ends the run. (The screenshot is
-// waited for while the program runs, at most until the deadline.)
+// waited for while the program runs, at most until the deadline, which
+// leaves room for baking the probes on a software GPU of two busy cores.)
 TEST_F(Play, WindowInTheRemasteredLookReachesItsFirstFrameByItsDeadline) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
     const std::string err = shell_quoted(path("stderr.txt").string());
-    const Outcome o = window({"play", "--time", "8", "--size", "320x240"},
+    const Outcome o = window({"play", "--time", "25", "--size", "320x240"},
                              "xdotool key F12; while kill -0 $pid 2>/dev/null && ! grep -q '^saved ' " + err +
                                  "; do sleep 0.2; done",
                              "remastered");
@@ -310,6 +311,45 @@ TEST_F(Play, WindowEndsEarlyOnEscape) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("\nadapter: "), std::string::npos) << o.err;
     EXPECT_FALSE(ends_with_title_line(o.err)) << "no deadline was reached: " << o.err;
+}
+
+// An online match in the window against a headless joiner: the window
+// connects, plays, and Escape says goodbye, which the joiner reports as
+// the other player leaving.
+TEST_F(Play, OnlineWindowPlaysAndEscapeSaysGoodbye) {
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    const std::string host_out = shell_quoted(path("host.out").string());
+    const std::string join_out = shell_quoted(path("join.out").string());
+    const Env env = {{"ZVK_STUN_SERVERS", ""}, {"ZVK_PROBE_GRID", "2x2x2"}};
+    // The port is the shell's to fill in.
+    std::string joiner =
+        game_line({"online", "join", "PORT", "--time", "60", "--out", path("join.txt").string()}, env);
+    joiner.replace(joiner.find(shell_quoted("PORT")), shell_quoted("PORT").size(), "\"127.0.0.1:$port\"");
+    // The joiner starts beside the host, which blocks in its window until
+    // one joins.
+    const std::string status_file = shell_quoted(path("join.status").string());
+    const std::string beside =
+        "( while ! grep -q '^@online hosting ' " + host_out + " 2>/dev/null; do sleep 0.1; done; " +
+        "port=$(sed -n 's/^@online hosting //p' " + host_out + "); ( " + joiner + " >" + join_out + " 2>" +
+        shell_quoted(path("join.err").string()) + " ); echo $? >" + status_file + " ) & ";
+    const std::string actions =
+        "n=0; while ! grep -q '^@online start ' " + join_out + " && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; " +
+        "sleep 2; xdotool key Escape; n=0; while [ ! -s " + status_file + " ] && [ $n -lt 300 ]; do sleep 0.1; " +
+        "n=$((n+1)); done";
+    // The line keeps its own standard output, the status lines.
+    const std::string host =
+        beside +
+        game_line({"online", "host", "--port", "0", "--no-upnp", "--size", "320x240", "--look", "original"}, env) +
+        " 2>" + shell_quoted(path("stderr.txt").string()) + " >" + host_out;
+    const Outcome o = outcome(zvk_testing::run_command(
+        "timeout 180 sh -c " + shell_quoted(zvk_testing::window_script(host, actions, 120))));
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string out = text_of(path("host.out"));
+    EXPECT_NE(out.find("\n@online joined "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n@online start "), std::string::npos) << out;
+    EXPECT_EQ(text_of(path("join.status")), "0\n") << text_of(path("join.err"));
+    EXPECT_NE(text_of(path("join.txt")).find("\nend the other player left (left the game)\n"), std::string::npos)
+        << text_of(path("join.txt"));
 }
 
 }  // namespace

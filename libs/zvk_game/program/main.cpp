@@ -12,6 +12,7 @@
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
+#include "zvk_game/online/command.hpp"
 #include "zvk_game/packs/cli.hpp"
 #include "zvk_game/play/play.hpp"
 #include "zvk_game/program/args.hpp"
@@ -55,7 +56,7 @@ const Command commands[] = {
     {"sim", [](const Args& args, Vfs& vfs) { sim::sim(args, vfs); }},
     {"challenge", [](const Args& args, Vfs& vfs) { sim::challenge(args, vfs); }},
     {"play", [](const Args& args, Vfs& vfs) { play::play(args, vfs); }},
-    {"online", nullptr},
+    {"online", [](const Args& args, Vfs& vfs) { online::online(args, vfs); }},
     {"textures", [](const Args& args, Vfs& vfs) { textures::textures(args, vfs); }},
     {"fe", nullptr},
     {"screen", nullptr},

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/ccd_writer.hpp"
+#include "testing/exec_words.hpp"
 #include "testing/game_data/game_data.hpp"
 #include "testing/pack_writer.hpp"
 #include "testing/run_command.hpp"
@@ -66,17 +67,10 @@ protected:
     Outcome run(const Words& words, const std::map<std::string, std::string>& extra = {}) const {
         std::map<std::string, std::string> env = base_environment();
         for (const auto& [name, value] : extra) env[name] = value;
-        std::vector<std::string> env_text;
-        for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : env_text) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
+        zvk_testing::ExecWords envp(zvk_testing::ExecWords::environment(env));
         std::vector<std::string> argv_text = {ZVK_GAME_PROGRAM};
         argv_text.insert(argv_text.end(), words.begin(), words.end());
-        std::vector<char*> argv;
-        for (std::string& word : argv_text) argv.push_back(word.data());
-        argv.push_back(nullptr);
+        zvk_testing::ExecWords argv(std::move(argv_text));
 
         const fs::path out = dir.path() / "stdout.txt";
         const fs::path err = dir.path() / "stderr.txt";
@@ -85,11 +79,11 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid, argv.pointers[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         Outcome outcome;
         if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
+            ADD_FAILURE() << "cannot start " << argv.pointers[0];
             return outcome;
         }
         int wait_status = 0;
@@ -179,7 +173,7 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"online", "host"},  {"fe", "x.vso"}, {"screen", "boot"},
+        {"fe", "x.vso"}, {"screen", "boot"},
         {"frontend"},
     };
     for (const Words& words : cases) {

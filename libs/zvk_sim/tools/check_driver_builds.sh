@@ -3,14 +3,22 @@
 # and checks that all of them print the same checksum for every tick: the
 # match state must not depend on the compiler or its optimiser.
 # Usage: check_driver_builds.sh [work folder [ticks [driver switches...]]]
+#        check_driver_builds.sh --compile folder   only builds them there
 # "--and" among the switches separates the switches of further runs of the
 # same builds. A run with --until-caught must end with the catch; a run with
 # --challenge must reach Done or make at least one full-success attempt.
+# With ZVK_DRIVER_BUILDS naming a folder that --compile filled, the checks
+# run those builds instead of compiling their own.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 libs="$(cd "$here/../.." && pwd)"
 root="$(cd "$libs/.." && pwd)"
+compile_only=0
+if [ "${1:-}" = --compile ]; then
+    compile_only=1
+    shift
+fi
 work="${1:-$(mktemp -d)}"
 ticks="${2:-600}"
 shift $(($# < 2 ? $# : 2))
@@ -38,13 +46,17 @@ done
 sources+=("$root/testing/formotion_writer.cpp" "$root/testing/trail_builder.cpp" "$root/testing/challenge_play.cpp"
     "$root/testing/match_texts.cpp" "$root/testing/match_console.cpp" "$root/testing/sim_driver.cpp")
 jobs="${ZVK_JOBS:-$(nproc)}"
-# The checks of the test suite compile the same objects: let ccache, where
-# present, serve all but the first.
+# Let ccache, where present, serve objects compiled before, with paths
+# relative to the tree so that a clone in another folder hits too.
 cache=()
-if command -v ccache >/dev/null; then cache=(ccache); fi
+if command -v ccache >/dev/null; then
+    cache=(env CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 ccache)
+fi
+bin="$work"
+if [ "$compile_only" = 0 ] && [ -n "${ZVK_DRIVER_BUILDS:-}" ]; then bin="$ZVK_DRIVER_BUILDS"; fi
 
-# Compiles every source of one build in parallel, then links and runs it.
-build() {
+# Compiles every source of one build in parallel and links it.
+compile() {
     local name="$1"; shift
     mkdir -p "$work/$name.o"
     local i=0 objects=() pids=()
@@ -61,11 +73,18 @@ build() {
     done
     for pid in "${pids[@]}"; do wait "$pid"; done
     "$@" "${objects[@]}" -lfmt -licuuc -o "$work/$name"
+}
+
+# Runs one build with the switches of every run.
+build() {
+    local name="$1"; shift
+    if [ "$bin" = "$work" ]; then compile "$name" "$@"; fi
+    if [ "$compile_only" = 1 ]; then return; fi
     : > "$work/$name.txt"
     local k
     for k in "${!runs[@]}"; do
         # shellcheck disable=SC2086  # the run's switches, one word each
-        "$work/$name" 4321 "$ticks" ${runs[$k]} > "$work/$name.$k.txt"
+        "$bin/$name" 4321 "$ticks" ${runs[$k]} > "$work/$name.$k.txt"
         echo "run $k: ${runs[$k]}" >> "$work/$name.txt"
         cat "$work/$name.$k.txt" >> "$work/$name.txt"
     done
@@ -80,6 +99,7 @@ if command -v clang++ >/dev/null; then
 else
     echo "clang++ not found: only the two g++ builds are compared" >&2
 fi
+if [ "$compile_only" = 1 ]; then exit 0; fi
 
 status=0
 for name in "${names[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -42,13 +43,13 @@ template <int Width>
 vm::Result<Reply> get(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> args) {
     const auto at = element(fe, arg(args, 0), arg(args, 1));
     if (!at) return done();
-    auto read = [&]() -> memory::Result<std::uint32_t> {
-        if constexpr (Width == 1) return vm.memory.u8(*at);
-        else if constexpr (Width == 2) return vm.memory.u16(*at);
-        else return vm.memory.u32(*at);
-    }();
-    if (!read) return fail(vm::Error::memory(read.error()));
-    return done(*read);
+    // The getters are among the scripts' most frequent natives: the bytes
+    // are read in place rather than through a memory result.
+    const std::uint8_t* p = std::as_const(vm.memory).find(*at, Width);
+    if (p == nullptr) return fail(vm::Error::memory({*at, Width}));
+    std::uint32_t v = 0;
+    for (int k = 0; k < Width; ++k) v |= std::uint32_t{p[k]} << (8 * k);
+    return done(v);
 }
 
 vm::Result<Reply> get_user(FrontEnd& fe, vm::Vm&, std::span<const std::uint32_t> args) {

@@ -32,13 +32,13 @@ bool FrontEnd::has_native(std::uint32_t hash) { return hash == kUnportedHash || 
 
 vm::Result<std::uint32_t> FrontEnd::call(vm::Vm& vm, std::uint32_t hash, std::span<const std::uint32_t> args,
                                          std::uint32_t) {
-    const auto it = natives.find(hash);
-    if (it == natives.end()) {
+    const Native* found = natives.find(hash);
+    if (found == nullptr) {
         const auto known = learned.find(hash);
         ++unported[known != learned.end() ? known->second : fmt::format("{:#010x}", hash)];
         return 0u;
     }
-    const Native& native = it->second;
+    const Native& native = *found;
     if (native.memcard && std::getenv("ZVK_MC_LOG"))
         fmt::print(stderr, "{}[{:x}]\n", native.name, fmt::join(args, ", "));
     if (!native.handler) return fail(vm::Error::native(fmt::format("{}: not in this build yet", native.name)));

@@ -28,6 +28,7 @@
 #include "zvk_vrell/frontend/events.hpp"
 #include "zvk_vrell/frontend/geometry.hpp"
 #include "zvk_vrell/frontend/host_tables.hpp"
+#include "zvk_vrell/frontend/native_table.hpp"
 #include "zvk_vrell/frontend/puppets.hpp"
 #include "zvk_vrell/keys.hpp"
 #include "zvk_vrell/layer/layer.hpp"
@@ -110,7 +111,7 @@ public:
     std::vector<Entry> datastore;
     // Lines natives append; never removed, readers remember how many they saw.
     std::vector<std::string> messages;
-    std::unordered_map<std::uint32_t, Native> natives;
+    NativeTable<Native> natives;
     std::unordered_map<std::uint32_t, std::string> learned;
     // Calls of natives the table does not hold, by readable name.
     std::map<std::string, std::uint32_t> unported;

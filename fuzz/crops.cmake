@@ -1,0 +1,1 @@
+zvk_fuzz(crops DEPS zvk_frontend)
