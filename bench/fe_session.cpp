@@ -26,7 +26,9 @@ struct Scaled {
         zvk_testing::game_data::Sink sink(dir.path());
         zvk_testing::game_data::write_frontend(sink);
         for (std::size_t p = 0; p < kPictures; ++p) sink.put_text(fmt::format("frontend/Extra/p{}.fsh", p), "x");
-        const std::size_t extra = kScripts - 5, per = kResources / extra + 1;
+        std::size_t own = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path() / "frontend/scripts")) own += e.is_regular_file();
+        const std::size_t extra = kScripts - own, per = kResources / extra + 1;
         std::uint32_t id = 1000;
         for (std::size_t s = 0; s < extra; ++s) {
             zvk_testing::vso::Assembler a;
