@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,9 @@ struct Alternatives {
 using Accept = std::function<bool(std::string_view folder)>;
 // (script index, choice key) to the alternative in use, if any.
 using Chooser = std::function<std::optional<std::size_t>(std::uint32_t script_index, std::uint32_t choice_key)>;
+// Runs a script's choice function: (script number, export name hash) to its
+// result, or none when the call failed.
+using LoaderRunner = std::function<std::optional<std::uint32_t>(std::uint32_t script, std::uint32_t hash)>;
 
 struct Resources {
     std::map<std::uint32_t, std::string> paths;
@@ -65,6 +69,14 @@ struct Resources {
     std::map<ScriptKey, Alternatives> alternatives;
     // The alternative in use; shared, so that copies of the table agree.
     std::shared_ptr<std::map<ScriptKey, std::size_t>> chosen = std::make_shared<std::map<ScriptKey, std::size_t>>();
+
+    // The table of every resource of `scripts` (script objects, numbered by
+    // position): each resource's file found in `fs`, its choice function run
+    // once through `runner` (none runs when it is empty). Scripts that do not
+    // read are passed over; nothing is read from `fs` but its index.
+    static Resources build_in(const vfs::Vfs& fs, std::span<const std::vector<std::uint8_t>> scripts,
+                              const LoaderRunner& runner,
+                              const std::map<std::string, std::vector<std::string>>& folders);
 
     std::optional<std::string> path(std::uint32_t id, std::uint8_t column) const;
     std::optional<std::string> path_in(std::uint32_t id, std::uint8_t column, const Accept& accept) const;

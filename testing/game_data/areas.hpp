@@ -50,6 +50,11 @@ void write_balls(Sink& sink);
 // match folders cpass (passing, kind 1) and cbnb (the beaters, kind 4).
 void write_challenge(Sink& sink);
 
+// The front end's scripts, flow, screen list and string tables (US and
+// French), and the old executable "ZVK.exe" with its load-set and card
+// tables.
+void write_frontend(Sink& sink);
+
 // The cutscene "testcs" in root/cs/testcs/ with its Lobbet model.
 void write_cutscenes(Sink& sink);
 

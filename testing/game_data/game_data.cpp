@@ -16,6 +16,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_hud(sink);
     write_challenge(sink);
     write_cutscenes(sink);
+    write_frontend(sink);
     return sink.status();
 }
 

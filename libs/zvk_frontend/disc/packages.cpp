@@ -12,6 +12,17 @@ std::string package_folder(std::string_view folder) {
     return out;
 }
 
+Packages packages(std::span<const zvk_formats::flow::LoadSet> sets) {
+    Packages out;
+    for (const auto& set : sets)
+        for (const auto& [package, folder] : set.entries) {
+            auto& list = out[package];
+            std::string f = package_folder(folder);
+            if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(std::move(f));
+        }
+    return out;
+}
+
 const zvk_formats::flow::LoadSet* load_set(std::span<const zvk_formats::flow::LoadSet> sets, std::uint32_t reference) {
     for (const auto& set : sets)
         if (set.slot == reference) return &set;

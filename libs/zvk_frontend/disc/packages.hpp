@@ -2,6 +2,7 @@
 // Load-set packages: the folder form of a package's path, a load set by
 // its reference, and how preloading splits its work.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,12 @@ namespace zvk_frontend::disc {
 
 // Back slashes made forward and ASCII letters lower-cased.
 std::string package_folder(std::string_view folder);
+
+using Packages = std::map<std::string, std::vector<std::string>>;
+
+// Each package's folders (in `package_folder` form) in load-set order, each
+// folder once.
+Packages packages(std::span<const zvk_formats::flow::LoadSet> sets);
 
 // The first load set numbered `reference`, else the first of that name hash.
 const zvk_formats::flow::LoadSet* load_set(std::span<const zvk_formats::flow::LoadSet> sets, std::uint32_t reference);

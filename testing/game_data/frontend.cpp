@@ -1,0 +1,123 @@
+// The front end: the screens of testing/fe_front laid out where the game
+// keeps them, a script naming resources of every kind with the files they
+// name, the string tables of two languages, and the old executable with
+// its load-set and card tables at the folder's top.
+#include <fmt/format.h>
+
+#include "testing/btf_writer.hpp"
+#include "testing/exe_writer.hpp"
+#include "testing/fas_writer.hpp"
+#include "testing/fe_front.hpp"
+#include "testing/ffn_writer.hpp"
+#include "testing/game_data/areas.hpp"
+#include "testing/game_data/paint.hpp"
+#include "testing/sts_writer.hpp"
+#include "testing/vso_assembler.hpp"
+#include "testing/wipe_writer.hpp"
+#include "zvk_formats/name_hash.hpp"
+
+namespace zvk_testing::game_data {
+namespace {
+
+// A dusk sky over a pitch's edge: the title's backdrop.
+Canvas backdrop() {
+    Canvas c(64, 64, {20, 24, 60, 255});
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) c.at(x, y) = mix({18, 22, 70, 255}, {220, 120, 60, 255}, y / 63.0f);
+    c.rect(0, 52, 64, 64, {30, 110, 40, 255});
+    c.disc(48, 14, 5, {250, 240, 200, 255});
+    return c;
+}
+
+// The game's crest: a gold ring on a dark shield, with a second colouring.
+Canvas logo(Rgba ring) {
+    Canvas c(32, 32, {0, 0, 0, 0});
+    c.disc(16, 16, 14, {40, 30, 80, 255});
+    c.disc(16, 16, 10, ring);
+    c.disc(16, 16, 7, {40, 30, 80, 255});
+    return c;
+}
+
+std::vector<std::uint8_t> menu_clips() {
+    fas::Anim idle;
+    idle.name = "Idle";
+    idle.first_frame = 0;
+    idle.end_frame = 30;
+    idle.fps = 30;
+    fas::KeyedChannel sway;
+    sway.bone = 0;
+    sway.keys = {{0, 0, 0}, {100, 0, 0}};
+    sway.times = {0, 30};
+    idle.codecs[0].keyed = {sway};
+    fas::Set set;
+    set.anims = {idle};
+    return fas::write(set);
+}
+
+std::vector<std::uint8_t> menu_triggers() {
+    btf::Trigger step;
+    step.name = "step";
+    step.values = {0.5f};
+    btf::Btf file;
+    file.lists = {{"Idle", {step}}};
+    return btf::write(file);
+}
+
+// The title's resources: backdrop, font, wipe, the menu puppet's clips and
+// a crest chosen by language through the script's own "PickLogo".
+std::vector<std::uint8_t> resources_script() {
+    vso::Assembler a;
+    a.header_word(zvk_formats::flow::name_hash("resources"));
+    a.func("PickLogo").enter(0, 0).cnsti(1).op(zvk_formats::vso::Op::RETI).end();
+    const std::vector<vso::ResourceRecord> records = {
+        {301, "FE_Title", "backdrop", 0, std::nullopt, {}},
+        {302, "Fonts", "menu16", 1, std::nullopt, {}},
+        {303, "FE_Wipes", "fade.wpe", 5, std::nullopt, {}},
+        {304, "FE_Puppets", "Menu", 6, std::nullopt, {}},
+        {305, "FE_Title", "crest", 0, zvk_formats::flow::name_hash("PickLogo"),
+         {{"FE_Title", "crest_us", 0}, {"FE_Title", "crest_fr", 0}}},
+    };
+    vso::resource_data(a, records);
+    return a.bytes();
+}
+
+}  // namespace
+
+void write_frontend(Sink& sink) {
+    const fe_front::Front front = fe_front::build();
+    sink.put("frontend/ScrnLst/game.flo", front.flow);
+    sink.put("frontend/ScrnLst/Screens.lst", front.screens);
+    sink.put("language/INDEX.SDX", front.index);
+    sink.put("language/US/COMMON.STS", front.table);
+    for (const auto& [name, bytes] : front.scripts) {
+        // The session builds its data store from the script so named.
+        const std::string file = name == "data.vso" ? "initialisedatastore.vso" : name;
+        sink.put("frontend/scripts/" + file, bytes);
+    }
+
+    sink.put("frontend/scripts/resources.vso", resources_script());
+    sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", backdrop()));
+    sink.put("frontend/Title/crest.fsh", canvas_bank("crst", logo({230, 190, 60, 255})));
+    sink.put("frontend/Title/crest_us.fsh", canvas_bank("crst", logo({200, 60, 60, 255})));
+    sink.put("frontend/Title/crest_fr.fsh", canvas_bank("crst", logo({60, 90, 210, 255})));
+    sink.put("frontend/Common/Fonts/Latin/menu16.ffn", ffn::write(ffn::face()));
+    const wipe::Mask masks[] = {wipe::solid(0), wipe::solid(128), wipe::solid(255)};
+    sink.put("frontend/Wipes/fade.wpe", wipe::wipe_file(masks));
+    sink.put("frontend/Puppets/Menu.FAS", menu_clips());
+    sink.put("frontend/Puppets/Menu.btf", menu_triggers());
+
+    sts::Table french;
+    french.table = 0;
+    french.strings = {{.id = 1, .text = sts::units("Appuyez sur start")}, {.id = 2, .text = sts::units("Options")}};
+    sink.put("language/FRENCH/COMMON.STS", sts::write(french));
+
+    exe::Game game;
+    std::uint32_t slot = 0;
+    for (const std::string& name : front.load_sets)
+        game.load_sets.push_back({.slot = slot++, .name = name,
+                                  .entries = {{"FE_" + name, fmt::format("frontend\\{}", name)}}});
+    game.cards = exe::card_table();
+    sink.put("ZVK.exe", exe::game_exe(game));
+}
+
+}  // namespace zvk_testing::game_data
