@@ -50,12 +50,8 @@ vm::Result<std::uint32_t> FrontEnd::call(vm::Vm& vm, std::uint32_t hash, std::sp
     }
     if (reply->call) {
         const LayerCall& c = *reply->call;
-        if (c.layer < layers.size() && layers[c.layer].script < vm.scripts.size()) {
-            const vm::Export* e = vm.scripts[layers[c.layer].script].exported(c.function);
-            if (!e || !e->callable) return fail(vm::Error::no_such_export(c.function));
-            auto r = vm.call_addr(*this, e->address, c.args);
-            if (!r) return fail(std::move(r.error()));
-        }
+        if (c.layer < layers.size() && layers[c.layer].script < vm.scripts.size())
+            if (auto r = call_in_layer(vm, c.layer, c.function, c.args); !r) return fail(std::move(r.error()));
     }
     return reply->result;
 }

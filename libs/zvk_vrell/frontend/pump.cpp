@@ -35,9 +35,8 @@ bool takes_port(std::uint32_t flags, std::uint8_t port) {
 
 vm::Result<void> FrontEnd::call_script(vm::Vm& vm, std::size_t script, std::uint32_t key,
                                        std::span<const std::uint32_t> args) {
-    const vm::Export* e = script < vm.scripts.size() ? vm.scripts[script].exported(key) : nullptr;
-    if (!e || !e->callable) return fail(vm::Error::no_such_export(key));
-    auto r = vm.call_addr(*this, e->address, args);
+    if (script >= vm.scripts.size()) return fail(vm::Error::no_such_export(key));
+    auto r = vm.execute(*this, static_cast<std::uint32_t>(script), key, args);
     if (!r) return fail(std::move(r.error()));
     return {};
 }
