@@ -75,7 +75,7 @@ TEST(Discovery, FillsTheTableAsTheScriptsSay) {
     EXPECT_EQ(r.found.at(ScriptKey{0xB, 7}).path, "frontend/Common/Fonts/Latin/f12.ffn");
     EXPECT_EQ(r.paths.at(8), "frontend/Common/Fonts/Ital/f16.ffn");
     // Choices: only an answer in range picks; a failed loader keeps its choices.
-    EXPECT_EQ(*r.chosen, (std::map<ScriptKey, std::size_t>{{{0xA, 3}, 1}, {{0xB, 10}, 0}}));
+    EXPECT_EQ(*r.chosen, (zvk_assets::frontend::ByScript<std::size_t>{{{0xA, 3}, 1}, {{0xB, 10}, 0}}));
     EXPECT_EQ(r.paths.at(3), "frontend/Menu/fr.fsh");
     EXPECT_EQ(r.paths.at(4), "frontend/Menu/own.fsh");
     EXPECT_EQ(r.paths.at(6), "frontend/Menu/own.fsh");
@@ -86,7 +86,7 @@ TEST(Discovery, FillsTheTableAsTheScriptsSay) {
     // Two folders of a package.
     EXPECT_EQ(r.paths.at(9), "one/dup.fsh");
     EXPECT_EQ(r.candidates.at(9), (std::vector<Candidate>{{"one", "one/dup.fsh"}, {"two", "two/dup.fsh"}}));
-    EXPECT_EQ(r.folders, folders);
+    EXPECT_EQ(r.folders, (zvk_assets::frontend::Folders{{"Pk", {"one", "two"}}}));
     EXPECT_EQ(r.by_file.at("pic.fsh"), (std::vector<std::string>{"elsewhere/pic.fsh", "frontend/Menu/pic.fsh"}));
     EXPECT_EQ(r.by_file.at("fade.wpe"), (std::vector<std::string>{"stuff/fade.wpe"}));
 
