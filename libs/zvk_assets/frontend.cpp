@@ -195,9 +195,9 @@ bool Resources::refresh_choices(const Chooser& chooser) const {
     for (const auto& [key, alts] : alternatives) {
         const auto answer = chooser(alts.script_index, alts.choice_key);
         if (!answer || *answer >= alts.found.size()) continue;
-        const auto [it, fresh] = chosen->try_emplace(key, *answer);
-        if (fresh || it->second != *answer) changed = true;
-        it->second = *answer;
+        const auto [slot, fresh] = chosen->try_emplace(key, *answer);
+        if (fresh || *slot != *answer) changed = true;
+        *slot = *answer;
     }
     return changed;
 }

@@ -16,11 +16,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/flat_map.hpp"
 #include "zvk_core/text_hash.hpp"
 
 namespace zvk_assets::frontend {
@@ -37,16 +37,11 @@ using Candidate = std::pair<std::string, std::string>;
 // (script key, resource id).
 using ScriptKey = std::pair<std::uint32_t, std::uint32_t>;
 
-struct ScriptKeyHash {
-    std::size_t operator()(const ScriptKey& key) const noexcept {
-        return std::hash<std::uint64_t>{}((std::uint64_t{key.first} << 32) | key.second);
-    }
-};
-
+// Built once and then read, the tables keyed by numbers are sorted arrays.
 template <class T>
-using ById = std::unordered_map<std::uint32_t, T>;
+using ById = zvk_core::FlatMap<std::uint32_t, T>;
 template <class T>
-using ByScript = std::unordered_map<ScriptKey, T, ScriptKeyHash>;
+using ByScript = zvk_core::FlatMap<ScriptKey, T>;
 // Resource group to its folders, in order.
 using Folders = zvk_core::TextMap<std::vector<std::string>>;
 // Lower-case file name to every path ending in it.
@@ -83,8 +78,7 @@ struct Resources {
     ByScript<std::vector<std::uint32_t>> script_choices;
     Folders folders;
     FileIndex by_file;
-    // Ordered: `refresh_choices` asks the chooser in key order.
-    std::map<ScriptKey, Alternatives> alternatives;
+    ByScript<Alternatives> alternatives;
     // The alternative in use; shared, so that copies of the table agree.
     std::shared_ptr<ByScript<std::size_t>> chosen = std::make_shared<ByScript<std::size_t>>();
 
@@ -103,7 +97,7 @@ struct Resources {
     // `path_in_script` accepting no folder.
     std::optional<std::string> path_of(std::uint32_t script, std::uint32_t id, std::uint8_t column) const;
     std::optional<std::string> texture(const vfs::Vfs& fs, std::string_view group, std::string_view file) const;
-    // Asks the chooser for every entry of `alternatives`, in map order;
+    // Asks the chooser for every entry of `alternatives`, in key order;
     // true when any stored choice changed.
     bool refresh_choices(const Chooser& chooser) const;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "zvk_assets/frontend.hpp"
@@ -27,6 +28,30 @@ std::vector<std::uint32_t> columns(const std::vector<zvk_formats::vso::Resource>
     return out;
 }
 
+// Which entries of a list of keys are the first of their key, and a number
+// for each entry's key, counting the distinct keys.
+struct KeyGroups {
+    std::vector<bool> first;
+    std::vector<std::size_t> group;
+    std::size_t count = 0;
+};
+
+template <class K>
+KeyGroups group_keys(const std::vector<K>& keys) {
+    std::vector<std::pair<K, std::size_t>> order(keys.size());  // a key and where it is, sorted by both
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = {keys[i], i};
+    std::sort(order.begin(), order.end());
+    KeyGroups out{std::vector<bool>(keys.size()), std::vector<std::size_t>(keys.size()), 0};
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        if (n == 0 || order[n - 1].first != order[n].first) {
+            out.first[order[n].second] = true;
+            ++out.count;
+        }
+        out.group[order[n].second] = out.count - 1;
+    }
+    return out;
+}
+
 struct Listed {
     std::size_t number = 0;  // the script's position
     std::uint32_t key = 0;
@@ -46,27 +71,43 @@ Resources Resources::build_in(const vfs::Vfs& fs, std::span<const std::vector<st
             r.by_file[std::move(key)].push_back(std::move(path));
         }
 
-    // Every list first, so that each table is sized once.
+    // Every list first: which resource is the first of its id and of its key
+    // pair is known before the tables are filled, so that each is filled as
+    // one array.
     std::vector<Listed> listed;
-    std::size_t total = 0;
+    std::vector<std::uint32_t> ids;
+    std::vector<ScriptKey> keys;
     for (std::size_t number = 0; number < scripts.size(); ++number) {
         auto vso = zvk_formats::vso::Vso::parse(scripts[number]);
         if (!vso) continue;
         auto list = vso->resources();
         if (!list) continue;
-        total += list->size();
+        for (const auto& res : *list) {
+            ids.push_back(res.id);
+            keys.emplace_back(vso->header_word, res.id);
+        }
         listed.push_back({number, vso->header_word, std::move(*list)});
     }
-    r.paths.reserve(total);
-    r.kinds.reserve(total);
-    r.choices.reserve(total);
-    r.found.reserve(total);
-    r.script_choices.reserve(total);
+    const KeyGroups by_id = group_keys(ids), by_key = group_keys(keys);
 
+    std::vector<std::pair<std::uint32_t, std::string>> paths;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kinds;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> choices;
+    std::vector<std::pair<std::uint32_t, std::vector<Candidate>>> candidates;
+    std::vector<std::pair<ScriptKey, Found>> found;
+    std::vector<std::pair<ScriptKey, std::vector<std::uint32_t>>> script_choices;
+    std::vector<bool> has_path(by_id.count);
+    paths.reserve(by_id.count);
+    kinds.reserve(by_id.count);
+    choices.reserve(by_id.count);
+    found.reserve(by_key.count);
+    script_choices.reserve(by_key.count);
+    std::size_t seq = 0;
     for (const Listed& script : listed) {
         const auto number = static_cast<std::uint32_t>(script.number);
         const auto& list = script.resources;
         for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::size_t at = seq++;
             const auto& res = list[i];
             std::string_view package = res.name, name = res.second;
             std::uint32_t kind = kind_of(res.carried);
@@ -90,24 +131,32 @@ Resources Resources::build_in(const vfs::Vfs& fs, std::span<const std::vector<st
                     }
                 }
             }
-            const auto [own, new_key] = r.script_choices.try_emplace(sk);
-            if (new_key) own->second = columns(list, i);
-            if (const auto [first, new_id] = r.choices.try_emplace(res.id); new_id)
-                first->second = new_key ? own->second : columns(list, i);
-            r.kinds.try_emplace(res.id, kind);
+            const bool first_key = by_key.first[at], first_id = by_id.first[at];
+            if (first_key) script_choices.emplace_back(sk, columns(list, i));
+            if (first_id) {
+                choices.emplace_back(res.id, first_key ? script_choices.back().second : columns(list, i));
+                kinds.emplace_back(res.id, kind);
+            }
 
             // Only the first of a key pair, and the first found of an id, are kept.
-            const bool keep_found = !r.found.contains(sk), keep_path = !r.paths.contains(res.id);
-            if (!keep_found && !keep_path) continue;
+            const bool keep_path = !has_path[by_id.group[at]];
+            if (!first_key && !keep_path) continue;
             Found f = resolve(fs, r.folders, r.by_file, package, name, kind);
             f.name = zvk_core::ascii_lower(name);
             if (f.path && keep_path) {
-                r.paths.emplace(res.id, *f.path);
-                if (f.candidates.size() >= 2) r.candidates.emplace(res.id, f.candidates);
+                has_path[by_id.group[at]] = true;
+                paths.emplace_back(res.id, *f.path);
+                if (f.candidates.size() >= 2) candidates.emplace_back(res.id, f.candidates);
             }
-            if (keep_found) r.found.emplace(sk, std::move(f));
+            if (first_key) found.emplace_back(sk, std::move(f));
         }
     }
+    r.paths = ById<std::string>(std::move(paths));
+    r.kinds = ById<std::uint32_t>(std::move(kinds));
+    r.choices = ById<std::vector<std::uint32_t>>(std::move(choices));
+    r.candidates = ById<std::vector<Candidate>>(std::move(candidates));
+    r.found = ByScript<Found>(std::move(found));
+    r.script_choices = ByScript<std::vector<std::uint32_t>>(std::move(script_choices));
     return r;
 }
 
