@@ -45,8 +45,8 @@ TEST(Discovery, FillsTheTableAsTheScriptsSay) {
         {1, 2, 3},  // does not read, and still takes number 1
         script(0xB, {res(1, "Any", "FADE.wpe", 5), res(7, "A_Fonts", "f12", 1),
                      res(8, "ItalFonts", "f16", 1), chosen(10, 0x555, two)}),
-        // Resource 12 is first found in the last script, and the first
-        // script's second resource 13 is not kept.
+        // Resource 12 is first found in the last script; of script 0xC's
+        // two resources 13 only the first is kept.
         script(0xC, {res(12, "FE_Menu", "missing", 0), res(13, "FE_Menu", "pic", 0), res(13, "FE_Menu", "us", 0)}),
         script(0xD, {res(12, "FE_Menu", "own", 0)}),
     };
