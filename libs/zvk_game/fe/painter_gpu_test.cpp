@@ -9,12 +9,9 @@
 #include <algorithm>
 #include <set>
 
-#include "testing/game_data/areas.hpp"
-#include "testing/game_data/sink.hpp"
+#include "testing/game_data/title_session.hpp"
 #include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
-#include "zvk_frontend/disc/fonts.hpp"
-#include "zvk_frontend/session/flow.hpp"
 #include "zvk_game/fe/texture_ids.hpp"
 
 namespace {
@@ -28,37 +25,21 @@ using Rgba = std::array<int, 4>;
 class PainterGpu : public zvk_render::testing::RenderTest {
 protected:
     zvk_testing::TempDir dir;
-    std::optional<zvk_assets::vfs::Vfs> vfs;
-    std::optional<zvk_frontend::session::Flow> flow;
-    std::optional<zvk_text::FontList> fonts;
-    std::shared_ptr<zvk_frontend::disc::Disc> disc;
+    std::unique_ptr<zvk_testing::game_data::TitleSession> session;
+    zvk_frontend::session::Flow* flow = nullptr;
+    zvk_frontend::disc::Disc* disc = nullptr;
     std::optional<Painter> painter;
     zvk_vrell::draw::DrawList title;
 
-    // The synthetic front end at its title, a few frames in, with the
-    // fixture pack's vector fonts.
     void SetUp() override {
         RenderTest::SetUp();
         if (HasFatalFailure()) return;
-        zvk_testing::game_data::Sink sink(dir.path());
-        zvk_testing::game_data::write_frontend(sink);
-        zvk_testing::game_data::write_fe_packs(sink);
-        ASSERT_TRUE(sink.status());
-        auto opened = zvk_assets::vfs::Vfs::open(dir.path());
-        ASSERT_TRUE(opened) << opened.error().text();
-        vfs = std::move(*opened);
-        const std::filesystem::path exe[] = {dir.path() / "ZVK.exe"};
-        auto started = zvk_frontend::session::start_flow_in(*vfs, exe, "Title", std::nullopt);
-        ASSERT_TRUE(started) << started.error();
-        flow = std::move(*started);
-        auto list = zvk_text::FontList::read(dir.path() / "packs/test.frontend/fonts.txt");
-        ASSERT_TRUE(list);
-        fonts = std::move(*list);
-        disc = zvk_frontend::disc::Disc::shared(*vfs, flow->resources,
-                                                zvk_frontend::disc::font_files(*vfs, flow->resources), std::nullopt,
-                                                &*fonts);
-        for (int i = 0; i < 3; ++i) flow->manager.frame(flow->host, flow->vm);
-        title = flow->draw(disc);
+        auto made = zvk_testing::game_data::title_session(dir.path());
+        ASSERT_TRUE(made) << made.error();
+        session = std::move(*made);
+        flow = &session->flow;
+        disc = session->disc.get();
+        title = session->title;
         ASSERT_EQ(title.sprites.size(), 2u);
         ASSERT_EQ(title.texts.size(), 1u);
         painter = Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm);
@@ -66,6 +47,7 @@ protected:
 
     void TearDown() override {
         painter.reset();
+        session.reset();
         RenderTest::TearDown();
     }
 
