@@ -53,8 +53,9 @@ std::string title_source(const Options& options) {
     code += sprite(202, kPort0 | (backdrop ? kSized : 0),
                    (backdrop ? sized(512, 512) : "") + handler(Accept, "go") + handler(PreTransition, "pre") +
                        handler(PostTransition, "post"),
-                   options.title_backdrop);
-    code += sprite(203, crest ? kSized : 0, crest ? placed(192, 120) + sized(128, 128) : "", options.title_crest);
+                   options.title_backdrop, backdrop ? kCopy : 0);
+    code += sprite(203, crest ? kSized : 0, crest ? placed(192, 120) + sized(128, 128) : "", options.title_crest,
+                   crest ? kAlpha : 0);
     // The text last, so that it is drawn over the pictures.
     code += fmt::format("    .tag TEXT\n    .word 1 {} 0 0 201 0\n{}    .word 1\n", options.title_font,
                         options.title_font != 0 ? placed(200, 420) : "");

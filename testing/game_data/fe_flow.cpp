@@ -48,7 +48,7 @@ std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t 
     text += sprite(id + 1, kPort0 | kSized,
                    sized(512, 512) + (leaves ? handler(Accept, "go") : "") + handler(PreTransition, "pre") +
                        handler(PostTransition, "post") + chunks,
-                   picture);
+                   picture, kCopy);
     return text + "    .word 1\n    .word 0\n";
 }
 

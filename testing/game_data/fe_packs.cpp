@@ -64,9 +64,10 @@ std::string layout_text(std::string layer, std::vector<layouts::ObjectLayout> ob
     return l.to_ron();
 }
 
-// The title's pictures four times the disc's size: the backdrop, the crest
-// the French front end shows (wider than the disc's, so it keeps its shape
-// on screen), the plain crest, and the English one, whose file is broken.
+// The title's pictures four times the disc's size: the backdrop at the
+// screen's 4:3, the crest the French front end shows (wider than the
+// disc's, so it keeps its shape on screen), the plain crest, and the
+// English one, whose file is broken.
 void write_frontend_pack(Sink& sink) {
     const std::string pack = "packs/test.frontend/";
     sink.put_text(pack + "pack.ron", pack_ron({.id = "test.frontend", .name = "Remastered front end"}));
@@ -76,7 +77,7 @@ void write_frontend_pack(Sink& sink) {
                   "crest.png = frontend/title/crest.fsh\n"
                   "crest_fr.png = frontend/title/crest_fr.fsh\n"
                   "crest_us.png = frontend/title/crest_us.fsh\n");
-    sink.put(pack + "textures/backdrop.png", png_of(title_backdrop(256, true)));
+    sink.put(pack + "textures/backdrop.png", png_of(title_backdrop(256, 192, true)));
     sink.put(pack + "textures/crest.png", png_of(title_crest(128, 128, {230, 190, 60, 255})));
     sink.put(pack + "textures/crest_fr.png", png_of(title_crest(160, 128, {60, 90, 210, 255})));
     sink.put(pack + "textures/crest_us.png", broken_png(title_crest(128, 128, {200, 60, 60, 255})));

@@ -84,7 +84,7 @@ void write_frontend(Sink& sink) {
     }
 
     sink.put("frontend/scripts/resources.vso", resources_script());
-    sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", title_backdrop(64, false)));
+    sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", title_backdrop(64, 64, false)));
     sink.put("frontend/Title/crest.fsh", canvas_bank("crst", title_crest(32, 32, {230, 190, 60, 255})));
     sink.put("frontend/Title/crest_us.fsh", canvas_bank("crst", title_crest(32, 32, {200, 60, 60, 255})));
     sink.put("frontend/Title/crest_fr.fsh", canvas_bank("crst", title_crest(32, 32, {60, 90, 210, 255})));
