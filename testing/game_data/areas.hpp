@@ -55,6 +55,15 @@ void write_challenge(Sink& sink);
 // tables.
 void write_frontend(Sink& sink);
 
+// The front end's packs: "packs/test.frontend" with remastered title
+// pictures ("textures/textures.txt": one of other proportions, one broken),
+// a "fonts.txt" of DejaVu faces and a "screens" folder (layouts, "images/"
+// with numbered variants, "crops.ron") whose title layout hides the crest;
+// "packs/test.screens" with layouts of its own below it; the gameplay pack
+// "packs/test.rules"; and the profiles "fe-packs.ron" (the two front-end
+// packs on, the rules off) and "fe-rules.ron" (all three on) at the top.
+void write_fe_packs(Sink& sink);
+
 // The cutscene "testcs" in root/cs/testcs/ with its Lobbet model.
 void write_cutscenes(Sink& sink);
 
@@ -85,6 +94,9 @@ std::vector<sound_data::SpeechFile> write_speech_banks(Sink& sink);
 // scripts, height map and spline files, the front end's height map, and the
 // ordinary match folder "skyhp".
 void write_match(Sink& sink);
+
+// England's "teamdescription.txt", which names its special move's cutscene.
+void write_team_descriptions(Sink& sink);
 
 // The match effects: texture groups, effect blocks and goal settings in
 // the effect folders of "sum_fe" and "hoopnorm".

@@ -12,11 +12,13 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_viewer(sink);
     write_audio(sink);
     write_match(sink);
+    write_team_descriptions(sink);
     write_effects(sink);
     write_hud(sink);
     write_challenge(sink);
     write_cutscenes(sink);
     write_frontend(sink);
+    write_fe_packs(sink);
     return sink.status();
 }
 
