@@ -396,6 +396,19 @@ TEST_F(FeMatchRun, AComputerMatchWritesItsScores72FramesAfterItsEnd) {
     EXPECT_EQ(h->all_printed().find("WINCHECK"), std::string::npos);
 }
 
+TEST_F(FeMatchRun, AFailedLogWriteIsToldAndTheScoresStillWritten) {
+    env.set("ZVK_NO_CUTSCENES", "1");
+    env.set("ZVK_SEEKER_GAME", "1");
+    dir.write("library", "a file where the library folder should be");
+    auto h = harness();
+    h->start(1);
+    ASSERT_NE(run_to_end(*h), 0u);
+    const auto* written = h->step_until([](const zvk_testing::fematch::Frame& f) { return !f.writes.empty(); }, 200);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->printed.rfind("match log: ", 0), 0u) << written->printed;
+    EXPECT_EQ(written->requests.size(), 1u);
+}
+
 TEST_F(FeMatchRun, EndCutscenesComeFirstThenTheScores) {
     env.set("ZVK_SEEKER_GAME", "1");
     auto h = harness({{"root/CCSCLI/CSCrowd.cli", std::string(kTables)}});
@@ -472,12 +485,18 @@ TEST_F(FeMatchRun, APassingChallenge) {
     ch.phase = zvk_sim::challenge::Phase::Done;
     ch.yellows = 1, ch.misses = 2, ch.plain_goals = 3, ch.spare = 4, ch.wild_throws = 5;
     ch.count = 6;
+    ch.ticks = 300;
+    env.set("ZVK_FLOW_LOG", "");
     const std::uint64_t done = h->step().number;
     const auto* written = h->step_until([](const auto& f) { return !f.writes.empty(); }, 100);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->number, done + 72);
     const float time = ch.time();
-    EXPECT_EQ(written->printed, fmt::format("cpass: Done in {} s (6 passes)\n", zvk_core::fixed(time, 2)));
+    EXPECT_EQ(written->printed, fmt::format("cpass: Done in {} s (6 passes)\n"
+                                            "challenge end: Challenge_Time Some({}) CurrentChallengeNum Some(3) "
+                                            "PassTime None\n",
+                                            zvk_core::fixed(time, 2), zvk_core::debug(time)));
+    EXPECT_GT(time, 12.0f);
     EXPECT_EQ(written->writes, (std::vector<std::pair<std::string, std::uint32_t>>{
                                    {"Challenge_Time", std::bit_cast<std::uint32_t>(time)},
                                    {"score", std::bit_cast<std::uint32_t>(5.0f + 20 + 30 + 120 + 75)}}));
