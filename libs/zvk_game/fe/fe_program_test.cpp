@@ -120,8 +120,12 @@ TEST_F(FeCommand, TheScreenIsFittedAtFourThreeUnlessStretched) {
         ASSERT_TRUE(picture) << picture.error();
         const std::string at = c.size + " " + c.stretch.value_or("unset");
         EXPECT_FALSE(black(pixel(*picture, c.x, c.y))) << at;
-        if (c.across && c.x > 0) EXPECT_TRUE(black(pixel(*picture, c.x - 1, c.y))) << at;
-        if (!c.across) EXPECT_TRUE(black(pixel(*picture, c.x, c.y - 1))) << at;
+        if (c.across && c.x > 0) {
+            EXPECT_TRUE(black(pixel(*picture, c.x - 1, c.y))) << at;
+        }
+        if (!c.across) {
+            EXPECT_TRUE(black(pixel(*picture, c.x, c.y - 1))) << at;
+        }
     }
 }
 
