@@ -8,8 +8,6 @@ namespace zvk_game::options {
 
 namespace {
 
-float stored(float level) { return std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f; }
-
 float taken(float level) { return std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f; }
 
 bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
@@ -30,9 +28,9 @@ bool take(std::span<const VolumeEvent> changes, zvk_settings::Sound& volumes, zv
         return std::any_of(changes.begin(), changes.end(), [&](const VolumeEvent& e) { return e.channel == channel; });
     };
     if (has(kSpeech) && has(kEffects) && has(kMusic)) {
-        host.set_datastore_u32(vm.memory, kSpeechEntry, std::bit_cast<std::uint32_t>(stored(volumes.speech)));
-        host.set_datastore_u32(vm.memory, kEffectsEntry, std::bit_cast<std::uint32_t>(stored(volumes.effects)));
-        host.set_datastore_u32(vm.memory, kMusicEntry, std::bit_cast<std::uint32_t>(stored(volumes.music)));
+        host.set_datastore_u32(vm.memory, kSpeechEntry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(volumes.speech)));
+        host.set_datastore_u32(vm.memory, kEffectsEntry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(volumes.effects)));
+        host.set_datastore_u32(vm.memory, kMusicEntry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(volumes.music)));
         return false;
     }
     const zvk_settings::Sound before = volumes;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "zvk_game/fe/start.hpp"
 #include "zvk_settings/settings.hpp"
 #include "zvk_vrell/frontend/engine_event.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
@@ -19,7 +20,8 @@ namespace zvk_game::options {
 inline constexpr std::uint8_t kSpeech = 1, kEffects = 2, kMusic = 3;
 
 // Data-store entries of the levels, each the raw bits of an f32.
-inline constexpr std::uint32_t kSpeechEntry = 0xC1A1827B, kEffectsEntry = 0xB152B5C4, kMusicEntry = 0x4D804136;
+inline constexpr std::uint32_t kSpeechEntry = fe::speech_level_entry, kEffectsEntry = fe::effects_level_entry,
+                               kMusicEntry = fe::music_level_entry;
 
 struct VolumeEvent {
     std::uint8_t channel = 0;

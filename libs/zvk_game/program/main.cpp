@@ -12,6 +12,7 @@
 #include "zvk_game/fe/command.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
+#include "zvk_game/live/live.hpp"
 #include "zvk_game/movie/movie.hpp"
 #include "zvk_game/online/command.hpp"
 #include "zvk_game/packs/cli.hpp"
@@ -61,7 +62,7 @@ const Command commands[] = {
     {"textures", [](const Args& args, Vfs& vfs) { textures::textures(args, vfs); }},
     {"fe", [](const Args& args, Vfs& vfs) { fe::fe(args, vfs); }},
     {"screen", nullptr},
-    {"frontend", nullptr},
+    {"frontend", [](const Args& args, Vfs& vfs) { live::frontend(args, vfs); }},
     {"cutscene", [](const Args& args, Vfs& vfs) { cutscene::shot(args, vfs); }},
     {"movie", [](const Args& args, Vfs& vfs) { movie::movie(args, vfs); }},
     {"pads", [](const Args& args, Vfs&) { gamepad::diagnose(gamepad::diagnose_seconds(args.time)); }},
