@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include <SDL2/SDL_mouse.h>
 #include <gtest/gtest.h>
 
 #include "testing/game_data/game_data.hpp"
@@ -15,6 +16,7 @@
 #include "zvk_frontend/disc/fonts.hpp"
 #include "zvk_game/live/live.hpp"
 #include "zvk_game/options/volumes.hpp"
+#include "zvk_game/play/controls.hpp"
 
 namespace {
 
@@ -241,6 +243,34 @@ TEST(LiveKeys, HeldWordsAndMovieSkips) {
     g.live->window_event(loop, key(SDL_SCANCODE_F12, true));
     EXPECT_TRUE(g.live->shot_wanted);
     EXPECT_FALSE(loop.exiting());
+}
+
+TEST(LiveKeys, AMatchTakesKeysAndMouseButtons) {
+    Game g;
+    zvk_game::play::EventLoop loop;
+    zvk_game::play::WindowEvent mouse;
+    mouse.kind = zvk_game::play::WindowEvent::Kind::MouseButton;
+    mouse.button = SDL_BUTTON_LEFT;
+    mouse.pressed = true;
+    g.live->window_event(loop, mouse);  // no match: nothing to take it
+    g.post(ev::InitMatch{true});
+    g.live->tick();
+    ASSERT_TRUE(g.live->run);
+    const auto& controls = g.live->run->controls[0];
+    g.live->window_event(loop, mouse);
+    EXPECT_TRUE(controls.held.contains(11));
+    EXPECT_TRUE(controls.pressed.contains(11));
+    mouse.pressed = false;
+    g.live->window_event(loop, mouse);
+    EXPECT_FALSE(controls.held.contains(11));
+    const auto down = *zvk_game::controls::key_id(SDL_SCANCODE_DOWN);
+    g.live->window_event(loop, key(SDL_SCANCODE_DOWN, true));
+    EXPECT_TRUE(controls.held.contains(down));
+    // Let go during a cutscene: the match hears the release too.
+    g.live->cutscene_on = true;
+    g.live->window_event(loop, key(SDL_SCANCODE_DOWN, false));
+    EXPECT_FALSE(controls.held.contains(down));
+    EXPECT_FALSE(g.live->held[live::kWordDown]);
 }
 
 TEST(LiveKeys, ACutsceneTakesPressesAndLetsReleasesThrough) {

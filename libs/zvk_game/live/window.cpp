@@ -13,6 +13,8 @@
 #include "zvk_game/fe/painter.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/live/live.hpp"
+#include "zvk_game/live/match_view.hpp"
+#include "zvk_game/play/controls.hpp"
 #include "zvk_game/play/surface.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_game/tools/window_surface.hpp"
@@ -98,7 +100,11 @@ void Live::window_event(play::EventLoop& loop, const play::WindowEvent& event) {
             return;
         case Kind::CloseRequested: loop.exit(); return;
         case Kind::Key: key(event); return;
-        case Kind::MouseButton: return;
+        case Kind::MouseButton:
+            // The buttons count only in a match, as key ids 11 to 13.
+            if (run)
+                if (const auto id = controls::mouse_id(event.button)) run->controls[0].set(*id, event.pressed);
+            return;
         case Kind::RedrawRequested: redraw(loop); return;
     }
 }
@@ -122,6 +128,8 @@ void Live::key(const play::WindowEvent& event) {
     }
     if (event.key == SDL_SCANCODE_UNKNOWN) return;
     if (const auto w = word(event.key)) held[*w] = event.pressed;
+    if (run)
+        if (const auto id = controls::key_id(event.key)) run->controls[0].set(*id, event.pressed);
 }
 
 void Live::scheduled_keys(double seconds) {
@@ -130,7 +138,11 @@ void Live::scheduled_keys(double seconds) {
         if (key == SDL_SCANCODE_F12) shot_wanted = true;
         else if (playing) skip_movie = true;
         else if (cutscene_on) skip_cutscene = true;
-        else pending_word = word(key);
+        else {
+            pending_word = word(key);
+            if (run)
+                if (const auto id = controls::key_id(key)) run->controls[0].timed.push_back({*id, 8});
+        }
     }
 }
 
@@ -170,9 +182,11 @@ void Live::redraw(play::EventLoop& loop) {
     const float fraction = static_cast<float>(std::chrono::duration<double>(carry).count() / kTickSeconds);
     const zvk_vrell::draw::DrawList list = zvk_vrell::draw::DrawList::blend(draw_now, draw_before, fraction);
     const gpu::TextureView view = frame->texture.create_view();
+    std::optional<fe::MatchView> shown_match;
+    if (run) shown_match.emplace(match_view(*run, std::chrono::duration<double>(carry).count() / (1.0 / 24), flow.host.paused));
     s.painter->paint(s.gpu, view, s.depth, s.configuration.width, s.configuration.height,
                      std::chrono::duration<double>(now() - started).count(), list, flow.host, *disc,
-                     fe::flag_store(flow.host, flow.vm), nullptr);
+                     fe::flag_store(flow.host, flow.vm), shown_match ? &*shown_match : nullptr);
     present(loop, *frame, quitting);
 }
 

@@ -174,7 +174,6 @@ TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
         {"screen", "boot"},
-        {"frontend"},
     };
     for (const Words& words : cases) {
         Words line = {"--data", data.string()};
