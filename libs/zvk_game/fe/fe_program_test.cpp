@@ -4,13 +4,17 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "testing/game_data/suite.hpp"
+#include "testing/pack_writer.hpp"
+#include "testing/png_writer.hpp"
 #include "testing/run_command.hpp"
+#include "zvk_core/rust_fmt.hpp"
 #include "zvk_game/fe/command.hpp"
 
 namespace {
@@ -150,6 +154,41 @@ TEST_F(FeCommand, ThePacksReplacementPicturesShowInPlaceOfTheDiscs) {
                 }
         }
     EXPECT_GT(changed, 500u);
+}
+
+// A pack "test.over" on top of the fixture's front-end pack, redrawing the
+// French crest in plain green.
+TEST_F(FeCommand, TwoPacksListsAreLaidBottomFirstAndTheTopPackWins) {
+    const fs::path packs = path("packs");
+    fs::create_directories(packs / "test.over" / "textures");
+    fs::create_directory_symlink(data_dir->path() / "packs" / "test.frontend", packs / "test.frontend");
+    std::ofstream(packs / "test.over" / "pack.ron") << zvk_testing::pack_ron({.id = "test.over", .name = "Over"});
+    std::ofstream(packs / "test.over" / "textures" / "textures.txt") << "crest_fr.png = frontend/title/crest_fr.fsh\n";
+    zvk_testing::PngPicture green{.width = 8, .height = 8};
+    for (int i = 0; i < 64; ++i) green.samples.insert(green.samples.end(), {0, 200, 0, 255});
+    const auto png = zvk_testing::write_png(green);
+    std::ofstream(packs / "test.over" / "textures" / "crest_fr.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    const fs::path profile = path("profile.ron");
+    std::ofstream(profile) << "Profile(packs_dir: Some(" << zvk_core::debug_str(packs.string())
+                           << "), packs: [Entry(id: \"test.over\", enabled: true), Entry(id: \"test.frontend\", enabled: true)])\n";
+
+    const fs::path out = path("t.png");
+    std::string line = zvk_testing::program_line(ZVK_GAME_PROGRAM, dir.path(), {{"GPU_VALIDATION", "1"}}) +
+                       " --data " + shell_quoted(data_dir->path().string()) + " --profile " +
+                       shell_quoted(profile.string());
+    for (const std::string& w : fe("title.vso", out, {"--size", "640x480"})) line += " " + shell_quoted(w);
+    const gd::Outcome run = outcome(zvk_testing::run_command("{ " + line + keep_err() + "; }"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string bottom = (packs / "test.frontend" / "textures" / "textures.txt").string();
+    const std::string top = (packs / "test.over" / "textures" / "textures.txt").string();
+    EXPECT_TRUE(has_line(run.err, "4 textures remastered (" + bottom + ", " + top + ")")) << run.err;
+    const auto picture = read_png(out);
+    ASSERT_TRUE(picture) << picture.error();
+    const Rgba middle = pixel(*picture, 320, 172);
+    EXPECT_LE(middle[0], 2);
+    EXPECT_NEAR(middle[1], 200, 2);
+    EXPECT_LE(middle[2], 2);
 }
 
 TEST_F(FeCommand, ScriptNamesMatchInAnyCaseWithEitherSlash) {

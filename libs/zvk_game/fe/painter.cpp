@@ -155,23 +155,25 @@ std::uint64_t Painter::paint(const zvk_render::Gpu& gpu, const gpu::TextureView&
     disc_cursor = cursor;
     for (const std::string& key : dropped) overlay.forget(hash(key));
 
-    std::vector<OverlayQuad> quads = front_quads(gpu, list, front, disc, span, pixels);
+    const std::vector<OverlayQuad>& screen = front_quads(gpu, list, front, disc, span, pixels);
     Scene scene = draw_scene(*this, {gpu, colour, depth, width, height, time, list, front, disc, flags, match, span});
-    if (!scene.quads.empty()) {
-        scene.quads.insert(scene.quads.end(), quads.begin(), quads.end());
-        quads = std::move(scene.quads);
-    }
     const std::optional<std::array<double, 4>> clear =
         scene.drew ? std::nullopt : std::optional<std::array<double, 4>>({0, 0, 0, 0});
-    overlay.draw(gpu, colour, clear, quads);
-    return quads.size();
+    if (scene.quads.empty()) {
+        overlay.draw(gpu, colour, clear, screen);
+        return screen.size();
+    }
+    scene.quads.insert(scene.quads.end(), screen.begin(), screen.end());
+    overlay.draw(gpu, colour, clear, scene.quads);
+    return scene.quads.size();
 }
 
-std::vector<OverlayQuad> Painter::front_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list,
-                                              const zvk_vrell::frontend::FrontEnd& front,
-                                              zvk_frontend::disc::Disc& disc, const Span& span, Pixels pixels) {
-    std::vector<OverlayQuad> out;
-    out.reserve(1 + list.sprites.size() + list.sparks.size() + 16 * list.texts.size());
+const std::vector<OverlayQuad>& Painter::front_quads(const zvk_render::Gpu& gpu,
+                                                     const zvk_vrell::draw::DrawList& list,
+                                                     const zvk_vrell::frontend::FrontEnd& front,
+                                                     zvk_frontend::disc::Disc& disc, const Span& span, Pixels pixels) {
+    std::vector<OverlayQuad>& out = quads_;
+    out.clear();
     // A 3-D view on this screen shows through where the screen leaves the
     // target's alpha at 0.
     if (list.camera)

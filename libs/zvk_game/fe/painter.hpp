@@ -74,8 +74,9 @@ public:
                std::optional<std::array<std::uint32_t, 2>> movie_size, const MoviePicture* picture);
 
     // Step 3 of a paint: the front end's quads for a screen shown over
-    // `span` at `pixels`, uploading what they need.
-    std::vector<zvk_render::overlay::OverlayQuad> front_quads(const zvk_render::Gpu& gpu,
+    // `span` at `pixels`, uploading what they need. The list is the
+    // painter's own, valid until the next call.
+    const std::vector<zvk_render::overlay::OverlayQuad>& front_quads(const zvk_render::Gpu& gpu,
                                                               const zvk_vrell::draw::DrawList& list,
                                                               const zvk_vrell::frontend::FrontEnd& front,
                                                               zvk_frontend::disc::Disc& disc, const Span& span,
@@ -102,7 +103,9 @@ private:
     bool fits(std::uint32_t width, std::uint32_t height) const;
 
     std::uint32_t largest_side_ = 0;  // of a texture the device makes
-    std::u16string characters_;      // one run's, kept so a steady frame allocates little
+    // Kept from frame to frame, so that a steady screen allocates little.
+    std::u16string characters_;  // one run's
+    std::vector<zvk_render::overlay::OverlayQuad> quads_;
 };
 
 }  // namespace zvk_game::fe
