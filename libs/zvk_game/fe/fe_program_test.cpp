@@ -231,10 +231,11 @@ TEST_F(FeCommand, APictureSideBeyondTheDevicesLargestTextureIsTold) {
 
 TEST_F(FeCommand, TextureListsOnTheCommandLine) {
     const fs::path missing = path("nosuch.txt");
-    {
-        const gd::Outcome run = this->run(fe("title.vso", path("a.png"), {"--size", "64x48", "--textures", missing.string()}));
+    fs::create_directories(path("folder"));
+    for (const fs::path& list : {missing, path("folder")}) {
+        const gd::Outcome run = this->run(fe("title.vso", path("a.png"), {"--size", "64x48", "--textures", list.string()}));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(has_line(run.err, missing.string() + ": no such list; the disc's textures are drawn")) << run.err;
+        EXPECT_TRUE(has_line(run.err, list.string() + ": no such list; the disc's textures are drawn")) << run.err;
     }
     {
         const gd::Outcome run =
