@@ -120,8 +120,12 @@ TEST_F(FeCommand, TheScreenIsFittedAtFourThreeUnlessStretched) {
         ASSERT_TRUE(picture) << picture.error();
         const std::string at = c.size + " " + c.stretch.value_or("unset");
         EXPECT_FALSE(black(pixel(*picture, c.x, c.y))) << at;
-        if (c.across && c.x > 0) EXPECT_TRUE(black(pixel(*picture, c.x - 1, c.y))) << at;
-        if (!c.across) EXPECT_TRUE(black(pixel(*picture, c.x, c.y - 1))) << at;
+        if (c.across && c.x > 0) {
+            EXPECT_TRUE(black(pixel(*picture, c.x - 1, c.y))) << at;
+        }
+        if (!c.across) {
+            EXPECT_TRUE(black(pixel(*picture, c.x, c.y - 1))) << at;
+        }
     }
 }
 
@@ -163,7 +167,9 @@ TEST_F(FeCommand, TwoPacksListsAreLaidBottomFirstAndTheTopPackWins) {
     fs::create_directory_symlink(data_dir->path() / "packs" / "test.frontend", packs / "test.frontend");
     std::ofstream(packs / "test.over" / "pack.ron") << zvk_testing::pack_ron({.id = "test.over", .name = "Over"});
     std::ofstream(packs / "test.over" / "textures" / "textures.txt") << "crest_fr.png = frontend/title/crest_fr.fsh\n";
-    zvk_testing::PngPicture green{.width = 8, .height = 8};
+    zvk_testing::PngPicture green;
+    green.width = 8;
+    green.height = 8;
     for (int i = 0; i < 64; ++i) green.samples.insert(green.samples.end(), {0, 200, 0, 255});
     const auto png = zvk_testing::write_png(green);
     std::ofstream(packs / "test.over" / "textures" / "crest_fr.png", std::ios::binary)
