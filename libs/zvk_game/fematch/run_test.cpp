@@ -317,6 +317,18 @@ TEST_F(FeMatchRun, EventsToRequests) {
     const Event shot_then_scene[] = {event(EventKind::Shoot, 3, 0, 0, keeper, 0), event(EventKind::GoalScene, 5, 3, 1)};
     EXPECT_EQ(requests(run, shot_then_scene),
               (std::vector<CsRequest>{{anchor::ScorerToward{pos(keeper), 1}, "Score2", "keeper", {}, 1}}));
+    // A scene after a move of another tick is not the move's; sub 1 is the
+    // scorer's in the cup codes "P" and "Q" only.
+    const Event move_then_later_scene[] = {event(EventKind::UberMove, 9, 0, 0, chaser, 4),
+                                           event(EventKind::GoalScene, 10, 3, 1)};
+    EXPECT_EQ(requests(run, move_then_later_scene).back().name, "Score2");
+    EXPECT_EQ(requests(run, move_then_later_scene).size(), 3u);
+    const Event crowd_scene[] = {event(EventKind::GoalScene, 5, 1, 1)};
+    EXPECT_TRUE(requests(run, crowd_scene).empty());
+    run.match_code = "P";
+    EXPECT_EQ(requests(run, crowd_scene),
+              (std::vector<CsRequest>{{anchor::ScorerToward{pos(keeper), 1}, "Score2", "keeper", {}, 1}}));
+    run.match_code = "H";
     // Another scene of team 1 is the tables' pick for that team.
     const Event picked[] = {event(EventKind::GoalScene, 5, 0, 1)};
     EXPECT_EQ(requests(run, picked), (std::vector<CsRequest>{}));  // the fixture's row has no pick for team 1
