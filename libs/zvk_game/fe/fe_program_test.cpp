@@ -133,11 +133,8 @@ TEST_F(FeCommand, ThePacksReplacementPicturesShowInPlaceOfTheDiscs) {
     const fs::path plain = path("plain.png"), packed = path("packed.png");
     ASSERT_EQ(this->run(fe("title.vso", plain, {"--size", "640x480"})).status, 0);
     // The suite's runs leave the packs off; this one turns on the fixture's.
-    std::string line = zvk_testing::program_line(ZVK_GAME_PROGRAM, dir.path(), {{"GPU_VALIDATION", "1"}}) +
-                       " --data " + shell_quoted(data_dir->path().string()) + " --profile " +
-                       shell_quoted((data_dir->path() / "fe-packs.ron").string());
-    for (const std::string& w : fe("title.vso", packed, {"--size", "640x480"})) line += " " + shell_quoted(w);
-    const gd::Outcome run = outcome(zvk_testing::run_command("{ " + line + keep_err() + "; }"));
+    const gd::Outcome run = run_game(fe("title.vso", packed, {"--size", "640x480"}), {{"GPU_VALIDATION", "1"}},
+                                     "fe-packs.ron");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string list = (data_dir->path() / "packs" / "test.frontend" / "textures" / "textures.txt").string();
     EXPECT_TRUE(has_line(run.err, "4 textures remastered (" + list + ")")) << run.err;
