@@ -164,7 +164,9 @@ TEST_F(FeCommand, TwoPacksListsAreLaidBottomFirstAndTheTopPackWins) {
     fs::create_directory_symlink(data_dir->path() / "packs" / "test.frontend", packs / "test.frontend");
     std::ofstream(packs / "test.over" / "pack.ron") << zvk_testing::pack_ron({.id = "test.over", .name = "Over"});
     std::ofstream(packs / "test.over" / "textures" / "textures.txt") << "crest_fr.png = frontend/title/crest_fr.fsh\n";
-    zvk_testing::PngPicture green{.width = 8, .height = 8};
+    zvk_testing::PngPicture green;
+    green.width = 8;
+    green.height = 8;
     for (int i = 0; i < 64; ++i) green.samples.insert(green.samples.end(), {0, 200, 0, 255});
     const auto png = zvk_testing::write_png(green);
     std::ofstream(packs / "test.over" / "textures" / "crest_fr.png", std::ios::binary)
@@ -232,10 +234,11 @@ TEST_F(FeCommand, APictureSideBeyondTheDevicesLargestTextureIsTold) {
 
 TEST_F(FeCommand, TextureListsOnTheCommandLine) {
     const fs::path missing = path("nosuch.txt");
-    {
-        const gd::Outcome run = this->run(fe("title.vso", path("a.png"), {"--size", "64x48", "--textures", missing.string()}));
+    fs::create_directories(path("folder"));
+    for (const fs::path& list : {missing, path("folder")}) {
+        const gd::Outcome run = this->run(fe("title.vso", path("a.png"), {"--size", "64x48", "--textures", list.string()}));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(has_line(run.err, missing.string() + ": no such list; the disc's textures are drawn")) << run.err;
+        EXPECT_TRUE(has_line(run.err, list.string() + ": no such list; the disc's textures are drawn")) << run.err;
     }
     {
         const gd::Outcome run =
