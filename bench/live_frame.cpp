@@ -1,7 +1,6 @@
-// The live game's frame on the synthetic front end: one frame of the whole
-// game on its menu (no window, no sound), and one paint into 1280 x 720 on
-// the GPU, read back at the end, of its title (the synthetic menu draws
-// nothing). Both share one 41.7 ms step.
+// The live game's frame on the synthetic front end's menu: one frame of
+// the whole game (no window, no sound), and one paint of the menu into
+// 1280 x 720 on the GPU, read back at the end. Both share one 41.7 ms step.
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +24,7 @@ struct Front {
     std::optional<zvk_assets::vfs::Vfs> vfs;
     std::optional<zvk_game::live::Live> live;
 
-    explicit Front(bool at_menu) {
+    Front() {
         if (auto written = zvk_testing::game_data::write_all(dir.path()); !written) fail(written.error());
         vfs = zvk_assets::vfs::Vfs::open(dir.path()).value();
         const std::filesystem::path exe[] = {dir.path() / "ZVK.exe"};
@@ -38,7 +37,7 @@ struct Front {
                      [] { return zvk_game::play::Clock::now(); });
         // Enter on the title, then the menu settles.
         for (int i = 0; i < 3; ++i) live->tick();
-        if (at_menu) live->pending_word = zvk_game::live::kWordAccept;
+        live->pending_word = zvk_game::live::kWordAccept;
         for (int i = 0; i < 40; ++i) live->tick();
     }
     [[noreturn]] static void fail(const std::string& why) {
@@ -47,20 +46,20 @@ struct Front {
     }
 };
 
-Front& front(bool at_menu) {
-    static Front menu(true), title(false);
-    return at_menu ? menu : title;
+Front& menu() {
+    static Front m;
+    return m;
 }
 
 void BM_LiveTick(benchmark::State& state) {
-    zvk_game::live::Live& live = *front(true).live;
+    zvk_game::live::Live& live = *menu().live;
     for (auto _ : state) live.tick();
     std::printf("goal: one frame of the whole game on the menu under 5 ms\n");
 }
 BENCHMARK(BM_LiveTick)->Unit(benchmark::kMillisecond);
 
 void BM_LivePaint1280x720(benchmark::State& state) {
-    zvk_game::live::Live& live = *front(false).live;
+    zvk_game::live::Live& live = *menu().live;
     zvk_render::Gpu& gpu = zvk_bench::shared_gpu();
     zvk_game::fe::Painter painter = zvk_game::fe::Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm);
     const auto target = zvk_render::overlay::OverlayTarget::create(gpu.device, 1280, 720);
@@ -81,7 +80,7 @@ void BM_LivePaint1280x720(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["quads"] = static_cast<double>(quads);
-    std::printf("goal: one paint of the title into 1280 x 720 under 41.7 ms, less the frame's own time\n");
+    std::printf("goal: one paint of the menu into 1280 x 720 under 41.7 ms, less the frame's own time\n");
 }
 BENCHMARK(BM_LivePaint1280x720)->Unit(benchmark::kMillisecond)->UseManualTime();
 
