@@ -43,9 +43,7 @@ void BM_CutsceneFrame(benchmark::State& state) {
     auto renderer = zvk_render::Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
     zvk_testing::TempDir dir;
     auto data = std::move(*zvk_assets::vfs::Vfs::open(dir.path()));
-    auto mesh = models::quad(-1, -1, 1, 1);
-    mesh.joints = std::vector<std::uint16_t>(mesh.positions.size(), 7);
-    const auto model = models::model("actor", {models::old_material("m", std::nullopt)}, {mesh}, kBones);
+    const auto model = models::skinned_quad("actor", kBones);
     const auto skeleton = models::chain(kBones);
 
     cs::Cutscene c;

@@ -39,9 +39,7 @@ void BM_Fe3dPuppets(benchmark::State& state) {
     auto renderer = zvk_render::Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
     zvk_testing::TempDir dir;
     auto data = std::move(*zvk_assets::vfs::Vfs::open(dir.path()));
-    auto mesh = models::quad(-1, -1, 1, 1);
-    mesh.joints = std::vector<std::uint16_t>(mesh.positions.size(), 7);
-    const auto model = models::model("puppet", {models::old_material("m", std::nullopt)}, {mesh}, kBones);
+    const auto model = models::skinned_quad("puppet", kBones);
 
     zvk_game::fe3d::Objects objects;
     zvk_assets::frontend::Resources resources;

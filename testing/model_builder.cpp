@@ -77,6 +77,12 @@ std::array<float, 16> scale(float s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 
 
 std::array<float, 16> translate(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
+zvk_assets::model::Model skinned_quad(std::string name, std::size_t bones) {
+    auto mesh = quad(-1, -1, 1, 1);
+    mesh.joints = std::vector<std::uint16_t>(mesh.positions.size(), 7);
+    return model(std::move(name), {old_material("m", std::nullopt)}, {mesh}, bones);
+}
+
 zvk_formats::skl::Skeleton chain(std::size_t bones) {
     zvk_formats::skl::Skeleton s;
     for (std::size_t i = 0; i < bones; ++i) {
