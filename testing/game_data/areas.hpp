@@ -9,8 +9,8 @@
 
 namespace zvk_testing::game_data {
 
-// The "sum_fe" stadium and its sky, the normal hoop, their texture banks
-// and render stages.
+// The "sum_fe" stadium and its sky, its match script's goal scale and
+// height, the normal hoop, their texture banks and render stages.
 void write_stadium(Sink& sink);
 
 // A stadium's models in its gfx folder `gfx` (ending in "/"): the marked
@@ -55,7 +55,7 @@ void write_challenge(Sink& sink);
 // tables.
 void write_frontend(Sink& sink);
 
-// The cutscene "testcs" in root/cs/testcs/ with its Lobbet model.
+// The cutscenes "testcs" (with its Lobbet model) and "feintro" in root/cs/.
 void write_cutscenes(Sink& sink);
 
 // A short movie of the old format where the front end asks for its intro,

@@ -64,8 +64,13 @@ TEST_F(Fe3dBackdrop, OldStadiumOrPackSceneryWithItsConfiguration) {
         ASSERT_FALSE(b.models.empty()) << c.name;
         EXPECT_EQ(b.models[0].name, "stadium/sum_fe/gfx/sky.fpm") << c.name;
     }
-    // The pack's sky scale grows the sky about the origin.
+    // The hoops stand where the backdrop's match script puts them.
     std::ostringstream log;
+    const auto old = fe3d::load_backdrop(gpu, *renderer, *data, std::nullopt, "stadium/hoopnorm/gfx/singlehoop.fpm", log);
+    ASSERT_EQ(old.hoops.size(), 6u);
+    EXPECT_EQ(old.hoops[0].placement[12], 97.5f);
+    EXPECT_EQ(old.hoops[0].placement[13], 23.75f);
+    // The pack's sky scale grows the sky about the origin.
     const auto b = fe3d::load_backdrop(gpu, *renderer, *data, with_hoops, "stadium/hoopnorm/gfx/singlehoop.fpm", log);
     EXPECT_EQ(b.models[0].placement[0], 2.0f);
     EXPECT_FALSE(b.config->flags);

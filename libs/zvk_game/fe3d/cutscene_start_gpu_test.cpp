@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/cutscene_writer.hpp"
+#include "testing/game_data/game_data.hpp"
 #include "testing/render_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_game/fe3d/cutscene_start.hpp"
@@ -57,6 +58,22 @@ TEST_F(Fe3dCutscene, TellsNotesAndTheStretchedLength) {
         EXPECT_NE(told.find("  note: feintro: clip nowhere not found\n"), std::string::npos) << c.speed << ": " << told;
         EXPECT_TRUE(told.ends_with("cutscene feintro: " + c.length + " s\n")) << c.speed << ": " << told;
     }
+}
+
+TEST_F(Fe3dCutscene, TheGameDatasIntroPlaysOverCarrowAndVask) {
+    zvk_testing::TempDir dir;
+    const auto written = zvk_testing::game_data::write_all(dir.path());
+    ASSERT_TRUE(written) << written.error();
+    auto vfs = zvk_assets::vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    std::ostringstream log;
+    const auto intro = zvk_game::fe3d::open_cutscene(gpu, *renderer, *vfs, "feintro", {"Carrow", "Vask"}, {}, log);
+    ASSERT_TRUE(intro) << log.str();
+    EXPECT_EQ(log.str(), "cutscene feintro: 4.5 s\n");
+    EXPECT_EQ(intro->actors.size(), 2u) << "the two chasers; the camera is a shot";
+    std::vector<std::string> names;
+    for (const auto* e : intro->events_between(-1, intro->played_length())) names.push_back(e->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"CS_SUBT_Intro", "CS_SUBT_Intro_END"}));
 }
 
 TEST_F(Fe3dCutscene, ACutsceneThatDoesNotLoadIsTold) {
