@@ -41,9 +41,19 @@ std::string handler(std::uint32_t event, std::string_view fn) {
     return fmt::format("    .tag OVNT\n    .word {} {}\n", event, h(fn));
 }
 
-std::string sprite(std::uint32_t id, std::uint32_t flags, std::string_view chunks = {}) {
-    return fmt::format("    .tag SPRT\n    .word 0 0 0 0 0 0 0 0 0 0 {} {}\n{}    .word 1\n", id, flags, chunks);
+std::string sprite(std::uint32_t id, std::uint32_t flags, std::string_view chunks = {}, std::uint32_t picture = 0) {
+    return fmt::format("    .tag SPRT\n    .word {} 0 0 0 0 0 0 0 0 0 {} {}\n{}    .word 1\n", picture, id, flags,
+                       chunks);
 }
+
+// Chunks that place an object at (x, y) in screen units, and size it.
+std::string placed(int x, int y) {
+    return fmt::format("    .tag POSX\n    .word {}\n    .tag POSY\n    .word {}\n", x * 65536, y * 65536);
+}
+std::string sized(int w, int h) { return fmt::format("    .tag SIZE\n    .word {} {}\n", w, h); }
+
+// The flag that sizes a sprite by its SIZE chunk, not by its picture.
+constexpr std::uint32_t kSized = 0x10000;
 
 std::string data_source() {
     std::string code = ".header " + h("data") + "\n.func CreateDataStore\n    ENTER 0 16\n";
@@ -68,13 +78,19 @@ std::string bg_source() {
     return code;
 }
 
-std::string title_source() {
+std::string title_source(const Options& options) {
     std::string code = ".header " + h("title") + "\n" + transition_fns();
     code += native_fn("go", "General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
     code += ".data\n.global _LayerData\n    .tag NULL\n    .word 200 0\n";
-    code += "    .tag TEXT\n    .word 1 0 0 0 201 0\n    .word 1\n";
-    code += sprite(202, kPort0, handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post"));
-    code += sprite(203, 0);
+    const bool backdrop = options.title_backdrop != 0, crest = options.title_crest != 0;
+    code += sprite(202, kPort0 | (backdrop ? kSized : 0),
+                   (backdrop ? sized(512, 512) : "") + handler(Accept, "go") + handler(PreTransition, "pre") +
+                       handler(PostTransition, "post"),
+                   options.title_backdrop);
+    code += sprite(203, crest ? kSized : 0, crest ? placed(192, 120) + sized(128, 128) : "", options.title_crest);
+    // The text last, so that it is drawn over the pictures.
+    code += fmt::format("    .tag TEXT\n    .word 1 {} 0 0 201 0\n{}    .word 1\n", options.title_font,
+                        options.title_font != 0 ? placed(200, 420) : "");
     return code + "    .word 1\n    .word 0\n";
 }
 
@@ -114,7 +130,7 @@ Bytes assembled(const std::string& text) {
 std::string source(std::string_view script, const Options& options) {
     if (script == "data") return data_source();
     if (script == "bg") return bg_source();
-    if (script == "title") return title_source();
+    if (script == "title") return title_source(options);
     if (script == "menu") return menu_source(options);
     if (script == "options") return options_source();
     return {};

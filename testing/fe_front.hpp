@@ -29,6 +29,12 @@ inline constexpr std::uint32_t kReadyEntry = 0xB301029B;
 struct Options {
     // Plain sprites added to the menu layer, for the frame's cost.
     std::size_t extra_sprites = 0;
+    // Resources of the title's pictures and text (0: none, so nothing is
+    // drawn for it): the first sprite stretched over the whole screen, the
+    // second a 128-unit square above the middle, the text's font.
+    std::uint32_t title_backdrop = 0;
+    std::uint32_t title_crest = 0;
+    std::uint32_t title_font = 0;
 };
 
 struct Front {

@@ -55,6 +55,14 @@ void write_challenge(Sink& sink);
 // tables.
 void write_frontend(Sink& sink);
 
+// The front end's packs: "packs/test.frontend" with remastered title
+// pictures ("textures/textures.txt": one of other proportions, one broken),
+// a "fonts.txt" of DejaVu faces and a "screens" folder (layouts, "images/"
+// with numbered variants, "crops.ron") whose title layout hides the crest;
+// "packs/test.screens" with layouts of its own below it; and the profile
+// "fe-packs.ron" at the top that turns both on.
+void write_fe_packs(Sink& sink);
+
 // The cutscenes "testcs" (with its Lobbet model) and "feintro" in root/cs/.
 void write_cutscenes(Sink& sink);
 

@@ -11,6 +11,7 @@
 #include "testing/ffn_writer.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/paint.hpp"
+#include "testing/game_data/title_art.hpp"
 #include "testing/sts_writer.hpp"
 #include "testing/vso_assembler.hpp"
 #include "testing/wipe_writer.hpp"
@@ -19,24 +20,8 @@
 namespace zvk_testing::game_data {
 namespace {
 
-// A dusk sky over a pitch's edge: the title's backdrop.
-Canvas backdrop() {
-    Canvas c(64, 64, {20, 24, 60, 255});
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) c.at(x, y) = mix({18, 22, 70, 255}, {220, 120, 60, 255}, y / 63.0f);
-    c.rect(0, 52, 64, 64, {30, 110, 40, 255});
-    c.disc(48, 14, 5, {250, 240, 200, 255});
-    return c;
-}
-
-// The game's crest: a gold ring on a dark shield, with a second colouring.
-Canvas logo(Rgba ring) {
-    Canvas c(32, 32, {0, 0, 0, 0});
-    c.disc(16, 16, 14, {40, 30, 80, 255});
-    c.disc(16, 16, 10, ring);
-    c.disc(16, 16, 7, {40, 30, 80, 255});
-    return c;
-}
+// The resources the title layer draws.
+constexpr std::uint32_t kBackdrop = 301, kCrest = 305, kTitleFont = 306;
 
 std::vector<std::uint8_t> menu_clips() {
     fas::Anim idle;
@@ -70,11 +55,12 @@ std::vector<std::uint8_t> resources_script() {
     a.header_word(zvk_formats::flow::name_hash("resources"));
     a.func("PickLogo").enter(0, 0).cnsti(1).op(zvk_formats::vso::Op::RETI).end();
     const std::vector<vso::ResourceRecord> records = {
-        {301, "FE_Title", "backdrop", 0, std::nullopt, {}},
+        {kBackdrop, "FE_Title", "backdrop", 0, std::nullopt, {}},
         {302, "Fonts", "menu16", 1, std::nullopt, {}},
         {303, "FE_Wipes", "fade.wpe", 5, std::nullopt, {}},
         {304, "FE_Puppets", "Menu", 6, std::nullopt, {}},
-        {305, "FE_Title", "crest", 0, zvk_formats::flow::name_hash("PickLogo"),
+        {kTitleFont, "Fonts", "title24", 1, std::nullopt, {}},
+        {kCrest, "FE_Title", "crest", 0, zvk_formats::flow::name_hash("PickLogo"),
          {{"FE_Title", "crest_us", 0}, {"FE_Title", "crest_fr", 0}}},
     };
     vso::resource_data(a, records);
@@ -84,7 +70,8 @@ std::vector<std::uint8_t> resources_script() {
 }  // namespace
 
 void write_frontend(Sink& sink) {
-    const fe_front::Front front = fe_front::build();
+    const fe_front::Front front =
+        fe_front::build({.title_backdrop = kBackdrop, .title_crest = kCrest, .title_font = kTitleFont});
     sink.put("frontend/ScrnLst/game.flo", front.flow);
     sink.put("frontend/ScrnLst/Screens.lst", front.screens);
     sink.put("language/INDEX.SDX", front.index);
@@ -96,11 +83,12 @@ void write_frontend(Sink& sink) {
     }
 
     sink.put("frontend/scripts/resources.vso", resources_script());
-    sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", backdrop()));
-    sink.put("frontend/Title/crest.fsh", canvas_bank("crst", logo({230, 190, 60, 255})));
-    sink.put("frontend/Title/crest_us.fsh", canvas_bank("crst", logo({200, 60, 60, 255})));
-    sink.put("frontend/Title/crest_fr.fsh", canvas_bank("crst", logo({60, 90, 210, 255})));
+    sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", title_backdrop(64, false)));
+    sink.put("frontend/Title/crest.fsh", canvas_bank("crst", title_crest(32, 32, {230, 190, 60, 255})));
+    sink.put("frontend/Title/crest_us.fsh", canvas_bank("crst", title_crest(32, 32, {200, 60, 60, 255})));
+    sink.put("frontend/Title/crest_fr.fsh", canvas_bank("crst", title_crest(32, 32, {60, 90, 210, 255})));
     sink.put("frontend/Common/Fonts/Latin/menu16.ffn", ffn::write(ffn::face()));
+    sink.put("frontend/Common/Fonts/Latin/title24.ffn", ffn::write(ffn::face(true)));
     const wipe::Mask masks[] = {wipe::solid(0), wipe::solid(128), wipe::solid(255)};
     sink.put("frontend/Wipes/fade.wpe", wipe::wipe_file(masks));
     sink.put("frontend/Puppets/Menu.FAS", menu_clips());

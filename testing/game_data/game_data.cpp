@@ -17,6 +17,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_challenge(sink);
     write_cutscenes(sink);
     write_frontend(sink);
+    write_fe_packs(sink);
     return sink.status();
 }
 

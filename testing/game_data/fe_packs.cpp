@@ -1,0 +1,129 @@
+// The front end's packs: "packs/test.frontend" redraws the title in
+// remastered pictures and vector fonts and lays out its screens;
+// "packs/test.screens", below it, holds layouts of its own; the profile
+// "fe-packs.ron" at the folder's top turns both on.
+#include <string>
+#include <vector>
+
+#include "testing/font_fixtures.hpp"
+#include "testing/game_data/areas.hpp"
+#include "testing/game_data/title_art.hpp"
+#include "testing/pack_writer.hpp"
+#include "testing/png_writer.hpp"
+#include "zvk_formats/name_hash.hpp"
+#include "zvk_frontend/crops/file.hpp"
+#include "zvk_frontend/layouts/records.hpp"
+
+namespace zvk_testing::game_data {
+namespace {
+
+namespace layouts = zvk_frontend::layouts;
+
+std::vector<std::uint8_t> png_of(const Canvas& c) {
+    PngPicture p{.width = static_cast<std::uint32_t>(c.width), .height = static_cast<std::uint32_t>(c.height)};
+    p.samples.reserve(c.pixels.size() * 4);
+    for (const Rgba& px : c.pixels) p.samples.insert(p.samples.end(), px.begin(), px.end());
+    return write_png(p);
+}
+
+// A PNG cut off inside its picture data: the loader refuses it.
+std::vector<std::uint8_t> broken_png(const Canvas& c) {
+    std::vector<std::uint8_t> bytes = png_of(c);
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+// A cup badge, its metal by `metal`: bronze, silver, gold.
+Canvas badge(int metal) {
+    constexpr Rgba metals[] = {{176, 110, 60, 255}, {200, 205, 215, 255}, {236, 196, 70, 255}};
+    Canvas c(64, 64, {0, 0, 0, 0});
+    c.disc(32, 32, 30, {30, 26, 50, 255});
+    c.disc(32, 32, 26, metals[metal]);
+    c.line(20, 44, 44, 20, 5, {30, 26, 50, 255});
+    c.disc(44, 20, 5, {250, 250, 240, 255});
+    return c;
+}
+
+// A banner ribbon along the screen's foot.
+Canvas ribbon() {
+    Canvas c(128, 32, {150, 24, 30, 255});
+    c.rect(0, 0, 128, 3, {236, 196, 70, 255});
+    c.rect(0, 29, 128, 32, {236, 196, 70, 255});
+    return c;
+}
+
+std::string layout_text(std::string layer, std::vector<layouts::ObjectLayout> objects,
+                        std::vector<layouts::AddLayout> adds) {
+    layouts::LayerLayout l;
+    l.hash = zvk_formats::flow::name_hash(layer);
+    l.layer = std::move(layer);
+    l.objects = std::move(objects);
+    l.adds = std::move(adds);
+    return l.to_ron();
+}
+
+// The title's pictures four times the disc's size: the backdrop, the crest
+// the French front end shows (wider than the disc's, so it keeps its shape
+// on screen), the plain crest, and the English one, whose file is broken.
+void write_frontend_pack(Sink& sink) {
+    const std::string pack = "packs/test.frontend/";
+    sink.put_text(pack + "pack.ron", pack_ron({.id = "test.frontend", .name = "Remastered front end"}));
+    sink.put_text(pack + "textures/textures.txt",
+                  "# The title screen, redrawn at four times the disc's size.\n"
+                  "backdrop.png = frontend/title/backdrop.fsh\n"
+                  "crest.png = frontend/title/crest.fsh\n"
+                  "crest_fr.png = frontend/title/crest_fr.fsh\n"
+                  "crest_us.png = frontend/title/crest_us.fsh\n");
+    sink.put(pack + "textures/backdrop.png", png_of(title_backdrop(256, true)));
+    sink.put(pack + "textures/crest.png", png_of(title_crest(128, 128, {230, 190, 60, 255})));
+    sink.put(pack + "textures/crest_fr.png", png_of(title_crest(160, 128, {60, 90, 210, 255})));
+    sink.put(pack + "textures/crest_us.png", broken_png(title_crest(128, 128, {200, 60, 60, 255})));
+    sink.put_text(pack + "fonts.txt",
+                  "# The front end's text in DejaVu.\n" +
+                      font_list_text({{"title", dejavu_sans_bold()}, {"menu", dejavu_sans()}}));
+
+    // The title without its crest, with the cup badge (its metal by the
+    // picture's choice: "badge.1.png", "badge.2.png") and the moon cut out
+    // of the backdrop.
+    const std::string screens = pack + "screens/";
+    layouts::ObjectLayout crest{.id = 203, .note = "Crest", .hidden = true};
+    sink.put_text(screens + "title.ron",
+                  layout_text("title", {crest},
+                              {{.name = "Badge", .image = "badge.png", .pos = {24, 24}, .size = {64, 64}},
+                               {.name = "Moon", .image = "crop:moon", .pos = {400, 40}, .size = {64, 64}}}));
+    sink.put(screens + "images/badge.png", png_of(badge(0)));
+    sink.put(screens + "images/badge.1.png", png_of(badge(1)));
+    sink.put(screens + "images/badge.2.png", png_of(badge(2)));
+    zvk_frontend::crops::CropMap crops;
+    crops["moon"] = {.texture = "frontend/title/backdrop.fsh",
+                     .points = {{42, 8}, {54, 8}, {54, 20}, {42, 20}},
+                     .outside = false};
+    sink.put_text(screens + std::string(zvk_frontend::crops::kFileName), zvk_frontend::crops::to_ron(crops));
+}
+
+// Layouts below the front end's: a larger crest (which the upper pack's
+// crest layout replaces whole), the ribbon along the title's foot, and the
+// menu's entries drawn a little closer together.
+void write_screens_pack(Sink& sink) {
+    const std::string pack = "packs/test.screens/";
+    sink.put_text(pack + "pack.ron", pack_ron({.id = "test.screens", .name = "Screen layouts"}));
+    const std::string screens = pack + "screens/";
+    layouts::ObjectLayout crest{.id = 203, .note = "Crest", .scale = 1.25f};
+    sink.put_text(screens + "title.ron",
+                  layout_text("title", {crest},
+                              {{.name = "Ribbon", .image = "ribbon.png", .pos = {192, 470}, .size = {128, 32}}}));
+    sink.put(screens + "images/ribbon.png", png_of(ribbon()));
+    layouts::ObjectLayout second{.id = 302, .offset = {0, -6}}, third{.id = 303, .offset = {0, -12}};
+    sink.put_text(screens + "menu.ron", layout_text("menu", {second, third}, {}));
+}
+
+}  // namespace
+
+void write_fe_packs(Sink& sink) {
+    write_frontend_pack(sink);
+    write_screens_pack(sink);
+    sink.put_text("fe-packs.ron", profile_ron({.packs_dir = "packs",
+                                               .packs = {{"test.frontend", true}, {"test.screens", true}}}));
+}
+
+}  // namespace zvk_testing::game_data

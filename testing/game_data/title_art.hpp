@@ -1,0 +1,17 @@
+#pragma once
+// The title screen's pictures, painted at any size: the disc's banks hold
+// small ones, the front end's pack its remastered ones.
+
+#include "testing/game_data/paint.hpp"
+
+namespace zvk_testing::game_data {
+
+// A dusk sky over a pitch's edge, `side` pixels square; `detailed` adds
+// stars, the far stands' lights and a grain that only a large picture shows.
+Canvas title_backdrop(int side, bool detailed);
+
+// The game's crest, a ring of colour `ring` on a dark shield, `width` by
+// `height` pixels (the shield is round in the smaller side).
+Canvas title_crest(int width, int height, Rgba ring);
+
+}  // namespace zvk_testing::game_data
