@@ -63,6 +63,11 @@ void write_frontend(Sink& sink);
 // "fe-packs.ron" at the top that turns both on.
 void write_fe_packs(Sink& sink);
 
+// The backdrop's pack scenery: "packs/test.frontend/stadiums/sum_fe" with a
+// glTF stadium and stands and its "stadium.ron" (hoops and flags on, the
+// sky grown by 1.5).
+void write_fe_scenery(Sink& sink);
+
 // The cutscenes "testcs" (with its Lobbet model) and "feintro" in root/cs/.
 void write_cutscenes(Sink& sink);
 

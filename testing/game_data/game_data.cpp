@@ -18,6 +18,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_cutscenes(sink);
     write_frontend(sink);
     write_fe_packs(sink);
+    write_fe_scenery(sink);
     return sink.status();
 }
 

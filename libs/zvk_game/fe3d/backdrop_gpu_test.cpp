@@ -85,10 +85,16 @@ TEST_F(Fe3dBackdrop, ChosenSceneryIsTheEnvironmentsElseTheTopPacks) {
     env.set("ZVK_FE_STADIUM", std::nullopt);
     EXPECT_EQ(fe3d::backdrop_scenery(stack), std::nullopt) << "the pack has a scenery for england only";
     zvk_packs::Pack top;
-    top.dir = dir.path() / "packs/fe";
-    const fs::path mine = zvk_testing::write_scenery(top.dir / "stadiums/sum_fe", {"stadium.glb"});
+    top.dir = dir.path() / "packs/test.frontend";
     stack.packs.insert(stack.packs.begin(), top);
-    EXPECT_EQ(fe3d::backdrop_scenery(stack), mine);
+    const auto chosen = fe3d::backdrop_scenery(stack);
+    EXPECT_EQ(chosen, top.dir / "stadiums/sum_fe");
+    std::ostringstream log;
+    const auto b = fe3d::load_backdrop(gpu, *renderer, *data, chosen, "stadium/hoopnorm/gfx/singlehoop.fpm", log);
+    EXPECT_EQ(b.scenery_extra.size(), 1u) << log.str();
+    EXPECT_EQ(b.hoops.size(), 6u);
+    ASSERT_TRUE(b.config);
+    EXPECT_TRUE(b.config->flags);
     env.set("ZVK_FE_STADIUM", "disc");
     EXPECT_EQ(fe3d::backdrop_scenery(stack), fs::path("disc"));
 }
