@@ -35,6 +35,10 @@ std::string_view trim_white_space(std::string_view text);
 // empty.
 std::vector<std::string_view> split_white_space(std::string_view text);
 
+// The lines of `text` split at "\n", each without a "\r" before it; no
+// empty last line after a final "\n".
+std::vector<std::string_view> lines(std::string_view text);
+
 inline std::span<const std::uint8_t> as_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

@@ -37,6 +37,14 @@ TEST(AsciiLower, LeavesNonAsciiAlone) {
     EXPECT_EQ(zvk_core::ascii_lower("Sound/\xC3\x89X.MUS"), "sound/\xC3\x89x.mus");
 }
 
+TEST(Lines, SplitAtNewLinesWithoutTheirReturns) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(zvk_core::lines("a\r\nb\n\nc"), (V{"a", "b", "", "c"}));
+    EXPECT_EQ(zvk_core::lines("a\n"), (V{"a"}));
+    EXPECT_EQ(zvk_core::lines("a\r\r\n\r"), (V{"a\r", ""}));
+    EXPECT_EQ(zvk_core::lines(""), V{});
+}
+
 TEST(WhiteSpace, TrimsAndSplitsAtUnicodeWhiteSpace) {
     // No-break, em and ideographic spaces, next line and tab are white;
     // the zero-width space is not.

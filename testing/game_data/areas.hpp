@@ -99,6 +99,9 @@ std::vector<sound_data::SpeechFile> write_speech_banks(Sink& sink);
 // ordinary match folder "skyhp".
 void write_match(Sink& sink);
 
+// England's "teamdescription.txt", which names its special move's cutscene.
+void write_team_descriptions(Sink& sink);
+
 // The match effects: texture groups, effect blocks and goal settings in
 // the effect folders of "sum_fe" and "hoopnorm".
 void write_effects(Sink& sink);

@@ -12,6 +12,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_viewer(sink);
     write_audio(sink);
     write_match(sink);
+    write_team_descriptions(sink);
     write_effects(sink);
     write_hud(sink);
     write_challenge(sink);

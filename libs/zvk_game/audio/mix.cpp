@@ -31,12 +31,7 @@ std::vector<std::string_view> words(std::string_view line, std::size_t n) {
 Faders read_mix(std::span<const std::uint8_t> bytes) {
     const std::string text = zvk_core::utf8_lossy(bytes);
     Faders out;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (const std::string_view line : zvk_core::lines(text)) {
         const auto w = words(line, 3);
         if (w.size() < 3 || w[0] != "Audio.Mixingdesk.FaderSetValue") continue;
         const std::optional<float> value = zvk_core::parse_f32(w[2]);

@@ -55,22 +55,28 @@ struct Actor {
 
 // How a caller places a cutscene in the world.
 namespace anchor {
-struct None {};
+struct None {
+    bool operator==(const None&) const = default;
+};
 struct Toward {
     Vec3 at{};
     Vec3 toward{};
+    bool operator==(const Toward&) const = default;
 };
 struct ScorerToward {
     Vec3 at{};
     std::size_t team = 0;
+    bool operator==(const ScorerToward&) const = default;
 };
 struct Reoriented {
     std::size_t team = 0;
     std::array<double, 6> hoop_heights{};
+    bool operator==(const Reoriented&) const = default;
 };
 struct SideOn {
     std::size_t team = 0;
     std::array<double, 6> hoop_heights{};
+    bool operator==(const SideOn&) const = default;
 };
 }  // namespace anchor
 using Anchor = std::variant<anchor::None, anchor::Toward, anchor::ScorerToward, anchor::Reoriented, anchor::SideOn>;

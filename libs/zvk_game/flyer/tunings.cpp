@@ -99,14 +99,7 @@ Tunings Tunings::load(const zvk_assets::vfs::Vfs& vfs) {
 
 void Tunings::apply(std::span<const std::uint8_t> text) {
     const std::string decoded = zvk_core::utf8_lossy(text);
-    std::string_view rest = decoded;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        apply_line(*this, line);
-    }
+    for (const std::string_view line : zvk_core::lines(decoded)) apply_line(*this, line);
 }
 
 }  // namespace zvk_game::flyer

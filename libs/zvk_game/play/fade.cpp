@@ -6,22 +6,25 @@ namespace zvk_game::play {
 
 using zvk_sim::world::EventKind;
 
-void Fade::scan(std::span<const zvk_sim::world::Event> events) {
-    const std::size_t first = std::min(index, events.size());
-    const auto fresh = events.subspan(first);
+void scan_goals(std::span<const zvk_sim::world::Event> fresh, std::uint8_t& word, std::uint32_t& counter,
+                bool& kick_off_seen) {
     for (const auto& event : fresh) {
         if (event.kind == EventKind::Goal) {
             const bool by_move = std::any_of(fresh.begin(), fresh.end(), [&](const zvk_sim::world::Event& other) {
                 return (other.kind == EventKind::SpecialMove || other.kind == EventKind::UberMove) &&
                        other.tick == event.tick;
             });
-            word = by_move ? Dark : FadingOut;
+            word = by_move ? Fade::Dark : Fade::FadingOut;
             counter = 0;
             kick_off_seen = false;
-        } else if (event.kind == EventKind::Restart && word != None) {
+        } else if (event.kind == EventKind::Restart && word != Fade::None) {
             kick_off_seen = true;
         }
     }
+}
+
+void Fade::scan(std::span<const zvk_sim::world::Event> events) {
+    scan_goals(events.subspan(std::min(index, events.size())), word, counter, kick_off_seen);
     index = events.size();
 }
 

@@ -17,6 +17,13 @@ namespace zvk_game::play {
 inline constexpr std::uint32_t fade_out_ticks = 18;
 inline constexpr std::uint32_t fade_in_ticks = 12;
 
+// Reads events not seen before into a fade word (0 to 3), its tick counter
+// and the kick-off mark: a goal sets the word to 1 (fading out), or to 2
+// (dark) when a special or uber move of its tick is among `fresh`, and
+// clears the counter and the mark; a kick-off marks a word that is not 0.
+void scan_goals(std::span<const zvk_sim::world::Event> fresh, std::uint8_t& word, std::uint32_t& counter,
+                bool& kick_off_seen);
+
 struct Fade {
     enum Word : std::uint8_t { None = 0, FadingOut = 1, Dark = 2, FadingIn = 3 };
     std::uint8_t word = None;

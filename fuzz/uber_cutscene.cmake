@@ -1,0 +1,1 @@
+zvk_fuzz(uber_cutscene DEPS zvk_game)
