@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "testing/fe_script.hpp"
 #include "testing/flow_writer.hpp"
 #include "testing/screens_writer.hpp"
 #include "testing/sts_writer.hpp"
@@ -17,51 +18,17 @@ namespace {
 
 using zvk_formats::flow::name_hash;
 
-constexpr std::uint32_t kPort0 = 0x80, kSelectable = 0x10;
-enum : std::uint32_t { Selected = 3, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10 };
+using namespace fe_script;
 
-std::string h(std::string_view name) { return fmt::format("{:#010x}", name_hash(name)); }
-
-// A function that calls one native with the given argument lines, each
-// leaving one word ("ADDRF 0\nINDIRI4" is the handler's object).
-std::string native_fn(std::string_view name, std::string_view native, const std::vector<std::string>& args) {
-    std::string code = fmt::format(".func {}\n    ENTER 0 {}\n", name, 4 * args.size());
-    for (const std::string& a : args) code += fmt::format("    {}\n    ARGI\n", a);
-    return code + fmt::format("    ADDRG @{}\n    CALLV\n    RETV\n    END\n", native);
-}
-
-const std::string kSelf = "ADDRF 0\n    INDIRI4";
-
-// The handlers every leaving screen has: it reports its transitions at once.
-std::string transition_fns() {
-    return native_fn("pre", "General_PreTransitionDone", {kSelf}) + native_fn("post", "General_ReadyToExit", {kSelf});
-}
-
-std::string handler(std::uint32_t event, std::string_view fn) {
-    return fmt::format("    .tag OVNT\n    .word {} {}\n", event, h(fn));
-}
-
-std::string sprite(std::uint32_t id, std::uint32_t flags, std::string_view chunks = {}, std::uint32_t picture = 0) {
-    return fmt::format("    .tag SPRT\n    .word {} 0 0 0 0 0 0 0 0 0 {} {}\n{}    .word 1\n", picture, id, flags,
-                       chunks);
-}
-
-// Chunks that place an object at (x, y) in screen units, and size it.
-std::string placed(int x, int y) {
-    return fmt::format("    .tag POSX\n    .word {}\n    .tag POSY\n    .word {}\n", x * 65536, y * 65536);
-}
-std::string sized(int w, int h) { return fmt::format("    .tag SIZE\n    .word {} {}\n", w, h); }
-
-// The flag that sizes a sprite by its SIZE chunk, not by its picture.
-constexpr std::uint32_t kSized = 0x10000;
-
-std::string data_source() {
+std::string data_source(const Options& options) {
     std::string code = ".header " + h("data") + "\n.func CreateDataStore\n    ENTER 0 16\n";
-    for (const std::string& entry : {h("FrameCount"), fmt::format("{:#010x}", kReadyEntry), h("MenuLoadSet")})
+    std::vector<StoreEntry> entries = {{name_hash("FrameCount")}, {kReadyEntry}, {name_hash("MenuLoadSet")}};
+    entries.insert(entries.end(), options.store_entries.begin(), options.store_entries.end());
+    for (const StoreEntry& e : entries)
         code += fmt::format(
-            "    CNSTU4 {}\n    ARGI\n    CNSTI4 0\n    ARGI\n    CNSTI4 1\n    ARGI\n    CNSTI4 4\n    ARGI\n"
+            "    CNSTU4 {:#010x}\n    ARGI\n    CNSTI4 {}\n    ARGI\n    CNSTI4 {}\n    ARGI\n    CNSTI4 {}\n    ARGI\n"
             "    ADDRG @DataStore_CreateEntry\n    CALLV\n",
-            entry);
+            e.hash, e.type, e.count, e.size);
     code += "    RETV\n    END\n";
     code += native_fn("InitialiseDataStore", "DataStore_SetU32",
                       {"CNSTU4 " + h("MenuLoadSet"), "CNSTU4 " + h("SetExtra"), "CNSTI4 0"});
@@ -79,15 +46,16 @@ std::string bg_source() {
 }
 
 std::string title_source(const Options& options) {
-    std::string code = ".header " + h("title") + "\n" + transition_fns();
+    std::string code = ".header " + h("title") + "\n" + transition_fns() + options.title_code;
     code += native_fn("go", "General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
     code += ".data\n.global _LayerData\n    .tag NULL\n    .word 200 0\n";
     const bool backdrop = options.title_backdrop != 0, crest = options.title_crest != 0;
     code += sprite(202, kPort0 | (backdrop ? kSized : 0),
                    (backdrop ? sized(512, 512) : "") + handler(Accept, "go") + handler(PreTransition, "pre") +
                        handler(PostTransition, "post"),
-                   options.title_backdrop);
-    code += sprite(203, crest ? kSized : 0, crest ? placed(192, 120) + sized(128, 128) : "", options.title_crest);
+                   options.title_backdrop, backdrop ? kCopy : 0);
+    code += sprite(203, crest ? kSized : 0, crest ? placed(192, 120) + sized(128, 128) : "", options.title_crest,
+                   crest ? kAlpha : 0);
     // The text last, so that it is drawn over the pictures.
     code += fmt::format("    .tag TEXT\n    .word 1 {} 0 0 201 0\n{}    .word 1\n", options.title_font,
                         options.title_font != 0 ? placed(200, 420) : "");
@@ -95,7 +63,7 @@ std::string title_source(const Options& options) {
 }
 
 std::string menu_source(const Options& options) {
-    std::string code = ".header " + h("menu") + "\n" + transition_fns();
+    std::string code = ".header " + h("menu") + "\n" + transition_fns() + options.menu_code;
     code += native_fn("go", "General_RequestExit", {kSelf, "ADDRG chosen\n    INDIRI4", "CNSTI4 0"});
     for (int k = 0; k < 3; ++k)
         code += fmt::format(".func sel{}\n    ENTER 0 0\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n    RETV\n    END\n",
@@ -128,7 +96,7 @@ Bytes assembled(const std::string& text) {
 }  // namespace
 
 std::string source(std::string_view script, const Options& options) {
-    if (script == "data") return data_source();
+    if (script == "data") return data_source(options);
     if (script == "bg") return bg_source();
     if (script == "title") return title_source(options);
     if (script == "menu") return menu_source(options);

@@ -26,6 +26,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::uint32_t kReadyEntry = 0xB301029B;
 
+// A data-store entry the data script makes.
+struct StoreEntry {
+    std::uint32_t hash = 0;
+    std::uint32_t type = 0;
+    std::uint32_t count = 1;
+    std::uint32_t size = 4;
+};
+
 struct Options {
     // Plain sprites added to the menu layer, for the frame's cost.
     std::size_t extra_sprites = 0;
@@ -35,6 +43,12 @@ struct Options {
     std::uint32_t title_backdrop = 0;
     std::uint32_t title_crest = 0;
     std::uint32_t title_font = 0;
+    // Further functions of the title's and the menu's scripts, as assembly
+    // text (an "__Initialise" among them runs when the layer is built).
+    std::string title_code;
+    std::string menu_code;
+    // Entries the data script makes besides its own.
+    std::vector<StoreEntry> store_entries;
 };
 
 struct Front {

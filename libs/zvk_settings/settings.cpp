@@ -34,7 +34,6 @@ std::optional<std::string> env(const char* name) {
     return std::string(value);
 }
 
-float volume_gain(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
 
 // Reading, group by group. `rec.get` leaves a field that is absent at the
 // default the record starts with.
@@ -168,6 +167,8 @@ std::string_view name(WindowMode mode) {
 }
 
 std::string_view name(Look look) { return look == Look::Original ? "Original" : "Remastered"; }
+
+float volume_gain(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
 
 Gains Sound::gains() const {
     const float m = volume_gain(master);

@@ -51,6 +51,9 @@ struct Gains {
     float speech = 0;
 };
 
+// A volume clamped to 0..1; one that is not a finite number counts as 0.
+float volume_gain(float volume);
+
 // Volumes as the player set them; clamped only when turned into gains.
 struct Sound {
     float master = 1.0f;

@@ -59,8 +59,9 @@ void write_frontend(Sink& sink);
 // pictures ("textures/textures.txt": one of other proportions, one broken),
 // a "fonts.txt" of DejaVu faces and a "screens" folder (layouts, "images/"
 // with numbered variants, "crops.ron") whose title layout hides the crest;
-// "packs/test.screens" with layouts of its own below it; and the profile
-// "fe-packs.ron" at the top that turns both on.
+// "packs/test.screens" with layouts of its own below it; the gameplay pack
+// "packs/test.rules"; and the profiles "fe-packs.ron" (the two front-end
+// packs on, the rules off) and "fe-rules.ron" (all three on) at the top.
 void write_fe_packs(Sink& sink);
 
 // The backdrop's pack scenery: "packs/test.frontend/stadiums/sum_fe" with a

@@ -1,7 +1,9 @@
 // The front end's packs: "packs/test.frontend" redraws the title in
 // remastered pictures and vector fonts and lays out its screens;
-// "packs/test.screens", below it, holds layouts of its own; the profile
-// "fe-packs.ron" at the folder's top turns both on.
+// "packs/test.screens", below it, holds layouts of its own; the gameplay
+// pack "packs/test.rules" sharpens every team's shooting. The profiles at
+// the folder's top: "fe-packs.ron" turns the first two on and the rules
+// off, "fe-rules.ron" all three on.
 #include <string>
 #include <vector>
 
@@ -62,9 +64,10 @@ std::string layout_text(std::string layer, std::vector<layouts::ObjectLayout> ob
     return l.to_ron();
 }
 
-// The title's pictures four times the disc's size: the backdrop, the crest
-// the French front end shows (wider than the disc's, so it keeps its shape
-// on screen), the plain crest, and the English one, whose file is broken.
+// The title's pictures four times the disc's size: the backdrop at the
+// screen's 4:3, the crest the French front end shows (wider than the
+// disc's, so it keeps its shape on screen), the plain crest, and the
+// English one, whose file is broken.
 void write_frontend_pack(Sink& sink) {
     const std::string pack = "packs/test.frontend/";
     sink.put_text(pack + "pack.ron", pack_ron({.id = "test.frontend", .name = "Remastered front end"}));
@@ -74,7 +77,7 @@ void write_frontend_pack(Sink& sink) {
                   "crest.png = frontend/title/crest.fsh\n"
                   "crest_fr.png = frontend/title/crest_fr.fsh\n"
                   "crest_us.png = frontend/title/crest_us.fsh\n");
-    sink.put(pack + "textures/backdrop.png", png_of(title_backdrop(256, true)));
+    sink.put(pack + "textures/backdrop.png", png_of(title_backdrop(256, 192, true)));
     sink.put(pack + "textures/crest.png", png_of(title_crest(128, 128, {230, 190, 60, 255})));
     sink.put(pack + "textures/crest_fr.png", png_of(title_crest(160, 128, {60, 90, 210, 255})));
     sink.put(pack + "textures/crest_us.png", broken_png(title_crest(128, 128, {200, 60, 60, 255})));
@@ -117,13 +120,25 @@ void write_screens_pack(Sink& sink) {
     sink.put_text(screens + "menu.ron", layout_text("menu", {second, third}, {}));
 }
 
+void write_rules_pack(Sink& sink) {
+    const std::string pack = "packs/test.rules/";
+    sink.put_text(pack + "pack.ron",
+                  pack_ron({.id = "test.rules", .name = "Sharp shooters", .version = "1.2.0", .kind = "Gameplay"}));
+    sink.put_text(pack + "tuning/shooting.cli", "# Every team shoots as the best do.\nAI.ShootingSkill 0.9\n");
+}
+
 }  // namespace
 
 void write_fe_packs(Sink& sink) {
     write_frontend_pack(sink);
     write_screens_pack(sink);
-    sink.put_text("fe-packs.ron", profile_ron({.packs_dir = "packs",
-                                               .packs = {{"test.frontend", true}, {"test.screens", true}}}));
+    write_rules_pack(sink);
+    sink.put_text("fe-packs.ron",
+                  profile_ron({.packs_dir = "packs",
+                               .packs = {{"test.rules", false}, {"test.frontend", true}, {"test.screens", true}}}));
+    sink.put_text("fe-rules.ron",
+                  profile_ron({.packs_dir = "packs",
+                               .packs = {{"test.rules", true}, {"test.frontend", true}, {"test.screens", true}}}));
 }
 
 }  // namespace zvk_testing::game_data

@@ -101,8 +101,8 @@ TEST(FePacks, TheTitlesReplacementsReachTheDiscAssets) {
     };
     const Case cases[] = {
         {"frontend/title/backdrop.fsh",
-         "frontend/title/backdrop.fsh: remastered " + (textures / "backdrop.png").string() + " (256x256 for 64x64)\n",
-         1.0f, {64, 64}},
+         "frontend/title/backdrop.fsh: remastered " + (textures / "backdrop.png").string() + " (256x192 for 64x64, other proportions)\n",
+         256.0f / 192.0f, {64, 64}},
         {"frontend/title/crest_fr.fsh",
          "frontend/title/crest_fr.fsh: remastered " + (textures / "crest_fr.png").string() +
              " (160x128 for 32x32, other proportions)\n",

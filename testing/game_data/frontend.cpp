@@ -1,7 +1,7 @@
-// The front end: the screens of testing/fe_front laid out where the game
-// keeps them, a script naming resources of every kind with the files they
-// name, the string tables of two languages, and the old executable with
-// its load-set and card tables at the folder's top.
+// The front end: the game's flow (fe_flow) laid out where the game keeps
+// it, a script naming resources of every kind with the files they name,
+// the string tables of two languages, and the old executable with its
+// load-set and card tables at the folder's top.
 #include <fmt/format.h>
 
 #include "testing/btf_writer.hpp"
@@ -10,6 +10,7 @@
 #include "testing/fe_front.hpp"
 #include "testing/ffn_writer.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/fe_flow.hpp"
 #include "testing/game_data/paint.hpp"
 #include "testing/game_data/title_art.hpp"
 #include "testing/sts_writer.hpp"
@@ -70,8 +71,8 @@ std::vector<std::uint8_t> resources_script() {
 }  // namespace
 
 void write_frontend(Sink& sink) {
-    const fe_front::Front front =
-        fe_front::build({.title_backdrop = kBackdrop, .title_crest = kCrest, .title_font = kTitleFont});
+    const GameFront game = game_front(kBackdrop, kCrest, kTitleFont);
+    const fe_front::Front& front = game.front;
     sink.put("frontend/ScrnLst/game.flo", front.flow);
     sink.put("frontend/ScrnLst/Screens.lst", front.screens);
     sink.put("language/INDEX.SDX", front.index);
@@ -83,7 +84,7 @@ void write_frontend(Sink& sink) {
     }
 
     sink.put("frontend/scripts/resources.vso", resources_script());
-    sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", title_backdrop(64, false)));
+    sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", title_backdrop(64, 64, false)));
     sink.put("frontend/Title/crest.fsh", canvas_bank("crst", title_crest(32, 32, {230, 190, 60, 255})));
     sink.put("frontend/Title/crest_us.fsh", canvas_bank("crst", title_crest(32, 32, {200, 60, 60, 255})));
     sink.put("frontend/Title/crest_fr.fsh", canvas_bank("crst", title_crest(32, 32, {60, 90, 210, 255})));
@@ -99,13 +100,10 @@ void write_frontend(Sink& sink) {
     french.strings = {{.id = 1, .text = sts::units("Appuyez sur start")}, {.id = 2, .text = sts::units("Options")}};
     sink.put("language/FRENCH/COMMON.STS", sts::write(french));
 
-    exe::Game game;
-    std::uint32_t slot = 0;
-    for (const std::string& name : front.load_sets)
-        game.load_sets.push_back({.slot = slot++, .name = name,
-                                  .entries = {{"FE_" + name, fmt::format("frontend\\{}", name)}}});
-    game.cards = exe::card_table();
-    sink.put("ZVK.exe", exe::game_exe(game));
+    exe::Game exe_game;
+    exe_game.load_sets = game.load_sets;
+    exe_game.cards = exe::card_table();
+    sink.put("ZVK.exe", exe::game_exe(exe_game));
 }
 
 }  // namespace zvk_testing::game_data

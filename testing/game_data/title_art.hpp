@@ -6,9 +6,10 @@
 
 namespace zvk_testing::game_data {
 
-// A dusk sky over a pitch's edge, `side` pixels square; `detailed` adds
-// stars, the far stands' lights and a grain that only a large picture shows.
-Canvas title_backdrop(int side, bool detailed);
+// A dusk sky over a pitch's edge, `width` by `height` pixels; `detailed`
+// adds stars, the far stands' lights and a grain that only a large picture
+// shows.
+Canvas title_backdrop(int width, int height, bool detailed);
 
 // The game's crest, a ring of colour `ring` on a dark shield, `width` by
 // `height` pixels (the shield is round in the smaller side).

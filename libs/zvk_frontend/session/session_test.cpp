@@ -56,8 +56,8 @@ TEST(Session, WithoutTheExecutableSaysSoAndStarts) {
     EXPECT_TRUE(s->booted);
     EXPECT_TRUE(s->host.load_sets.empty());
     EXPECT_FALSE(s->host.card_table);
-    ASSERT_EQ(s->script_names.size(), 6u);
-    EXPECT_EQ(s->script_names[1], "frontend/scripts/initialisedatastore.vso");  // name order
+    ASSERT_EQ(s->script_names.size(), 9u);
+    EXPECT_EQ(s->script_names[2], "frontend/scripts/initialisedatastore.vso");  // name order
     // The data store was built by its script.
     EXPECT_TRUE(s->host.datastore_u32(s->vm.memory, zvk_formats::flow::name_hash("FrameCount")));
 
@@ -197,8 +197,11 @@ TEST(Session, CandidateNotesAndTheAcceptedExecutable) {
         auto s = start_flow(vfs, c, std::nullopt);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         ASSERT_TRUE(s);
-        ASSERT_EQ(s->host.load_sets.size(), 3u);
+        // Slots 0 to 30: the front end's three, the match's from 11 on.
+        ASSERT_EQ(s->host.load_sets.size(), 31u);
         for (std::size_t n = 0; n < 3; ++n) EXPECT_EQ(s->host.load_sets[n], s->load_sets[n].hash);
+        EXPECT_EQ(s->host.load_sets[11], zvk_formats::flow::name_hash("Stadium_England"));
+        EXPECT_EQ(s->host.load_sets[5], 0u);
         EXPECT_EQ(s->host.load_sets[0], zvk_formats::flow::name_hash("Common"));
         EXPECT_TRUE(s->host.card_table);
     }

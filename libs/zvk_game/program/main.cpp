@@ -9,6 +9,7 @@
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/commentary/cli.hpp"
 #include "zvk_game/cutscene/shot.hpp"
+#include "zvk_game/fe/command.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
@@ -58,7 +59,7 @@ const Command commands[] = {
     {"play", [](const Args& args, Vfs& vfs) { play::play(args, vfs); }},
     {"online", [](const Args& args, Vfs& vfs) { online::online(args, vfs); }},
     {"textures", [](const Args& args, Vfs& vfs) { textures::textures(args, vfs); }},
-    {"fe", nullptr},
+    {"fe", [](const Args& args, Vfs& vfs) { fe::fe(args, vfs); }},
     {"screen", nullptr},
     {"frontend", nullptr},
     {"cutscene", [](const Args& args, Vfs& vfs) { cutscene::shot(args, vfs); }},

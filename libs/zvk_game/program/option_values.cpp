@@ -39,6 +39,7 @@ std::string_view trim(std::string_view text) {
 
 std::optional<std::uint32_t> read_u32(std::string_view text) { return read_unsigned<std::uint32_t>(text); }
 std::optional<std::uint16_t> read_u16(std::string_view text) { return read_unsigned<std::uint16_t>(text); }
+std::optional<std::uint64_t> read_u64(std::string_view text) { return read_unsigned<std::uint64_t>(text); }
 std::optional<double> read_f64(std::string_view text) {
     const auto value = zvk_core::parse_f64(text);
     if (value && std::isnan(*value)) return std::nullopt;

@@ -16,6 +16,7 @@ namespace zvk_game {
 // character, and within the type's range.
 std::optional<std::uint32_t> read_u32(std::string_view text);
 std::optional<std::uint16_t> read_u16(std::string_view text);
+std::optional<std::uint64_t> read_u64(std::string_view text);
 
 // Decimal notation with optional sign, fraction and exponent, no blanks
 // around. A time may be "inf" (a window run without end), never NaN;

@@ -173,7 +173,7 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"fe", "x.vso"}, {"screen", "boot"},
+        {"screen", "boot"},
         {"frontend"},
     };
     for (const Words& words : cases) {

@@ -63,15 +63,21 @@ Settings load_from(const std::optional<fs::path>& file, std::ostream& log) {
     return *settings;
 }
 
+// Stadium words come from the executable's load sets: a name with a folder
+// separator would reach a file outside the looks folder.
+bool plain_name(std::string_view name) { return name.find_first_of("/\\") == std::string_view::npos; }
+
 }  // namespace
 
 // ZVK_LOOKS first, so that the process-wide stack is not built for nothing.
 std::optional<fs::path> path(std::string_view name) {
+    if (!plain_name(name)) return std::nullopt;
     if (auto file = in_looks_folder(name)) return file;
     return path(name, zvk_packs::current());
 }
 
 std::optional<fs::path> path(std::string_view name, const zvk_packs::Stack& stack) {
+    if (!plain_name(name)) return std::nullopt;
     if (auto file = in_looks_folder(name)) return file;
     if (auto found = stack.look(name)) return found;
     if (!stack.packs.empty()) return stack.packs.front().dir / "looks" / file_name(name);

@@ -20,8 +20,9 @@ using zvk_render::remaster::Settings;
 
 // "{name in ASCII lower case}.ron" in ZVK_LOOKS when that is set (even
 // empty), else the topmost pack's "looks" file, else where the top pack
-// would keep it; nothing without ZVK_LOOKS and packs. The file need not
-// exist. Without a stack, the process-wide one.
+// would keep it; nothing without ZVK_LOOKS and packs, and nothing for a
+// name holding "/" or "\\". The file need not exist. Without a stack, the
+// process-wide one.
 std::optional<std::filesystem::path> path(std::string_view name);
 std::optional<std::filesystem::path> path(std::string_view name, const zvk_packs::Stack& stack);
 

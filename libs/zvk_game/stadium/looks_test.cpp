@@ -52,6 +52,23 @@ TEST(Looks, PathLowersOnlyAsciiLettersAndAsksTheEnvironmentThenThePacks) {
     EXPECT_EQ(zvk_game::looks::path("England", packs.stack), fs::path("england.ron"));
 }
 
+TEST(Looks, ANameWithAFolderSeparatorHasNoLookFile) {
+    Packs packs;
+    // A look file named after ".." or a folder would lie outside the looks folder.
+    packs.dir.write("bottom/x.ron", "(exposure: 3.0)");
+    for (const std::optional<std::string>& looks : {std::optional<std::string>(), std::optional<std::string>("L")}) {
+        packs.env.set("ZVK_LOOKS", looks);
+        for (const char* name : {"../x", "a\\b", "/x", "looks/england"}) {
+            EXPECT_EQ(zvk_game::looks::path(name, packs.stack), std::nullopt) << name;
+            EXPECT_EQ(zvk_game::looks::path(name, zvk_packs::Stack{}), std::nullopt) << name;
+        }
+    }
+    packs.env.set("ZVK_LOOKS", (packs.dir.path() / "bottom" / "looks").string());
+    EXPECT_EQ(zvk_game::looks::load("../x", packs.stack, packs.log), Settings{});
+    EXPECT_EQ(packs.log.str(), "");
+    EXPECT_EQ(zvk_game::looks::path("England", packs.stack), packs.dir.path() / "bottom" / "looks" / "england.ron");
+}
+
 TEST(Looks, LoadKeepsDefaultsForWhatTheFileLeavesOut) {
     Packs packs;
     Settings bright;

@@ -1,0 +1,66 @@
+#pragma once
+// Pieces of front-end layer scripts as assembly text, for the synthetic
+// front ends: natives called with arguments, event handlers, sprites and
+// their placing chunks.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "zvk_formats/name_hash.hpp"
+
+namespace zvk_testing::fe_script {
+
+inline constexpr std::uint32_t kPort0 = 0x80, kSelectable = 0x10;
+// The flag that sizes a sprite by its SIZE chunk, not by its picture.
+inline constexpr std::uint32_t kSized = 0x10000;
+enum : std::uint32_t { Selected = 3, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10 };
+
+// A name's hash as the assembler's number text.
+inline std::string h(std::string_view name) { return fmt::format("{:#010x}", zvk_formats::flow::name_hash(name)); }
+
+// A function that calls one native with the given argument lines, each
+// leaving one word ("ADDRF 0\nINDIRI4" is the handler's object).
+inline std::string native_fn(std::string_view name, std::string_view native, const std::vector<std::string>& args) {
+    std::string code = fmt::format(".func {}\n    ENTER 0 {}\n", name, 4 * args.size());
+    for (const std::string& a : args) code += fmt::format("    {}\n    ARGI\n", a);
+    return code + fmt::format("    ADDRG @{}\n    CALLV\n    RETV\n    END\n", native);
+}
+
+// The same call as lines inside a function.
+inline std::string native_call(std::string_view native, const std::vector<std::string>& args) {
+    std::string code;
+    for (const std::string& a : args) code += fmt::format("    {}\n    ARGI\n", a);
+    return code + fmt::format("    ADDRG @{}\n    CALLV\n", native);
+}
+
+inline const std::string kSelf = "ADDRF 0\n    INDIRI4";
+
+// The handlers every leaving screen has: it reports its transitions at once.
+inline std::string transition_fns() {
+    return native_fn("pre", "General_PreTransitionDone", {kSelf}) + native_fn("post", "General_ReadyToExit", {kSelf});
+}
+
+inline std::string handler(std::uint32_t event, std::string_view fn) {
+    return fmt::format("    .tag OVNT\n    .word {} {}\n", event, h(fn));
+}
+
+// Sprite blend indices of the drawing.
+inline constexpr std::uint32_t kCopy = 1, kAlpha = 2;
+
+inline std::string sprite(std::uint32_t id, std::uint32_t flags, std::string_view chunks = {},
+                          std::uint32_t picture = 0, std::uint32_t blend = 0) {
+    return fmt::format("    .tag SPRT\n    .word {} 0 {} 0 0 0 0 0 0 0 {} {}\n{}    .word 1\n", picture, blend, id,
+                       flags, chunks);
+}
+
+// Chunks that place an object at (x, y) in screen units, and size it.
+inline std::string placed(int x, int y) {
+    return fmt::format("    .tag POSX\n    .word {}\n    .tag POSY\n    .word {}\n", x * 65536, y * 65536);
+}
+inline std::string sized(int w, int h) { return fmt::format("    .tag SIZE\n    .word {} {}\n", w, h); }
+
+}  // namespace zvk_testing::fe_script

@@ -1,0 +1,156 @@
+#include "testing/game_data/fe_flow.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "testing/fe_script.hpp"
+#include "testing/flow_writer.hpp"
+#include "testing/screens_writer.hpp"
+#include "testing/vso_assembler.hpp"
+#include "zvk_vrell/memcard/image.hpp"
+
+namespace zvk_testing::game_data {
+namespace {
+
+using namespace fe_script;
+using zvk_formats::flow::name_hash;
+
+// Load-set slots of the match's sets; the stadium's slot is the one the
+// game's stadium codes give england.
+constexpr std::uint32_t kStadiumSlot = 11, kFranceSlot = 20, kEnglandSlot = 21, kMatchSlot = 30;
+// The front-end speech requests: greeting, menu remark and the
+// exhibition's call to pick the teams.
+constexpr int kGreeting = 17, kRemark = 1, kPickTeams = 5;
+
+std::vector<std::uint8_t> assembled(const std::string& text) {
+    auto object = vso::assemble(text);
+    if (!object) {
+        fmt::print(stderr, "fe_flow: {}\n", object.error());
+        std::abort();
+    }
+    return object->bytes;
+}
+
+std::string set_u32(std::string_view name, std::uint32_t value) {
+    return native_call("DataStore_SetU32", {"CNSTU4 " + h(name), fmt::format("CNSTU4 {}", value), "CNSTI4 0"});
+}
+
+// One screen's layer: its picture over the whole screen, leaving by exit 0
+// on accept (when `leaves`), with `code` before its data and `chunks` on
+// its sprite.
+std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t picture, bool leaves,
+                         const std::string& code, const std::string& chunks = {}) {
+    std::string text = fmt::format(".header {}\n", h(name)) + transition_fns() + code;
+    if (leaves) text += native_fn("go", "General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
+    text += fmt::format(".data\n.global _LayerData\n    .tag NULL\n    .word {} 0\n", id);
+    text += sprite(id + 1, kPort0 | kSized,
+                   sized(512, 512) + (leaves ? handler(Accept, "go") : "") + handler(PreTransition, "pre") +
+                       handler(PostTransition, "post") + chunks,
+                   picture, kCopy);
+    return text + "    .word 1\n    .word 0\n";
+}
+
+// The exhibition match: France against England at england, skill 2.
+std::string exhibition_source(std::uint32_t backdrop) {
+    std::string init = ".func __Initialise\n    ENTER 0 12\n";
+    init += set_u32("StadiumLoadSet", kStadiumSlot) + set_u32("Team1LoadSet", kFranceSlot) +
+            set_u32("Team2LoadSet", kEnglandSlot) + set_u32("MatchDescLoadSet", kMatchSlot) +
+            set_u32("SkillLevel", 2);
+    init += native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kPickTeams)});
+    init += "    RETV\n    END\n";
+    return screen_layer("exhibition", 600, backdrop, true, init);
+}
+
+// The briefing of the training ground's passing challenge.
+std::string training_source(std::uint32_t backdrop) {
+    return screen_layer("training", 700, backdrop, true,
+                        native_fn("__Initialise", "General_PlayChallengeSpeech", {"CNSTI4 3", "CNSTI4 2"}));
+}
+
+// Saves the game on its first frame and goes back to the menu when the
+// card reports the save (the report names the layer, so the sprite that
+// leaves is kept; each new layer starts without one).
+std::string saving_source(std::uint32_t backdrop) {
+    std::string code = ".func __Initialise\n    ENTER 0 0\n    ADDRG me\n    CNSTI4 0\n    ASGNI4\n    RETV\n    END\n";
+    code += native_fn("saved", "General_RequestExit", {"ADDRG me\n    INDIRI4", "CNSTI4 0", "CNSTI4 0"});
+    code += ".func save\n    ENTER 0 8\n    ADDRG me\n    INDIRI4\n    CNSTI4 0\n    NEI save_done\n"
+            "    ADDRG me\n    " + kSelf + "\n    ASGNI4\n";
+    code += native_call("Memcard_EnableMemoryCards", {"CNSTI4 1"});
+    code += native_call("Memcard_RegisterStateCB", {kSelf, "CNSTU4 " + h("saved")});
+    code += native_call("Memcard_ChangeState", {"CNSTI4 7"});
+    code += "save_done:\n    RETV\n    END\n";
+    return screen_layer("saving", 800, backdrop, false, code, handler(PerFrame, "save")) +
+           ".bss\nme: .space 4\n";
+}
+
+}  // namespace
+
+GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font) {
+    fe_front::Options options{.title_backdrop = backdrop, .title_crest = crest, .title_font = font};
+    options.title_code =
+        native_fn("__Initialise", "General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kGreeting)});
+    options.menu_code =
+        native_fn("__Initialise", "General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kRemark)});
+    // What the match reads, and every entry a save holds.
+    for (const char* name : {"StadiumLoadSet", "Team1LoadSet", "Team2LoadSet", "MatchDescLoadSet", "SkillLevel"})
+        options.store_entries.push_back({name_hash(name)});
+    for (std::uint32_t hash : zvk_vrell::memcard::kSavedEntries) {
+        bool made = false;
+        for (const auto& e : options.store_entries) made = made || e.hash == hash;
+        if (!made) options.store_entries.push_back({hash});
+    }
+
+    GameFront out{fe_front::build(options), {}};
+    fe_front::Front& f = out.front;
+    f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop)));
+    f.scripts.emplace_back("training.vso", assembled(training_source(backdrop)));
+    f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop)));
+
+    flow::File graph;
+    graph.roots = {0};
+    graph.groups = {{"Main", 0, 7, {}}};
+    graph.nodes = {
+        {.name = "Title", .links = {flow::Link{1, 0}}},
+        {.name = "Menu", .links = {flow::Link{4, 0}, flow::Link{5, 0}, flow::Link{2, 0}}},
+        {.name = "Options", .links = {flow::Link{0, 1}}},
+        {.name = "Orphan", .links = {flow::Link{0, 0}}},
+        {.name = "Exhibition", .links = {flow::Link{6, 0}}},
+        {.name = "Training", .links = {flow::Link{1, 0}}},
+        {.name = "Saving", .links = {flow::Link{1, 0}}},
+    };
+    f.flow = flow::write(graph);
+
+    using L = screens::Layer;
+    const L bg{"0", "bg", "bg.vso", "noreload"};
+    const std::vector<screens::Screen> list = {
+        {"Title", {"Common", "TitleSet"}, {bg, L{"1", "title", "title.vso", "reload"}}},
+        {"Menu", {"Common", "@MenuLoadSet"}, {bg, L{"1", "menu", "menu.vso", "reload"}}},
+        {"Options", {"Common"}, {L{"0", "options", "options.vso", "reload"}}},
+        {"Exhibition",
+         {"Common", "Stadium_England", "Team_France", "Team_England", "Match_Skyhoop"},
+         {bg, L{"1", "exhibition", "exhibition.vso", "reload"}}},
+        {"Training", {"Common"}, {bg, L{"1", "training", "training.vso", "reload"}}},
+        {"Saving", {"Common"}, {bg, L{"1", "saving", "saving.vso", "reload"}}},
+    };
+    const std::string text = screens::write(list);
+    f.screens.assign(text.begin(), text.end());
+
+    std::uint32_t slot = 0;
+    for (const std::string& name : f.load_sets)
+        out.load_sets.push_back({.slot = slot++, .name = name, .entries = {{"FE_" + name, fmt::format("frontend\\{}", name)}}});
+    out.load_sets.push_back({.slot = kStadiumSlot,
+                             .name = "Stadium_England",
+                             .entries = {{"stadium", "stadium\\england\\gfx"},
+                                         {"stadium", "stadium\\hoopnorm\\gfx"},
+                                         {"audio", "Audio\\Stadium\\Brk_Sum"}}});
+    out.load_sets.push_back({.slot = kFranceSlot, .name = "Team_France", .entries = {{"team", "teams\\France"}}});
+    out.load_sets.push_back({.slot = kEnglandSlot, .name = "Team_England", .entries = {{"team", "teams\\England"}}});
+    out.load_sets.push_back({.slot = kMatchSlot, .name = "Match_Skyhoop", .entries = {{"matchdesc", "match\\skyhp"}}});
+    for (const exe::LoadSet& set : out.load_sets)
+        if (set.slot >= kStadiumSlot) f.load_sets.push_back(set.name);
+    return out;
+}
+
+}  // namespace zvk_testing::game_data

@@ -1,0 +1,27 @@
+#pragma once
+// The synthetic game's front end: the screens of testing/fe_front grown
+// into a game's flow. The title greets the player and the menu speaks;
+// the menu's first entry leads to the exhibition match, whose screen picks
+// France against England at the england stadium through its load sets and
+// then saves to the memory card on a saving screen; the second entry leads
+// to a training challenge's briefing; the third to the options.
+
+#include <cstdint>
+#include <vector>
+
+#include "testing/exe_writer.hpp"
+#include "testing/fe_front.hpp"
+
+namespace zvk_testing::game_data {
+
+struct GameFront {
+    fe_front::Front front;
+    // The load sets of the old executable's table, the front end's own
+    // first (one package "FE_{name}" each) and then the match's.
+    std::vector<exe::LoadSet> load_sets;
+};
+
+// `pictures` are the title's resources: backdrop, crest and font.
+GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font);
+
+}  // namespace zvk_testing::game_data
