@@ -107,7 +107,9 @@ TEST_F(Fe3dObjects, OnlyModelFilesLoadAndOnlyTriedModelsAreKept) {
         EXPECT_EQ(objects.loaded.count(key), c.kept ? 1u : 0u) << c.name;
         const std::string told = take_log();
         EXPECT_EQ(told.substr(0, c.log.size()), c.log) << c.name << ": " << told;
-        if (c.log.empty()) EXPECT_EQ(told, "") << c.name;
+        if (c.log.empty()) {
+            EXPECT_EQ(told, "") << c.name;
+        }
     }
     EXPECT_TRUE(objects.index.has_value());
 }
