@@ -32,9 +32,10 @@ struct Busy {
         }
         session = std::move(*made);
         const zvk_vrell::draw::DrawList& title = session->title;
-        // The title's two sprites again and again over the screen.
+        // The title's two sprites over the screen in 25 rows of 40, each row
+        // of one picture, as a screen's rows of buttons are.
         for (std::size_t i = 0; i < sprite_count; ++i) {
-            zvk_vrell::draw::Sprite s = title.sprites[i % 2];
+            zvk_vrell::draw::Sprite s = title.sprites[(i / 40) % 2];
             s.pos = {static_cast<float>(i % 40) * 12, static_cast<float>(i / 40) * 20, 0, 0};
             s.size = {24, 24};
             list.sprites.push_back(s);

@@ -1,6 +1,7 @@
 #include "testing/game_data/game_data.hpp"
 
 #include "testing/game_data/areas.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace zvk_testing::game_data {
 
@@ -21,6 +22,12 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_fe_packs(sink);
     write_fe_scenery(sink);
     return sink.status();
+}
+
+const std::filesystem::path* shared_folder() {
+    static const TempDir dir;
+    static const bool written = static_cast<bool>(write_all(dir.path()));
+    return written ? &dir.path() : nullptr;
 }
 
 }  // namespace zvk_testing::game_data

@@ -14,4 +14,9 @@ namespace zvk_testing::game_data {
 // replacing files of the same names. Errors name the file.
 zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root);
 
+// One folder of the whole game data for a test program, written on first
+// use and removed when the program ends; null when writing failed. Tests
+// that share it must not change it.
+const std::filesystem::path* shared_folder();
+
 }  // namespace zvk_testing::game_data

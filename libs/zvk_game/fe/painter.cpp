@@ -183,25 +183,35 @@ const std::vector<OverlayQuad>& Painter::front_quads(const zvk_render::Gpu& gpu,
     return out;
 }
 
+const Painter::Picture& Painter::picture(const zvk_render::Gpu& gpu, const zvk_frontend::disc::Disc& disc,
+                                         const zvk_vrell::draw::TexRef& tex) {
+    auto [it, fresh] = pictures_.try_emplace(tex);
+    if (!fresh) return it->second;
+    Picture& p = it->second;
+    const auto keyed = disc.keyed_texture(tex);
+    if (!keyed) return p;
+    p.found = true;
+    p.id = hash(keyed->first);
+    p.size = keyed->second;
+    p.aspect = upload(gpu, disc, keyed->first, p.id);
+    return p;
+}
+
 void Painter::sprite_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list,
                            const zvk_frontend::disc::Disc& disc, Pixels pixels, std::vector<OverlayQuad>& out) {
     const Transforms xfs(list);
+    pictures_.clear();
     for (const zvk_vrell::draw::Sprite& sprite : list.sprites) {
-        const auto keyed = disc.keyed_texture(sprite.tex);
-        if (!keyed) continue;
-        const auto& [key, size] = *keyed;
-        const std::uint64_t id = hash(key);
-        const std::optional<float> aspect = upload(gpu, disc, key, id);
+        const Picture& p = picture(gpu, disc, sprite.tex);
+        if (!p.found) continue;
         const zvk_vrell::draw::Quad quad =
-            zvk_vrell::draw::sprite_quad(sprite, packed_size(size.first, size.second), list.wipe(sprite.layer));
-        push(out, from_draw_quad(quad, aspect, pixels, xfs.of(sprite.object), id, sprite.order, sprite.mode[0]));
+            zvk_vrell::draw::sprite_quad(sprite, packed_size(p.size.first, p.size.second), list.wipe(sprite.layer));
+        push(out, from_draw_quad(quad, p.aspect, pixels, xfs.of(sprite.object), p.id, sprite.order, sprite.mode[0]));
     }
     for (const zvk_vrell::draw::Spark& spark : list.sparks) {
-        const auto keyed = disc.keyed_texture(spark.tex);
-        if (!keyed) continue;
-        const std::uint64_t id = hash(keyed->first);
-        const std::optional<float> aspect = upload(gpu, disc, keyed->first, id);
-        push(out, from_draw_quad(spark.quad, aspect, pixels, xfs.of(spark.object), id, spark.order, spark.mode[0]));
+        const Picture& p = picture(gpu, disc, spark.tex);
+        if (!p.found) continue;
+        push(out, from_draw_quad(spark.quad, p.aspect, pixels, xfs.of(spark.object), p.id, spark.order, spark.mode[0]));
     }
 }
 
@@ -215,7 +225,13 @@ void Painter::text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::Draw
         for (const std::uint64_t id : glyphs) overlay.forget(id);
         glyphs.clear();
         text_size = pixels;
+        runs_.clear();
     }
+    if (runs_disc_ != &disc) {
+        runs_.clear();
+        runs_disc_ = &disc;
+    }
+    runs_.next_frame();
     const Transforms xfs(list);
     const float sx = static_cast<float>(pixels.first) / 512.0f, sy = static_cast<float>(pixels.second) / 512.0f;
     for (const zvk_vrell::draw::TextRun& run : list.texts) {
@@ -227,21 +243,28 @@ void Painter::text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::Draw
         const zvk_vrell::draw::Xf xf = xfs.of(run.object);
 
         if (const auto vector = disc.vector_fonts.find(run.font); vector != disc.vector_fonts.end()) {
-            characters_.assign(units->begin() + static_cast<std::ptrdiff_t>(start),
-                               units->begin() + static_cast<std::ptrdiff_t>(end));
+            zvk_text::TextFont& font = vector->second.font;
+            RunKey key{&font, std::u16string(units->begin() + static_cast<std::ptrdiff_t>(start),
+                                             units->begin() + static_cast<std::ptrdiff_t>(end)),
+                       run.pos[0], run.pos[1]};
+            const std::vector<PlacedGlyph>& placed = runs_.get(std::move(key), [&](const RunKey& k) {
+                std::vector<PlacedGlyph> out;
+                for (const zvk_text::Placed& p : text.run(font, k.text, {k.x, k.y}, pixels.first, pixels.second))
+                    out.push_back({p, glyph_texture(p.key.hash64())});
+                return out;
+            });
             const auto colour = unpack(zvk_vrell::draw::pack_colour(run.colour));
-            const std::vector<zvk_text::Placed> placed =
-                text.run(vector->second.font, characters_, {run.pos[0], run.pos[1]}, pixels.first, pixels.second);
-            for (const zvk_text::Placed& glyph : placed) {
-                const std::uint64_t id = glyph_texture(glyph.key.hash64());
+            for (const PlacedGlyph& glyph : placed) {
+                const std::uint64_t id = glyph.texture;
                 if (!glyphs.contains(id)) {
-                    const zvk_text::GlyphImage* image = text.image(glyph.key);
+                    const zvk_text::GlyphImage* image = text.image(glyph.placed.key);
                     if (!image || image->empty() || !fits(image->width, image->height)) continue;
                     overlay.upload(gpu, id, image->width, image->height, image->rgba);
                     glyphs.insert(id);
                 }
-                const float x0 = glyph.x / sx, x1 = (glyph.x + static_cast<float>(glyph.width)) / sx;
-                const float y0 = glyph.y / sy, y1 = (glyph.y + static_cast<float>(glyph.height)) / sy;
+                const zvk_text::Placed& g = glyph.placed;
+                const float x0 = g.x / sx, x1 = (g.x + static_cast<float>(g.width)) / sx;
+                const float y0 = g.y / sy, y1 = (g.y + static_cast<float>(g.height)) / sy;
                 OverlayQuad q = rectangle(x0, y0, x1, y1, colour, id, blend_alpha);
                 q.key = run.order;
                 transform(q, xf);

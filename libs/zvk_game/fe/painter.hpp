@@ -22,6 +22,7 @@
 #include "zvk_game/cutscene/cutscene.hpp"
 #include "zvk_game/fe/look.hpp"
 #include "zvk_game/fe/match_view.hpp"
+#include "zvk_game/fe/placed_runs.hpp"
 #include "zvk_game/fe/scene_state.hpp"
 #include "zvk_game/fe3d/backdrop.hpp"
 #include "zvk_game/fe3d/objects.hpp"
@@ -129,9 +130,29 @@ private:
     bool fits(std::uint32_t width, std::uint32_t height) const;
 
     std::uint32_t largest_side_ = 0;  // of a texture the device makes
-    // Kept from frame to frame, so that a steady screen allocates little.
-    std::u16string characters_;  // one run's
+    // What one paint found for a texture reference: screens repeat their
+    // pictures, and each is looked up and uploaded once a paint.
+    struct Picture {
+        bool found = false;
+        std::uint64_t id = 0;
+        std::pair<std::uint16_t, std::uint16_t> size{};
+        std::optional<float> aspect;
+    };
+    const Picture& picture(const zvk_render::Gpu& gpu, const zvk_frontend::disc::Disc& disc,
+                           const zvk_vrell::draw::TexRef& tex);
+
+    // Kept from frame to frame, so that a steady screen allocates little
+    // and shapes each run once.
+    PlacedRuns runs_;
+    const zvk_frontend::disc::Disc* runs_disc_ = nullptr;  // whose fonts `runs_` placed with
     std::vector<zvk_render::overlay::OverlayQuad> quads_;
+    struct RefHash {
+        std::size_t operator()(const zvk_vrell::draw::TexRef& t) const {
+            const std::uint64_t word = (std::uint64_t{t.owner} << 32) | static_cast<std::uint32_t>(t.id);
+            return std::hash<std::uint64_t>{}(word * 0x9E3779B97F4A7C15ull ^ t.frame);
+        }
+    };
+    std::unordered_map<zvk_vrell::draw::TexRef, Picture, RefHash> pictures_;  // this paint's
 };
 
 }  // namespace zvk_game::fe

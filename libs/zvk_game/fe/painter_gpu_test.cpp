@@ -98,7 +98,7 @@ TEST_F(PainterGpu, TitleQuadsSpritesThenGlyphsInTheirPlaces) {
     EXPECT_TRUE(painter->overlay.has_texture(quads[0].texture));
     // The text's glyphs blend over the sprites and lie near the run's origin.
     for (std::size_t i = 2; i < quads.size(); ++i) {
-        EXPECT_EQ(quads[i].texture >> 61, 1u) << i;
+        EXPECT_TRUE(painter->glyphs.contains(quads[i].texture)) << i;
         EXPECT_EQ(quads[i].blend, 2) << i;
         EXPECT_NEAR(quads[i].corners[2].pos[1], title.texts[0].pos[1], 24) << i;
     }
@@ -161,6 +161,36 @@ TEST_F(PainterGpu, GlyphPicturesAreMadeAgainOnlyWhenTheScreenSizeChanges) {
     EXPECT_TRUE(held(first));
     EXPECT_TRUE(none_held(second));
     EXPECT_EQ(painter->text_size, (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+}
+
+TEST_F(PainterGpu, ARunIsPlacedAgainWhenItsTextOrPlaceChanges) {
+    const std::array<float, 4> span{0, 0, 512, 512};
+    const auto glyph_quads = [&](const zvk_vrell::draw::DrawList& list) {
+        std::vector<OverlayQuad> out;
+        for (const OverlayQuad& q : painter->front_quads(gpu, list, flow->host, *disc, span, {640, 480}))
+            if (painter->glyphs.contains(q.texture)) out.push_back(q);
+        return out;
+    };
+    const auto first = glyph_quads(title);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(glyph_quads(title).size(), first.size());
+
+    // Moved 40 units to the right: every glyph moves with it.
+    zvk_vrell::draw::DrawList moved = title;
+    moved.texts[0].pos[0] += 40;
+    const auto shifted = glyph_quads(moved);
+    ASSERT_EQ(shifted.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_NEAR(shifted[i].corners[0].pos[0], first[i].corners[0].pos[0] + 40, 0.5f) << i;
+
+    // Another text in the same object: placed anew, with its own glyphs.
+    zvk_vrell::frontend::FrontEnd& host = flow->host;
+    const zvk_vrell::layer::Object& object = host.objects[title.texts[0].object];
+    const std::u16string longer = u"Press start to play";
+    host.overrides[{host.layer_key(object), object.id}] = zvk_vrell::text::Units(longer.begin(), longer.end());
+    zvk_vrell::draw::DrawList again = title;
+    again.texts[0].count = static_cast<std::uint16_t>(longer.size());
+    EXPECT_GT(glyph_quads(again).size(), first.size());
 }
 
 TEST_F(PainterGpu, DroppedPicturesAreForgottenAndUploadedAgainWhenDrawn) {

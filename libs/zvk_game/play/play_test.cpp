@@ -18,6 +18,7 @@
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_game/play/clock.hpp"
+#include "zvk_game/play/controls.hpp"
 #include "zvk_game/play/fade.hpp"
 #include "zvk_game/play/input.hpp"
 #include "zvk_game/play/play.hpp"
@@ -25,6 +26,7 @@
 #include "zvk_game/play/surface.hpp"
 #include "zvk_game/play/tick.hpp"
 #include "zvk_game/sim/setup.hpp"
+#include "zvk_vrell/keys.hpp"
 
 namespace zvk_game::play {
 namespace {
@@ -260,6 +262,30 @@ TEST_F(Handling, WithWatchNoKeyOrPadChangesTeam0sInput) {
     human->window_event(loop, key(SDL_SCANCODE_KP_4, false));
     human->tick();
     EXPECT_EQ(human->match.teams[0].boost_hold, -2);
+}
+
+// The combo buttons (slot 18 and 19) reach team 0 only while the match
+// switches combos on.
+TEST_F(Handling, TheComboSlotReachesTheInputOnlyWithTheMatchsComboSwitch) {
+    std::optional<SDL_Scancode> combo_key;
+    for (std::uint32_t word : zvk_vrell::keys::default_table) {
+        if (word == 0xF0F0F0F0 || word == 0xFFFFFFFF) break;
+        if ((word & 0xFFFF) != 18) continue;
+        for (int code = 0; code < SDL_NUM_SCANCODES && !combo_key; ++code)
+            if (controls::key_id(static_cast<SDL_Scancode>(code)) == word >> 16)
+                combo_key = static_cast<SDL_Scancode>(code);
+        if (combo_key) break;
+    }
+    ASSERT_TRUE(combo_key) << "no key of the default table holds slot 18";
+    for (const bool on : {false, true}) {
+        zvk_sim::world::Match match = start(true);
+        match.combos_on = on;
+        auto play = handler(std::move(match));
+        play->window_event(loop, key(*combo_key, true));
+        play->tick();
+        EXPECT_EQ(play->match.teams[0].input.combo_left_held, on);
+        EXPECT_EQ(play->match.teams[0].input.combo_left_pressed, on);
+    }
 }
 
 TEST_F(Handling, KeysMouseCloseAndTitle) {

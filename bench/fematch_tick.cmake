@@ -1,0 +1,1 @@
+zvk_bench(fematch_tick_bench SOURCES fematch_tick.cpp DEPS zvk_game zvk_testing_fematch zvk_game_data)
