@@ -69,6 +69,11 @@ void write_fe_packs(Sink& sink);
 // sky grown by 1.5).
 void write_fe_scenery(Sink& sink);
 
+// The layer "model.vso" of the front end's 3-D objects: a camera, a model,
+// a puppet on the menu's clip set and a card album request, with their
+// models and pictures.
+void write_fe_models(Sink& sink);
+
 // The cutscenes "testcs" (with its Lobbet model) and "feintro" in root/cs/.
 void write_cutscenes(Sink& sink);
 

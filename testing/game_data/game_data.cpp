@@ -21,6 +21,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_frontend(sink);
     write_fe_packs(sink);
     write_fe_scenery(sink);
+    write_fe_models(sink);
     return sink.status();
 }
 
