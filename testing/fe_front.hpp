@@ -45,10 +45,10 @@ struct Options {
     std::uint32_t title_font = 0;
     // Further functions of the title's and the menu's scripts, as assembly
     // text (an "__Initialise" among them runs when the layer is built).
-    std::string title_code;
-    std::string menu_code;
+    std::string title_code{};
+    std::string menu_code{};
     // Entries the data script makes besides its own.
-    std::vector<StoreEntry> store_entries;
+    std::vector<StoreEntry> store_entries{};
 };
 
 struct Front {

@@ -1,5 +1,7 @@
 #include "zvk_assets/frontend.hpp"
 
+#include <cstddef>
+
 #include <fmt/format.h>
 
 #include "zvk_core/text.hpp"
@@ -23,8 +25,6 @@ std::string_view last_part(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool holds(const vfs::Vfs& fs, std::string_view path) { return fs.exists(vfs::normalize(path)); }
-
 // "FE_Menu_Main" fits "frontend/menus/main/x.fsh": each folder below
 // "frontend" begins with the group's part in the same place.
 bool fits(std::string_view path, std::string_view group) {
@@ -46,24 +46,34 @@ std::string font_family(std::string_view group) {
     return "Latin";
 }
 
-std::vector<std::string> candidate_names(std::string_view file, std::uint32_t kind) {
-    const std::string f(file);
+// What a kind adds to the resource's name to make the file names it looks
+// for, in order.
+std::span<const std::string_view> name_endings(std::uint32_t kind) {
+    static constexpr std::string_view texture[] = {".fsh"}, model[] = {".fpm"}, plain[] = {""},
+                                      puppet[] = {".fpm", ".fas"};
     switch (kind) {
-    case kTexture: return {f + ".fsh"};
-    case kModel: return {f + ".fpm"};
-    case kPlainFile: return {f};
-    case kPuppet: return {f + ".fpm", f + ".fas"};
+    case kTexture: return texture;
+    case kModel: return model;
+    case kPlainFile: return plain;
+    case kPuppet: return puppet;
     default: return {};
     }
 }
 
+std::string joined(std::string_view folder, std::string_view file) {
+    std::string path;
+    path.reserve(folder.size() + 1 + file.size());
+    path.append(folder).append("/").append(file);
+    return path;
+}
+
 std::optional<Found> in_group_folders(const vfs::Vfs& fs, const std::vector<std::string>* folders,
-                                      const std::string& c) {
+                                      std::string_view c) {
     if (!folders) return std::nullopt;
     std::vector<Candidate> taken;
     for (const auto& f : *folders) {
-        std::string path = f + "/" + c;
-        if (holds(fs, path)) taken.emplace_back(f, std::move(path));
+        std::string path = joined(f, c);
+        if (fs.exists(path)) taken.emplace_back(f, std::move(path));
     }
     if (taken.empty()) return std::nullopt;
     Found out;
@@ -72,18 +82,20 @@ std::optional<Found> in_group_folders(const vfs::Vfs& fs, const std::vector<std:
     return out;
 }
 
-std::optional<std::string> in_frontend_folder(const vfs::Vfs& fs, std::string_view group, const std::string& c) {
+std::optional<std::string> in_frontend_folder(const vfs::Vfs& fs, std::string_view group, std::string_view c) {
     if (group.size() < 3 || !group.starts_with("FE_")) return std::nullopt;
-    std::string rest(group.substr(3));
-    for (auto& ch : rest)
-        if (ch == '_') ch = '/';
-    std::string path = "frontend/" + rest + "/" + c;
-    if (!holds(fs, path)) return std::nullopt;
+    constexpr std::string_view top = "frontend/";
+    std::string path;
+    path.reserve(top.size() + group.size() - 3 + 1 + c.size());
+    path.append(top).append(group.substr(3));
+    for (auto it = path.begin() + static_cast<std::ptrdiff_t>(top.size()); it != path.end(); ++it)
+        if (*it == '_') *it = '/';
+    path.append("/").append(c);
+    if (!fs.exists(path)) return std::nullopt;
     return path;
 }
 
-std::optional<std::string> in_file_index(const std::map<std::string, std::vector<std::string>>& by_file,
-                                         std::string_view group, const std::string& c) {
+std::optional<std::string> in_file_index(const FileIndex& by_file, std::string_view group, std::string_view c) {
     const auto it = by_file.find(zvk_core::ascii_lower(c));
     if (it == by_file.end() || it->second.empty()) return std::nullopt;
     if (it->second.size() == 1) return it->second.front();
@@ -105,17 +117,18 @@ const typename Map::mapped_type* lookup(const Map& map, const Key& key) {
 
 }  // namespace
 
-Found resolve(const vfs::Vfs& fs, const std::map<std::string, std::vector<std::string>>& folders,
-              const std::map<std::string, std::vector<std::string>>& by_file, std::string_view group,
+Found resolve(const vfs::Vfs& fs, const Folders& folders, const FileIndex& by_file, std::string_view group,
               std::string_view file, std::uint32_t kind) {
     if (kind == kFont) {
         std::string path = fmt::format("frontend/Common/Fonts/{}/{}.ffn", font_family(group), file);
         Found out;
-        if (holds(fs, path)) out.path = std::move(path);
+        if (fs.exists(path)) out.path = std::move(path);
         return out;
     }
-    const auto* group_folders = lookup(folders, std::string(group));
-    for (const auto& c : candidate_names(file, kind)) {
+    const auto* group_folders = lookup(folders, group);
+    std::string c;
+    for (const std::string_view ending : name_endings(kind)) {
+        c.assign(file).append(ending);
         if (auto f = in_group_folders(fs, group_folders, c)) return std::move(*f);
         if (auto p = in_frontend_folder(fs, group, c)) return Found{{}, {}, std::move(p)};
         if (auto p = in_file_index(by_file, group, c)) return Found{{}, {}, std::move(p)};
@@ -182,9 +195,9 @@ bool Resources::refresh_choices(const Chooser& chooser) const {
     for (const auto& [key, alts] : alternatives) {
         const auto answer = chooser(alts.script_index, alts.choice_key);
         if (!answer || *answer >= alts.found.size()) continue;
-        const auto [it, fresh] = chosen->try_emplace(key, *answer);
-        if (fresh || it->second != *answer) changed = true;
-        it->second = *answer;
+        const auto [slot, fresh] = chosen->try_emplace(key, *answer);
+        if (fresh || *slot != *answer) changed = true;
+        *slot = *answer;
     }
     return changed;
 }

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/flat_map.hpp"
+#include "zvk_core/text_hash.hpp"
 
 namespace zvk_assets::frontend {
 
@@ -34,6 +36,16 @@ inline constexpr std::uint32_t kPuppet = 6;
 using Candidate = std::pair<std::string, std::string>;
 // (script key, resource id).
 using ScriptKey = std::pair<std::uint32_t, std::uint32_t>;
+
+// Built once and then read, the tables keyed by numbers are sorted arrays.
+template <class T>
+using ById = zvk_core::FlatMap<std::uint32_t, T>;
+template <class T>
+using ByScript = zvk_core::FlatMap<ScriptKey, T>;
+// Resource group to its folders, in order.
+using Folders = zvk_core::TextMap<std::vector<std::string>>;
+// Lower-case file name to every path ending in it.
+using FileIndex = zvk_core::TextMap<std::vector<std::string>>;
 
 struct Found {
     std::vector<Candidate> candidates;  // when the file is in two or more folders of its group
@@ -58,17 +70,17 @@ using Chooser = std::function<std::optional<std::size_t>(std::uint32_t script_in
 using LoaderRunner = std::function<std::optional<std::uint32_t>(std::uint32_t script, std::uint32_t hash)>;
 
 struct Resources {
-    std::map<std::uint32_t, std::string> paths;
-    std::map<std::uint32_t, std::uint32_t> kinds;
-    std::map<std::uint32_t, std::vector<std::uint32_t>> choices;  // one id per choice column
-    std::map<std::uint32_t, std::vector<Candidate>> candidates;   // folder order
-    std::map<ScriptKey, Found> found;
-    std::map<ScriptKey, std::vector<std::uint32_t>> script_choices;
-    std::map<std::string, std::vector<std::string>> folders;  // resource group to its folders
-    std::map<std::string, std::vector<std::string>> by_file;  // lower-case file name to every path ending in it
-    std::map<ScriptKey, Alternatives> alternatives;
+    ById<std::string> paths;
+    ById<std::uint32_t> kinds;
+    ById<std::vector<std::uint32_t>> choices;  // one id per choice column
+    ById<std::vector<Candidate>> candidates;   // folder order
+    ByScript<Found> found;
+    ByScript<std::vector<std::uint32_t>> script_choices;
+    Folders folders;
+    FileIndex by_file;
+    ByScript<Alternatives> alternatives;
     // The alternative in use; shared, so that copies of the table agree.
-    std::shared_ptr<std::map<ScriptKey, std::size_t>> chosen = std::make_shared<std::map<ScriptKey, std::size_t>>();
+    std::shared_ptr<ByScript<std::size_t>> chosen = std::make_shared<ByScript<std::size_t>>();
 
     // The table of every resource of `scripts` (script objects, numbered by
     // position): each resource's file found in `fs`, its choice function run
@@ -85,13 +97,12 @@ struct Resources {
     // `path_in_script` accepting no folder.
     std::optional<std::string> path_of(std::uint32_t script, std::uint32_t id, std::uint8_t column) const;
     std::optional<std::string> texture(const vfs::Vfs& fs, std::string_view group, std::string_view file) const;
-    // Asks the chooser for every entry of `alternatives`, in map order;
+    // Asks the chooser for every entry of `alternatives`, in key order;
     // true when any stored choice changed.
     bool refresh_choices(const Chooser& chooser) const;
 };
 
-Found resolve(const vfs::Vfs& fs, const std::map<std::string, std::vector<std::string>>& folders,
-              const std::map<std::string, std::vector<std::string>>& by_file, std::string_view group,
+Found resolve(const vfs::Vfs& fs, const Folders& folders, const FileIndex& by_file, std::string_view group,
               std::string_view file, std::uint32_t kind);
 
 }  // namespace zvk_assets::frontend

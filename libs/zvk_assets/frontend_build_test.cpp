@@ -45,6 +45,10 @@ TEST(Discovery, FillsTheTableAsTheScriptsSay) {
         {1, 2, 3},  // does not read, and still takes number 1
         script(0xB, {res(1, "Any", "FADE.wpe", 5), res(7, "A_Fonts", "f12", 1),
                      res(8, "ItalFonts", "f16", 1), chosen(10, 0x555, two)}),
+        // Resource 12 is first found in the last script; of script 0xC's
+        // two resources 13 only the first is kept.
+        script(0xC, {res(12, "FE_Menu", "missing", 0), res(13, "FE_Menu", "pic", 0), res(13, "FE_Menu", "us", 0)}),
+        script(0xD, {res(12, "FE_Menu", "own", 0)}),
     };
     std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
     const auto runner = [&](std::uint32_t number, std::uint32_t hash) -> std::optional<std::uint32_t> {
@@ -70,12 +74,19 @@ TEST(Discovery, FillsTheTableAsTheScriptsSay) {
     EXPECT_EQ(r.script_choices.at(ScriptKey{0xB, 1}), (std::vector<std::uint32_t>{1, 7, 8, 10}));
     EXPECT_EQ(r.found.at(ScriptKey{0xB, 1}).path, "stuff/fade.wpe");
     EXPECT_EQ(r.found.at(ScriptKey{0xA, 1}).name, "pic");
+    EXPECT_EQ(r.paths.at(12), "frontend/Menu/own.fsh");
+    EXPECT_EQ(r.found.at(ScriptKey{0xC, 12}).path, std::nullopt);
+    EXPECT_EQ(r.found.at(ScriptKey{0xD, 12}).path, "frontend/Menu/own.fsh");
+    EXPECT_EQ(r.kinds.size(), 12u);
+    EXPECT_EQ(r.paths.at(13), "frontend/Menu/pic.fsh");
+    EXPECT_EQ(r.found.at(ScriptKey{0xC, 13}).name, "pic");
+    EXPECT_EQ(r.script_choices.at(ScriptKey{0xC, 13}), (std::vector<std::uint32_t>{13, 13}));
     // Fonts: a set only from a plain name before "Fonts".
     EXPECT_EQ(r.paths.at(2), "frontend/Common/Fonts/Latin/f12.ffn");
     EXPECT_EQ(r.found.at(ScriptKey{0xB, 7}).path, "frontend/Common/Fonts/Latin/f12.ffn");
     EXPECT_EQ(r.paths.at(8), "frontend/Common/Fonts/Ital/f16.ffn");
     // Choices: only an answer in range picks; a failed loader keeps its choices.
-    EXPECT_EQ(*r.chosen, (std::map<ScriptKey, std::size_t>{{{0xA, 3}, 1}, {{0xB, 10}, 0}}));
+    EXPECT_EQ(*r.chosen, (zvk_assets::frontend::ByScript<std::size_t>{{{0xA, 3}, 1}, {{0xB, 10}, 0}}));
     EXPECT_EQ(r.paths.at(3), "frontend/Menu/fr.fsh");
     EXPECT_EQ(r.paths.at(4), "frontend/Menu/own.fsh");
     EXPECT_EQ(r.paths.at(6), "frontend/Menu/own.fsh");
@@ -86,7 +97,7 @@ TEST(Discovery, FillsTheTableAsTheScriptsSay) {
     // Two folders of a package.
     EXPECT_EQ(r.paths.at(9), "one/dup.fsh");
     EXPECT_EQ(r.candidates.at(9), (std::vector<Candidate>{{"one", "one/dup.fsh"}, {"two", "two/dup.fsh"}}));
-    EXPECT_EQ(r.folders, folders);
+    EXPECT_EQ(r.folders, (zvk_assets::frontend::Folders{{"Pk", {"one", "two"}}}));
     EXPECT_EQ(r.by_file.at("pic.fsh"), (std::vector<std::string>{"elsewhere/pic.fsh", "frontend/Menu/pic.fsh"}));
     EXPECT_EQ(r.by_file.at("fade.wpe"), (std::vector<std::string>{"stuff/fade.wpe"}));
 

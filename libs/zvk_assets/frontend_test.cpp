@@ -40,8 +40,8 @@ protected:
 
     zvk_testing::TempDir dir;
     std::optional<Vfs> fs;
-    std::map<std::string, std::vector<std::string>> folders;
-    std::map<std::string, std::vector<std::string>> by_file;
+    zvk_assets::frontend::Folders folders;
+    zvk_assets::frontend::FileIndex by_file;
 };
 
 TEST_F(FrontendResources, FontFamilyFromTheGroupName) {

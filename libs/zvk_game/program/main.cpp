@@ -10,6 +10,7 @@
 #include "zvk_game/commentary/cli.hpp"
 #include "zvk_game/cutscene/shot.hpp"
 #include "zvk_game/fe/command.hpp"
+#include "zvk_game/fe/screen.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
 #include "zvk_game/movie/movie.hpp"
@@ -60,7 +61,7 @@ const Command commands[] = {
     {"online", [](const Args& args, Vfs& vfs) { online::online(args, vfs); }},
     {"textures", [](const Args& args, Vfs& vfs) { textures::textures(args, vfs); }},
     {"fe", [](const Args& args, Vfs& vfs) { fe::fe(args, vfs); }},
-    {"screen", nullptr},
+    {"screen", [](const Args& args, Vfs& vfs) { fe::screen(args, vfs); }},
     {"frontend", nullptr},
     {"cutscene", [](const Args& args, Vfs& vfs) { cutscene::shot(args, vfs); }},
     {"movie", [](const Args& args, Vfs& vfs) { movie::movie(args, vfs); }},

@@ -173,7 +173,6 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
 TEST_F(Program, CommandsNotInThisBuildSaySo) {
     const fs::path data = write_data();
     const std::vector<Words> cases = {
-        {"screen", "boot"},
         {"frontend"},
     };
     for (const Words& words : cases) {
