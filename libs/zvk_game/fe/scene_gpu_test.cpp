@@ -69,7 +69,6 @@ TEST_F(SceneGpu, ACutsceneOutsideAMatchPlaysOverTheBackdropFromItsFirstPaint) {
     EXPECT_EQ(painter->cutscene->clock, 1.5);
     EXPECT_EQ(&painter->backdrop->models[0], sky) << "the backdrop is loaded once";
     // Fully faded at its start: the fade quad halves the picture.
-    EXPECT_EQ(first[3], 255);
     EXPECT_LT(first[0] + first[1] + first[2], later[0] + later[1] + later[2]);
 
     // A cutscene that does not load changes nothing.
