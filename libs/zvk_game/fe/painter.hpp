@@ -29,6 +29,7 @@
 #include "zvk_game/hud/hud.hpp"
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/overlay.hpp"
+#include "zvk_render/custom.hpp"
 #include "zvk_render/renderer.hpp"
 #include "zvk_text/renderer.hpp"
 #include "zvk_vrell/draw/list.hpp"
@@ -51,8 +52,11 @@ using Span = std::array<float, 4>;
 class Painter {
 public:
     // The overlay with its white texture 0 and the 3-D renderer, both for
-    // targets of `format`; the renderer carries the packs' shaders.
+    // targets of `format`; the renderer carries the packs' shaders (the
+    // process-wide set, or `shaders`).
     static Painter create(const zvk_render::Gpu& gpu, gpu::TextureFormat format);
+    static Painter create(const zvk_render::Gpu& gpu, gpu::TextureFormat format,
+                          std::shared_ptr<const zvk_render::custom::Shaders> shaders);
 
     // The look in use and the 3-D renderer's replacement textures (the old
     // table is dropped). Once, after `create`.
