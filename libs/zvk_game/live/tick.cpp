@@ -13,6 +13,7 @@
 #include "zvk_game/matchaudio/matchaudio.hpp"
 #include "zvk_game/play/setup.hpp"
 #include "zvk_game/display/sdl_window.hpp"
+#include "zvk_game/fe/painter.hpp"
 #include "zvk_game/display/modes.hpp"
 #include "zvk_game/live/frame_events.hpp"
 #include "zvk_game/live/live.hpp"
@@ -59,10 +60,11 @@ void Live::start_match() {
 }
 
 void Live::step_match() {
-    // Without the painter's match camera the pitch's own forward stands in.
-    const fematch::View view{-1, 0};
-    if (run->tick(flow, frames, view) && surface)
-        SDL_SetWindowTitle(surface->window, play::score_line(run->spec.teams, run->match).c_str());
+    // Without a window the pitch's own forward stands in for the camera's.
+    const fematch::View view = surface ? surface->painter->heading : fematch::View{-1, 0};
+    if (!run->tick(flow, frames, view) || !surface) return;
+    if (auto& scene = surface->painter->scene) scene->arena.ticked(run->match, run->seconds);
+    SDL_SetWindowTitle(surface->window, play::score_line(run->spec.teams, run->match).c_str());
 }
 
 void Live::match_sounds() {
@@ -173,6 +175,7 @@ void Live::tick() {
         run->queue.pop_front();
     if (events.leave_match) {
         run.reset();
+        if (surface) surface->painter->scene.reset();
         if (audio) audio->match_ended();
     }
     if (events.start_match) start_match();
