@@ -20,6 +20,8 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_cutscenes(sink);
     write_frontend(sink);
     write_fe_packs(sink);
+    write_fe_scenery(sink);
+    write_fe_models(sink);
     return sink.status();
 }
 
