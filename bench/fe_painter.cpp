@@ -65,7 +65,7 @@ Busy& busy() {
 void BM_PainterQuads(benchmark::State& state) {
     Busy& b = busy();
     zvk_render::Gpu& gpu = shared_gpu();
-    zvk_game::fe::Painter painter = zvk_game::fe::Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm);
+    zvk_game::fe::Painter painter = zvk_game::fe::Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm, std::make_shared<const zvk_render::custom::Shaders>());
     const auto fit = zvk_vrell::draw::Fit::four_three(1280, 720);
     const std::array<float, 4> span{fit.min[0], fit.min[1], fit.max[0], fit.max[1]};
     const auto pixels = fit.area(1280, 720);
@@ -85,7 +85,7 @@ BENCHMARK(BM_PainterQuads)->Unit(benchmark::kMicrosecond);
 void BM_PainterPaint1280x720(benchmark::State& state) {
     Busy& b = busy();
     zvk_render::Gpu& gpu = shared_gpu();
-    zvk_game::fe::Painter painter = zvk_game::fe::Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm);
+    zvk_game::fe::Painter painter = zvk_game::fe::Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm, std::make_shared<const zvk_render::custom::Shaders>());
     const auto target = zvk_render::overlay::OverlayTarget::create(gpu.device, 1280, 720);
     const gpu::TextureView depth = zvk_render::depth_view(gpu.device, 1280, 720);
     const auto paint = [&] {

@@ -70,9 +70,15 @@ std::string menu_source(const Options& options) {
                             k, k);
     code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 300 " + std::to_string(kPort0) + "\n";
     code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
-    for (int k = 0; k < 3; ++k)
-        code += sprite(301 + static_cast<std::uint32_t>(k), kSelectable, handler(Selected, fmt::format("sel{}", k)));
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t picture = options.menu_pictures[static_cast<std::size_t>(k)];
+        const std::string chunks = handler(Selected, fmt::format("sel{}", k));
+        code += picture != 0 ? sprite(301 + static_cast<std::uint32_t>(k), kSelectable | kSized,
+                                      placed(176, 180 + 80 * k) + sized(160, 64) + chunks, picture, kAlpha, 1)
+                             : sprite(301 + static_cast<std::uint32_t>(k), kSelectable, chunks);
+    }
     code += "    .word 1\n";
+    if (options.menu_backdrop != 0) code += sprite(310, kSized, sized(512, 512), options.menu_backdrop, kCopy);
     for (std::size_t k = 0; k < options.extra_sprites; ++k) code += sprite(1000 + static_cast<std::uint32_t>(k), 0);
     return code + "    .word 0\n.bss\nchosen: .space 4\n";
 }

@@ -13,6 +13,7 @@
 // pre-transition and ready-to-exit from those handlers. The layer "bg" of
 // Title and Menu counts its frames in the data-store entry "FrameCount".
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +44,10 @@ struct Options {
     std::uint32_t title_backdrop = 0;
     std::uint32_t title_crest = 0;
     std::uint32_t title_font = 0;
+    // The menu's backdrop over the whole screen and the pictures of its
+    // three entries, drawn over it in a column (0: none).
+    std::uint32_t menu_backdrop = 0;
+    std::array<std::uint32_t, 3> menu_pictures{};
     // Further functions of the title's and the menu's scripts, as assembly
     // text (an "__Initialise" among them runs when the layer is built).
     std::string title_code{};

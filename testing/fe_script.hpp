@@ -51,10 +51,12 @@ inline std::string handler(std::uint32_t event, std::string_view fn) {
 // Sprite blend indices of the drawing.
 inline constexpr std::uint32_t kCopy = 1, kAlpha = 2;
 
+// A sprite with its picture's resource, blend index and order key (a
+// higher key is drawn later).
 inline std::string sprite(std::uint32_t id, std::uint32_t flags, std::string_view chunks = {},
-                          std::uint32_t picture = 0, std::uint32_t blend = 0) {
-    return fmt::format("    .tag SPRT\n    .word {} 0 {} 0 0 0 0 0 0 0 {} {}\n{}    .word 1\n", picture, blend, id,
-                       flags, chunks);
+                          std::uint32_t picture = 0, std::uint32_t blend = 0, std::uint32_t order = 0) {
+    return fmt::format("    .tag SPRT\n    .word {} {} {} 0 0 0 0 0 0 0 {} {}\n{}    .word 1\n", picture, order, blend,
+                       id, flags, chunks);
 }
 
 // Chunks that place an object at (x, y) in screen units, and size it.

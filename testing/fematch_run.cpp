@@ -86,6 +86,15 @@ std::uint32_t Harness::load_set(std::vector<std::pair<std::string, std::string>>
     return slot;
 }
 
+std::string Harness::walk(std::span<const std::uint16_t> words) {
+    Capture quiet;
+    for (const std::uint16_t word : words) {
+        for (std::size_t k = 0; k < 16; ++k) flow->host.pads.input[0][k] = (word >> k & 1) ? 1 : 0;
+        flow->manager.frame(flow->host, flow->vm);
+    }
+    return flow->node_name(flow->manager.node);
+}
+
 std::string Harness::start(std::uint32_t seed) {
     Capture capture;
     run.emplace(zvk_game::fematch::MatchRun::start(*flow, *vfs, seed));

@@ -48,6 +48,10 @@ public:
     // A load set of these (package, folder) pairs; the value to store.
     std::uint32_t load_set(std::vector<std::pair<std::string, std::string>> entries);
 
+    // Front-end frames before the match, pad 0's menu words as `words` says
+    // in each (bit k: word k down; 1 << 4 accept), quietly; the node then.
+    std::string walk(std::span<const std::uint16_t> words);
+
     // Starts the run; what it printed.
     std::string start(std::uint32_t seed);
     // One frame with the view (c, s).

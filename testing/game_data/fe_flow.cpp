@@ -37,42 +37,44 @@ std::string set_u32(std::string_view name, std::uint32_t value) {
     return native_call("DataStore_SetU32", {"CNSTU4 " + h(name), fmt::format("CNSTU4 {}", value), "CNSTI4 0"});
 }
 
-// One screen's layer: its picture over the whole screen, leaving by exit 0
-// on accept (when `leaves`), with `code` before its data and `chunks` on
-// its sprite.
-std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t picture, bool leaves,
-                         const std::string& code, const std::string& chunks = {}) {
+// One screen's layer: its picture of that size in the middle of its backdrop,
+// leaving by exit 0 on accept (when `leaves`), with `code` before its data
+// and `chunks` on its picture's sprite.
+std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t backdrop, std::uint32_t picture,
+                         int width, int height, bool leaves, const std::string& code,
+                         const std::string& chunks = {}) {
     std::string text = fmt::format(".header {}\n", h(name)) + transition_fns() + code;
     if (leaves) text += native_fn("go", "General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
     text += fmt::format(".data\n.global _LayerData\n    .tag NULL\n    .word {} 0\n", id);
     text += sprite(id + 1, kPort0 | kSized,
-                   sized(512, 512) + (leaves ? handler(Accept, "go") : "") + handler(PreTransition, "pre") +
-                       handler(PostTransition, "post") + chunks,
-                   picture, kCopy);
+                   placed(256 - width / 2, 240 - height / 2) + sized(width, height) + (leaves ? handler(Accept, "go") : "") +
+                       handler(PreTransition, "pre") + handler(PostTransition, "post") + chunks,
+                   picture, kAlpha, 1);
+    text += sprite(id + 2, kSized, sized(512, 512), backdrop, kCopy);
     return text + "    .word 1\n    .word 0\n";
 }
 
 // The exhibition match: France against England at england, skill 2.
-std::string exhibition_source(std::uint32_t backdrop) {
+std::string exhibition_source(std::uint32_t backdrop, std::uint32_t button) {
     std::string init = ".func __Initialise\n    ENTER 0 12\n";
     init += set_u32("StadiumLoadSet", kStadiumSlot) + set_u32("Team1LoadSet", kFranceSlot) +
             set_u32("Team2LoadSet", kEnglandSlot) + set_u32("MatchDescLoadSet", kMatchSlot) +
             set_u32("SkillLevel", 2);
     init += native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kPickTeams)});
     init += "    RETV\n    END\n";
-    return screen_layer("exhibition", 600, backdrop, true, init);
+    return screen_layer("exhibition", 600, backdrop, button, 240, 120, true, init);
 }
 
 // The briefing of the training ground's passing challenge.
-std::string training_source(std::uint32_t backdrop) {
-    return screen_layer("training", 700, backdrop, true,
+std::string training_source(std::uint32_t backdrop, std::uint32_t button) {
+    return screen_layer("training", 700, backdrop, button, 240, 120, true,
                         native_fn("__Initialise", "General_PlayChallengeSpeech", {"CNSTI4 3", "CNSTI4 2"}));
 }
 
 // Saves the game on its first frame and goes back to the menu when the
 // card reports the save (the report names the layer, so the sprite that
 // leaves is kept; each new layer starts without one).
-std::string saving_source(std::uint32_t backdrop) {
+std::string saving_source(std::uint32_t backdrop, std::uint32_t crest) {
     std::string code = ".func __Initialise\n    ENTER 0 0\n    ADDRG me\n    CNSTI4 0\n    ASGNI4\n    RETV\n    END\n";
     code += native_fn("saved", "General_RequestExit", {"ADDRG me\n    INDIRI4", "CNSTI4 0", "CNSTI4 0"});
     code += ".func save\n    ENTER 0 8\n    ADDRG me\n    INDIRI4\n    CNSTI4 0\n    NEI save_done\n"
@@ -81,14 +83,20 @@ std::string saving_source(std::uint32_t backdrop) {
     code += native_call("Memcard_RegisterStateCB", {kSelf, "CNSTU4 " + h("saved")});
     code += native_call("Memcard_ChangeState", {"CNSTI4 7"});
     code += "save_done:\n    RETV\n    END\n";
-    return screen_layer("saving", 800, backdrop, false, code, handler(PerFrame, "save")) +
+    return screen_layer("saving", 800, backdrop, crest, 128, 128, false, code, handler(PerFrame, "save")) +
            ".bss\nme: .space 4\n";
 }
 
 }  // namespace
 
-GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font) {
-    fe_front::Options options{.title_backdrop = backdrop, .title_crest = crest, .title_font = font};
+GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font,
+                     const std::array<std::uint32_t, 3>& buttons) {
+    fe_front::Options options;
+    options.title_backdrop = backdrop;
+    options.title_crest = crest;
+    options.title_font = font;
+    options.menu_backdrop = backdrop;
+    options.menu_pictures = buttons;
     options.title_code =
         native_fn("__Initialise", "General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kGreeting)});
     options.menu_code =
@@ -104,9 +112,9 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
 
     GameFront out{fe_front::build(options), {}};
     fe_front::Front& f = out.front;
-    f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop)));
-    f.scripts.emplace_back("training.vso", assembled(training_source(backdrop)));
-    f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop)));
+    f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop, buttons[0])));
+    f.scripts.emplace_back("training.vso", assembled(training_source(backdrop, buttons[1])));
+    f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop, crest)));
 
     flow::File graph;
     graph.roots = {0};

@@ -6,6 +6,7 @@
 // then saves to the memory card on a saving screen; the second entry leads
 // to a training challenge's briefing; the third to the options.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct GameFront {
     std::vector<exe::LoadSet> load_sets;
 };
 
-// `pictures` are the title's resources: backdrop, crest and font.
-GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font);
+// The resources of the title (backdrop, crest, font) and of the menu's
+// three buttons; the backdrop is every screen's.
+GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font,
+                     const std::array<std::uint32_t, 3>& buttons);
 
 }  // namespace zvk_testing::game_data

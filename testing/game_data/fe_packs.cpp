@@ -22,7 +22,9 @@ namespace {
 namespace layouts = zvk_frontend::layouts;
 
 std::vector<std::uint8_t> png_of(const Canvas& c) {
-    PngPicture p{.width = static_cast<std::uint32_t>(c.width), .height = static_cast<std::uint32_t>(c.height)};
+    PngPicture p;
+    p.width = static_cast<std::uint32_t>(c.width);
+    p.height = static_cast<std::uint32_t>(c.height);
     p.samples.reserve(c.pixels.size() * 4);
     for (const Rgba& px : c.pixels) p.samples.insert(p.samples.end(), px.begin(), px.end());
     return write_png(p);
@@ -52,6 +54,13 @@ Canvas ribbon() {
     c.rect(0, 0, 128, 3, {236, 196, 70, 255});
     c.rect(0, 29, 128, 32, {236, 196, 70, 255});
     return c;
+}
+
+layouts::ObjectLayout object(std::uint32_t id, std::string note) {
+    layouts::ObjectLayout o;
+    o.id = id;
+    o.note = std::move(note);
+    return o;
 }
 
 std::string layout_text(std::string layer, std::vector<layouts::ObjectLayout> objects,
@@ -89,7 +98,8 @@ void write_frontend_pack(Sink& sink) {
     // picture's choice: "badge.1.png", "badge.2.png") and the moon cut out
     // of the backdrop.
     const std::string screens = pack + "screens/";
-    layouts::ObjectLayout crest{.id = 203, .note = "Crest", .hidden = true};
+    layouts::ObjectLayout crest = object(203, "Crest");
+    crest.hidden = true;
     sink.put_text(screens + "title.ron",
                   layout_text("title", {crest},
                               {{.name = "Badge", .image = "badge.png", .pos = {24, 24}, .size = {64, 64}},
@@ -111,12 +121,15 @@ void write_screens_pack(Sink& sink) {
     const std::string pack = "packs/test.screens/";
     sink.put_text(pack + "pack.ron", pack_ron({.id = "test.screens", .name = "Screen layouts"}));
     const std::string screens = pack + "screens/";
-    layouts::ObjectLayout crest{.id = 203, .note = "Crest", .scale = 1.25f};
+    layouts::ObjectLayout crest = object(203, "Crest");
+    crest.scale = 1.25f;
     sink.put_text(screens + "title.ron",
                   layout_text("title", {crest},
                               {{.name = "Ribbon", .image = "ribbon.png", .pos = {192, 470}, .size = {128, 32}}}));
     sink.put(screens + "images/ribbon.png", png_of(ribbon()));
-    layouts::ObjectLayout second{.id = 302, .offset = {0, -6}}, third{.id = 303, .offset = {0, -12}};
+    layouts::ObjectLayout second = object(302, {}), third = object(303, {});
+    second.offset = {0, -6};
+    third.offset = {0, -12};
     sink.put_text(screens + "menu.ron", layout_text("menu", {second, third}, {}));
 }
 

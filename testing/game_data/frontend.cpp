@@ -2,6 +2,8 @@
 // it, a script naming resources of every kind with the files they name,
 // the string tables of two languages, and the old executable with its
 // load-set and card tables at the folder's top.
+#include <array>
+
 #include <fmt/format.h>
 
 #include "testing/btf_writer.hpp"
@@ -23,6 +25,9 @@ namespace {
 
 // The resources the title layer draws.
 constexpr std::uint32_t kBackdrop = 301, kCrest = 305, kTitleFont = 306;
+// The menu's buttons: exhibition, training, options.
+constexpr std::array<std::uint32_t, 3> kButtons = {307, 308, 309};
+constexpr const char* kButtonNames[] = {"btn_match", "btn_train", "btn_options"};
 
 std::vector<std::uint8_t> menu_clips() {
     fas::Anim idle;
@@ -61,6 +66,9 @@ std::vector<std::uint8_t> resources_script() {
         {303, "FE_Wipes", "fade.wpe", 5, std::nullopt, {}},
         {304, "FE_Puppets", "Menu", 6, std::nullopt, {}},
         {kTitleFont, "Fonts", "title24", 1, std::nullopt, {}},
+        {kButtons[0], "FE_Title", kButtonNames[0], 0, std::nullopt, {}},
+        {kButtons[1], "FE_Title", kButtonNames[1], 0, std::nullopt, {}},
+        {kButtons[2], "FE_Title", kButtonNames[2], 0, std::nullopt, {}},
         {kCrest, "FE_Title", "crest", 0, zvk_formats::flow::name_hash("PickLogo"),
          {{"FE_Title", "crest_us", 0}, {"FE_Title", "crest_fr", 0}}},
     };
@@ -71,7 +79,7 @@ std::vector<std::uint8_t> resources_script() {
 }  // namespace
 
 void write_frontend(Sink& sink) {
-    const GameFront game = game_front(kBackdrop, kCrest, kTitleFont);
+    const GameFront game = game_front(kBackdrop, kCrest, kTitleFont, kButtons);
     const fe_front::Front& front = game.front;
     sink.put("frontend/ScrnLst/game.flo", front.flow);
     sink.put("frontend/ScrnLst/Screens.lst", front.screens);
@@ -87,6 +95,8 @@ void write_frontend(Sink& sink) {
     sink.put("frontend/Title/backdrop.fsh", canvas_bank("back", title_backdrop(64, 64, false)));
     sink.put("frontend/Title/crest.fsh", canvas_bank("crst", title_crest(32, 32, {230, 190, 60, 255})));
     sink.put("frontend/Title/crest_us.fsh", canvas_bank("crst", title_crest(32, 32, {200, 60, 60, 255})));
+    for (int k = 0; k < 3; ++k)
+        sink.put(fmt::format("frontend/Title/{}.fsh", kButtonNames[k]), canvas_bank("butn", menu_button(k)));
     sink.put("frontend/Title/crest_fr.fsh", canvas_bank("crst", title_crest(32, 32, {60, 90, 210, 255})));
     sink.put("frontend/Common/Fonts/Latin/menu16.ffn", ffn::write(ffn::face()));
     sink.put("frontend/Common/Fonts/Latin/title24.ffn", ffn::write(ffn::face(true)));

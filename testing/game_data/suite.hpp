@@ -42,11 +42,13 @@ protected:
 
     std::filesystem::path path(const std::string& name) const { return dir.path() / name; }
 
-    // zvk-game on the suite's data without packs, then `words`, as a shell
-    // line that ends in exec (see `program_line`).
-    std::string game_line(const Words& words, const Env& env = {}) const {
+    // zvk-game on the suite's data without packs (or with the profile of
+    // that name in the data folder), then `words`, as a shell line that
+    // ends in exec (see `program_line`).
+    std::string game_line(const Words& words, const Env& env = {}, const std::string& profile = {}) const {
         std::string line = program_line(ZVK_GAME_PROGRAM, dir.path(), env) + " --data " +
-                           shell_quoted(data_dir->path().string()) + " --no-packs";
+                           shell_quoted(data_dir->path().string());
+        line += profile.empty() ? " --no-packs" : " --profile " + shell_quoted((data_dir->path() / profile).string());
         for (const auto& w : words) line += " " + shell_quoted(w);
         return line;
     }
@@ -54,8 +56,8 @@ protected:
     std::string keep_err() const { return " 2>" + shell_quoted(path("stderr.txt").string()) + " >/dev/null"; }
 
     // That line run in the foreground.
-    Outcome run_game(const Words& words, const Env& env = {}) const {
-        return outcome(run_command("{ " + game_line(words, env) + keep_err() + "; }"));
+    Outcome run_game(const Words& words, const Env& env = {}, const std::string& profile = {}) const {
+        return outcome(run_command("{ " + game_line(words, env, profile) + keep_err() + "; }"));
     }
     // What a finished run gave, standard error from its file.
     Outcome outcome(const CommandResult& result) const {

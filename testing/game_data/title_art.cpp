@@ -35,4 +35,29 @@ Canvas title_crest(int width, int height, Rgba ring) {
     return c;
 }
 
+Canvas menu_button(int sign) {
+    constexpr Rgba gold{236, 196, 70, 255}, plate{40, 30, 80, 235}, light{250, 240, 200, 255};
+    Canvas c(64, 32, {0, 0, 0, 0});
+    c.rect(1, 1, 63, 31, gold);
+    c.rect(3, 3, 61, 29, plate);
+    switch (sign) {
+    case 0:
+        c.disc(32, 16, 9, gold);
+        c.disc(32, 16, 6, plate);
+        c.line(12, 24, 28, 14, 2, light);
+        c.disc(30, 13, 3, {176, 110, 60, 255});
+        break;
+    case 1:
+        for (float r : {10.0f, 7.0f, 4.0f, 1.5f}) c.disc(32, 16, r, r == 7.0f || r == 1.5f ? plate : gold);
+        break;
+    default:
+        for (int k = 0; k < 3; ++k) {
+            c.rect(16, 9 + 7 * k, 48, 10 + 7 * k, light);
+            c.disc(static_cast<float>(22 + 9 * k), static_cast<float>(9 + 7 * k) + 0.5f, 2.5f, gold);
+        }
+        break;
+    }
+    return c;
+}
+
 }  // namespace zvk_testing::game_data

@@ -15,4 +15,9 @@ Canvas title_backdrop(int width, int height, bool detailed);
 // `height` pixels (the shield is round in the smaller side).
 Canvas title_crest(int width, int height, Rgba ring);
 
+// The menu's entries as 64 x 32 buttons, a dark plate in a gold frame
+// with a sign: 0 a ball flying through a hoop (the exhibition match), 1 a
+// ring target (training), 2 three sliders (options).
+Canvas menu_button(int sign);
+
 }  // namespace zvk_testing::game_data

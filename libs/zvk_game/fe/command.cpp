@@ -17,6 +17,7 @@
 #include "zvk_game/fe/render.hpp"
 #include "zvk_game/fe/screen_fit.hpp"
 #include "zvk_game/fe/textures.hpp"
+#include "zvk_game/fe/tool_disc.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_vrell/layer/layer.hpp"
 
@@ -25,16 +26,6 @@ namespace zvk_game::fe {
 namespace {
 
 using zvk_vrell::layer::Kind;
-
-// --disc-fonts, else --fonts (told when missing), else the packs' lists.
-std::optional<zvk_text::FontList> font_list(const Args& args) {
-    if (args.disc_fonts) return std::nullopt;
-    if (args.fonts_given) {
-        const std::filesystem::path lists[] = {args.fonts};
-        return fonts_from(lists, true);
-    }
-    return pack_fonts();
-}
 
 void print_objects(const zvk_vrell::frontend::FrontEnd& host, std::size_t layer) {
     for (std::size_t i = 0; i < host.objects.size(); ++i) {
@@ -114,18 +105,8 @@ void fe(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         return *r;
     };
     auto resources = zvk_assets::frontend::Resources::build_in(vfs, session.scripts, run_loader, packages);
-    const auto font_files = zvk_frontend::disc::font_files(vfs, resources);
-    auto textures = remastered_textures(args, vfs);
-    const std::optional<zvk_text::FontList> fonts = font_list(args);
-    std::shared_ptr<zvk_frontend::disc::Disc> disc = zvk_frontend::disc::Disc::shared(
-        vfs, std::move(resources), font_files, std::move(textures), fonts ? &*fonts : nullptr);
-    host.assets = disc;
-
+    const std::shared_ptr<zvk_frontend::disc::Disc> disc = tool_disc(args, vfs, std::move(resources), host);
     const std::uint32_t width = args.size.width, height = args.size.height;
-    const zvk_vrell::draw::Fit fit = screen_fit(width, height);
-    const auto [pw, ph] = fit.area(width, height);
-    disc->set_screen(pw, ph);
-    host.extension = {-fit.min[0], -fit.min[1]};
 
     // No flow runs here to load the packages: the first folder of each counts.
     std::set<std::string, std::less<>> folders;

@@ -133,11 +133,8 @@ TEST_F(FeCommand, ThePacksReplacementPicturesShowInPlaceOfTheDiscs) {
     const fs::path plain = path("plain.png"), packed = path("packed.png");
     ASSERT_EQ(this->run(fe("title.vso", plain, {"--size", "640x480"})).status, 0);
     // The suite's runs leave the packs off; this one turns on the fixture's.
-    std::string line = zvk_testing::program_line(ZVK_GAME_PROGRAM, dir.path(), {{"GPU_VALIDATION", "1"}}) +
-                       " --data " + shell_quoted(data_dir->path().string()) + " --profile " +
-                       shell_quoted((data_dir->path() / "fe-packs.ron").string());
-    for (const std::string& w : fe("title.vso", packed, {"--size", "640x480"})) line += " " + shell_quoted(w);
-    const gd::Outcome run = outcome(zvk_testing::run_command("{ " + line + keep_err() + "; }"));
+    const gd::Outcome run = run_game(fe("title.vso", packed, {"--size", "640x480"}), {{"GPU_VALIDATION", "1"}},
+                                     "fe-packs.ron");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string list = (data_dir->path() / "packs" / "test.frontend" / "textures" / "textures.txt").string();
     EXPECT_TRUE(has_line(run.err, "4 textures remastered (" + list + ")")) << run.err;
@@ -167,7 +164,9 @@ TEST_F(FeCommand, TwoPacksListsAreLaidBottomFirstAndTheTopPackWins) {
     fs::create_directory_symlink(data_dir->path() / "packs" / "test.frontend", packs / "test.frontend");
     std::ofstream(packs / "test.over" / "pack.ron") << zvk_testing::pack_ron({.id = "test.over", .name = "Over"});
     std::ofstream(packs / "test.over" / "textures" / "textures.txt") << "crest_fr.png = frontend/title/crest_fr.fsh\n";
-    zvk_testing::PngPicture green{.width = 8, .height = 8};
+    zvk_testing::PngPicture green;
+    green.width = 8;
+    green.height = 8;
     for (int i = 0; i < 64; ++i) green.samples.insert(green.samples.end(), {0, 200, 0, 255});
     const auto png = zvk_testing::write_png(green);
     std::ofstream(packs / "test.over" / "textures" / "crest_fr.png", std::ios::binary)
@@ -235,10 +234,11 @@ TEST_F(FeCommand, APictureSideBeyondTheDevicesLargestTextureIsTold) {
 
 TEST_F(FeCommand, TextureListsOnTheCommandLine) {
     const fs::path missing = path("nosuch.txt");
-    {
-        const gd::Outcome run = this->run(fe("title.vso", path("a.png"), {"--size", "64x48", "--textures", missing.string()}));
+    fs::create_directories(path("folder"));
+    for (const fs::path& list : {missing, path("folder")}) {
+        const gd::Outcome run = this->run(fe("title.vso", path("a.png"), {"--size", "64x48", "--textures", list.string()}));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(has_line(run.err, missing.string() + ": no such list; the disc's textures are drawn")) << run.err;
+        EXPECT_TRUE(has_line(run.err, list.string() + ": no such list; the disc's textures are drawn")) << run.err;
     }
     {
         const gd::Outcome run =

@@ -37,4 +37,13 @@ std::optional<zvk_text::FontList> pack_fonts(const zvk_packs::Stack& stack, std:
     return fonts_from(lists, false, log);
 }
 
+std::optional<zvk_text::FontList> command_fonts(const Args& args) {
+    if (args.disc_fonts) return std::nullopt;
+    if (args.fonts_given) {
+        const std::filesystem::path lists[] = {args.fonts};
+        return fonts_from(lists, true);
+    }
+    return pack_fonts();
+}
+
 }  // namespace zvk_game::fe

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <span>
 
+#include "zvk_game/program/args.hpp"
 #include "zvk_packs/stack.hpp"
 #include "zvk_text/font_list.hpp"
 
@@ -23,5 +24,9 @@ std::optional<zvk_text::FontList> fonts_from(std::span<const std::filesystem::pa
 // no pack has one.
 std::optional<zvk_text::FontList> pack_fonts();
 std::optional<zvk_text::FontList> pack_fonts(const zvk_packs::Stack& stack, std::ostream& log);
+
+// A front-end command's list: none with `--disc-fonts`, else `--fonts`
+// (told when missing), else the packs' lists.
+std::optional<zvk_text::FontList> command_fonts(const Args& args);
 
 }  // namespace zvk_game::fe

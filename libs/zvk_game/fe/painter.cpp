@@ -109,8 +109,13 @@ Painter::Painter(zvk_render::overlay::Overlay overlay_, zvk_render::Renderer ren
       largest_side_(largest_side) {}
 
 Painter Painter::create(const zvk_render::Gpu& gpu, gpu::TextureFormat format) {
+    return create(gpu, format, packs::shaders());
+}
+
+Painter Painter::create(const zvk_render::Gpu& gpu, gpu::TextureFormat format,
+                        std::shared_ptr<const zvk_render::custom::Shaders> shaders) {
     zvk_render::Renderer renderer = zvk_render::Renderer::create(gpu.device, gpu.queue, format);
-    renderer.shaders = packs::shaders();
+    renderer.shaders = std::move(shaders);
     return Painter(play::white_overlay(gpu, format), std::move(renderer),
                    gpu.device.limits().max_texture_dimension_2d);
 }

@@ -42,7 +42,8 @@ protected:
         title = session->title;
         ASSERT_EQ(title.sprites.size(), 2u);
         ASSERT_EQ(title.texts.size(), 1u);
-        painter = Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm);
+        // No shaders of the packs: the process's pack stack is left to the tests that set it.
+        painter = Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm, std::make_shared<const zvk_render::custom::Shaders>());
     }
 
     void TearDown() override {

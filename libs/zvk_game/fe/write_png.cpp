@@ -21,6 +21,11 @@ zvk_core::Result<void, std::string> write_png(const std::filesystem::path& path,
     auto png = zvk_assets::png::encode_rgba(width, height, pixels);
     if (!png) return zvk_core::fail(std::move(png.error()));
 
+    return write_output(path, *png);
+}
+
+zvk_core::Result<void, std::string> write_output(const std::filesystem::path& path,
+                                                 std::span<const std::uint8_t> bytes) {
     const auto file_error = [&](int code) {
         return zvk_core::fail(fmt::format("{}: {}", path.string(), zvk_core::io_error_from_errno(code).text()));
     };
@@ -28,8 +33,8 @@ zvk_core::Result<void, std::string> write_png(const std::filesystem::path& path,
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return file_error(errno);
     std::size_t done = 0;
-    while (done < png->size()) {
-        const ssize_t n = ::write(fd, png->data() + done, png->size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int code = n < 0 ? errno : EIO;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,10 @@ namespace zvk_game::fe {
 // Callers decide whether it is fatal.
 zvk_core::Result<void, std::string> write_png(const std::filesystem::path& path, std::uint32_t width,
                                               std::uint32_t height, std::vector<std::uint8_t> pixels);
+
+// A tool's output file (the PNG above, a recording), created or truncated
+// and written whole; errors as above.
+zvk_core::Result<void, std::string> write_output(const std::filesystem::path& path,
+                                                 std::span<const std::uint8_t> bytes);
 
 }  // namespace zvk_game::fe

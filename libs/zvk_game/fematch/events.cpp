@@ -145,6 +145,22 @@ std::optional<CupCheck> cup_check(const MatchRun& run, const zvk_frontend::sessi
     return CupCheck{std::move(cutscene), player >= others && player >= opponent};
 }
 
+void leave_screen(zvk_frontend::session::Flow& flow) {
+    const auto& manager = flow.manager;
+    if (!manager.current || *manager.current >= manager.built.size()) return;
+    const auto& screen = manager.built[*manager.current];
+    if (!screen || screen->layers.empty()) return;
+    // The manager leaves the screen that built a request's layer: a layer
+    // kept from an earlier screen would name that one instead.
+    std::size_t layer = screen->layers[0];
+    for (const std::size_t l : screen->layers)
+        if (l < flow.host.layers.size() && flow.host.layers[l].screen == manager.current) {
+            layer = l;
+            break;
+        }
+    flow.host.requests.push_back({zvk_vrell::frontend::Request::Exit, 1, 1, layer});
+}
+
 void queue_end(MatchRun& run, const std::optional<CupCheck>& cup) {
     if (!run.tables || !run.match.race || !run.match.race->caught || *run.match.race->caught > 1) return;
     const std::size_t c = static_cast<std::size_t>(*run.match.race->caught);

@@ -25,6 +25,11 @@ struct CupCheck {
 };
 std::optional<CupCheck> cup_check(const MatchRun& run, const zvk_frontend::session::Flow& flow);
 
+// Asks the screen manager to leave the current screen with result 1,
+// when it is built with a layer: the request of its first layer that it
+// built itself (else of its first layer).
+void leave_screen(zvk_frontend::session::Flow& flow);
+
 // Queues the end-of-match cutscenes: the catch, the winner's outro, a
 // cup's win.
 void queue_end(MatchRun& run, const std::optional<CupCheck>& cup);

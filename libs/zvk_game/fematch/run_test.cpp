@@ -89,6 +89,54 @@ TEST_F(FeMatchRun, StartLinesWithAndWithoutCrowdTables) {
     EXPECT_FALSE(bare->run->tables);
 }
 
+// The fixture's menu leads to its exhibition, whose screen picks the match
+// through its load sets.
+TEST_F(FeMatchRun, TheFixturesExhibitionFromItsMenu) {
+    auto h = harness();
+    constexpr std::uint16_t accept = 1 << 4;
+    const std::uint16_t route[] = {accept, 0, 0, 0, 0, 0, 0, 0, accept, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(h->walk(route), "Exhibition");
+    EXPECT_EQ(h->start(1),
+              "match: france against england at england (skill 2, skyhp)\n"
+              "cutscenes: match H FRA ENG at ENG: record Some(1)\n");
+    EXPECT_EQ(h->run->spec.sounds, "Audio/Stadium/Brk_Sum");
+    EXPECT_EQ(h->run->screen_at_start, h->flow->manager.current);
+    EXPECT_EQ(h->run->uber, (std::array<std::optional<std::string>, 2>{std::nullopt, "ubeng"}));
+
+    // Once the flow has moved on (accept leaves the exhibition), the match
+    // stands still.
+    h->step();
+    std::vector<std::uint16_t> leave(30, 0);
+    leave[0] = accept;
+    EXPECT_EQ(h->walk(leave), "Saving");
+    const std::uint32_t tick = h->run->match.tick;
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_EQ(h->run->match.tick, tick);
+}
+
+// The leave request names the exhibition's own layer, not the backdrop it
+// kept from the title, so that the manager takes it for the exhibition.
+TEST_F(FeMatchRun, TheLeaveRequestNamesTheScreensOwnLayer) {
+    auto h = harness();
+    constexpr std::uint16_t accept = 1 << 4;
+    const std::uint16_t route[] = {accept, 0, 0, 0, 0, 0, 0, 0, accept, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(h->walk(route), "Exhibition");
+    zvk_game::fematch::leave_screen(*h->flow);
+    ASSERT_EQ(h->flow->host.requests.size(), 1u);
+    const auto& screen = *h->flow->manager.built[*h->flow->manager.current];
+    ASSERT_EQ(screen.layers.size(), 2u);
+    EXPECT_NE(h->flow->host.layers[screen.layers[0]].screen, h->flow->manager.current);
+    EXPECT_EQ(h->flow->host.requests[0], (zvk_vrell::frontend::Request{0, 1, 1, screen.layers[1]}));
+    // The fixture's exhibition has only exit 0, so result 1 leads nowhere.
+    const std::size_t seen = h->flow->manager.steps.size();
+    const std::uint16_t one[] = {0};
+    h->walk(one);
+    ASSERT_GT(h->flow->manager.steps.size(), seen);
+    const auto* problem = std::get_if<zvk_vrell::screens::step::FlowProblem>(&h->flow->manager.steps[seen]);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text.rfind("Exit(1) from node ", 0), 0u) << problem->text;
+}
+
 TEST_F(FeMatchRun, CodesOfStadiumAndMatchKind) {
     using zvk_game::fematch::match_code;
     using zvk_game::fematch::stadium_code;
@@ -269,6 +317,18 @@ TEST_F(FeMatchRun, EventsToRequests) {
     const Event shot_then_scene[] = {event(EventKind::Shoot, 3, 0, 0, keeper, 0), event(EventKind::GoalScene, 5, 3, 1)};
     EXPECT_EQ(requests(run, shot_then_scene),
               (std::vector<CsRequest>{{anchor::ScorerToward{pos(keeper), 1}, "Score2", "keeper", {}, 1}}));
+    // A scene after a move of another tick is not the move's; sub 1 is the
+    // scorer's in the cup codes "P" and "Q" only.
+    const Event move_then_later_scene[] = {event(EventKind::UberMove, 9, 0, 0, chaser, 4),
+                                           event(EventKind::GoalScene, 10, 3, 1)};
+    EXPECT_EQ(requests(run, move_then_later_scene).back().name, "Score2");
+    EXPECT_EQ(requests(run, move_then_later_scene).size(), 3u);
+    const Event crowd_scene[] = {event(EventKind::GoalScene, 5, 1, 1)};
+    EXPECT_TRUE(requests(run, crowd_scene).empty());
+    run.match_code = "P";
+    EXPECT_EQ(requests(run, crowd_scene),
+              (std::vector<CsRequest>{{anchor::ScorerToward{pos(keeper), 1}, "Score2", "keeper", {}, 1}}));
+    run.match_code = "H";
     // Another scene of team 1 is the tables' pick for that team.
     const Event picked[] = {event(EventKind::GoalScene, 5, 0, 1)};
     EXPECT_EQ(requests(run, picked), (std::vector<CsRequest>{}));  // the fixture's row has no pick for team 1

@@ -31,14 +31,6 @@ std::string debug_f32(std::optional<std::uint32_t> bits) {
     return bits ? "Some(" + zvk_core::debug(std::bit_cast<float>(*bits)) + ")" : std::string("None");
 }
 
-// The match screen asks the manager to leave it, with result 1.
-void leave_screen(Flow& flow) {
-    const auto& manager = flow.manager;
-    if (!manager.current || *manager.current >= manager.built.size()) return;
-    const auto& screen = manager.built[*manager.current];
-    if (!screen || screen->layers.empty()) return;
-    flow.host.requests.push_back({zvk_vrell::frontend::Request::Exit, 1, 1, screen->layers[0]});
-}
 
 bool challenge_tick(MatchRun& run, Flow& flow, const View& view) {
     auto& ch = *run.challenge;
