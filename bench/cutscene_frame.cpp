@@ -19,20 +19,6 @@ namespace cs = zvk_game::cutscene;
 namespace models = zvk_testing::models;
 constexpr std::size_t kBones = 60;
 
-zvk_formats::skl::Skeleton chain(std::size_t bones) {
-    zvk_formats::skl::Skeleton s;
-    for (std::size_t i = 0; i < bones; ++i) {
-        zvk_formats::skl::Bone b;
-        b.name = "bone" + std::to_string(i);
-        if (i > 0) b.parent = i - 1;
-        b.local = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, i > 0 ? 0.1f : 0.0f, 0, 1};
-        s.bones.push_back(b);
-        s.worlds.push_back(zvk_formats::skl::widen(b.local));
-    }
-    for (std::size_t i = 1; i < bones; ++i) s.worlds[i] = zvk_formats::skl::matmul(s.worlds[i], s.worlds[i - 1]);
-    return s;
-}
-
 zvk_anim::Clip clip(std::size_t bones) {
     zvk_anim::Clip c;
     c.name = "move";
@@ -57,10 +43,8 @@ void BM_CutsceneFrame(benchmark::State& state) {
     auto renderer = zvk_render::Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
     zvk_testing::TempDir dir;
     auto data = std::move(*zvk_assets::vfs::Vfs::open(dir.path()));
-    auto mesh = models::quad(-1, -1, 1, 1);
-    mesh.joints = std::vector<std::uint16_t>(mesh.positions.size(), 7);
-    const auto model = models::model("actor", {models::old_material("m", std::nullopt)}, {mesh}, kBones);
-    const auto skeleton = chain(kBones);
+    const auto model = models::skinned_quad("actor", kBones);
+    const auto skeleton = models::chain(kBones);
 
     cs::Cutscene c;
     c.length = 10;
@@ -73,7 +57,7 @@ void BM_CutsceneFrame(benchmark::State& state) {
         c.actors.push_back(cs::Actor{false, 0, "actor" + std::to_string(i), std::move(*uploaded),
                                      zvk_anim::Rig(skeleton), clip(kBones), "eCHASER", "", {}, std::nullopt});
     }
-    c.shots.push_back(cs::Shot{zvk_anim::Rig(chain(2)), clip(2), -1, 35});
+    c.shots.push_back(cs::Shot{zvk_anim::Rig(models::chain(2)), clip(2), -1, 35});
     for (int s = 0; s < 6; ++s) c.slow_motion.push_back({1.5 * s, 1.5 * s + 0.75, 0.5});
     const cs::Matrix placement = c.anchor(cs::anchor::None{});
 

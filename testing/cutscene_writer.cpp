@@ -188,6 +188,38 @@ Folder testcs() {
     return f;
 }
 
+Folder feintro() {
+    constexpr std::uint32_t kBody = flyer_data::kBones;
+    Folder f;
+    f.name = "feintro";
+    f.script = {
+        {"CUTSCENE", "feintro", {{"FADE_IN_INITIAL_SECS", "0.5"}, {"FADE_OUT_SECS", "0.5"}}},
+        character("Cam1", {{"CHARACTER_TYPE", "eCAMERA"}}),
+        role("Cam1", "feintro_cam_sweep"),
+        role("TEAM1_CHASER1", "feintro_home_glide"),
+        role("TEAM2_CHASER1", "feintro_away_glide"),
+    };
+    fas::Set cam;
+    cam.name = "feintro_cam";
+    cam.anims.push_back(moving("feintro_cam_sweep", 96, {-3, 1, -8}, {3, 2, -7}, 0.3f, 2));
+    fas::Set med;
+    med.name = "feintro_med";
+    med.anims.push_back(moving("feintro_home_glide", 96, {-4, 0, 2}, {-1, 1, 1}, 0.3f, kBody));
+    med.anims.push_back(moving("feintro_away_glide", 96, {4, 1, 3}, {1, 0, 2}, -0.3f, kBody));
+    f.sets = {{"feintro_cam.fas", cam, chain_skeleton({"cam_root", "camera"})},
+              {"feintro_med.fas", med, flyer_data::skeleton_bytes()}};
+    btf::Btf list;
+    list.lists = {
+        triggers("feintro_cam_sweep", {{"CS_CAM_LENS_28", {0}}}),
+        triggers("feintro_home_glide", {{"CS_SUBT_Intro", {0.5f}},
+                                        {"ON_CS_SLOWMO_0.5", {1.0f}},
+                                        {"OFF_CS_SLOWMO_0.5", {1.5f}},
+                                        {"CS_SUBT_Intro_END", {3.0f}}}),
+    };
+    f.triggers = {{"feintro.btf", list}};
+    return f;
+}
+
 Files testcs_files() {
     Files files = write(testcs());
     for (auto& file : csmodel("lobbet")) files.push_back(std::move(file));

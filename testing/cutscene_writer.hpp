@@ -65,4 +65,9 @@ Files csmodel(const std::string& name);
 Folder testcs();
 Files testcs_files();
 
+// "feintro", the front end's intro: 4 s of a camera sweeping past the first
+// chasers of both teams, slowed to half speed from 1 s to 1.5 s (4.5 s
+// played), with the subtitle "Intro" shown at 0.5 s and hidden at 3 s.
+Folder feintro();
+
 }  // namespace zvk_testing::cutscene

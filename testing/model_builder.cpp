@@ -1,5 +1,7 @@
 #include "testing/model_builder.hpp"
 
+#include "zvk_formats/skl.hpp"
+
 namespace zvk_testing::models {
 
 zvk_assets::model::Mesh quad(float x0, float y0, float x1, float y1, float z, std::size_t material, bool normals,
@@ -74,5 +76,25 @@ zvk_assets::model::Model model(std::string name, std::vector<zvk_assets::model::
 std::array<float, 16> scale(float s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
 
 std::array<float, 16> translate(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+
+zvk_assets::model::Model skinned_quad(std::string name, std::size_t bones) {
+    auto mesh = quad(-1, -1, 1, 1);
+    mesh.joints = std::vector<std::uint16_t>(mesh.positions.size(), 7);
+    return model(std::move(name), {old_material("m", std::nullopt)}, {mesh}, bones);
+}
+
+zvk_formats::skl::Skeleton chain(std::size_t bones) {
+    zvk_formats::skl::Skeleton s;
+    for (std::size_t i = 0; i < bones; ++i) {
+        zvk_formats::skl::Bone b;
+        b.name = "bone" + std::to_string(i);
+        if (i > 0) b.parent = i - 1;
+        b.local = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, i > 0 ? 0.1f : 0.0f, 0, 1};
+        s.bones.push_back(b);
+        s.worlds.push_back(zvk_formats::skl::widen(b.local));
+    }
+    for (std::size_t i = 1; i < bones; ++i) s.worlds[i] = zvk_formats::skl::matmul(s.worlds[i], s.worlds[i - 1]);
+    return s;
+}
 
 }  // namespace zvk_testing::models

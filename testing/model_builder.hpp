@@ -41,6 +41,13 @@ zvk_assets::texture::Texture solid(std::string name, std::uint32_t width, std::u
 zvk_assets::model::Model model(std::string name, std::vector<zvk_assets::model::Material> materials,
                                std::vector<zvk_assets::model::Mesh> meshes, std::optional<std::size_t> bones = {});
 
+// A skinned quad on bone 7 of `bones` bones, untextured.
+zvk_assets::model::Model skinned_quad(std::string name, std::size_t bones);
+
+// A skeleton of `bones` bones in a chain, each 0.1 above its parent, named
+// "bone0", "bone1"...
+zvk_formats::skl::Skeleton chain(std::size_t bones);
+
 // The game's row-major layout: a uniform scale, and a translation.
 std::array<float, 16> scale(float s);
 std::array<float, 16> translate(float x, float y, float z);

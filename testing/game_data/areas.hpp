@@ -9,8 +9,8 @@
 
 namespace zvk_testing::game_data {
 
-// The "sum_fe" stadium and its sky, the normal hoop, their texture banks
-// and render stages.
+// The "sum_fe" stadium and its sky, its match script's goal scale and
+// height, the normal hoop, their texture banks and render stages.
 void write_stadium(Sink& sink);
 
 // A stadium's models in its gfx folder `gfx` (ending in "/"): the marked
@@ -64,12 +64,23 @@ void write_frontend(Sink& sink);
 // packs on, the rules off) and "fe-rules.ron" (all three on) at the top.
 void write_fe_packs(Sink& sink);
 
-// The cutscene "testcs" in root/cs/testcs/ with its Lobbet model.
+// The backdrop's pack scenery: "packs/test.frontend/stadiums/sum_fe" with a
+// glTF stadium and stands and its "stadium.ron" (hoops and flags on, the
+// sky grown by 1.5).
+void write_fe_scenery(Sink& sink);
+
+// The layer "model.vso" of the front end's 3-D objects: a camera, a model,
+// a puppet on the menu's clip set and a card album request, with their
+// models and pictures.
+void write_fe_models(Sink& sink);
+
+// The cutscenes "testcs" (with its Lobbet model) and "feintro" in root/cs/.
 void write_cutscenes(Sink& sink);
 
 // A short movie of the old format where the front end asks for its intro,
 // and "movies/tools.tgq": six pictures of 64 x 48 over a stereo sound stream.
 void write_movies(Sink& sink);
+void write_live_game(Sink& sink);
 
 // The skinned model "root/csmodels/testbot/testbot.fpm" with its skeleton
 // and textures, and its animation set "root/Anims/testbot.fas" (SPIN, WAVE,

@@ -20,6 +20,9 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_cutscenes(sink);
     write_frontend(sink);
     write_fe_packs(sink);
+    write_fe_scenery(sink);
+    write_fe_models(sink);
+    write_live_game(sink);
     return sink.status();
 }
 

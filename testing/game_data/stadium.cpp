@@ -68,6 +68,9 @@ void write_stadium(Sink& sink) {
     sink.put(gfx + "stand.fsh", check_bank("stan", {120, 120, 130, 255}, {90, 90, 100, 255}));
     sink.put(gfx + "sky.fsh", check_bank("sky", {200, 160, 110, 255}, {210, 170, 120, 255}));
     sink.put_text(gfx + "stadium.gro", write_gro({{"Sky", {{"map sky"}}}}));
+    // A match's own defaults, so that matches here play as before; the
+    // backdrop, which defaults to height 0, raises its hoops to them.
+    sink.put_text("stadium/sum_fe/game/match.cli", "Pitch.ScaleGoals 1.0\nPitch.GoalHeight 20\n");
 
     const std::string hoop = "stadium/hoopnorm/gfx/";
     sink.put(hoop + "singlehoop.fpm", hoop_model());

@@ -49,8 +49,7 @@ void Arena::draw_world(const zvk_render::Gpu& gpu, zvk_render::Renderer& rendere
                        const gpu::TextureView& depth, std::uint32_t width, std::uint32_t height,
                        const zvk_sim::world::Match& match, const zvk_render::Camera& camera, float alpha) const {
     if (lights) {
-        const auto light = [](const zvk_game::stadium::Light& l) { return zvk_render::Light{l.colour, l.dir}; };
-        renderer.lights = {light(lights->sun), light(lights->fill), light(lights->kick), lights->ambient};
+        renderer.lights = zvk_game::stadium::light_set(*lights);
     }
     std::vector<const zvk_render::GpuModel*> models;
     scenery_models(models);

@@ -52,12 +52,7 @@ Counts probe_counts() {
 void Arena::bake_probes(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer,
                         const zvk_sim::world::Match& match) const {
     if (!renderer.remastered) return;
-    if (lights) {
-        renderer.lights.sun = {lights->sun.colour, lights->sun.dir};
-        renderer.lights.fill = {lights->fill.colour, lights->fill.dir};
-        renderer.lights.kick = {lights->kick.colour, lights->kick.dir};
-        renderer.lights.ambient = lights->ambient;
-    }
+    if (lights) renderer.lights = zvk_game::stadium::light_set(*lights);
     const std::optional<zvk_game::stadium::Box> box = probe_bounds(match.hoops);
     if (!box) return;
 

@@ -135,8 +135,7 @@ std::vector<zvk_render::GpuModel> backdrop(const zvk_render::Gpu& gpu, zvk_rende
     const std::vector<std::string> paths = {gfx + "/sky.fpm", fmt::format("{}/{}.fpm", gfx, crowdbox ? "crowdbox" : "stadium")};
     auto models = stadium::models(gpu, renderer, vfs, textures, paths, std::cerr);
     if (const auto lights = stadium::lights(vfs, gfx)) {
-        const auto light = [](const stadium::Light& l) { return zvk_render::Light{l.colour, l.dir}; };
-        renderer.lights = {light(lights->sun), light(lights->fill), light(lights->kick), lights->ambient};
+        renderer.lights = zvk_game::stadium::light_set(*lights);
     }
     std::vector<std::array<float, 16>> placements;
     for (const auto& hoop : zvk_sim::shooting::hoops(1, 20))

@@ -19,8 +19,13 @@
 
 #include "zvk_assets/remaster.hpp"
 #include "zvk_frontend/disc/disc.hpp"
+#include "zvk_game/cutscene/cutscene.hpp"
+#include "zvk_game/fe/look.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fe/placed_runs.hpp"
+#include "zvk_game/fe/scene_state.hpp"
+#include "zvk_game/fe3d/backdrop.hpp"
+#include "zvk_game/fe3d/objects.hpp"
 #include "zvk_game/hud/hud.hpp"
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/overlay.hpp"
@@ -87,12 +92,33 @@ public:
                                                               zvk_frontend::disc::Disc& disc, const Span& span,
                                                               std::pair<std::uint32_t, std::uint32_t> pixels);
 
+    // (Re)loads the backdrop stadium: a pack's scenery for it or the old
+    // stadium, with the disc's hoops (scene.cpp).
+    void load_stadium(const zvk_render::Gpu& gpu, const zvk_frontend::disc::Disc& disc);
+    // Loads the cutscene and plays it from the next paint on, placed by the
+    // request; false, with nothing changed, when it does not load.
+    bool start_cutscene(const zvk_render::Gpu& gpu, const zvk_assets::vfs::Vfs& vfs, std::string_view name,
+                        const zvk_game::cutscene::Teams& teams, const zvk_game::cutscene::Cast& cast,
+                        const std::optional<zvk_game::cutscene::Anchor>& request);
+
+    // The 3-D scenes' state; the live game reads `cutscene` and `heading`
+    // between paints and drops `cutscene` and `scene` when they end.
+    std::optional<CutscenePlay> cutscene;
     zvk_render::overlay::Overlay overlay;
     zvk_render::Renderer renderer;
+    std::optional<zvk_game::fe3d::Backdrop> backdrop;
+    std::optional<zvk_game::stadium::Flags> flags;
+    zvk_game::fe3d::Objects objects;
+    std::optional<MatchScene> scene;
+    std::optional<LookCache> front_look;
+    std::optional<std::string> baked_key;
+    std::optional<LookCache> match_look;
     hud::Hud hud;
     zvk_text::Renderer text;
     std::unordered_set<std::uint64_t> glyphs;  // glyph pictures in `overlay`
     std::pair<std::uint32_t, std::uint32_t> text_size{0, 0};  // the pixel size `text` and `glyphs` were made at
+    zvk_game::cutscene::Matrix anchor{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<double, 2> heading{-1, 0};  // the match camera's last ground direction
     std::size_t disc_cursor = 0;  // into the disc assets' log of dropped pictures
     bool remastered = false;
 

@@ -41,7 +41,9 @@ struct Scene {
     bool drew = false;
 };
 
-// Nothing is drawn yet: no 3-D scene is part of this build.
+// Step 4 of a paint: the cutscene when one plays, else the match while a
+// match view is handed over, else the front end's own 3-D view (its
+// backdrop stadium and the 3-D objects of its screens), or nothing.
 Scene draw_scene(Painter& painter, const SceneFrame& frame);
 
 }  // namespace zvk_game::fe

@@ -38,4 +38,9 @@ std::optional<Lights> lights(const zvk_assets::vfs::Vfs& vfs, std::string_view g
     return out;
 }
 
+zvk_render::Lights light_set(const Lights& lights) {
+    const auto light = [](const Light& l) { return zvk_render::Light{l.colour, l.dir}; };
+    return {light(lights.sun), light(lights.fill), light(lights.kick), lights.ambient};
+}
+
 }  // namespace zvk_game::stadium

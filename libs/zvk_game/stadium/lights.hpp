@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_render/renderer.hpp"
 
 namespace zvk_game::stadium {
 
@@ -25,5 +26,8 @@ struct Lights {
 // None when "{gfx}/lights.cli" cannot be read; the script's own errors are
 // dropped.
 std::optional<Lights> lights(const zvk_assets::vfs::Vfs& vfs, std::string_view gfx);
+
+// The renderer's light set of the same lights.
+zvk_render::Lights light_set(const Lights& lights);
 
 }  // namespace zvk_game::stadium

@@ -1,0 +1,1 @@
+zvk_bench(fe3d_objects_bench SOURCES fe3d_objects.cpp DEPS zvk_game zvk_bench_gpu zvk_testing_models)
