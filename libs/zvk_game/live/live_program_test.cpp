@@ -97,4 +97,14 @@ TEST_F(Frontend, APictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
     EXPECT_EQ(o.err.find("saved "), std::string::npos) << o.err;
 }
 
+TEST_F(Frontend, TheKeysReachTheMatch) {
+    if (!display()) GTEST_SKIP() << "no X display";
+    // Title, menu, the cup movie skipped, the exhibition's second entry.
+    const Outcome o = game({"--keys", "1:enter,2:enter,3:space,4:down,5:enter", "--time", "6.5"}, {{"ZVK_NO_SAVE", ""}});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("playing movies/cup.tgq: movies/cup.tgq (10.0 s, any key skips)\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("movies/cup.tgq skipped\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("match: france against england at england"), std::string::npos) << o.err;
+}
+
 }  // namespace
