@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "testing/byte_buffer.hpp"
+#include "testing/ovra_xa_writer.hpp"
 #include "zvk_formats/tqi.hpp"
 
 namespace zvk_testing::tqi {
@@ -304,13 +305,11 @@ std::vector<std::uint8_t> write_chunks(const std::vector<Chunk>& chunks) {
 }
 
 std::vector<std::uint8_t> movie(const std::vector<std::vector<std::uint8_t>>& pictures) {
-    std::vector<Chunk> chunks{header_chunk()};
-    for (const auto& p : pictures) {
-        chunks.push_back(picture_chunk(p));
-        chunks.push_back(sound_chunk());
-    }
-    chunks.push_back(end_chunk());
-    return write_chunks(chunks);
+    // A quiet mono tone of exactly the pictures' length at 25 a second.
+    ovra::XaStream sound;
+    sound.channels = {ovra::sine(330, 22050, pictures.size() * 22050 / 25, 3000)};
+    sound.block_samples = 28 * 32;
+    return movie_with_sound(pictures, ovra::write_xa_schl(sound));
 }
 
 std::vector<std::uint8_t> movie_with_sound(const std::vector<std::vector<std::uint8_t>>& pictures,

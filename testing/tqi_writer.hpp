@@ -102,7 +102,8 @@ Chunk sound_chunk();   // "SCDl", stepped over by the picture reader
 Chunk end_chunk();     // "SCEl"
 
 std::vector<std::uint8_t> write_chunks(const std::vector<Chunk>& chunks);
-// A header, each picture followed by a sound chunk, and the end chunk.
+// A movie with its own sound: a quiet tone exactly as long as the pictures
+// at 25 a second, laid out as `movie_with_sound` lays it.
 std::vector<std::uint8_t> movie(const std::vector<std::vector<std::uint8_t>>& pictures);
 // The chunks of a sound stream (an SCHl stream of the audio writers: its
 // header chunk, data chunks and end chunk) with a picture chunk after the

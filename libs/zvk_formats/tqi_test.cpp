@@ -69,7 +69,8 @@ TEST(TqiMovie, ParsesChunkLists) {
         {"fewer than 8 bytes after a chunk end the walk", trailing, "", {{first, first + pic.size()}}},
         {"SCEl ends the walk", w::write_chunks({w::header_chunk(), pic_chunk, w::end_chunk(), pic_chunk, {"xxxx", {}, 3}}),
          "", {{first, first + pic.size()}}},
-        {"sound chunks are stepped over", w::movie({pic, pic}), "",
+        {"sound chunks are stepped over",
+         w::write_chunks({w::header_chunk(), pic_chunk, w::sound_chunk(), pic_chunk, w::sound_chunk(), w::end_chunk()}), "",
          {{first, first + pic.size()}, {first + pic.size() + 20 + 8, first + 2 * pic.size() + 28}}},
     };
     for (const Case& c : cases) {

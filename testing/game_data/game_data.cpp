@@ -22,6 +22,7 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     write_fe_packs(sink);
     write_fe_scenery(sink);
     write_fe_models(sink);
+    write_live_game(sink);
     return sink.status();
 }
 

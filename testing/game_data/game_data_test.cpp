@@ -55,7 +55,7 @@ TEST(GameData, MoviesParseAndEveryPictureDecodes) {
     auto vfs = vfs::Vfs::open(dir.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const auto names = vfs->with_extension("tgq");
-    ASSERT_EQ(names, (std::vector<std::string>{"movies/intro.tgq", "movies/tools.tgq"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"movies/cup.tgq", "movies/intro.tgq", "movies/tools.tgq"}));
     // The front end names its movies the disc's way.
     auto bytes = vfs->read("Movies\\INTRO.tgq");
     ASSERT_TRUE(bytes) << bytes.error().text();

@@ -41,12 +41,12 @@ protected:
         RenderTest::TearDown();
     }
     // The centre pixel of a paint at `time`.
-    std::array<int, 4> paint(double time, const zvk_game::fe::MatchView* match = nullptr) {
+    std::array<int, 4> paint(double time, const zvk_game::fe::MatchView* match = nullptr,
+                             const zvk_vrell::draw::DrawList& list = {}) {
         constexpr std::uint32_t w = 64, h = 48;
         const auto target = zvk_render::overlay::OverlayTarget::create(device, w, h);
         const gpu::TextureView depth = zvk_render::depth_view(device, w, h);
-        const zvk_vrell::draw::DrawList empty;
-        painter->paint(gpu, target.view, depth, w, h, time, empty, session->flow.host, *session->disc, {}, match);
+        painter->paint(gpu, target.view, depth, w, h, time, list, session->flow.host, *session->disc, {}, match);
         const auto rgba = target.read_rgba(gpu).value();
         const std::size_t i = (std::size_t{h / 2} * w + w / 2) * 4;
         return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
@@ -85,6 +85,37 @@ TEST_F(SceneGpu, ACutsceneOutsideAMatchPlaysOverTheBackdropFromItsFirstPaint) {
     EXPECT_FALSE(painter->start_cutscene(gpu, session->vfs, "nosuch", {"Carrow", "Vask"}, {}, std::nullopt));
     ASSERT_TRUE(painter->cutscene);
     EXPECT_EQ(painter->cutscene->cutscene.name, "feintro");
+}
+
+TEST_F(SceneGpu, TheFrontEndsViewShowsTheBackdropOnceItsSwitchesAreOn) {
+    zvk_vrell::draw::DrawList list;
+    zvk_vrell::draw::View view;
+    view.eye = {0, 40, -150, 0};
+    view.dir = {0, -0.2f, 0.98f, 0};
+    view.up = {0, 1, 0, 0};
+    view.fov = 60;
+    view.near = 1;
+    view.far = 3000;
+    list.view = view;
+    zvk_vrell::frontend::FrontEnd& front = session->flow.host;
+    session->disc->packages_known = false;  // every package, the stadium's among them, counts as loaded
+
+    // A view without the stadium or an object draws nothing.
+    EXPECT_EQ(paint(1.0, nullptr, list), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_FALSE(painter->backdrop);
+
+    front.stadium_render = true;
+    front.frontend_entered = true;
+    const auto shown = paint(1.0, nullptr, list);
+    ASSERT_TRUE(painter->backdrop);
+    EXPECT_NE(shown, (std::array<int, 4>{0, 0, 0, 0}));
+    ASSERT_TRUE(painter->flags);
+    EXPECT_EQ(painter->flags->key, 0u);
+
+    // A refresh of the flags loads them again for the new count.
+    front.engine_events.emplace_back(zvk_vrell::frontend::engine_event::RefreshWavyFlags{});
+    paint(1.1, nullptr, list);
+    EXPECT_EQ(painter->flags->key, 1u);
 }
 
 TEST_F(SceneGpu, AMatchViewDrawsItsArenaReloadedWhenItsSpecificationChanges) {

@@ -43,9 +43,13 @@ Setup Setup::from(const Args& args, const zvk_assets::vfs::Vfs& vfs, const std::
     return create(args, vfs, folders, stadium);
 }
 
+std::string score_line(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match) {
+    return fmt::format("Skyhoop World Cup: {} {} - {} {}{}", teams[0], match.teams[0].score, match.teams[1].score,
+                       teams[1], match.finished ? " (full time)" : "");
+}
+
 std::string result_line(const Setup& setup, const zvk_sim::world::Match& match) {
-    return fmt::format("Skyhoop World Cup: {} {} - {} {}{}", setup.spec.teams[0], match.teams[0].score,
-                       match.teams[1].score, setup.spec.teams[1], match.finished ? " (full time)" : "");
+    return score_line(setup.spec.teams, match);
 }
 
 void prepare(zvk_sim::world::Match& match, std::array<bool, 2> human) {

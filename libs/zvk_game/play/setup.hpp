@@ -39,7 +39,8 @@ struct Setup {
 
 // "Skyhoop World Cup: {team 0} {score} - {score} {team 1}", and
 // " (full time)" once the match is over: the window's title and the
-// headless run's result.
+// headless run's result; `result_line` of the set-up's teams.
+std::string score_line(const std::array<std::string, 2>& teams, const zvk_sim::world::Match& match);
 std::string result_line(const Setup& setup, const zvk_sim::world::Match& match);
 
 // What the play command switches on in every match it starts: the dodge,

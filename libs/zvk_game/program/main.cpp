@@ -13,6 +13,7 @@
 #include "zvk_game/fe/screen.hpp"
 #include "zvk_game/gamepad/gamepads.hpp"
 #include "zvk_game/interchange/export.hpp"
+#include "zvk_game/live/live.hpp"
 #include "zvk_game/movie/movie.hpp"
 #include "zvk_game/online/command.hpp"
 #include "zvk_game/packs/cli.hpp"
@@ -42,7 +43,7 @@ using Run = void (*)(const Args& args, Vfs& vfs);
 
 struct Command {
     std::string_view word;
-    Run run;  // none: the command is not in this build yet
+    Run run;
 };
 
 // Command words are matched exactly, letter case included. "challenge" and
@@ -62,13 +63,11 @@ const Command commands[] = {
     {"textures", [](const Args& args, Vfs& vfs) { textures::textures(args, vfs); }},
     {"fe", [](const Args& args, Vfs& vfs) { fe::fe(args, vfs); }},
     {"screen", [](const Args& args, Vfs& vfs) { fe::screen(args, vfs); }},
-    {"frontend", nullptr},
+    {"frontend", [](const Args& args, Vfs& vfs) { live::frontend(args, vfs); }},
     {"cutscene", [](const Args& args, Vfs& vfs) { cutscene::shot(args, vfs); }},
     {"movie", [](const Args& args, Vfs& vfs) { movie::movie(args, vfs); }},
     {"pads", [](const Args& args, Vfs&) { gamepad::diagnose(gamepad::diagnose_seconds(args.time)); }},
 };
-
-[[noreturn]] void not_built(std::string_view word) { fail(fmt::format("{}: not in this build yet", word)); }
 
 }  // namespace
 
@@ -88,7 +87,6 @@ int main(int argc, char** argv) {
 
     for (const Command& command : commands) {
         if (command.word != args.command) continue;
-        if (!command.run) not_built(command.word);
         command.run(args, vfs);
         return 0;
     }

@@ -170,20 +170,6 @@ TEST_F(Program, UnknownCommandWordWithGoodDataIsAUsageExit) {
     EXPECT_EQ(run({"--data", data.string(), "LIST", "fsh"}).status, 2);
 }
 
-TEST_F(Program, CommandsNotInThisBuildSaySo) {
-    const fs::path data = write_data();
-    const std::vector<Words> cases = {
-        {"frontend"},
-    };
-    for (const Words& words : cases) {
-        Words line = {"--data", data.string()};
-        line.insert(line.end(), words.begin(), words.end());
-        const Outcome o = run(line);
-        EXPECT_EQ(o.status, 1) << words[0];
-        EXPECT_TRUE(o.err.ends_with(fmt::format("zvk-game: {}: not in this build yet\n", words[0]))) << o.err;
-    }
-}
-
 // The pads tool on a machine with no pad: it opens the layer, lists none
 // and waits out the time.
 TEST_F(Program, PadsWaitsItsTimeAndListsNoPad) {

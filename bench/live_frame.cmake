@@ -1,0 +1,1 @@
+zvk_bench(live_frame_bench SOURCES live_frame.cpp DEPS zvk_game zvk_game_data zvk_bench_gpu)

@@ -1,0 +1,289 @@
+// The live game's frames without a window, on the synthetic game data:
+// what the scripts' engine events do, the menu words, and the movies.
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <SDL2/SDL_mouse.h>
+#include <gtest/gtest.h>
+
+#include "testing/game_data/game_data.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/temp_dir.hpp"
+#include "zvk_formats/name_hash.hpp"
+#include "zvk_frontend/disc/fonts.hpp"
+#include "zvk_game/live/live.hpp"
+#include "zvk_game/options/volumes.hpp"
+#include "zvk_game/play/controls.hpp"
+
+namespace {
+
+namespace live = zvk_game::live;
+namespace ev = zvk_vrell::frontend::engine_event;
+namespace opt = zvk_game::options;
+using zvk_assets::vfs::Vfs;
+
+struct Game {
+    zvk_testing::TempDir dir;
+    zvk_testing::ScopedEnv env;
+    std::optional<Vfs> vfs;
+    std::optional<live::Live> live;
+    std::ostringstream err;
+    live::Clock::time_point clock{};
+
+    Game() {
+        EXPECT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+        env.set("ZVK_SETTINGS", (dir.path() / "settings.ron").string());
+        env.set("ZVK_STRETCH_SCREEN", std::nullopt);
+        vfs = Vfs::open(dir.path()).value();
+        const std::filesystem::path exe[] = {dir.path() / "ZVK.exe"};
+        auto flow = zvk_frontend::session::start_flow_in(*vfs, exe, std::nullopt, std::nullopt);
+        EXPECT_TRUE(flow) << flow.error();
+        const auto fonts = zvk_frontend::disc::font_files(*vfs, flow->resources);
+        auto disc = zvk_frontend::disc::Disc::shared(*vfs, std::exchange(flow->resources, {}), fonts, std::nullopt, nullptr);
+        live.emplace(std::move(*flow), std::move(disc), *vfs,
+                     zvk_game::gamepad::Gamepads::with_layer(tl::unexpected(std::string("none here"))),
+                     [this] { return clock; });
+        live->err = &err;
+    }
+    void post(zvk_vrell::frontend::EngineEvent e) { live->flow.host.engine_events.push_back(std::move(e)); }
+    // Data-store entries of 32 bits, as the scripts make them.
+    void entries(std::initializer_list<std::uint32_t> keys) {
+        for (const std::uint32_t key : keys) {
+            const std::vector<std::uint32_t> args = {key, 2, 1};
+            EXPECT_TRUE(live->flow.host.call(live->flow.vm, zvk_formats::flow::name_hash("DataStore_CreateEntry"), args, 0));
+        }
+    }
+    std::uint32_t stored(std::uint32_t key) {
+        return live->flow.host.datastore_u32(live->flow.vm.memory, key).value_or(0xDEADBEEF);
+    }
+    std::filesystem::path settings() const { return dir.path() / "settings.ron"; }
+    zvk_settings::Settings saved() const { return zvk_settings::Settings::read(settings()).value(); }
+    std::vector<std::string> entered() const {
+        std::vector<std::string> names;
+        for (const auto& step : live->flow.manager.steps)
+            if (const auto* e = std::get_if<zvk_vrell::screens::step::Entered>(&step))
+                names.push_back(live->flow.node_name(e->node));
+        return names;
+    }
+};
+
+TEST(LiveFrames, TheLastValidDisplayModeIsWrittenToTheSettings) {
+    Game g;
+    g.live->flow.host.display_modes = {{640, 480, 32}, {800, 600, 32}, {800, 600, 16}};
+    g.post(ev::ChangeDisplay{1});
+    g.post(ev::ChangeDisplay{0});
+    g.post(ev::ChangeDisplay{3});
+    g.live->tick();
+    EXPECT_EQ(g.live->size, (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+    EXPECT_EQ(g.saved().display.width, 640u);
+    EXPECT_EQ(g.saved().display.height, 480u);
+    // Handled once: the next frame leaves the file alone.
+    std::filesystem::remove(g.settings());
+    g.live->tick();
+    EXPECT_FALSE(std::filesystem::exists(g.settings()));
+}
+
+TEST(LiveFrames, AskingForTheLevelsFillsTheDataStoreAndLeavesTheFile) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Game g;
+    g.entries({opt::kSpeechEntry, opt::kEffectsEntry, opt::kMusicEntry});
+    g.live->volumes = {1, 0.25f, 0.5f, nan};
+    g.post(ev::AudioVolume{3, 0.9f});
+    g.post(ev::AudioVolume{1, 0.9f});
+    g.post(ev::AudioVolume{2, 0.9f});
+    g.live->tick();
+    EXPECT_EQ(g.stored(opt::kSpeechEntry), std::bit_cast<std::uint32_t>(0.0f)) << "not a number is written as 0";
+    EXPECT_EQ(g.stored(opt::kEffectsEntry), std::bit_cast<std::uint32_t>(0.5f));
+    EXPECT_EQ(g.stored(opt::kMusicEntry), std::bit_cast<std::uint32_t>(0.25f));
+    EXPECT_FALSE(std::filesystem::exists(g.settings()));
+}
+
+TEST(LiveFrames, ALevelChangeIsSavedClamped) {
+    const struct {
+        float level;
+        float saved;
+    } cases[] = {{1.5f, 1.0f}, {-0.2f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {0.25f, 0.25f}};
+    Game g;
+    for (const auto& c : cases) {
+        g.live->volumes.music = 0.5f;
+        g.post(ev::AudioVolume{3, c.level});
+        g.live->tick();
+        EXPECT_EQ(g.live->volumes.music, c.saved) << c.level;
+        EXPECT_EQ(g.saved().sound.music, c.saved) << c.level;
+    }
+}
+
+TEST(LiveFrames, AScriptedPressIsOneFrameOfItsWord) {
+    Game g;
+    for (int i = 0; i < 3; ++i) g.live->tick();
+    g.live->pending_word = live::kWordAccept;
+    g.live->tick();
+    EXPECT_EQ(g.live->flow.host.pads.input[0][live::kWordAccept], 1);
+    EXPECT_FALSE(g.live->pending_word);
+    g.live->tick();
+    EXPECT_EQ(g.live->flow.host.pads.input[0][live::kWordAccept], 0);
+    for (int i = 0; i < 20; ++i) g.live->tick();
+    EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu"})) << g.err.str();
+    EXPECT_EQ(g.live->frames, 25u);
+}
+
+TEST(LiveFrames, AHeldKeyStaysDownUntilReleased) {
+    Game g;
+    g.live->held[live::kWordDown] = true;
+    for (int i = 0; i < 2; ++i) {
+        g.live->tick();
+        EXPECT_EQ(g.live->flow.host.pads.input[0][live::kWordDown], 1);
+    }
+    g.live->held[live::kWordDown] = false;
+    g.live->tick();
+    EXPECT_EQ(g.live->flow.host.pads.input[0][live::kWordDown], 0);
+}
+
+TEST(LiveFrames, TheLastMovieRequestOfAFramePlays) {
+    Game g;
+    g.post(ev::PlayMovie{"movies\\intro.tgq", 0});
+    g.post(ev::PlayMovie{"movies\\cup.tgq", 1});
+    g.live->tick();
+    ASSERT_TRUE(g.live->playing);
+    EXPECT_EQ(g.live->playing->name, "movies\\cup.tgq");
+    EXPECT_TRUE(g.live->playing->skippable);
+    EXPECT_NE(g.err.str().find("playing movies\\cup.tgq: movies/cup.tgq (10.0 s, any key skips)\n"), std::string::npos)
+        << g.err.str();
+    EXPECT_EQ(g.err.str().find("intro"), std::string::npos);
+}
+
+TEST(LiveFrames, TheScreenFitFollowsTheSize) {
+    const struct {
+        std::pair<std::uint32_t, std::uint32_t> size;
+        const char* stretch;
+        std::array<float, 2> extension;
+    } cases[] = {{{1280, 720}, nullptr, {-(1280.0f / 720 / (4.0f / 3) - 1) * 256, 0}},
+                 {{640, 480}, nullptr, {0, 0}},
+                 {{1280, 720}, "1", {0, 0}},
+                 {{1280, 720}, "1 ", {-(1280.0f / 720 / (4.0f / 3) - 1) * 256, 0}},
+                 {{480, 640}, nullptr, {0, -(1 / (480.0f / 640 / (4.0f / 3)) - 1) * 256}}};
+    Game g;
+    for (const auto& c : cases) {
+        g.env.set("ZVK_STRETCH_SCREEN", c.stretch ? std::optional<std::string>(c.stretch) : std::nullopt);
+        g.live->size = c.size;
+        g.live->tick();
+        EXPECT_FLOAT_EQ(g.live->flow.host.extension[0], -c.extension[0]) << c.size.first;
+        EXPECT_FLOAT_EQ(g.live->flow.host.extension[1], -c.extension[1]) << c.size.first;
+    }
+}
+
+TEST(LiveShots, NamesByOutAndCount) {
+    EXPECT_EQ(live::shot_path(std::nullopt, 0), "frontend-0.png");
+    EXPECT_EQ(live::shot_path(std::nullopt, 2), "frontend-2.png");
+    EXPECT_EQ(live::shot_path("t/shot.png", 0), "t/shot.png");
+    EXPECT_EQ(live::shot_path("t/shot.png", 3), "t/shot-3.png");
+    EXPECT_EQ(live::shot_path("shot", 1), "shot-1.png");
+    EXPECT_EQ(live::shot_path("t/", 1), "t/frontend-1.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LiveMatches, StartingAndLeavingFollowTheEvents) {
+    Game g;
+    g.post(ev::InitMatch{true});
+    g.live->tick();
+    ASSERT_TRUE(g.live->run);
+    EXPECT_EQ(g.live->run->spec.teams, (std::array<std::string, 2>{"england", "france"}));
+    for (int i = 0; i < 3; ++i) g.live->tick();
+    g.live->run->match_code = "old";
+    // Leaving and starting in one frame: a new run.
+    g.post(ev::DeInitMatch{});
+    g.post(ev::InitMatch{true});
+    g.live->tick();
+    ASSERT_TRUE(g.live->run);
+    EXPECT_NE(g.live->run->match_code, "old");
+    g.post(ev::DeInitMatch{});
+    g.live->tick();
+    EXPECT_FALSE(g.live->run);
+}
+
+}  // namespace
+
+namespace {
+
+zvk_game::play::WindowEvent key(SDL_Scancode code, bool pressed, bool repeat = false) {
+    zvk_game::play::WindowEvent e;
+    e.kind = zvk_game::play::WindowEvent::Kind::Key;
+    e.key = code;
+    e.pressed = pressed;
+    e.repeat = repeat;
+    return e;
+}
+
+TEST(LiveKeys, HeldWordsAndMovieSkips) {
+    Game g;
+    zvk_game::play::EventLoop loop;
+    g.live->window_event(loop, key(SDL_SCANCODE_DOWN, true));
+    EXPECT_TRUE(g.live->held[live::kWordDown]);
+    // A movie starts with the key still down; presses only ask to skip it.
+    g.post(ev::PlayMovie{"movies/cup.tgq", 1});
+    g.live->tick();
+    ASSERT_TRUE(g.live->playing);
+    g.err.str("");
+    g.live->window_event(loop, key(SDL_SCANCODE_RETURN, true, true));
+    EXPECT_FALSE(g.live->skip_movie) << "a repeat does not skip";
+    g.live->window_event(loop, key(SDL_SCANCODE_RETURN, true));
+    g.live->window_event(loop, key(SDL_SCANCODE_SPACE, true));
+    EXPECT_TRUE(g.live->skip_movie);
+    EXPECT_FALSE(g.live->held[live::kWordAccept]);
+    EXPECT_EQ(g.err.str(), "key Enter\n") << "told once while a skip is pending";
+    // The release during the movie still lets go.
+    g.live->window_event(loop, key(SDL_SCANCODE_DOWN, false));
+    EXPECT_FALSE(g.live->held[live::kWordDown]);
+    g.live->window_event(loop, key(SDL_SCANCODE_F12, true));
+    EXPECT_TRUE(g.live->shot_wanted);
+    EXPECT_FALSE(loop.exiting());
+}
+
+TEST(LiveKeys, AMatchTakesKeysAndMouseButtons) {
+    Game g;
+    zvk_game::play::EventLoop loop;
+    zvk_game::play::WindowEvent mouse;
+    mouse.kind = zvk_game::play::WindowEvent::Kind::MouseButton;
+    mouse.button = SDL_BUTTON_LEFT;
+    mouse.pressed = true;
+    g.live->window_event(loop, mouse);  // no match: nothing to take it
+    g.post(ev::InitMatch{true});
+    g.live->tick();
+    ASSERT_TRUE(g.live->run);
+    const auto& controls = g.live->run->controls[0];
+    g.live->window_event(loop, mouse);
+    EXPECT_TRUE(controls.held.contains(11));
+    EXPECT_TRUE(controls.pressed.contains(11));
+    mouse.pressed = false;
+    g.live->window_event(loop, mouse);
+    EXPECT_FALSE(controls.held.contains(11));
+    const auto down = *zvk_game::controls::key_id(SDL_SCANCODE_DOWN);
+    g.live->window_event(loop, key(SDL_SCANCODE_DOWN, true));
+    EXPECT_TRUE(controls.held.contains(down));
+    // Let go during a cutscene: the match hears the release too.
+    g.live->cutscene_on = true;
+    g.live->window_event(loop, key(SDL_SCANCODE_DOWN, false));
+    EXPECT_FALSE(controls.held.contains(down));
+    EXPECT_FALSE(g.live->held[live::kWordDown]);
+}
+
+TEST(LiveKeys, ACutsceneTakesPressesAndLetsReleasesThrough) {
+    Game g;
+    zvk_game::play::EventLoop loop;
+    g.live->window_event(loop, key(SDL_SCANCODE_LEFT, true));
+    g.live->cutscene_on = true;
+    g.live->window_event(loop, key(SDL_SCANCODE_RIGHT, true));
+    EXPECT_TRUE(g.live->skip_cutscene);
+    EXPECT_FALSE(g.live->held[live::kWordRight]);
+    g.live->window_event(loop, key(SDL_SCANCODE_LEFT, false));
+    g.live->cutscene_on = false;
+    EXPECT_FALSE(g.live->held[live::kWordLeft]);
+}
+
+}  // namespace
