@@ -127,9 +127,12 @@ TEST_F(FeMatchRun, TheLeaveRequestNamesTheScreensOwnLayer) {
     ASSERT_EQ(screen.layers.size(), 2u);
     EXPECT_NE(h->flow->host.layers[screen.layers[0]].screen, h->flow->manager.current);
     EXPECT_EQ(h->flow->host.requests[0], (zvk_vrell::frontend::Request{0, 1, 1, screen.layers[1]}));
-    // Result 1, the match over, leads on to the save.
-    const std::vector<std::uint16_t> idle(30, 0);
-    EXPECT_EQ(h->walk(idle), "Saving");
+    // The exhibition's exit 1 leads back to the menu.
+    const std::size_t seen = h->flow->manager.steps.size();
+    const std::uint16_t idle[16] = {};
+    EXPECT_EQ(h->walk(idle), "Menu");
+    for (std::size_t k = seen; k < h->flow->manager.steps.size(); ++k)
+        EXPECT_FALSE(std::holds_alternative<zvk_vrell::screens::step::FlowProblem>(h->flow->manager.steps[k]));
 }
 
 TEST_F(FeMatchRun, CodesOfStadiumAndMatchKind) {

@@ -326,10 +326,10 @@ TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatch) {
     press(g, live::kWordAccept);
     ASSERT_TRUE(g.live->run);
     EXPECT_EQ(g.live->run->match_code, "old");
-    // The match over, its screen is left by result 1: on to the save.
+    // The match over, its screen is left by result 1: back to the menu.
     zvk_game::fematch::leave_screen(g.live->flow);
     for (int i = 0; i < 20; ++i) g.live->tick();
-    EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu", "Exhibition", "Saving"})) << g.err.str();
+    EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu", "Exhibition", "Menu"})) << g.err.str();
 }
 
 TEST(LiveWalk, TheOptionsReadTheLevelsAndChangeTheDisplayAndTheMusic) {
