@@ -129,6 +129,22 @@ void add_captions(fe_front::Options& options, std::uint32_t font) {
     options.menu_labels = {kExhibitionText, kTrainingText, kOptionsText};
 }
 
+// Options: on entry it asks for the three sound levels (all channels in
+// one frame); accept picks the first display mode and sets the music to
+// half; back returns to the group "Main".
+std::string options_source(std::uint32_t backdrop, std::uint32_t button, std::uint32_t font) {
+    std::string code = ".func __Initialise\n    ENTER 0 8\n";
+    for (int channel = 1; channel <= 3; ++channel)
+        code += native_call("General_AudioVolumeEvent", {fmt::format("CNSTI4 {}", channel), "CNSTI4 0"});
+    code += "    RETV\n    END\n";
+    code += fmt::format(".func apply\n    ENTER 0 8\n{}{}    RETV\n    END\n",
+                        native_call("General_ChangeDisplay", {"CNSTI4 0"}),
+                        native_call("General_AudioVolumeEvent", {fmt::format("CNSTI4 {}", kMusicChannel), kHalf}));
+    code += native_fn("back", "General_RequestExitToNode", {kSelf, "CNSTU4 " + h("Main"), "CNSTI4 1"});
+    return screen_layer("options", 900, backdrop, button, 240, 120, false, code,
+                        caption(903, kOptionsText, font, 140), handler(Accept, "apply") + handler(Back, "back"));
+}
+
 }  // namespace
 
 std::string_view caption_text(std::uint32_t string) {
@@ -169,7 +185,7 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     f.scripts.emplace_back("training.vso", assembled(training_source(backdrop, buttons[1], font)));
     f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop, crest, font)));
     for (auto& [name, bytes] : f.scripts)
-        if (name == "options.vso") bytes = assembled(options_source(backdrop, buttons[2]));
+        if (name == "options.vso") bytes = assembled(options_source(backdrop, buttons[2], font));
 
     flow::File graph;
     graph.roots = {0};
