@@ -57,9 +57,20 @@ std::string title_source(const Options& options) {
     code += sprite(203, crest ? kSized : 0, crest ? placed(192, 120) + sized(128, 128) : "", options.title_crest,
                    crest ? kAlpha : 0);
     // The text last, so that it is drawn over the pictures.
-    code += fmt::format("    .tag TEXT\n    .word 1 {} 0 0 201 0\n{}    .word 1\n", options.title_font,
-                        options.title_font != 0 ? placed(200, 420) : "");
+    code += text_run(201, 1, options.title_font, options.title_font != 0 ? placed(200, 420) : "");
     return code + "    .word 1\n    .word 0\n";
+}
+
+// The entries' labels to the right of their pictures, drawn over them.
+std::string menu_labels(const Options& options) {
+    std::string code;
+    if (options.menu_font == 0) return code;
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t label = options.menu_labels[static_cast<std::size_t>(k)];
+        if (label != 0)
+            code += text_run(320 + static_cast<std::uint32_t>(k), label, options.menu_font, placed(348, 204 + 80 * k));
+    }
+    return code;
 }
 
 std::string menu_source(const Options& options) {
@@ -80,6 +91,7 @@ std::string menu_source(const Options& options) {
     code += "    .word 1\n";
     if (options.menu_backdrop != 0) code += sprite(310, kSized, sized(512, 512), options.menu_backdrop, kCopy);
     for (std::size_t k = 0; k < options.extra_sprites; ++k) code += sprite(1000 + static_cast<std::uint32_t>(k), 0);
+    code += menu_labels(options);
     return code + "    .word 0\n.bss\nchosen: .space 4\n";
 }
 
@@ -135,6 +147,7 @@ Front build(const Options& options) {
     sts::Table table;
     table.table = 0;
     table.strings = {{.id = 1, .text = sts::units("Press start")}, {.id = 2, .text = sts::units("Options")}};
+    for (const auto& [id, text] : options.strings) table.strings.push_back({.id = id, .text = sts::units(text)});
     f.table = sts::write(table);
     f.index = sts::write(sts::index_of(table));
 

@@ -48,6 +48,10 @@ struct Options {
     // three entries, drawn over it in a column (0: none).
     std::uint32_t menu_backdrop = 0;
     std::array<std::uint32_t, 3> menu_pictures{};
+    // The font of the menu's entries' labels and the string of each entry's
+    // label, written beside its picture (0: no label).
+    std::uint32_t menu_font = 0;
+    std::array<std::uint32_t, 3> menu_labels{};
     // Further functions of the title's and the menu's scripts, as assembly
     // text (an "__Initialise" among them runs when the layer is built).
     std::string title_code{};
@@ -56,6 +60,8 @@ struct Options {
     std::string title_chunks{};
     // Entries the data script makes besides its own.
     std::vector<StoreEntry> store_entries{};
+    // Strings the table holds besides its own ("Press start" 1, "Options" 2).
+    std::vector<std::pair<std::uint32_t, std::string>> strings{};
 };
 
 struct Front {

@@ -59,6 +59,11 @@ inline std::string sprite(std::uint32_t id, std::uint32_t flags, std::string_vie
                        id, flags, chunks);
 }
 
+// A text object showing string `string` of the table in font `font`.
+inline std::string text_run(std::uint32_t id, std::uint32_t string, std::uint32_t font, std::string_view chunks = {}) {
+    return fmt::format("    .tag TEXT\n    .word {} {} 0 0 {} 0\n{}    .word 1\n", string, font, id, chunks);
+}
+
 // Chunks that place an object at (x, y) in screen units, and size it.
 inline std::string placed(int x, int y) {
     return fmt::format("    .tag POSX\n    .word {}\n    .tag POSY\n    .word {}\n", x * 65536, y * 65536);

@@ -1,5 +1,9 @@
 #include "testing/ffn_writer.hpp"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "testing/byte_buffer.hpp"
 #include "testing/pixel_face.hpp"
 
@@ -8,6 +12,24 @@ namespace zvk_testing::ffn {
 namespace {
 
 constexpr int kCell = 4, kCellRow = 6, kColumns = 16, kTexWidth = 64, kTexHeight = 32;
+
+// The face's characters and every lower-case letter, in ascending code
+// order, each with the character whose shape it takes: a letter's capital,
+// so that a word's letters match.
+std::vector<std::pair<char, char>> large_characters() {
+    std::vector<std::pair<char, char>> out;
+    for (char c : face_characters())
+        if (c < 'a' || c > 'z') out.emplace_back(c, c);
+    for (char c = 'a'; c <= 'z'; ++c) out.emplace_back(c, static_cast<char>(c - 'a' + 'A'));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int power_of_two_at_least(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
 
 }  // namespace
 
@@ -108,6 +130,44 @@ File face(bool wide) {
     }
     for (std::size_t k = 0; k < f.descriptor.size(); ++k) f.descriptor[k] = static_cast<std::uint8_t>(k);
     f.texture = face_texture();
+    return f;
+}
+
+File large_face(int scale, bool wide) {
+    scale = std::clamp(scale, 1, 8);
+    const int cell = kCell * scale, cell_row = kCellRow * scale;
+    const auto chars = large_characters();
+    const int rows = static_cast<int>((chars.size() + kColumns - 1) / kColumns);
+    const int tex_width = power_of_two_at_least(kColumns * cell), tex_height = power_of_two_at_least(rows * cell_row);
+
+    File f;
+    f.wide = wide;
+    f.line_a = static_cast<std::int8_t>(5 * scale);
+    f.line_b = static_cast<std::int8_t>(scale);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(tex_width) * static_cast<std::size_t>(tex_height), 0);
+    for (std::size_t n = 0; n < chars.size(); ++n) {
+        const auto [code, shape] = chars[n];
+        const int x0 = static_cast<int>(n % kColumns) * cell, y0 = static_cast<int>(n / kColumns) * cell_row;
+        const auto shape_rows = *face_rows(shape);
+        for (int y = 0; y < kFaceHeight * scale; ++y)
+            for (int x = 0; x < kFaceWidth * scale; ++x)
+                if (shape_rows[y / scale] & (4 >> (x / scale)))
+                    indices[static_cast<std::size_t>((y0 + y) * tex_width + x0 + x)] = 1;
+        Glyph g;
+        g.code = static_cast<std::uint8_t>(code);
+        g.width = static_cast<std::uint8_t>(kFaceWidth * scale);
+        g.height = static_cast<std::uint8_t>(kFaceHeight * scale);
+        g.x = static_cast<std::uint16_t>(x0);
+        g.y = static_cast<std::uint16_t>(y0);
+        g.advance = static_cast<std::int16_t>(cell);
+        const auto kern = static_cast<std::int8_t>(-scale);
+        if (code == 'A') g.kerns.push_back({'V', kern, {}});
+        if (code == 'V') g.kerns.push_back({'A', kern, {}});
+        f.glyphs.push_back(g);
+    }
+    for (std::size_t k = 0; k < f.descriptor.size(); ++k) f.descriptor[k] = static_cast<std::uint8_t>(k);
+    f.texture = {fsh_pixels(0x7B, static_cast<std::uint16_t>(tex_width), static_cast<std::uint16_t>(tex_height), {indices}),
+                 fsh_palette32({{0, 0, 0, 0}, {255, 255, 255, 255}})};
     return f;
 }
 

@@ -53,6 +53,13 @@ std::vector<std::uint8_t> write(const File& file);
 // "V" and "A" kerned by -1 after each other.
 File face(bool wide = false);
 
+// The same glyph shapes drawn `scale` times larger (1 to 8; others are
+// taken as the nearest), for text a player reads on a 512-unit screen:
+// cells of 4 x 6 times `scale` in a power-of-two texture, advance and line
+// height times `scale`. Lower-case letters take their capital's shape, so
+// that any ordinary text shows in even letters.
+File large_face(int scale, bool wide = false);
+
 // A palette block of 16-bit entries (bit 15 alpha, then 5 bits each of red, green, blue).
 FshBlock palette16(const std::vector<std::uint16_t>& entries);
 

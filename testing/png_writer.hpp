@@ -17,11 +17,11 @@ struct PngPicture {
     int bit_depth = 8;   // 1, 2, 4, 8 or 16 as the colour type allows
     // Sample values row by row, each channel one entry (a palette index for
     // type 3), in the range of the bit depth.
-    std::vector<std::uint16_t> samples;
-    std::vector<std::array<std::uint8_t, 3>> palette;
+    std::vector<std::uint16_t> samples{};
+    std::vector<std::array<std::uint8_t, 3>> palette{};
     // The tRNS chunk: alphas of the first palette entries, or for grey and
     // RGB the one sample value per channel that is transparent.
-    std::vector<std::uint16_t> transparency;
+    std::vector<std::uint16_t> transparency{};
     bool interlaced = false;
 };
 

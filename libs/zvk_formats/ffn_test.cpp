@@ -1,6 +1,7 @@
 #include "zvk_formats/ffn.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -39,6 +40,43 @@ std::string error_of(const writer::File& f) {
 }
 
 }  // namespace
+
+// Each texel of a glyph of the large face is the small face's texel under it.
+TEST(FfnParse, LargeFaceIsTheFaceScaled) {
+    auto small_font = Ffn::parse(writer::write(writer::face()));
+    ASSERT_TRUE(small_font) << small_font.error().text();
+    auto small_atlas = small_font->atlas();
+    ASSERT_TRUE(small_atlas);
+    for (int scale : {1, 3, 4}) {
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(fmt::format("scale {} wide {}", scale, wide));
+            auto font = Ffn::parse(writer::write(writer::large_face(scale, wide)));
+            ASSERT_TRUE(font) << font.error().text();
+            auto atlas = font->atlas();
+            ASSERT_TRUE(atlas);
+            EXPECT_EQ(font->line_height(), 6 * scale);
+            EXPECT_EQ(font->advance('7'), 4 * scale);
+            EXPECT_EQ(font->kern('V', 'A'), -scale);
+            for (const auto& [code, shape] : {std::pair{'R', 'R'}, {'r', 'R'}, {'s', 'S'}, {'7', '7'}, {'x', 'X'}}) {
+                const auto* big = font->glyph(static_cast<std::uint8_t>(code));
+                const auto* model = small_font->glyph(static_cast<std::uint8_t>(shape));
+                ASSERT_TRUE(big && model) << code;
+                ASSERT_EQ(big->width, 3 * scale);
+                ASSERT_EQ(big->height, 5 * scale);
+                int lit = 0;
+                for (int y = 0; y < big->height; ++y)
+                    for (int x = 0; x < big->width; ++x) {
+                        const std::size_t b = (static_cast<std::size_t>(big->y + y) * font->texture_width + big->x + x) * 4 + 3;
+                        const std::size_t m =
+                            (static_cast<std::size_t>(model->y + y / scale) * small_font->texture_width + model->x + x / scale) * 4 + 3;
+                        ASSERT_EQ((*atlas)[b], (*small_atlas)[m]) << code << " at " << x << "," << y;
+                        lit += (*atlas)[b] != 0;
+                    }
+                EXPECT_GT(lit, 0) << code;
+            }
+        }
+    }
+}
 
 TEST(FfnParse, ReadsTheFaceInBothForms) {
     for (bool wide : {false, true}) {

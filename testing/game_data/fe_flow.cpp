@@ -38,11 +38,18 @@ std::string set_u32(std::string_view name, std::uint32_t value) {
     return native_call("DataStore_SetU32", {"CNSTU4 " + h(name), fmt::format("CNSTU4 {}", value), "CNSTI4 0"});
 }
 
+// A screen's caption, string `string` in `font` centred on row `y`; its
+// width from the text's length at the fonts' advance.
+std::string caption(std::uint32_t id, std::uint32_t string, std::uint32_t font, int y) {
+    const auto length = static_cast<int>(caption_text(string).size());
+    return text_run(id, string, font, placed(256 - length * 4 * kFontScale / 2, y));
+}
+
 // One screen's layer: its picture of that size in the middle of its backdrop,
-// leaving by exit 0 on accept (when `leaves`), with `code` before its data
-// and `chunks` on its picture's sprite.
+// leaving by exit 0 on accept (when `leaves`), with `code` before its data,
+// `chunks` on its picture's sprite and `objects` drawn over it.
 std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t backdrop, std::uint32_t picture,
-                         int width, int height, bool leaves, const std::string& code,
+                         int width, int height, bool leaves, const std::string& code, const std::string& objects,
                          const std::string& chunks = {}) {
     std::string text = fmt::format(".header {}\n", h(name)) + transition_fns() + code;
     if (leaves) text += native_fn("go", "General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
@@ -52,30 +59,32 @@ std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t 
                        handler(PreTransition, "pre") + handler(PostTransition, "post") + chunks,
                    picture, kAlpha, 1);
     text += sprite(id + 2, kSized, sized(512, 512), backdrop, kCopy);
-    return text + "    .word 1\n    .word 0\n";
+    return text + objects + "    .word 1\n    .word 0\n";
 }
 
 // The exhibition match: France against England at england, skill 2.
-std::string exhibition_source(std::uint32_t backdrop, std::uint32_t button) {
+std::string exhibition_source(std::uint32_t backdrop, std::uint32_t button, std::uint32_t font) {
     std::string init = ".func __Initialise\n    ENTER 0 12\n";
     init += set_u32("StadiumLoadSet", kStadiumSlot) + set_u32("Team1LoadSet", kFranceSlot) +
             set_u32("Team2LoadSet", kEnglandSlot) + set_u32("MatchDescLoadSet", kMatchSlot) +
             set_u32("SkillLevel", 2);
     init += native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kPickTeams)});
     init += "    RETV\n    END\n";
-    return screen_layer("exhibition", 600, backdrop, button, 240, 120, true, init);
+    return screen_layer("exhibition", 600, backdrop, button, 240, 120, true, init,
+                        caption(603, kExhibitionText, font, 140));
 }
 
 // The briefing of the training ground's passing challenge.
-std::string training_source(std::uint32_t backdrop, std::uint32_t button) {
+std::string training_source(std::uint32_t backdrop, std::uint32_t button, std::uint32_t font) {
     return screen_layer("training", 700, backdrop, button, 240, 120, true,
-                        native_fn("__Initialise", "General_PlayChallengeSpeech", {"CNSTI4 3", "CNSTI4 2"}));
+                        native_fn("__Initialise", "General_PlayChallengeSpeech", {"CNSTI4 3", "CNSTI4 2"}),
+                        caption(703, kTrainingText, font, 140));
 }
 
 // Saves the game on its first frame and goes back to the menu when the
 // card reports the save (the report names the layer, so the sprite that
 // leaves is kept; each new layer starts without one).
-std::string saving_source(std::uint32_t backdrop, std::uint32_t crest) {
+std::string saving_source(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font) {
     std::string code = ".func __Initialise\n    ENTER 0 0\n    ADDRG me\n    CNSTI4 0\n    ASGNI4\n    RETV\n    END\n";
     code += native_fn("saved", "General_RequestExit", {"ADDRG me\n    INDIRI4", "CNSTI4 0", "CNSTI4 0"});
     code += ".func save\n    ENTER 0 8\n    ADDRG me\n    INDIRI4\n    CNSTI4 0\n    NEI save_done\n"
@@ -84,11 +93,31 @@ std::string saving_source(std::uint32_t backdrop, std::uint32_t crest) {
     code += native_call("Memcard_RegisterStateCB", {kSelf, "CNSTU4 " + h("saved")});
     code += native_call("Memcard_ChangeState", {"CNSTI4 7"});
     code += "save_done:\n    RETV\n    END\n";
-    return screen_layer("saving", 800, backdrop, crest, 128, 128, false, code, handler(PerFrame, "save")) +
+    return screen_layer("saving", 800, backdrop, crest, 128, 128, false, code, caption(803, kSavingText, font, 320),
+                        handler(PerFrame, "save")) +
            ".bss\nme: .space 4\n";
 }
 
+// The strings of the screens' captions and the menu's labels, and the
+// menu's labels in the captions' font.
+void add_captions(fe_front::Options& options, std::uint32_t font) {
+    for (std::uint32_t id : {kExhibitionText, kTrainingText, kSavingText})
+        options.strings.emplace_back(id, std::string(caption_text(id)));
+    options.menu_font = font;
+    options.menu_labels = {kExhibitionText, kTrainingText, kOptionsText};
+}
+
 }  // namespace
+
+std::string_view caption_text(std::uint32_t string) {
+    switch (string) {
+    case kExhibitionText: return "Exhibition";
+    case kTrainingText: return "Training";
+    case kSavingText: return "Saving...";
+    case kOptionsText: return "Options";
+    default: return {};
+    }
+}
 
 GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font,
                      const std::array<std::uint32_t, 3>& buttons) {
@@ -98,6 +127,7 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     options.title_font = font;
     options.menu_backdrop = backdrop;
     options.menu_pictures = buttons;
+    add_captions(options, font);
     // The title greets, asks for the intro cutscene and keeps the last word
     // the engine tells its layer in "TitleHeard".
     options.title_code = ".func __Initialise\n    ENTER 0 8\n" +
@@ -118,9 +148,9 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
 
     GameFront out{fe_front::build(options), {}};
     fe_front::Front& f = out.front;
-    f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop, buttons[0])));
-    f.scripts.emplace_back("training.vso", assembled(training_source(backdrop, buttons[1])));
-    f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop, crest)));
+    f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop, buttons[0], font)));
+    f.scripts.emplace_back("training.vso", assembled(training_source(backdrop, buttons[1], font)));
+    f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop, crest, font)));
 
     flow::File graph;
     graph.roots = {0};
@@ -130,7 +160,8 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
         {.name = "Menu", .links = {flow::Link{4, 0}, flow::Link{5, 0}, flow::Link{2, 0}}},
         {.name = "Options", .links = {flow::Link{0, 1}}},
         {.name = "Orphan", .links = {flow::Link{0, 0}}},
-        {.name = "Exhibition", .links = {flow::Link{6, 0}}},
+        // Exit 1 is the match's own leave request: back to the menu.
+        {.name = "Exhibition", .links = {flow::Link{6, 0}, flow::Link{1, 0}}},
         {.name = "Training", .links = {flow::Link{1, 0}}},
         {.name = "Saving", .links = {flow::Link{1, 0}}},
     };

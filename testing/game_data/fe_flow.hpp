@@ -8,12 +8,23 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "testing/exe_writer.hpp"
 #include "testing/fe_front.hpp"
 
 namespace zvk_testing::game_data {
+
+// The strings of the screens' captions and the menu's labels ("Options"
+// is the base front end's own string).
+inline constexpr std::uint32_t kOptionsText = 2, kExhibitionText = 3, kTrainingText = 4, kSavingText = 5;
+// The front end's fonts are the pixel face at this scale, so a caption's
+// advance is 4 units times it.
+inline constexpr int kFontScale = 3;
+
+// The English text of a caption's string; empty for another id.
+std::string_view caption_text(std::uint32_t string);
 
 struct GameFront {
     fe_front::Front front;
@@ -23,7 +34,8 @@ struct GameFront {
 };
 
 // The resources of the title (backdrop, crest, font) and of the menu's
-// three buttons; the backdrop is every screen's.
+// three buttons; the backdrop is every screen's, the font every caption's
+// and label's.
 GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font,
                      const std::array<std::uint32_t, 3>& buttons);
 

@@ -15,6 +15,7 @@
 #include "zvk_frontend/disc/packages.hpp"
 #include "zvk_frontend/session/flow.hpp"
 #include "zvk_game/fe/screen_input.hpp"
+#include "zvk_game/fematch/events.hpp"
 #include "zvk_vrell/memcard/card.hpp"
 
 namespace {
@@ -72,10 +73,20 @@ struct Walk {
             auto& input = flow->host.pads.input[0];
             zvk_game::fe::boot_press(f, std::nullopt, input);
             zvk_game::fe::apply_key_script(script, f, input);
-            flow->manager.frame(flow->host, flow->vm);
-            const std::string node = flow->node_name(flow->manager.node);
-            if (nodes.empty() || nodes.back() != node) nodes.push_back(node);
+            step();
         }
+    }
+
+    // One frame with frame `f`'s boot press (none at 0).
+    void frame(std::uint64_t f) {
+        zvk_game::fe::boot_press(f, std::nullopt, flow->host.pads.input[0]);
+        step();
+    }
+
+    void step() {
+        flow->manager.frame(flow->host, flow->vm);
+        const std::string node = flow->node_name(flow->manager.node);
+        if (nodes.empty() || nodes.back() != node) nodes.push_back(node);
     }
 
     std::optional<std::uint32_t> stored(std::string_view name) const {
@@ -133,6 +144,20 @@ TEST(FeFlow, ThePadsReachTheTrainingBriefing) {
     EXPECT_EQ(last->a, 3u);
     EXPECT_EQ(last->b, 2u);
     EXPECT_EQ(w.card->writes, 0);  // nothing saved on this way
+}
+
+TEST(FeFlow, AMatchLeavingTheExhibitionReturnsToTheMenu) {
+    Walk w;
+    ASSERT_TRUE(w.flow);
+    for (std::uint64_t f = 0; f < 400 && (w.nodes.empty() || w.nodes.back() != "Exhibition"); ++f) w.frame(f);
+    ASSERT_EQ(w.nodes.back(), "Exhibition");
+    for (int k = 0; k < 10; ++k) w.frame(0);
+    // What the match run asks once its match is over.
+    zvk_game::fematch::leave_screen(*w.flow);
+    for (int k = 0; k < 60; ++k) w.frame(0);
+    EXPECT_EQ(w.nodes, (std::vector<std::string>{"Title", "Menu", "Exhibition", "Menu"}));
+    EXPECT_EQ(w.card->writes, 0);
+    for (const std::string& line : w.flow->host.messages) EXPECT_EQ(line.find("nowhere"), std::string::npos) << line;
 }
 
 }  // namespace

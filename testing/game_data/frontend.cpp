@@ -98,8 +98,8 @@ void write_frontend(Sink& sink) {
     for (int k = 0; k < 3; ++k)
         sink.put(fmt::format("frontend/Title/{}.fsh", kButtonNames[k]), canvas_bank("butn", menu_button(k)));
     sink.put("frontend/Title/crest_fr.fsh", canvas_bank("crst", title_crest(32, 32, {60, 90, 210, 255})));
-    sink.put("frontend/Common/Fonts/Latin/menu16.ffn", ffn::write(ffn::face()));
-    sink.put("frontend/Common/Fonts/Latin/title24.ffn", ffn::write(ffn::face(true)));
+    sink.put("frontend/Common/Fonts/Latin/menu16.ffn", ffn::write(ffn::large_face(kFontScale)));
+    sink.put("frontend/Common/Fonts/Latin/title24.ffn", ffn::write(ffn::large_face(kFontScale, true)));
     const wipe::Mask masks[] = {wipe::solid(0), wipe::solid(128), wipe::solid(255)};
     sink.put("frontend/Wipes/fade.wpe", wipe::wipe_file(masks));
     sink.put("frontend/Puppets/Menu.FAS", menu_clips());
@@ -107,7 +107,11 @@ void write_frontend(Sink& sink) {
 
     sts::Table french;
     french.table = 0;
-    french.strings = {{.id = 1, .text = sts::units("Appuyez sur start")}, {.id = 2, .text = sts::units("Options")}};
+    french.strings = {{.id = 1, .text = sts::units("Appuyez sur start")},
+                      {.id = kOptionsText, .text = sts::units("Options")},
+                      {.id = kExhibitionText, .text = sts::units("Match amical")},
+                      {.id = kTrainingText, .text = sts::units("Entrainement")},
+                      {.id = kSavingText, .text = sts::units("Sauvegarde...")}};
     sink.put("language/FRENCH/COMMON.STS", sts::write(french));
 
     exe::Game exe_game;

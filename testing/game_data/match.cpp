@@ -15,13 +15,20 @@ namespace zvk_testing::game_data {
 
 namespace {
 
-// A closed ring of points above the pitch for the seekers to chase along.
-std::vector<std::uint8_t> ring(std::string_view name, float radius, float height, int points) {
+// The stadium's spline scale: spline files hold file units, which the
+// match multiplies by it to get world units.
+constexpr double spline_scale = 0.015;
+
+// A closed ring of points above the pitch for the seekers to chase along,
+// radius and height in world units, the points a few units apart like the
+// trail's own steps.
+std::vector<std::uint8_t> ring(std::string_view name, double radius, double height, int points) {
     QspSpline spline{std::string(name), {}};
+    const auto file = [](double world) { return static_cast<float>(world / spline_scale); };
     for (int i = 0; i < points; ++i) {
         const double a = 2.0 * std::numbers::pi * i / points;
         const float half = static_cast<float>(a / 2);
-        spline.points.push_back({{radius * static_cast<float>(std::cos(a)), height, radius * static_cast<float>(std::sin(a))},
+        spline.points.push_back({{file(radius * std::cos(a)), file(height), file(radius * std::sin(a))},
                                  {0, std::sin(half), 0, std::cos(half)}});
     }
     return write_qsp({spline});
@@ -61,10 +68,14 @@ void write_match(Sink& sink) {
 
     const std::string gfx = "stadium/england/gfx/";
     sink.put_text("stadium/england/game/match.cli", "# the stadium's own tuning\n");
-    sink.put_text(gfx + "whisket.cli", "SeekerGame.Spline.SplineBaseScale 0.015\n");
+    // A minute into the seeker race (the race clock counts ticks) the
+    // computer seekers chase the Whisket for good, so that the race ends.
+    sink.put_text(gfx + "whisket.cli", fmt::format("SeekerGame.Spline.SplineBaseScale {}\n"
+                                                   "SeekerGame.AI.AlwaysChaseWhisketAfterTime 1440\n",
+                                                   spline_scale));
     sink.put_text(gfx + "heightmap.csv", heights([](std::size_t r, std::size_t c) { return 0.25 * double((r + c) % 3); }));
-    sink.put(gfx + "flight_a.qsp", ring("flight_a", 70, 30, 16));
-    sink.put(gfx + "flight_b.qsp", ring("flight_b", 50, 20, 12));
+    sink.put(gfx + "flight_a.qsp", ring("flight_a", 70, 30, 96));
+    sink.put(gfx + "flight_b.qsp", ring("flight_b", 50, 20, 64));
     sink.put_text("stadium/sum_fe/gfx/heightmap.csv", heights([](std::size_t, std::size_t) { return 0.0; }));
 
     sink.put_text("match/skyhp/formotionDB.txt", db);

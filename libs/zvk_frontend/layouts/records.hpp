@@ -32,14 +32,14 @@ struct Edge {
 
 struct ObjectLayout {
     std::uint32_t id = 0;
-    std::string note;
+    std::string note{};
     std::pair<float, float> offset{0, 0};
     bool hidden = false;
     float scale = 1.0f;
-    std::optional<std::string> text;
-    std::optional<std::string> image;
-    Edge pin_x;
-    Edge pin_y;
+    std::optional<std::string> text{};
+    std::optional<std::string> image{};
+    Edge pin_x{};
+    Edge pin_y{};
 
     // A note alone changes nothing, so it doesn't count.
     bool is_empty() const;

@@ -1,12 +1,14 @@
 // The `fe` command run as a player runs it on the synthetic game data: its
 // lines, its picture, its errors and its texture lists.
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,37 @@ TEST_F(FeCommand, TheCrestStandsWhereItsScreenPositionMaps) {
     EXPECT_EQ(pixel(*picture, 320, 172), shield);
     for (const auto& [x, y] : {std::pair{236u, 172u}, std::pair{404u, 172u}, std::pair{320u, 108u}, std::pair{320u, 237u}})
         EXPECT_NE(pixel(*picture, x, y), shield) << x << "," << y;
+}
+
+// The tallest unbroken column of text-white pixels: a glyph's stroke.
+std::uint32_t tallest_white_stroke(const zvk_assets::png::Rgba& picture) {
+    std::uint32_t best = 0;
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+        std::uint32_t run = 0;
+        for (std::uint32_t y = 0; y < picture.height; ++y) {
+            const Rgba p = pixel(picture, x, y);
+            run = p[0] >= 245 && p[1] >= 245 && p[2] >= 245 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+TEST_F(FeCommand, EveryScreenShowsItsTextLargeEnoughToRead) {
+    const std::pair<const char*, int> screens[] = {
+        {"title.vso", 1}, {"menu.vso", 3}, {"exhibition.vso", 1}, {"training.vso", 1}, {"saving.vso", 1}};
+    for (const auto& [script, runs] : screens) {
+        const fs::path out = path("text.png");
+        const gd::Outcome run = this->run(fe(script, out, {"--size", "640x480"}));
+        ASSERT_EQ(run.status, 0) << script << "\n" << run.err;
+        EXPECT_NE(run.err.find(" sprites, " + std::to_string(runs) + " text runs,"), std::string::npos)
+            << script << "\n" << run.err;
+        const auto picture = read_png(out);
+        ASSERT_TRUE(picture) << picture.error();
+        // A capital's stem is a line's height; a readable one at 640 x 480
+        // stands at least ten pixels.
+        EXPECT_GE(tallest_white_stroke(*picture), 10u) << script;
+    }
 }
 
 TEST_F(FeCommand, TheScreenIsFittedAtFourThreeUnlessStretched) {

@@ -127,14 +127,12 @@ TEST_F(FeMatchRun, TheLeaveRequestNamesTheScreensOwnLayer) {
     ASSERT_EQ(screen.layers.size(), 2u);
     EXPECT_NE(h->flow->host.layers[screen.layers[0]].screen, h->flow->manager.current);
     EXPECT_EQ(h->flow->host.requests[0], (zvk_vrell::frontend::Request{0, 1, 1, screen.layers[1]}));
-    // The fixture's exhibition has only exit 0, so result 1 leads nowhere.
+    // The exhibition's exit 1 leads back to the menu.
     const std::size_t seen = h->flow->manager.steps.size();
-    const std::uint16_t one[] = {0};
-    h->walk(one);
-    ASSERT_GT(h->flow->manager.steps.size(), seen);
-    const auto* problem = std::get_if<zvk_vrell::screens::step::FlowProblem>(&h->flow->manager.steps[seen]);
-    ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->text.rfind("Exit(1) from node ", 0), 0u) << problem->text;
+    const std::uint16_t idle[16] = {};
+    EXPECT_EQ(h->walk(idle), "Menu");
+    for (std::size_t k = seen; k < h->flow->manager.steps.size(); ++k)
+        EXPECT_FALSE(std::holds_alternative<zvk_vrell::screens::step::FlowProblem>(h->flow->manager.steps[k]));
 }
 
 TEST_F(FeMatchRun, CodesOfStadiumAndMatchKind) {

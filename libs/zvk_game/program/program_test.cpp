@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -409,6 +411,30 @@ TEST_F(Sim, AMinuteOfMatchIsReproducibleAndItsReplayReads) {
     if (a.out.find("CATCHES THE WHISKET") == std::string::npos) {
         EXPECT_EQ(jq(".frames | length", first), "720\n");
     }
+}
+
+// The seconds at the start of a play-by-play line.
+double seconds_of(const std::string& line) { return std::strtod(line.c_str(), nullptr); }
+
+TEST_F(Sim, TheComputerMatchEndsWithACatchWithinMinutesOfTheSeekerGame) {
+    Words words = england_france;
+    words.insert(words.end(), {"--time", "1800"});
+    const Outcome o = sim(words);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<std::string> lines = lines_of(o.out);
+    const auto find = [&](std::string_view text) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    const auto full = find("the power bars are full: the Seeker game starts");
+    const auto caught = find("Seeker CATCHES THE WHISKET");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_NE(full, lines.end()) << lines.back();
+    ASSERT_NE(caught, lines.end()) << *full << "\n" << lines.back();
+    EXPECT_GT(seconds_of(*caught), seconds_of(*full));
+    EXPECT_LE(seconds_of(*caught) - seconds_of(*full), 240.0) << *full << "\n" << *caught;
+    // The catch ends the match: only the final score follows it.
+    EXPECT_EQ(std::next(caught, 2), lines.end()) << lines.back();
 }
 
 TEST_F(Sim, NoTicksTraceAndUsage) {
