@@ -52,7 +52,7 @@ std::string title_source(const Options& options) {
     const bool backdrop = options.title_backdrop != 0, crest = options.title_crest != 0;
     code += sprite(202, kPort0 | (backdrop ? kSized : 0),
                    (backdrop ? sized(512, 512) : "") + handler(Accept, "go") + handler(PreTransition, "pre") +
-                       handler(PostTransition, "post"),
+                       handler(PostTransition, "post") + options.title_chunks,
                    options.title_backdrop, backdrop ? kCopy : 0);
     code += sprite(203, crest ? kSized : 0, crest ? placed(192, 120) + sized(128, 128) : "", options.title_crest,
                    crest ? kAlpha : 0);

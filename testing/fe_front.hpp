@@ -56,6 +56,8 @@ struct Options {
     // text (an "__Initialise" among them runs when the layer is built).
     std::string title_code{};
     std::string menu_code{};
+    // Further chunks of the title's backdrop sprite, handlers among them.
+    std::string title_chunks{};
     // Entries the data script makes besides its own.
     std::vector<StoreEntry> store_entries{};
     // Strings the table holds besides its own ("Press start" 1, "Options" 2).

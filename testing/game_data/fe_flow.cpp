@@ -26,6 +26,7 @@ constexpr int kGreeting = 17, kRemark = 1, kPickTeams = 5;
 // The music's volume channel, and the bits of 0.5 as a level.
 constexpr int kMusicChannel = 3;
 const std::string kHalf = "CNSTU4 0x3f000000";
+constexpr std::uint32_t kGeneral = 11;  // the handler of the engine's general calls
 
 std::vector<std::uint8_t> assembled(const std::string& text) {
     auto object = vso::assemble(text);
@@ -166,12 +167,17 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     options.menu_backdrop = backdrop;
     options.menu_pictures = buttons;
     add_captions(options, font);
-    options.title_code =
-        native_fn("__Initialise", "General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kGreeting)});
+    // The title greets, asks for the intro cutscene and keeps the last word
+    // the engine tells its layer in "TitleHeard".
+    options.title_code = ".func __Initialise\n    ENTER 0 8\n" +
+                         native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kGreeting)}) +
+                         native_call("General_PlayCutScene", {"CNSTI4 0"}) + "    RETV\n    END\n" +
+                         native_fn("heard", "DataStore_SetU32", {"CNSTU4 " + h("TitleHeard"), "ADDRF 4\n    INDIRI4", "CNSTI4 0"});
+    options.title_chunks = handler(kGeneral, "heard");
     options.menu_code =
         native_fn("__Initialise", "General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kRemark)});
     // What the match reads, and every entry a save holds.
-    for (const char* name : {"StadiumLoadSet", "Team1LoadSet", "Team2LoadSet", "MatchDescLoadSet", "SkillLevel"})
+    for (const char* name : {"StadiumLoadSet", "Team1LoadSet", "Team2LoadSet", "MatchDescLoadSet", "SkillLevel", "TitleHeard"})
         options.store_entries.push_back({name_hash(name)});
     for (std::uint32_t hash : zvk_vrell::memcard::kSavedEntries) {
         bool made = false;

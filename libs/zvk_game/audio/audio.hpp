@@ -78,6 +78,9 @@ public:
     // Plays the sound or speech cue an event name of a cutscene asks for,
     // if it asks for one; every other name is passed over in silence.
     void cutscene_event(std::string_view name);
+    // The commentary's lines for a cutscene event of a running match, when
+    // there is a commentary and speech to say them with.
+    void cutscene_commentary(std::string_view name, const zvk_sim::world::Match& match);
 
     // What the match window lends to the match sounds: none without a
     // library. It refers into the director, so it is taken for each call.

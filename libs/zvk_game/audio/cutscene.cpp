@@ -31,6 +31,12 @@ void Audio::cutscene_started(std::string_view name, std::string_view team, const
     commentary_->update(lines, *library_, *vfs_, *output_.mixer);
 }
 
+void Audio::cutscene_commentary(std::string_view name, const zvk_sim::world::Match& match) {
+    if (!commentary_ || !library_) return;
+    const auto lines = commentary_->trigger(name, match);
+    commentary_->update(lines, *library_, *vfs_, *output_.mixer);
+}
+
 void Audio::cutscene_event(std::string_view name) {
     if (const auto keys = speech_keys(name, cutscene_team_code_)) {
         cutscene_speech(name, *keys);

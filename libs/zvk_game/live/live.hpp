@@ -40,6 +40,10 @@
 
 struct SDL_Window;
 
+namespace zvk_game::live {
+struct FrameEvents;
+}
+
 namespace zvk_game::fe {
 class Painter;
 }
@@ -121,6 +125,8 @@ public:
 
 private:
     void key(const play::WindowEvent& event);
+    // Starts, feeds and ends the intro and the run's cutscenes.
+    void cutscenes(const FrameEvents& events);
     void start_match();
     void step_match();
     void match_sounds();

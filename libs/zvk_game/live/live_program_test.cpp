@@ -56,7 +56,8 @@ TEST_F(Frontend, BadKeysEndTheProgram) {
 
 TEST_F(Frontend, WindowTakesKeysAndSavesPictures) {
     if (!display()) GTEST_SKIP() << "no X display";
-    const Outcome o = game({"--keys", "1:enter,2.5:down,,3:f12", "--time", "5", "--out", path("shot.png").string()},
+    // The first press skips the intro cutscene (see below).
+    const Outcome o = game({"--keys", "5:space,7:enter,8.5:down,,9:f12", "--time", "11", "--out", path("shot.png").string()},
                            {{"GPU_VALIDATION", "1"}, {"ZVK_NO_SAVE", ""}});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("adapter: "), std::string::npos) << o.err;
@@ -97,10 +98,28 @@ TEST_F(Frontend, APictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
     EXPECT_EQ(o.err.find("saved "), std::string::npos) << o.err;
 }
 
+TEST_F(Frontend, TheIntroCutscenePlaysUntilAKeySkipsIt) {
+    if (!display()) GTEST_SKIP() << "no X display";
+    // Enter during the intro only skips it; after a skip it leaves the
+    // title. The intro's 4.5 s start once its models are up, which takes a
+    // few seconds on the software driver, and presses due while it loads
+    // all come at once after it; hence the late, far apart keys.
+    const Outcome playing = game({"--keys", "5:enter", "--time", "6.5"}, {{"ZVK_NO_SAVE", "1"}});
+    ASSERT_EQ(playing.status, 0) << playing.err;
+    EXPECT_NE(playing.err.find("cutscene feintro: 4.5 s\n"), std::string::npos) << playing.err;
+    EXPECT_EQ(playing.err.find("entered Menu"), std::string::npos) << playing.err;
+    EXPECT_EQ(playing.err.find("subtitle: "), std::string::npos) << playing.err;
+
+    const Outcome skipped = game({"--keys", "5:space,7:enter", "--time", "8"}, {{"ZVK_NO_SAVE", "1"}});
+    ASSERT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_NE(skipped.err.find("cutscene feintro: 4.5 s\n"), std::string::npos) << skipped.err;
+    EXPECT_NE(skipped.err.find("entered Menu"), std::string::npos) << skipped.err;
+}
+
 TEST_F(Frontend, TheKeysReachTheMatch) {
     if (!display()) GTEST_SKIP() << "no X display";
-    // Title, menu, the cup movie skipped, the exhibition's second entry.
-    const Outcome o = game({"--keys", "1:enter,2:enter,3:space,4:down,5:enter", "--time", "6.5"}, {{"ZVK_NO_SAVE", ""}});
+    // The intro skipped, title, menu, the cup movie skipped, the exhibition's second entry.
+    const Outcome o = game({"--keys", "5:space,7:enter,8:enter,9:space,10:down,11:enter", "--time", "12.5"}, {{"ZVK_NO_SAVE", ""}});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("playing movies/cup.tgq: movies/cup.tgq (10.0 s, any key skips)\n"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("movies/cup.tgq skipped\n"), std::string::npos) << o.err;

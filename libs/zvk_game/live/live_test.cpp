@@ -208,6 +208,43 @@ TEST(LiveMatches, StartingAndLeavingFollowTheEvents) {
     EXPECT_FALSE(g.live->run);
 }
 
+TEST(LiveCutscenes, WithoutASurfaceNothingPlaysAndNothingWaits) {
+    Game g;
+    // The title asks for the intro as it loads and hears in that frame
+    // that it is over.
+    for (int i = 0; i < 8 && g.stored(zvk_formats::flow::name_hash("TitleHeard")) != 2; ++i) g.live->tick();
+    EXPECT_EQ(g.stored(zvk_formats::flow::name_hash("TitleHeard")), 2u);
+    const std::uint64_t frame = g.live->frames;
+    g.live->skip_cutscene = true;
+    g.post(ev::PlayCutScene{0});
+    g.live->tick();
+    EXPECT_EQ(g.live->frames, frame + 1);
+    EXPECT_FALSE(g.live->cutscene_on);
+    EXPECT_FALSE(g.live->skip_cutscene);
+    EXPECT_EQ(g.err.str().find("cutscene end: "), std::string::npos) << g.err.str();
+
+    // A match's request is taken and let go, and the run goes on.
+    g.post(ev::InitMatch{true});
+    g.live->tick();
+    ASSERT_TRUE(g.live->run);
+    g.live->run->queue.clear();
+    g.live->run->queue.push_back({zvk_game::cutscene::anchor::None{}, "goal", std::string("a"), std::nullopt, 1});
+    g.live->run->queue.push_back({zvk_game::cutscene::anchor::None{}, "cheer", std::nullopt, std::nullopt, 0});
+    g.live->tick();
+    ASSERT_TRUE(g.live->run);
+    EXPECT_FALSE(g.live->cutscene_on);
+    EXPECT_FALSE(g.live->run->cutscene_playing);
+    EXPECT_LE(g.live->run->queue.size(), 1u);
+    for (int i = 0; i < 3; ++i) g.live->tick();
+    EXPECT_TRUE(g.live->run->queue.empty());
+
+    // A run on another screen keeps its requests.
+    g.live->run->same_screen = false;
+    g.live->run->queue.push_back({zvk_game::cutscene::anchor::None{}, "goal", std::nullopt, std::nullopt, 0});
+    g.live->tick();
+    EXPECT_EQ(g.live->run->queue.size(), 1u);
+}
+
 }  // namespace
 
 namespace {

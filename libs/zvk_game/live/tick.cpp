@@ -30,16 +30,6 @@ bool stretch_screen() {
     return v && std::strcmp(v, "1") == 0;
 }
 
-// The front end's current screen, when it is loaded, hears that the
-// cutscene it asked for is over.
-void tell_cutscene_over(zvk_frontend::session::Flow& flow, std::ostream& err) {
-    const auto& m = flow.manager;
-    if (!m.current || *m.current >= m.built.size() || !m.built[*m.current] || m.built[*m.current]->state < 2) return;
-    const std::vector<std::size_t> layers = m.built[*m.current]->layers;
-    for (const std::size_t layer : layers)
-        if (auto told = flow.host.general(flow.vm, layer, 2); !told) err << fmt::format("cutscene end: {}\n", told.error().text());
-}
-
 }  // namespace
 
 void Live::start_match() {
@@ -167,12 +157,7 @@ void Live::tick() {
         }
     }
 
-    // No cutscene plays in this build: the intro is over at once, and each
-    // request the run lets play is dropped as one that did not load.
-    if (events.intro) tell_cutscene_over(flow, *err);
-    if (run && !cutscene_on && !run->cutscene_playing && run->same_screen &&
-        run->restart.phase != restart::Phase::FadingOut && !run->queue.empty())
-        run->queue.pop_front();
+    cutscenes(events);
     if (events.leave_match) {
         run.reset();
         if (surface) surface->painter->scene.reset();
