@@ -23,6 +23,9 @@ constexpr std::uint32_t kStadiumSlot = 11, kFranceSlot = 20, kEnglandSlot = 21, 
 // The front-end speech requests: greeting, menu remark and the
 // exhibition's call to pick the teams.
 constexpr int kGreeting = 17, kRemark = 1, kPickTeams = 5;
+// The music's volume channel, and the bits of 0.5 as a level.
+constexpr int kMusicChannel = 3;
+const std::string kHalf = "CNSTU4 0x3f000000";
 constexpr std::uint32_t kGeneral = 11;  // the handler of the engine's general calls
 
 std::vector<std::uint8_t> assembled(const std::string& text) {
@@ -62,16 +65,36 @@ std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t 
     return text + objects + "    .word 1\n    .word 0\n";
 }
 
-// The exhibition match: France against England at england, skill 2.
-std::string exhibition_source(std::uint32_t backdrop, std::uint32_t button, std::uint32_t font) {
-    std::string init = ".func __Initialise\n    ENTER 0 12\n";
-    init += set_u32("StadiumLoadSet", kStadiumSlot) + set_u32("Team1LoadSet", kFranceSlot) +
+// The exhibition: France against England at england, skill 2, after the
+// cup movie. Its menu's first entry goes on to the save; the second plays
+// the match here, once (the menu keys still reach the screen meanwhile).
+std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint32_t, 3>& buttons, std::uint32_t font) {
+    std::string code = ".header " + h("exhibition") + "\n" + transition_fns();
+    code += ".func __Initialise\n    ENTER 0 12\n";
+    code += set_u32("StadiumLoadSet", kStadiumSlot) + set_u32("Team1LoadSet", kFranceSlot) +
             set_u32("Team2LoadSet", kEnglandSlot) + set_u32("MatchDescLoadSet", kMatchSlot) +
             set_u32("SkillLevel", 2);
-    init += native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kPickTeams)});
-    init += "    RETV\n    END\n";
-    return screen_layer("exhibition", 600, backdrop, button, 240, 120, true, init,
-                        caption(603, kExhibitionText, font, 140));
+    code += native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kPickTeams)});
+    code += native_call("General_PlayMovie", {"ADDRG movie", "CNSTI4 1"});
+    code += "    RETV\n    END\n";
+    code += ".func go\n    ENTER 0 12\n    ADDRG chosen\n    INDIRI4\n    CNSTI4 0\n    NEI play\n";
+    code += native_call("General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
+    code += "    RETV\nplay:\n    ADDRG started\n    INDIRI4\n    CNSTI4 0\n    NEI go_done\n"
+            "    ADDRG started\n    CNSTI4 1\n    ASGNI4\n";
+    code += native_call("General_InitMatch", {});
+    code += "go_done:\n    RETV\n    END\n";
+    for (int k = 0; k < 2; ++k)
+        code += fmt::format(".func sel{}\n    ENTER 0 0\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n    RETV\n    END\n",
+                            k, k);
+    code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 600 " + std::to_string(kPort0) + "\n";
+    code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
+    for (int k = 0; k < 2; ++k)
+        code += sprite(601 + static_cast<std::uint32_t>(k), kSelectable | kSized,
+                       placed(136, 180 + 130 * k) + sized(240, 110) + handler(Selected, fmt::format("sel{}", k)),
+                       buttons[static_cast<std::size_t>(2 * k)], kAlpha, 1);
+    code += "    .word 1\n";
+    code += sprite(610, kSized, sized(512, 512), backdrop, kCopy) + caption(611, kExhibitionText, font, 140);
+    return code + "    .word 0\nmovie: .string \"movies/cup.tgq\"\n.bss\nchosen: .space 4\nstarted: .space 4\n";
 }
 
 // The briefing of the training ground's passing challenge.
@@ -105,6 +128,22 @@ void add_captions(fe_front::Options& options, std::uint32_t font) {
         options.strings.emplace_back(id, std::string(caption_text(id)));
     options.menu_font = font;
     options.menu_labels = {kExhibitionText, kTrainingText, kOptionsText};
+}
+
+// Options: on entry it asks for the three sound levels (all channels in
+// one frame); accept picks the first display mode and sets the music to
+// half; back returns to the group "Main".
+std::string options_source(std::uint32_t backdrop, std::uint32_t button, std::uint32_t font) {
+    std::string code = ".func __Initialise\n    ENTER 0 8\n";
+    for (int channel = 1; channel <= 3; ++channel)
+        code += native_call("General_AudioVolumeEvent", {fmt::format("CNSTI4 {}", channel), "CNSTI4 0"});
+    code += "    RETV\n    END\n";
+    code += fmt::format(".func apply\n    ENTER 0 8\n{}{}    RETV\n    END\n",
+                        native_call("General_ChangeDisplay", {"CNSTI4 0"}),
+                        native_call("General_AudioVolumeEvent", {fmt::format("CNSTI4 {}", kMusicChannel), kHalf}));
+    code += native_fn("back", "General_RequestExitToNode", {kSelf, "CNSTU4 " + h("Main"), "CNSTI4 1"});
+    return screen_layer("options", 900, backdrop, button, 240, 120, false, code,
+                        caption(903, kOptionsText, font, 140), handler(Accept, "apply") + handler(Back, "back"));
 }
 
 }  // namespace
@@ -148,9 +187,11 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
 
     GameFront out{fe_front::build(options), {}};
     fe_front::Front& f = out.front;
-    f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop, buttons[0], font)));
+    f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop, buttons, font)));
     f.scripts.emplace_back("training.vso", assembled(training_source(backdrop, buttons[1], font)));
     f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop, crest, font)));
+    for (auto& [name, bytes] : f.scripts)
+        if (name == "options.vso") bytes = assembled(options_source(backdrop, buttons[2], font));
 
     flow::File graph;
     graph.roots = {0};

@@ -116,4 +116,14 @@ TEST_F(Frontend, TheIntroCutscenePlaysUntilAKeySkipsIt) {
     EXPECT_NE(skipped.err.find("entered Menu"), std::string::npos) << skipped.err;
 }
 
+TEST_F(Frontend, TheKeysReachTheMatch) {
+    if (!display()) GTEST_SKIP() << "no X display";
+    // The intro skipped, title, menu, the cup movie skipped, the exhibition's second entry.
+    const Outcome o = game({"--keys", "5:space,7:enter,8:enter,9:space,10:down,11:enter", "--time", "12.5"}, {{"ZVK_NO_SAVE", ""}});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("playing movies/cup.tgq: movies/cup.tgq (10.0 s, any key skips)\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("movies/cup.tgq skipped\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("match: france against england at england"), std::string::npos) << o.err;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_frontend/disc/fonts.hpp"
+#include "zvk_game/fematch/events.hpp"
 #include "zvk_game/live/live.hpp"
 #include "zvk_game/options/volumes.hpp"
 #include "zvk_game/play/controls.hpp"
@@ -321,6 +322,70 @@ TEST(LiveKeys, ACutsceneTakesPressesAndLetsReleasesThrough) {
     g.live->window_event(loop, key(SDL_SCANCODE_LEFT, false));
     g.live->cutscene_on = false;
     EXPECT_FALSE(g.live->held[live::kWordLeft]);
+}
+
+}  // namespace
+
+namespace {
+
+// Walks the synthetic front end by its menu words: one press, then frames
+// until `node` is entered (at most 100).
+bool press_until(Game& g, std::size_t word, std::string_view node) {
+    g.live->pending_word = word;
+    for (int i = 0; i < 100; ++i) {
+        g.live->tick();
+        const auto names = g.entered();
+        if (!names.empty() && names.back() == node) return true;
+    }
+    return false;
+}
+
+void press(Game& g, std::size_t word) {
+    g.live->pending_word = word;
+    for (int i = 0; i < 10; ++i) g.live->tick();
+}
+
+TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatch) {
+    Game g;
+    for (int i = 0; i < 3; ++i) g.live->tick();
+    ASSERT_TRUE(press_until(g, live::kWordAccept, "Menu")) << g.err.str();
+    ASSERT_TRUE(press_until(g, live::kWordAccept, "Exhibition")) << g.err.str();
+    ASSERT_TRUE(g.live->playing) << g.err.str();
+    EXPECT_EQ(g.live->playing->name, "movies/cup.tgq");
+    EXPECT_TRUE(g.live->playing->skippable);
+    EXPECT_FALSE(g.live->run);
+    press(g, live::kWordDown);
+    press(g, live::kWordAccept);
+    ASSERT_TRUE(g.live->run) << g.err.str();
+    EXPECT_EQ(g.live->run->spec.teams, (std::array<std::string, 2>{"france", "england"}));
+    // Another accept while it plays starts no second match.
+    g.live->run->match_code = "old";
+    press(g, live::kWordAccept);
+    ASSERT_TRUE(g.live->run);
+    EXPECT_EQ(g.live->run->match_code, "old");
+    // The match over, its screen is left by result 1: back to the menu.
+    zvk_game::fematch::leave_screen(g.live->flow);
+    for (int i = 0; i < 20; ++i) g.live->tick();
+    EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu", "Exhibition", "Menu"})) << g.err.str();
+}
+
+TEST(LiveWalk, TheOptionsReadTheLevelsAndChangeTheDisplayAndTheMusic) {
+    Game g;
+    g.live->flow.host.display_modes = {{640, 480, 32}, {800, 600, 32}};
+    for (int i = 0; i < 3; ++i) g.live->tick();
+    ASSERT_TRUE(press_until(g, live::kWordAccept, "Menu")) << g.err.str();
+    g.live->volumes.music = 0.25f;
+    press(g, live::kWordDown);
+    press(g, live::kWordDown);
+    ASSERT_TRUE(press_until(g, live::kWordAccept, "Options")) << g.err.str();
+    for (int i = 0; i < 5; ++i) g.live->tick();
+    EXPECT_EQ(g.stored(opt::kMusicEntry), std::bit_cast<std::uint32_t>(0.25f)) << "the screen asked for the levels";
+    EXPECT_FALSE(std::filesystem::exists(g.settings()));
+    press(g, live::kWordAccept);
+    EXPECT_EQ(g.live->volumes.music, 0.5f);
+    EXPECT_EQ(g.saved().sound.music, 0.5f);
+    EXPECT_EQ(g.live->size, (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+    EXPECT_EQ(g.saved().display.width, 640u);
 }
 
 }  // namespace
