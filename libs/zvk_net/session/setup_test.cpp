@@ -393,10 +393,11 @@ TEST(Setup, HelloEndsWhenNoHostAnswers) {
     udp::Socket silent = plain_socket();
     auto joining = Joining::bind(fmt::format("127.0.0.1:{}", port_of(silent)), 1);
     ASSERT_TRUE(joining);
-    auto r = joining->hello(version, {}, 300ms);
+    auto r = joining->hello(version, {}, 400ms);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "no answer: the host (is it hosting, and can its port be reached?)");
-    // One Hello at once, then every 250 ms.
+    // One Hello at once, then every 250 ms: two before the deadline, which
+    // leaves a late wake-up on a busy machine room for the second.
     EXPECT_EQ(count<wire::Hello>(collect(silent, 20ms)), 2u);
 }
 
