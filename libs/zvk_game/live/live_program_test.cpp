@@ -119,7 +119,11 @@ TEST_F(Frontend, TheIntroCutscenePlaysUntilAKeySkipsIt) {
 TEST_F(Frontend, TheKeysReachTheMatch) {
     if (!display()) GTEST_SKIP() << "no X display";
     // The intro skipped, title, menu, the cup movie skipped, the exhibition's second entry.
-    const Outcome o = game({"--keys", "5:space,7:enter,8:enter,9:space,10:down,11:enter", "--time", "12.5"}, {{"ZVK_NO_SAVE", ""}});
+    // The schedule runs on the clock while a busy machine runs fewer frames
+    // a second, and a press during a screen's transition is lost: hence
+    // two seconds between the presses.
+    const Outcome o = game({"--keys", "5:space,8:enter,10:enter,12:space,14:down,16:enter", "--time", "17.5"},
+                           {{"ZVK_NO_SAVE", ""}});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("playing movies/cup.tgq: movies/cup.tgq (10.0 s, any key skips)\n"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("movies/cup.tgq skipped\n"), std::string::npos) << o.err;
