@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "testing/fematch_run.hpp"
@@ -43,7 +44,12 @@ struct Fixture {
         setenv("ZVK_LIBRARY", library.path().c_str(), 1);
         unsetenv("ZVK_NO_CUTSCENES");
         unsetenv("ZVK_MATCH_SPEED");
-        if (const auto* data = zvk_testing::game_data::shared_folder()) harness = zvk_testing::fematch::Harness::create(*data);
+        const auto& data = zvk_testing::game_data::shared_folder();
+        if (!data) {
+            std::fprintf(stderr, "game data: %s\n", data.error().c_str());
+            return;
+        }
+        harness = zvk_testing::fematch::Harness::create(*data);
         if (!harness) return;
         harness->start(7);
         zvk_game::fematch::MatchRun run = *harness->run;

@@ -24,20 +24,10 @@ public:
 
     FlatMap() = default;
     FlatMap(std::initializer_list<value_type> entries) : FlatMap(std::vector<value_type>(entries)) {}
-    // Of several entries with one key, the first is kept. Entries are moved
-    // once, whatever their order.
-    explicit FlatMap(std::vector<value_type> entries) {
+    // Of several entries with one key, the first is kept.
+    explicit FlatMap(std::vector<value_type> entries) : entries_(std::move(entries)) {
         const auto before = [](const value_type& a, const value_type& b) { return Less{}(a.first, b.first); };
-        if (std::is_sorted(entries.begin(), entries.end(), before)) {
-            entries_ = std::move(entries);
-        } else {
-            std::vector<std::size_t> order(entries.size());
-            for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::size_t a, std::size_t b) { return before(entries[a], entries[b]); });
-            entries_.reserve(entries.size());
-            for (const std::size_t i : order) entries_.push_back(std::move(entries[i]));
-        }
+        std::stable_sort(entries_.begin(), entries_.end(), before);
         const auto same = [](const value_type& a, const value_type& b) { return !Less{}(a.first, b.first); };
         entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
     }
@@ -49,7 +39,7 @@ public:
 
     const_iterator find(const K& key) const {
         const auto it = lower(key);
-        return it != entries_.end() && !Less{}(key, it->first) ? const_iterator(it) : end();
+        return it != entries_.end() && !Less{}(key, it->first) ? it : end();
     }
     bool contains(const K& key) const { return find(key) != end(); }
     const V& at(const K& key) const {

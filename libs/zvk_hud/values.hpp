@@ -6,8 +6,8 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "zvk_core/text_hash.hpp"
 #include "zvk_hud/scene.hpp"
 
 namespace zvk_hud {
@@ -32,11 +32,7 @@ public:
     std::string substitute(std::string_view text) const;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, Value, Hash, std::equal_to<>> map_;
+    zvk_core::TextMap<Value> map_;
 };
 
 }  // namespace zvk_hud

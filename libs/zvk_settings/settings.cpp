@@ -34,7 +34,6 @@ std::optional<std::string> env(const char* name) {
     return std::string(value);
 }
 
-
 // Reading, group by group. `rec.get` leaves a field that is absent at the
 // default the record starts with.
 ron::Result<void> read_display(const ron::Value& v, Display& out) {

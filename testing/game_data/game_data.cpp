@@ -26,10 +26,11 @@ zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root)
     return sink.status();
 }
 
-const std::filesystem::path* shared_folder() {
+const zvk_core::Result<std::filesystem::path, std::string>& shared_folder() {
     static const TempDir dir;
-    static const bool written = static_cast<bool>(write_all(dir.path()));
-    return written ? &dir.path() : nullptr;
+    static const zvk_core::Result<std::filesystem::path, std::string> folder =
+        write_all(dir.path()).map([] { return dir.path(); });
+    return folder;
 }
 
 }  // namespace zvk_testing::game_data

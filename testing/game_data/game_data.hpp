@@ -15,8 +15,8 @@ namespace zvk_testing::game_data {
 zvk_core::Result<void, std::string> write_all(const std::filesystem::path& root);
 
 // One folder of the whole game data for a test program, written on first
-// use and removed when the program ends; null when writing failed. Tests
-// that share it must not change it.
-const std::filesystem::path* shared_folder();
+// use and removed when the program ends; the writing's error when it
+// failed. Tests that share it must not change it.
+const zvk_core::Result<std::filesystem::path, std::string>& shared_folder();
 
 }  // namespace zvk_testing::game_data

@@ -20,6 +20,7 @@
 #include "zvk_assets/frontend.hpp"
 #include "zvk_assets/remaster.hpp"
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/text_hash.hpp"
 #include "zvk_frontend/crops/file.hpp"
 #include "zvk_formats/loadset.hpp"
 #include "zvk_frontend/disc/fonts.hpp"
@@ -31,12 +32,6 @@
 namespace zvk_frontend::disc {
 
 class Disc final : public zvk_vrell::draw::Assets {
-    // Keys are found by any text, without making a string per lookup.
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-
 public:
     // `vfs` must outlive the record.
     static Disc create(const zvk_assets::vfs::Vfs& vfs, zvk_assets::frontend::Resources resources,
@@ -103,7 +98,8 @@ public:
     std::set<std::string, std::less<>> loaded;
     std::vector<std::string> stadium_folders;
     bool packages_known = false;
-    mutable std::unordered_map<std::string, std::optional<Shown>, KeyHash, std::equal_to<>> textures;
+    // Found by any text, without making a string per lookup.
+    mutable zvk_core::TextMap<std::optional<Shown>> textures;
     std::unordered_map<std::uint32_t, std::string> images;
     crops::CropMap crops;
     std::vector<std::string> drop_log;

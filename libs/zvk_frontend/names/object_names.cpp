@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "zvk_core/text_hash.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_formats/vso.hpp"
 #include "zvk_frontend/names/names.hpp"
@@ -23,11 +24,7 @@ bool ident_char(char c) {
 bool alnum(char c) { return ident_char(c) && c != '_'; }
 
 // Looked up by view, so the many repeated candidates of a long run cost no copy.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+using TextSet = std::unordered_set<std::string, zvk_core::TextHash, std::equal_to<>>;
 
 class Namer {
 public:

@@ -14,17 +14,17 @@ zvk_frontend::session::Flow start_flow(const Args& args, const zvk_assets::vfs::
     const auto candidates = zvk_frontend::session::exe_candidates(args.exe, args.data);
     auto flow = zvk_frontend::session::start_flow_in(vfs, candidates, start, language);
     if (!flow) fail(flow.error());
-    write_levels(*flow, args.levels);
+    write_levels(flow->host, flow->vm, args.levels);
     return std::move(*flow);
 }
 
-void write_levels(zvk_frontend::session::Flow& flow, const zvk_settings::Sound& levels) {
+void write_levels(zvk_vrell::frontend::FrontEnd& host, zvk_vrell::vm::Vm& vm, const zvk_settings::Sound& levels) {
     // A level the settings file holds as NaN would otherwise reach the
     // scripts as NaN: it counts as 0, as it does for the mixer.
     const std::pair<std::uint32_t, float> entries[] = {
         {speech_level_entry, levels.speech}, {effects_level_entry, levels.effects}, {music_level_entry, levels.music}};
     for (const auto& [entry, level] : entries)
-        flow.host.set_datastore_u32(flow.vm.memory, entry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(level)));
+        host.set_datastore_u32(vm.memory, entry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(level)));
 }
 
 }  // namespace zvk_game::fe

@@ -7,6 +7,8 @@
 #include "zvk_frontend/session/flow.hpp"
 #include "zvk_game/program/args.hpp"
 #include "zvk_settings/settings.hpp"
+#include "zvk_vrell/frontend/front_end.hpp"
+#include "zvk_vrell/vm.hpp"
 
 namespace zvk_game::fe {
 
@@ -20,6 +22,6 @@ zvk_frontend::session::Flow start_flow(const Args& args, const zvk_assets::vfs::
 
 // Speech, effects and music, each clamped to 0..1 (not a number: 0), as
 // the bits of the float; the master level is not written.
-void write_levels(zvk_frontend::session::Flow& flow, const zvk_settings::Sound& levels);
+void write_levels(zvk_vrell::frontend::FrontEnd& host, zvk_vrell::vm::Vm& vm, const zvk_settings::Sound& levels);
 
 }  // namespace zvk_game::fe

@@ -45,7 +45,7 @@ TEST(StartLevels, ClampedToOneAndZeroWithNotANumberAsZeroAndTheMasterLeftOut) {
     };
     for (const Case& c : cases) {
         zvk_frontend::session::Flow flow = flow_with_levels();
-        zvk_game::fe::write_levels(flow, c.sound);
+        zvk_game::fe::write_levels(flow.host, flow.vm, c.sound);
         // Bit for bit: a NaN must not reach the scripts, and 0.0 is not -0.0.
         EXPECT_EQ(std::bit_cast<std::uint32_t>(level(flow, speech_level_entry)), std::bit_cast<std::uint32_t>(c.speech));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(level(flow, effects_level_entry)), std::bit_cast<std::uint32_t>(c.effects));

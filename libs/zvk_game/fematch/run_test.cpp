@@ -58,8 +58,8 @@ protected:
             env.set(name, std::nullopt);
     }
     std::unique_ptr<Harness> harness(const std::vector<std::pair<std::string, std::string>>& files = {}) {
-        const auto* data = zvk_testing::game_data::shared_folder();
-        EXPECT_TRUE(data);
+        const auto& data = zvk_testing::game_data::shared_folder();
+        EXPECT_TRUE(data) << data.error();
         auto h = data ? Harness::create(*data, files) : nullptr;
         EXPECT_TRUE(h);
         return h;

@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/text_hash.hpp"
 #include "zvk_game/hud/scene_file.hpp"
 #include "zvk_game/hud/values.hpp"
 #include "zvk_render/overlay.hpp"
@@ -63,15 +63,8 @@ public:
     SceneFile challenge_scene;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    template <class T>
-    using Table = std::unordered_map<std::string, T, Hash, std::equal_to<>>;
-
-    Table<TextureEntry> textures_;
-    Table<TeamColour> colours_;
+    zvk_core::TextMap<TextureEntry> textures_;
+    zvk_core::TextMap<TeamColour> colours_;
 };
 
 }  // namespace zvk_game::hud

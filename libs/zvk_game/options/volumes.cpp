@@ -28,9 +28,7 @@ bool take(std::span<const VolumeEvent> changes, zvk_settings::Sound& volumes, zv
         return std::any_of(changes.begin(), changes.end(), [&](const VolumeEvent& e) { return e.channel == channel; });
     };
     if (has(kSpeech) && has(kEffects) && has(kMusic)) {
-        host.set_datastore_u32(vm.memory, kSpeechEntry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(volumes.speech)));
-        host.set_datastore_u32(vm.memory, kEffectsEntry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(volumes.effects)));
-        host.set_datastore_u32(vm.memory, kMusicEntry, std::bit_cast<std::uint32_t>(zvk_settings::volume_gain(volumes.music)));
+        fe::write_levels(host, vm, volumes);
         return false;
     }
     const zvk_settings::Sound before = volumes;
