@@ -39,7 +39,7 @@ void print_objects(const zvk_vrell::frontend::FrontEnd& host, std::size_t layer)
         }
         const std::array<float, 2> at{o.position[0], o.position[1]};
         std::cerr << fmt::format("object {} {} {:#x} pos {} parent {}\n", i, Kind::name(o.kind), o.id,
-                                 zvk_core::debug_list(std::span<const float>(at)), parent);
+                                 zvk_core::debug_list(at), parent);
     }
 }
 

@@ -16,15 +16,11 @@ namespace zvk_game::fe {
 
 namespace {
 
-template <std::size_t N>
-std::string floats(const std::array<float, N>& values) {
-    return zvk_core::debug_list(std::span<const float>(values));
-}
-
 std::string view_text(const zvk_vrell::draw::View& v) {
+    using zvk_core::debug, zvk_core::debug_list;
     return fmt::format("View {{ eye: {}, up: {}, dir: {}, fov: {}, fov_y: {}, near: {}, far: {}, focus: {} }}",
-                       floats(v.eye), floats(v.up), floats(v.dir), zvk_core::debug(v.fov), zvk_core::debug(v.fov_y),
-                       zvk_core::debug(v.near), zvk_core::debug(v.far), floats(v.focus));
+                       debug_list(v.eye), debug_list(v.up), debug_list(v.dir), debug(v.fov), debug(v.fov_y),
+                       debug(v.near), debug(v.far), debug_list(v.focus));
 }
 
 }  // namespace
