@@ -64,11 +64,6 @@ void print_chain(std::size_t index, const zvk_vrell::frontend::FrontEnd& front, 
 
 }  // namespace
 
-std::string counts_line(const zvk_vrell::draw::DrawList& list) {
-    return fmt::format("{} sprites, {} text runs, {} models, {} puppets, {} particles", list.sprites.size(),
-                       list.texts.size(), list.models.size(), list.puppets.size(), list.sparks.size());
-}
-
 void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
                 const zvk_frontend::disc::Disc& disc) {
     print_list(list, front, disc, std::getenv("ZVK_FE_CHAIN") != nullptr, std::cerr);

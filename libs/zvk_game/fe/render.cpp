@@ -1,6 +1,7 @@
 #include "zvk_game/fe/render.hpp"
 
 #include <iostream>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,11 @@ std::string view_text(const zvk_vrell::draw::View& v) {
     return fmt::format("View {{ eye: {}, up: {}, dir: {}, fov: {}, fov_y: {}, near: {}, far: {}, focus: {} }}",
                        debug_list(v.eye), debug_list(v.up), debug_list(v.dir), debug(v.fov), debug(v.fov_y),
                        debug(v.near), debug(v.far), debug_list(v.focus));
+}
+
+std::string counts_line(const zvk_vrell::draw::DrawList& list) {
+    return fmt::format("{} sprites, {} text runs, {} models, {} puppets, {} particles", list.sprites.size(),
+                       list.texts.size(), list.models.size(), list.puppets.size(), list.sparks.size());
 }
 
 }  // namespace

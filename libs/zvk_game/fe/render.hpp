@@ -29,7 +29,4 @@ void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend
 void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
                 const zvk_frontend::disc::Disc& disc, bool chain, std::ostream& log);
 
-// The five counts of `render`'s first line.
-std::string counts_line(const zvk_vrell::draw::DrawList& list);
-
 }  // namespace zvk_game::fe
