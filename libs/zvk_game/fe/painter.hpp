@@ -23,6 +23,7 @@
 #include "zvk_assets/remaster.hpp"
 #include "zvk_frontend/disc/disc.hpp"
 #include "zvk_game/cutscene/cutscene.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fe/look.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fe/placed_runs.hpp"

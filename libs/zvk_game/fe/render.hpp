@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "zvk_frontend/disc/disc.hpp"
-#include "zvk_game/fe/match_view.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_settings/settings.hpp"
 #include "zvk_vrell/draw/list.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
