@@ -1,6 +1,6 @@
 // The front-end painter on a busy screen: 1,000 sprites and 3,000 glyphs
 // of the synthetic title, everything already uploaded. The quads alone,
-// then one whole paint into 1280 x 720 read back at the end.
+// then one whole paint into 1280 x 720, waited for on the GPU.
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The live game's frame on the synthetic front end's menu: one frame of
 // the whole game (no window, no sound), and one paint of the menu into
-// 1280 x 720 on the GPU, read back at the end. Both share one 41.7 ms step.
+// 1280 x 720, waited for on the GPU. Both share one 41.7 ms step.
 
 #include <benchmark/benchmark.h>
 
