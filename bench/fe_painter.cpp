@@ -1,13 +1,13 @@
 // The front-end painter on a busy screen: 1,000 sprites and 3,000 glyphs
 // of the synthetic title, everything already uploaded. The quads alone,
-// then one whole paint into 1280 x 720 read back at the end.
+// then one whole paint into 1280 x 720, waited for on the GPU.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/paint_timing.hpp"
 #include "bench/shared_gpu.hpp"
 #include "testing/game_data/title_session.hpp"
 #include "testing/temp_dir.hpp"
@@ -86,22 +86,10 @@ void BM_PainterPaint1280x720(benchmark::State& state) {
     Busy& b = busy();
     zvk_render::Gpu& gpu = shared_gpu();
     zvk_game::fe::Painter painter = zvk_game::fe::Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm, std::make_shared<const zvk_render::custom::Shaders>());
-    const auto target = zvk_render::overlay::OverlayTarget::create(gpu.device, 1280, 720);
-    const gpu::TextureView depth = zvk_render::depth_view(gpu.device, 1280, 720);
-    const auto paint = [&] {
-        return painter.paint(gpu, target.view, depth, 1280, 720, 0.0, b.list, b.session->flow.host, *b.session->disc,
-                             {}, nullptr);
-    };
-    std::uint64_t quads = paint();  // uploads everything once
-    (void)gpu.device.poll(gpu::PollType::Wait);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        quads = paint();
-        (void)gpu.device.poll(gpu::PollType::Wait);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    state.counters["quads"] = static_cast<double>(quads);
+    zvk_bench::time_paints(state, gpu, 1280, 720, [&](const gpu::TextureView& colour, const gpu::TextureView& depth) {
+        return painter.paint(gpu, colour, depth, 1280, 720, 0.0, b.list, b.session->flow.host, *b.session->disc, {},
+                             nullptr);
+    });
     std::printf("goal: one paint of 1,000 sprites and 3,000 glyphs into 1280 x 720 under 41.7 ms\n");
 }
 BENCHMARK(BM_PainterPaint1280x720)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,15 +1,15 @@
 // The live game's frame on the synthetic front end's menu: one frame of
 // the whole game (no window, no sound), and one paint of the menu into
-// 1280 x 720 on the GPU, read back at the end. Both share one 41.7 ms step.
+// 1280 x 720, waited for on the GPU. Both share one 41.7 ms step.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
+#include "bench/paint_timing.hpp"
 #include "bench/shared_gpu.hpp"
 #include "testing/game_data/game_data.hpp"
 #include "testing/temp_dir.hpp"
@@ -62,24 +62,13 @@ void BM_LivePaint1280x720(benchmark::State& state) {
     zvk_game::live::Live& live = *menu().live;
     zvk_render::Gpu& gpu = zvk_bench::shared_gpu();
     zvk_game::fe::Painter painter = zvk_game::fe::Painter::create(gpu, gpu::TextureFormat::Rgba8Unorm);
-    const auto target = zvk_render::overlay::OverlayTarget::create(gpu.device, 1280, 720);
-    const gpu::TextureView depth = zvk_render::depth_view(gpu.device, 1280, 720);
     live.size = {1280, 720};
     live.tick();
-    const auto paint = [&] {
+    zvk_bench::time_paints(state, gpu, 1280, 720, [&](const gpu::TextureView& colour, const gpu::TextureView& depth) {
         const auto list = zvk_vrell::draw::DrawList::blend(live.draw_now, live.draw_before, 0.5f);
-        return painter.paint(gpu, target.view, depth, 1280, 720, 0.0, list, live.flow.host, *live.disc,
+        return painter.paint(gpu, colour, depth, 1280, 720, 0.0, list, live.flow.host, *live.disc,
                              zvk_game::fe::flag_store(live.flow.host, live.flow.vm), nullptr);
-    };
-    std::uint64_t quads = paint();  // uploads everything once
-    (void)gpu.device.poll(gpu::PollType::Wait);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        quads = paint();
-        (void)gpu.device.poll(gpu::PollType::Wait);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["quads"] = static_cast<double>(quads);
+    });
     std::printf("goal: one paint of the menu into 1280 x 720 under 41.7 ms, less the frame's own time\n");
 }
 BENCHMARK(BM_LivePaint1280x720)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,7 +1,11 @@
 #include "zvk_game/fe/command.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -9,14 +13,11 @@
 #include "zvk_core/text.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_frontend/disc/disc.hpp"
-#include "zvk_frontend/disc/fonts.hpp"
 #include "zvk_frontend/disc/packages.hpp"
 #include "zvk_frontend/disc/wipes.hpp"
 #include "zvk_frontend/session/flow.hpp"
-#include "zvk_game/fe/fonts.hpp"
 #include "zvk_game/fe/render.hpp"
 #include "zvk_game/fe/screen_fit.hpp"
-#include "zvk_game/fe/textures.hpp"
 #include "zvk_game/fe/tool_disc.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_vrell/layer/layer.hpp"
@@ -38,7 +39,7 @@ void print_objects(const zvk_vrell::frontend::FrontEnd& host, std::size_t layer)
         }
         const std::array<float, 2> at{o.position[0], o.position[1]};
         std::cerr << fmt::format("object {} {} {:#x} pos {} parent {}\n", i, Kind::name(o.kind), o.id,
-                                 zvk_core::debug_list(std::span<const float>(at)), parent);
+                                 zvk_core::debug_list(at), parent);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "zvk_game/fe/match_view.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 
 namespace zvk_game::fe {
 

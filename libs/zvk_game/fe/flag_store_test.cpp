@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "zvk_game/fe/match_view.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 
 namespace {
 

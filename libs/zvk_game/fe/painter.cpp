@@ -79,9 +79,15 @@ OverlayQuad rectangle(float left, float top, float right, float bottom, const st
     return q;
 }
 
+std::uint32_t packed_size(std::uint16_t width, std::uint16_t height) {
+    return std::uint32_t{width} | (std::uint32_t{height} << 16);
+}
+
+}  // namespace
+
 // The layer transforms of a list by object; the first of an object counts,
 // as for `DrawList::xf_of`.
-class Transforms {
+class Painter::Transforms {
 public:
     explicit Transforms(const zvk_vrell::draw::DrawList& list) {
         for (const auto& [object, xf] : list.xfs) by_object_.emplace(object, xf);
@@ -95,12 +101,6 @@ public:
 private:
     std::unordered_map<std::uint64_t, zvk_vrell::draw::Xf> by_object_;
 };
-
-std::uint32_t packed_size(std::uint16_t width, std::uint16_t height) {
-    return std::uint32_t{width} | (std::uint32_t{height} << 16);
-}
-
-}  // namespace
 
 Painter::Painter(zvk_render::overlay::Overlay overlay_, zvk_render::Renderer renderer_, std::uint32_t largest_side)
     : overlay(std::move(overlay_)),
@@ -183,8 +183,10 @@ const std::vector<OverlayQuad>& Painter::front_quads(const zvk_render::Gpu& gpu,
     // target's alpha at 0.
     if (list.camera)
         out.push_back(rectangle(span[0], span[1], span[2], span[3], {0, 0, 0, 0}, white_texture, blend_alpha_only));
-    sprite_quads(gpu, list, disc, pixels, out);
-    text_quads(gpu, list, front, disc, pixels, out);
+    const Transforms xfs(list);
+    pictures_.clear();
+    sprite_quads(gpu, list, xfs, disc, pixels, out);
+    text_quads(gpu, list, xfs, front, disc, pixels, out);
     return out;
 }
 
@@ -202,10 +204,8 @@ const Painter::Picture& Painter::picture(const zvk_render::Gpu& gpu, const zvk_f
     return p;
 }
 
-void Painter::sprite_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list,
+void Painter::sprite_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list, const Transforms& xfs,
                            const zvk_frontend::disc::Disc& disc, Pixels pixels, std::vector<OverlayQuad>& out) {
-    const Transforms xfs(list);
-    pictures_.clear();
     for (const zvk_vrell::draw::Sprite& sprite : list.sprites) {
         const Picture& p = picture(gpu, disc, sprite.tex);
         if (!p.found) continue;
@@ -220,7 +220,7 @@ void Painter::sprite_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::Dr
     }
 }
 
-void Painter::text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list,
+void Painter::text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list, const Transforms& xfs,
                          const zvk_vrell::frontend::FrontEnd& front, zvk_frontend::disc::Disc& disc, Pixels pixels,
                          std::vector<OverlayQuad>& out) {
     // Glyphs are rasterised at the screen's pixel size: another size makes
@@ -237,7 +237,6 @@ void Painter::text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::Draw
         runs_disc_ = &disc;
     }
     runs_.next_frame();
-    const Transforms xfs(list);
     const float sx = static_cast<float>(pixels.first) / 512.0f, sy = static_cast<float>(pixels.second) / 512.0f;
     for (const zvk_vrell::draw::TextRun& run : list.texts) {
         const zvk_vrell::text::Units* units = front.text(run.object);

@@ -10,9 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "zvk_assets/remaster.hpp"
 #include "zvk_frontend/disc/disc.hpp"
 #include "zvk_game/cutscene/cutscene.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fe/look.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fe/placed_runs.hpp"
@@ -125,10 +129,11 @@ public:
 private:
     Painter(zvk_render::overlay::Overlay overlay, zvk_render::Renderer renderer, std::uint32_t largest_side);
 
-    void sprite_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list,
+    class Transforms;  // a draw list's layer transforms by object
+    void sprite_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list, const Transforms& xfs,
                       const zvk_frontend::disc::Disc& disc, std::pair<std::uint32_t, std::uint32_t> pixels,
                       std::vector<zvk_render::overlay::OverlayQuad>& out);
-    void text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list,
+    void text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::DrawList& list, const Transforms& xfs,
                     const zvk_vrell::frontend::FrontEnd& front, zvk_frontend::disc::Disc& disc,
                     std::pair<std::uint32_t, std::uint32_t> pixels, std::vector<zvk_render::overlay::OverlayQuad>& out);
     bool fits(std::uint32_t width, std::uint32_t height) const;

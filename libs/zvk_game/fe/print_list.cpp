@@ -16,11 +16,6 @@ namespace {
 using zvk_core::debug_list;
 using zvk_vrell::layer::Kind;
 
-template <std::size_t N>
-std::string floats(const std::array<float, N>& values) {
-    return debug_list(std::span<const float>(values));
-}
-
 std::string bytes(std::span<const std::uint8_t> values) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i) out += fmt::format("{}{}", i ? ", " : "", values[i]);
@@ -62,17 +57,12 @@ void print_chain(std::size_t index, const zvk_vrell::frontend::FrontEnd& front, 
     for (std::size_t steps = 0; at && *at < front.objects.size() && steps < front.objects.size(); ++steps) {
         const zvk_vrell::layer::Object& o = front.objects[*at];
         log << fmt::format("    {} {:#x} flags {:#x} colour {} pos {}\n", Kind::name(o.kind), o.id, o.flags,
-                           floats(o.colour), floats(o.position));
+                           debug_list(o.colour), debug_list(o.position));
         at = o.parent;
     }
 }
 
 }  // namespace
-
-std::string counts_line(const zvk_vrell::draw::DrawList& list) {
-    return fmt::format("{} sprites, {} text runs, {} models, {} puppets, {} particles", list.sprites.size(),
-                       list.texts.size(), list.models.size(), list.puppets.size(), list.sparks.size());
-}
 
 void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
                 const zvk_frontend::disc::Disc& disc) {
@@ -85,27 +75,28 @@ void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend
         const auto keyed = disc.keyed_texture(s.tex);
         const std::array<float, 3> rot{s.tilt[0], s.tilt[1], s.angle};
         log << fmt::format("sprite {:#x} {} at {} size {} colour {} rot {} flags {:#x} order {} material {}\n", s.id,
-                           keyed ? keyed->first : "?", floats(s.pos), floats(s.size), floats(s.colour), floats(rot),
-                           s.flags, s.order, bytes(s.mode));
+                           keyed ? keyed->first : "?", debug_list(s.pos), debug_list(s.size), debug_list(s.colour),
+                           debug_list(rot), s.flags, s.order, bytes(s.mode));
     }
     for (const zvk_vrell::draw::TextRun& r : list.texts) {
         log << fmt::format("text {:#x} {} at {} colour {} font {:#x}\n", static_cast<std::uint32_t>(r.id),
-                           run_text(r, front), floats(r.pos), floats(r.colour), r.font);
+                           run_text(r, front), debug_list(r.pos), debug_list(r.colour), r.font);
         if (chain) print_chain(r.object, front, log);
     }
     for (const zvk_vrell::draw::Model& m : list.models)
-        log << fmt::format("model {:#x} resource {:#x} at {} region {}\n", m.id, m.resource, floats(m.pos),
+        log << fmt::format("model {:#x} resource {:#x} at {} region {}\n", m.id, m.resource, debug_list(m.pos),
                            region(m.clip));
     for (const zvk_vrell::draw::Puppet& p : list.puppets) {
         const zvk_vrell::layer::Object* o = p.object < front.objects.size() ? &front.objects[p.object] : nullptr;
         log << fmt::format("puppet {:#x} at {} rotation {} placed {} posed {}; object angles {} flags {:#x} region {}\n",
-                           p.id, floats(p.pos), floats(p.quat), p.root().first != 0, front.puppets.contains(p.object),
-                           floats(o ? o->rotation : std::array<float, 3>{}), o ? o->flags : 0, region(p.clip));
+                           p.id, debug_list(p.pos), debug_list(p.quat), p.root().first != 0,
+                           front.puppets.contains(p.object), debug_list(o ? o->rotation : std::array<float, 3>{}),
+                           o ? o->flags : 0, region(p.clip));
     }
     if (list.view) {
         const zvk_vrell::draw::View& v = *list.view;
-        log << fmt::format("view eye {} dir {} up {} fov {} near {} far {}\n", floats(v.eye), floats(v.dir),
-                           floats(v.up), zvk_core::display(v.fov), zvk_core::display(v.near),
+        log << fmt::format("view eye {} dir {} up {} fov {} near {} far {}\n", debug_list(v.eye),
+                           debug_list(v.dir), debug_list(v.up), zvk_core::display(v.fov), zvk_core::display(v.near),
                            zvk_core::display(v.far));
     }
     for (const std::uint64_t index : list.particles) {
@@ -117,8 +108,8 @@ void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend
             desc[i] = std::bit_cast<float>(bits);
         }
         log << fmt::format("emitter {:#x} flags {:#x} at {} on {} template {} to place {} desc {:#x} {}\n", o.id,
-                           o.flags, floats(std::array<float, 2>{o.position[0], o.position[1]}), o.slot(188), o.slot(268),
-                           static_cast<std::int32_t>(o.slot(276)), o.slot(192), floats(desc));
+                           o.flags, debug_list(std::array<float, 2>{o.position[0], o.position[1]}), o.slot(188),
+                           o.slot(268), static_cast<std::int32_t>(o.slot(276)), o.slot(192), debug_list(desc));
     }
 }
 

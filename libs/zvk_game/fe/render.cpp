@@ -1,6 +1,7 @@
 #include "zvk_game/fe/render.hpp"
 
 #include <iostream>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -16,15 +17,16 @@ namespace zvk_game::fe {
 
 namespace {
 
-template <std::size_t N>
-std::string floats(const std::array<float, N>& values) {
-    return zvk_core::debug_list(std::span<const float>(values));
+std::string view_text(const zvk_vrell::draw::View& v) {
+    using zvk_core::debug, zvk_core::debug_list;
+    return fmt::format("View {{ eye: {}, up: {}, dir: {}, fov: {}, fov_y: {}, near: {}, far: {}, focus: {} }}",
+                       debug_list(v.eye), debug_list(v.up), debug_list(v.dir), debug(v.fov), debug(v.fov_y),
+                       debug(v.near), debug(v.far), debug_list(v.focus));
 }
 
-std::string view_text(const zvk_vrell::draw::View& v) {
-    return fmt::format("View {{ eye: {}, up: {}, dir: {}, fov: {}, fov_y: {}, near: {}, far: {}, focus: {} }}",
-                       floats(v.eye), floats(v.up), floats(v.dir), zvk_core::debug(v.fov), zvk_core::debug(v.fov_y),
-                       zvk_core::debug(v.near), zvk_core::debug(v.far), floats(v.focus));
+std::string counts_line(const zvk_vrell::draw::DrawList& list) {
+    return fmt::format("{} sprites, {} text runs, {} models, {} puppets, {} particles", list.sprites.size(),
+                       list.texts.size(), list.models.size(), list.puppets.size(), list.sparks.size());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "zvk_frontend/disc/disc.hpp"
-#include "zvk_game/fe/match_view.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_settings/settings.hpp"
 #include "zvk_vrell/draw/list.hpp"
 #include "zvk_vrell/frontend/front_end.hpp"
@@ -28,8 +28,5 @@ void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend
                 const zvk_frontend::disc::Disc& disc);
 void print_list(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
                 const zvk_frontend::disc::Disc& disc, bool chain, std::ostream& log);
-
-// The five counts of `render`'s first line.
-std::string counts_line(const zvk_vrell::draw::DrawList& list);
 
 }  // namespace zvk_game::fe

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zvk_frontend/disc/disc.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/overlay.hpp"

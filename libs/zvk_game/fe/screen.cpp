@@ -16,7 +16,7 @@
 #include "zvk_frontend/layouts/store.hpp"
 #include "zvk_game/audio/audio.hpp"
 #include "zvk_game/display/modes.hpp"
-#include "zvk_game/fe/match_view.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fe/render.hpp"
 #include "zvk_game/fe/screen_fit.hpp"
 #include "zvk_game/fe/screen_input.hpp"

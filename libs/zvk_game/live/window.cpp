@@ -9,6 +9,7 @@
 #include "zvk_game/display/attributes.hpp"
 #include "zvk_game/display/modes.hpp"
 #include "zvk_game/display/sdl_window.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fe/painter.hpp"
 #include "zvk_game/fe/write_png.hpp"
