@@ -16,6 +16,7 @@
 #include "zvk_frontend/layouts/store.hpp"
 #include "zvk_game/audio/audio.hpp"
 #include "zvk_game/display/modes.hpp"
+#include "zvk_game/fe/current_screen.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fe/render.hpp"
 #include "zvk_game/fe/screen_fit.hpp"
@@ -38,20 +39,11 @@ using zvk_frontend::session::Flow;
 
 constexpr std::uint32_t kRate = 44160;
 constexpr std::size_t kSamplesPerFrame = 3680;  // 1,840 two-channel sample frames
-constexpr std::uint32_t kCutsceneOver = 2;
 
 std::optional<std::string_view> env(const char* name) {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;
     return std::string_view(value);
-}
-
-// The current screen's record while its layers are loaded.
-const zvk_vrell::screens::Screen* loaded_screen(const Flow& flow) {
-    const auto& m = flow.manager;
-    if (!m.current || *m.current >= m.built.size() || !m.built[*m.current]) return nullptr;
-    const zvk_vrell::screens::Screen& s = *m.built[*m.current];
-    return s.state >= 2 ? &s : nullptr;
 }
 
 std::string quoted_list(const std::vector<std::string>& names) {
@@ -162,12 +154,11 @@ std::string traced_node(const Flow& flow, std::uint32_t node) {
 std::vector<std::string> closing_lines(const Flow& flow) {
     const zvk_vrell::screens::Screen* screen = loaded_screen(flow);
     std::vector<std::string> layers;
-    const auto& m = flow.manager;
-    if (m.current && *m.current < m.built.size() && m.built[*m.current])
-        for (std::size_t l : m.built[*m.current]->layers)
+    if (const zvk_vrell::screens::Screen* current = current_screen(flow))
+        for (std::size_t l : current->layers)
             if (l < flow.host.layers.size()) layers.push_back(flow.host.layers[l].name);
     std::vector<std::string> out;
-    out.push_back(fmt::format("at {} (state {}), layers {}\n", flow.node_name(m.node),
+    out.push_back(fmt::format("at {} (state {}), layers {}\n", flow.node_name(flow.manager.node),
                               screen ? fmt::format("Some({})", screen->state) : "None", quoted_list(layers)));
     if (screen) {
         std::string sets = "[";
@@ -203,7 +194,8 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const std::uint64_t frames = frame_count(args.time);
     zvk_vrell::draw::DrawList last, before;
     std::optional<std::uint32_t> printed;
-    std::size_t cutscenes = 0, scanned = 0, handled = 0, log_position = 0;
+    CutsceneAnswers cutscenes;
+    std::size_t handled = 0, log_position = 0;
     for (std::uint64_t f = 0; f < frames; ++f) {
         auto& input = host.pads.input[0];
         if (flow.booted) boot_press(f, until, input);
@@ -215,16 +207,7 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
             printed = flow.manager.node;
         }
 
-        // Cutscenes are not played: the screen hears at once that one is over.
-        std::size_t requests = cutscenes;
-        for (; scanned < host.engine_events.size(); ++scanned)
-            if (std::holds_alternative<ev::PlayCutScene>(host.engine_events[scanned])) ++requests;
-        if (requests > cutscenes)
-            if (const zvk_vrell::screens::Screen* s = loaded_screen(flow))
-                for (std::size_t layer : s->layers)
-                    if (auto sent = host.general(vm, layer, kCutsceneOver); !sent)
-                        std::cerr << fmt::format("cutscene end: {}\n", sent.error().text());
-        cutscenes = requests;
+        cutscenes.frame(flow, std::cerr);
 
         disc->set_loaded(flow.manager, flow.load_sets);
         before = std::move(last);
