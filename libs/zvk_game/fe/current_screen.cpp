@@ -24,11 +24,13 @@ const zvk_vrell::screens::Screen* loaded_screen(const zvk_frontend::session::Flo
     return s && s->state >= 2 ? s : nullptr;
 }
 
-void tell_cutscene_over(zvk_frontend::session::Flow& flow, std::ostream& err) {
+std::vector<std::size_t> loaded_layers(const zvk_frontend::session::Flow& flow) {
     const zvk_vrell::screens::Screen* s = loaded_screen(flow);
-    if (!s) return;
-    const std::vector<std::size_t> layers = s->layers;  // the scripts run in between
-    for (const std::size_t layer : layers)
+    return s ? s->layers : std::vector<std::size_t>{};
+}
+
+void tell_cutscene_over(zvk_frontend::session::Flow& flow, std::ostream& err) {
+    for (const std::size_t layer : loaded_layers(flow))
         if (auto told = flow.host.general(flow.vm, layer, kCutsceneOver); !told)
             err << fmt::format("cutscene end: {}\n", told.error().text());
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <vector>
 
 #include "zvk_frontend/session/flow.hpp"
 #include "zvk_vrell/screens/manager.hpp"
@@ -14,6 +15,9 @@ namespace zvk_game::fe {
 const zvk_vrell::screens::Screen* current_screen(const zvk_frontend::session::Flow& flow);
 // The same while its layers are loaded (built or later); else null.
 const zvk_vrell::screens::Screen* loaded_screen(const zvk_frontend::session::Flow& flow);
+// That screen's layers (into the host's layer list), none without it; a
+// copy, for the scripts that hear them may change the screens.
+std::vector<std::size_t> loaded_layers(const zvk_frontend::session::Flow& flow);
 
 // The current screen, when loaded, hears that the cutscene it asked for is
 // over (the general message 2 to each of its layers); a layer's error is
