@@ -100,10 +100,11 @@ void use_save_folder(Flow& flow) {
 // The front end's speech, rendered frame by frame into 16-bit samples.
 struct Recording {
     audio::Audio audio;
-    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> samples{};
     std::vector<float> buffer = std::vector<float>(kSamplesPerFrame);
+    std::size_t handled = 0;  // engine events heard
 
-    void frame(const Flow& flow, std::size_t& handled, std::uint64_t f) {
+    void frame(const Flow& flow, std::uint64_t f) {
         if (f == 0)
             if (const auto brief = env("ZVK_FE_BRIEF"); brief)
                 if (const auto pair = briefing(*brief))
@@ -188,14 +189,14 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const std::optional<std::uint64_t> until = boot_until(env("ZVK_BOOT_UNTIL"));
     const std::optional<std::string_view> wav = env("ZVK_FE_WAV");
     std::optional<Recording> recording;
-    if (wav) recording.emplace(Recording{audio::Audio::with(vfs, zvk_audio::output::Output::offline(kRate)), {}});
+    if (wav) recording.emplace(Recording{audio::Audio::with(vfs, zvk_audio::output::Output::offline(kRate))});
     const bool audio_log = env("ZVK_AUDIO_LOG").has_value();
 
     const std::uint64_t frames = frame_count(args.time);
     zvk_vrell::draw::DrawList last, before;
     std::optional<std::uint32_t> printed;
     CutsceneAnswers cutscenes;
-    std::size_t handled = 0, log_position = 0;
+    std::size_t log_position = 0;
     for (std::uint64_t f = 0; f < frames; ++f) {
         auto& input = host.pads.input[0];
         if (flow.booted) boot_press(f, until, input);
@@ -213,7 +214,7 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         before = std::move(last);
         last = flow.draw(disc);
         zvk_frontend::session::log_lines(host, f, log_position);
-        if (recording) recording->frame(flow, handled, f);
+        if (recording) recording->frame(flow, f);
 
         std::vector<std::uint32_t> sounds;
         sounds.swap(host.audio_events);
