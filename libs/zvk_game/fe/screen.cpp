@@ -17,6 +17,7 @@
 #include "zvk_game/audio/audio.hpp"
 #include "zvk_game/display/modes.hpp"
 #include "zvk_game/fe/current_screen.hpp"
+#include "zvk_game/fe/display_modes.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fe/render.hpp"
 #include "zvk_game/fe/screen_fit.hpp"
@@ -78,18 +79,6 @@ std::string audio_screen(const Flow& flow) {
     for (const auto& index : {m.loading, m.current})
         if (index && *index < m.screens.size()) return m.screens[*index].name;
     return "?";
-}
-
-void give_display_modes(Flow& flow, std::uint32_t width, std::uint32_t height) {
-    auto& host = flow.host;
-    host.display_modes.clear();
-    host.display_mode = 0xFFFFFFFF;
-    for (const display::DisplayMode& mode : display::headless_modes(width, height)) {
-        if (mode.width == width && mode.height == height && mode.depth == 32 && host.display_mode == 0xFFFFFFFF)
-            host.display_mode = static_cast<std::uint32_t>(host.display_modes.size());
-        host.display_modes.push_back({mode.width, mode.height, mode.depth});
-    }
-    host.note_display_modes(flow.vm);
 }
 
 void use_save_folder(Flow& flow) {
@@ -180,7 +169,7 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     auto& host = flow.host;
     auto& vm = flow.vm;
     const std::uint32_t width = args.size.width, height = args.size.height;
-    give_display_modes(flow, width, height);
+    give_display_modes(host, vm, display::headless_modes(width, height), width, height);
     if (env("ZVK_SAVE_DIR")) use_save_folder(flow);
 
     const std::shared_ptr<zvk_frontend::disc::Disc> disc = tool_disc(args, vfs, flow.resources, host);
