@@ -10,7 +10,6 @@
 
 #include "zvk_audio/output.hpp"
 #include "zvk_core/rust_fmt.hpp"
-#include "zvk_formats/name_hash.hpp"
 #include "zvk_formats/ovra_audio.hpp"
 #include "zvk_frontend/disc/packages.hpp"
 #include "zvk_frontend/layouts/store.hpp"

@@ -6,7 +6,6 @@
 // way. Everything it tells goes to standard error.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
