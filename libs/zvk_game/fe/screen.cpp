@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -13,6 +16,7 @@
 #include "zvk_formats/ovra_audio.hpp"
 #include "zvk_frontend/disc/packages.hpp"
 #include "zvk_frontend/layouts/store.hpp"
+#include "zvk_frontend/session/flow.hpp"
 #include "zvk_game/audio/audio.hpp"
 #include "zvk_game/display/modes.hpp"
 #include "zvk_game/fe/current_screen.hpp"
@@ -132,14 +136,16 @@ void log_spec(const Flow& flow) {
     }
 }
 
-}  // namespace
-
+// The flow node's name for the per-frame trace: "?" without one.
 std::string traced_node(const Flow& flow, std::uint32_t node) {
     const auto& nodes = flow.manager.flow.nodes;
     if (node < nodes.size() && nodes[node].name) return *nodes[node].name;
     return "?";
 }
 
+// The closing lines: "at {node} (state {state}), layers [...]" and, when
+// the current screen is loaded, "load sets [...]" (each a load set's name,
+// else the reference in hexadecimal), each with its line end.
 std::vector<std::string> closing_lines(const Flow& flow) {
     const zvk_vrell::screens::Screen* screen = loaded_screen(flow);
     std::vector<std::string> layers;
@@ -160,6 +166,8 @@ std::vector<std::string> closing_lines(const Flow& flow) {
     }
     return out;
 }
+
+}  // namespace
 
 void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (!args.out) fail(std::string_view("screen needs --out FILE.png"));
