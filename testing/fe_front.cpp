@@ -77,8 +77,7 @@ std::string menu_source(const Options& options) {
     std::string code = ".header " + h("menu") + "\n" + transition_fns() + options.menu_code;
     code += native_fn("go", "General_RequestExit", {kSelf, "ADDRG chosen\n    INDIRI4", "CNSTI4 0"});
     for (int k = 0; k < 3; ++k)
-        code += fmt::format(".func sel{}\n    ENTER 0 0\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n    RETV\n    END\n",
-                            k, k);
+        code += choice_fn(k);
     code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 300 " + std::to_string(kPort0) + "\n";
     code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
     for (int k = 0; k < 3; ++k) {
@@ -102,6 +101,8 @@ std::string options_source() {
     return code;
 }
 
+}  // namespace
+
 Bytes assembled(const std::string& text) {
     auto object = vso::assemble(text);
     if (!object) {
@@ -110,8 +111,6 @@ Bytes assembled(const std::string& text) {
     }
     return object->bytes;
 }
-
-}  // namespace
 
 std::string source(std::string_view script, const Options& options) {
     if (script == "data") return data_source(options);

@@ -87,4 +87,8 @@ Front build(const Options& options = {});
 // "options"), for tests that assemble a changed copy.
 std::string source(std::string_view script, const Options& options = {});
 
+// A script's assembly text as its bytes; a text that does not assemble is
+// the fixture's own fault, told on standard error before it aborts.
+Bytes assembled(const std::string& text);
+
 }  // namespace zvk_testing::fe_front

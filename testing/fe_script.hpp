@@ -44,6 +44,11 @@ inline std::string transition_fns() {
     return native_fn("pre", "General_PreTransitionDone", {kSelf}) + native_fn("post", "General_ReadyToExit", {kSelf});
 }
 
+// A menu entry's selected handler "sel{k}": it keeps k in the word "chosen".
+inline std::string choice_fn(int k) {
+    return fmt::format(".func sel{}\n    ENTER 0 0\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n    RETV\n    END\n", k, k);
+}
+
 inline std::string handler(std::uint32_t event, std::string_view fn) {
     return fmt::format("    .tag OVNT\n    .word {} {}\n", event, h(fn));
 }

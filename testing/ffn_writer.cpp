@@ -31,6 +31,46 @@ int power_of_two_at_least(int n) {
     return p;
 }
 
+// Cell n of the texture's 16 columns, `scale` times the face's cell.
+std::pair<int, int> cell_origin(std::size_t n, int scale) {
+    return {static_cast<int>(n % kColumns) * kCell * scale, static_cast<int>(n / kColumns) * kCellRow * scale};
+}
+
+// The glyph of `shape`, `scale` times larger, painted into cell n.
+void paint_cell(std::vector<std::uint8_t>& indices, int tex_width, char shape, std::size_t n, int scale) {
+    const auto [x0, y0] = cell_origin(n, scale);
+    const auto rows = *face_rows(shape);
+    for (int y = 0; y < kFaceHeight * scale; ++y)
+        for (int x = 0; x < kFaceWidth * scale; ++x)
+            if (rows[y / scale] & (4 >> (x / scale))) indices[static_cast<std::size_t>((y0 + y) * tex_width + x0 + x)] = 1;
+}
+
+// The record of character `code` in cell n at that scale; "V" and "A" are
+// kerned by -scale after each other.
+Glyph cell_glyph(char code, std::size_t n, int scale) {
+    const auto [x0, y0] = cell_origin(n, scale);
+    Glyph g;
+    g.code = static_cast<std::uint8_t>(code);
+    g.width = static_cast<std::uint8_t>(kFaceWidth * scale);
+    g.height = static_cast<std::uint8_t>(kFaceHeight * scale);
+    g.x = static_cast<std::uint16_t>(x0);
+    g.y = static_cast<std::uint16_t>(y0);
+    g.advance = static_cast<std::int16_t>(kCell * scale);
+    const auto kern = static_cast<std::int8_t>(-scale);
+    if (code == 'A') g.kerns.push_back({'V', kern, {}});
+    if (code == 'V') g.kerns.push_back({'A', kern, {}});
+    return g;
+}
+
+std::vector<FshBlock> texture_blocks(int width, int height, std::vector<std::uint8_t> indices) {
+    return {fsh_pixels(0x7B, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), {std::move(indices)}),
+            fsh_palette32({{0, 0, 0, 0}, {255, 255, 255, 255}})};
+}
+
+void number_descriptor(File& f) {
+    for (std::size_t k = 0; k < f.descriptor.size(); ++k) f.descriptor[k] = static_cast<std::uint8_t>(k);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> write(const File& file) {
@@ -100,45 +140,26 @@ FshBlock palette16(const std::vector<std::uint16_t>& entries) {
 std::vector<FshBlock> face_texture() {
     std::vector<std::uint8_t> indices(kTexWidth * kTexHeight, 0);
     const std::string_view chars = face_characters();
-    for (std::size_t n = 0; n < chars.size(); ++n) {
-        const auto rows = *face_rows(chars[n]);
-        const int x0 = static_cast<int>(n % kColumns) * kCell, y0 = static_cast<int>(n / kColumns) * kCellRow;
-        for (int r = 0; r < kFaceHeight; ++r) {
-            for (int c = 0; c < kFaceWidth; ++c) {
-                if (rows[r] & (4 >> c)) indices[(y0 + r) * kTexWidth + x0 + c] = 1;
-            }
-        }
-    }
-    return {fsh_pixels(0x7B, kTexWidth, kTexHeight, {indices}), fsh_palette32({{0, 0, 0, 0}, {255, 255, 255, 255}})};
+    for (std::size_t n = 0; n < chars.size(); ++n) paint_cell(indices, kTexWidth, chars[n], n, 1);
+    return texture_blocks(kTexWidth, kTexHeight, std::move(indices));
 }
 
 File face(bool wide) {
     File f;
     f.wide = wide;
     const std::string_view chars = face_characters();
-    for (std::size_t n = 0; n < chars.size(); ++n) {
-        Glyph g;
-        g.code = static_cast<std::uint8_t>(chars[n]);
-        g.width = kFaceWidth;
-        g.height = kFaceHeight;
-        g.x = static_cast<std::uint16_t>((n % kColumns) * kCell);
-        g.y = static_cast<std::uint16_t>((n / kColumns) * kCellRow);
-        g.advance = kCell;
-        if (chars[n] == 'A') g.kerns.push_back({'V', -1, {}});
-        if (chars[n] == 'V') g.kerns.push_back({'A', -1, {}});
-        f.glyphs.push_back(g);
-    }
-    for (std::size_t k = 0; k < f.descriptor.size(); ++k) f.descriptor[k] = static_cast<std::uint8_t>(k);
+    for (std::size_t n = 0; n < chars.size(); ++n) f.glyphs.push_back(cell_glyph(chars[n], n, 1));
+    number_descriptor(f);
     f.texture = face_texture();
     return f;
 }
 
 File large_face(int scale, bool wide) {
     scale = std::clamp(scale, 1, 8);
-    const int cell = kCell * scale, cell_row = kCellRow * scale;
     const auto chars = large_characters();
     const int rows = static_cast<int>((chars.size() + kColumns - 1) / kColumns);
-    const int tex_width = power_of_two_at_least(kColumns * cell), tex_height = power_of_two_at_least(rows * cell_row);
+    const int tex_width = power_of_two_at_least(kColumns * kCell * scale);
+    const int tex_height = power_of_two_at_least(rows * kCellRow * scale);
 
     File f;
     f.wide = wide;
@@ -146,28 +167,11 @@ File large_face(int scale, bool wide) {
     f.line_b = static_cast<std::int8_t>(scale);
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(tex_width) * static_cast<std::size_t>(tex_height), 0);
     for (std::size_t n = 0; n < chars.size(); ++n) {
-        const auto [code, shape] = chars[n];
-        const int x0 = static_cast<int>(n % kColumns) * cell, y0 = static_cast<int>(n / kColumns) * cell_row;
-        const auto shape_rows = *face_rows(shape);
-        for (int y = 0; y < kFaceHeight * scale; ++y)
-            for (int x = 0; x < kFaceWidth * scale; ++x)
-                if (shape_rows[y / scale] & (4 >> (x / scale)))
-                    indices[static_cast<std::size_t>((y0 + y) * tex_width + x0 + x)] = 1;
-        Glyph g;
-        g.code = static_cast<std::uint8_t>(code);
-        g.width = static_cast<std::uint8_t>(kFaceWidth * scale);
-        g.height = static_cast<std::uint8_t>(kFaceHeight * scale);
-        g.x = static_cast<std::uint16_t>(x0);
-        g.y = static_cast<std::uint16_t>(y0);
-        g.advance = static_cast<std::int16_t>(cell);
-        const auto kern = static_cast<std::int8_t>(-scale);
-        if (code == 'A') g.kerns.push_back({'V', kern, {}});
-        if (code == 'V') g.kerns.push_back({'A', kern, {}});
-        f.glyphs.push_back(g);
+        paint_cell(indices, tex_width, chars[n].second, n, scale);
+        f.glyphs.push_back(cell_glyph(chars[n].first, n, scale));
     }
-    for (std::size_t k = 0; k < f.descriptor.size(); ++k) f.descriptor[k] = static_cast<std::uint8_t>(k);
-    f.texture = {fsh_pixels(0x7B, static_cast<std::uint16_t>(tex_width), static_cast<std::uint16_t>(tex_height), {indices}),
-                 fsh_palette32({{0, 0, 0, 0}, {255, 255, 255, 255}})};
+    number_descriptor(f);
+    f.texture = texture_blocks(tex_width, tex_height, std::move(indices));
     return f;
 }
 

@@ -1,6 +1,5 @@
 #include "testing/game_data/fe_flow.hpp"
 
-#include <cstdlib>
 #include <string>
 
 #include <fmt/format.h>
@@ -8,13 +7,13 @@
 #include "testing/fe_script.hpp"
 #include "testing/flow_writer.hpp"
 #include "testing/screens_writer.hpp"
-#include "testing/vso_assembler.hpp"
 #include "zvk_vrell/memcard/image.hpp"
 
 namespace zvk_testing::game_data {
 namespace {
 
 using namespace fe_script;
+using fe_front::assembled;
 using zvk_formats::flow::name_hash;
 
 // Load-set slots of the match's sets; the stadium's slot is the one the
@@ -27,15 +26,6 @@ constexpr int kGreeting = 17, kRemark = 1, kPickTeams = 5;
 constexpr int kMusicChannel = 3;
 const std::string kHalf = "CNSTU4 0x3f000000";
 constexpr std::uint32_t kGeneral = 11;  // the handler of the engine's general calls
-
-std::vector<std::uint8_t> assembled(const std::string& text) {
-    auto object = vso::assemble(text);
-    if (!object) {
-        fmt::print(stderr, "fe_flow: {}\n", object.error());
-        std::abort();
-    }
-    return object->bytes;
-}
 
 std::string set_u32(std::string_view name, std::uint32_t value) {
     return native_call("DataStore_SetU32", {"CNSTU4 " + h(name), fmt::format("CNSTU4 {}", value), "CNSTI4 0"});
@@ -84,8 +74,7 @@ std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint
     code += native_call("General_InitMatch", {});
     code += "go_done:\n    RETV\n    END\n";
     for (int k = 0; k < 2; ++k)
-        code += fmt::format(".func sel{}\n    ENTER 0 0\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n    RETV\n    END\n",
-                            k, k);
+        code += choice_fn(k);
     code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 600 " + std::to_string(kPort0) + "\n";
     code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
     for (int k = 0; k < 2; ++k)

@@ -1,5 +1,7 @@
 #include "testing/game_data/title_session.hpp"
 
+#include <optional>
+
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/sink.hpp"
 #include "zvk_frontend/disc/fonts.hpp"

@@ -3,19 +3,24 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "zvk_audio/output.hpp"
 #include "zvk_core/rust_fmt.hpp"
-#include "zvk_formats/name_hash.hpp"
 #include "zvk_formats/ovra_audio.hpp"
 #include "zvk_frontend/disc/packages.hpp"
 #include "zvk_frontend/layouts/store.hpp"
+#include "zvk_frontend/session/flow.hpp"
 #include "zvk_game/audio/audio.hpp"
 #include "zvk_game/display/modes.hpp"
+#include "zvk_game/fe/current_screen.hpp"
+#include "zvk_game/fe/display_modes.hpp"
 #include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fe/render.hpp"
 #include "zvk_game/fe/screen_fit.hpp"
@@ -38,20 +43,11 @@ using zvk_frontend::session::Flow;
 
 constexpr std::uint32_t kRate = 44160;
 constexpr std::size_t kSamplesPerFrame = 3680;  // 1,840 two-channel sample frames
-constexpr std::uint32_t kCutsceneOver = 2;
 
 std::optional<std::string_view> env(const char* name) {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;
     return std::string_view(value);
-}
-
-// The current screen's record while its layers are loaded.
-const zvk_vrell::screens::Screen* loaded_screen(const Flow& flow) {
-    const auto& m = flow.manager;
-    if (!m.current || *m.current >= m.built.size() || !m.built[*m.current]) return nullptr;
-    const zvk_vrell::screens::Screen& s = *m.built[*m.current];
-    return s.state >= 2 ? &s : nullptr;
 }
 
 std::string quoted_list(const std::vector<std::string>& names) {
@@ -88,18 +84,6 @@ std::string audio_screen(const Flow& flow) {
     return "?";
 }
 
-void give_display_modes(Flow& flow, std::uint32_t width, std::uint32_t height) {
-    auto& host = flow.host;
-    host.display_modes.clear();
-    host.display_mode = 0xFFFFFFFF;
-    for (const display::DisplayMode& mode : display::headless_modes(width, height)) {
-        if (mode.width == width && mode.height == height && mode.depth == 32 && host.display_mode == 0xFFFFFFFF)
-            host.display_mode = static_cast<std::uint32_t>(host.display_modes.size());
-        host.display_modes.push_back({mode.width, mode.height, mode.depth});
-    }
-    host.note_display_modes(flow.vm);
-}
-
 void use_save_folder(Flow& flow) {
     if (auto card = record::save_card()) flow.host.memory_card.card = std::make_shared<record::SaveCard>(std::move(*card));
     if (auto keys = record::keys_file()) flow.host.keys = zvk_vrell::keys::Keys::with_file(std::move(*keys));
@@ -108,10 +92,11 @@ void use_save_folder(Flow& flow) {
 // The front end's speech, rendered frame by frame into 16-bit samples.
 struct Recording {
     audio::Audio audio;
-    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> samples{};
     std::vector<float> buffer = std::vector<float>(kSamplesPerFrame);
+    std::size_t handled = 0;  // engine events heard
 
-    void frame(const Flow& flow, std::size_t& handled, std::uint64_t f) {
+    void frame(const Flow& flow, std::uint64_t f) {
         if (f == 0)
             if (const auto brief = env("ZVK_FE_BRIEF"); brief)
                 if (const auto pair = briefing(*brief))
@@ -151,23 +136,24 @@ void log_spec(const Flow& flow) {
     }
 }
 
-}  // namespace
-
+// The flow node's name for the per-frame trace: "?" without one.
 std::string traced_node(const Flow& flow, std::uint32_t node) {
     const auto& nodes = flow.manager.flow.nodes;
     if (node < nodes.size() && nodes[node].name) return *nodes[node].name;
     return "?";
 }
 
+// The closing lines: "at {node} (state {state}), layers [...]" and, when
+// the current screen is loaded, "load sets [...]" (each a load set's name,
+// else the reference in hexadecimal), each with its line end.
 std::vector<std::string> closing_lines(const Flow& flow) {
     const zvk_vrell::screens::Screen* screen = loaded_screen(flow);
     std::vector<std::string> layers;
-    const auto& m = flow.manager;
-    if (m.current && *m.current < m.built.size() && m.built[*m.current])
-        for (std::size_t l : m.built[*m.current]->layers)
+    if (const zvk_vrell::screens::Screen* current = current_screen(flow))
+        for (std::size_t l : current->layers)
             if (l < flow.host.layers.size()) layers.push_back(flow.host.layers[l].name);
     std::vector<std::string> out;
-    out.push_back(fmt::format("at {} (state {}), layers {}\n", flow.node_name(m.node),
+    out.push_back(fmt::format("at {} (state {}), layers {}\n", flow.node_name(flow.manager.node),
                               screen ? fmt::format("Some({})", screen->state) : "None", quoted_list(layers)));
     if (screen) {
         std::string sets = "[";
@@ -181,6 +167,8 @@ std::vector<std::string> closing_lines(const Flow& flow) {
     return out;
 }
 
+}  // namespace
+
 void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (!args.out) fail(std::string_view("screen needs --out FILE.png"));
     require_finite_time(args);
@@ -188,7 +176,7 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     auto& host = flow.host;
     auto& vm = flow.vm;
     const std::uint32_t width = args.size.width, height = args.size.height;
-    give_display_modes(flow, width, height);
+    give_display_modes(host, vm, display::headless_modes(width, height), width, height);
     if (env("ZVK_SAVE_DIR")) use_save_folder(flow);
 
     const std::shared_ptr<zvk_frontend::disc::Disc> disc = tool_disc(args, vfs, flow.resources, host);
@@ -197,13 +185,14 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const std::optional<std::uint64_t> until = boot_until(env("ZVK_BOOT_UNTIL"));
     const std::optional<std::string_view> wav = env("ZVK_FE_WAV");
     std::optional<Recording> recording;
-    if (wav) recording.emplace(Recording{audio::Audio::with(vfs, zvk_audio::output::Output::offline(kRate)), {}});
+    if (wav) recording.emplace(Recording{audio::Audio::with(vfs, zvk_audio::output::Output::offline(kRate))});
     const bool audio_log = env("ZVK_AUDIO_LOG").has_value();
 
     const std::uint64_t frames = frame_count(args.time);
     zvk_vrell::draw::DrawList last, before;
     std::optional<std::uint32_t> printed;
-    std::size_t cutscenes = 0, scanned = 0, handled = 0, log_position = 0;
+    CutsceneAnswers cutscenes;
+    std::size_t log_position = 0;
     for (std::uint64_t f = 0; f < frames; ++f) {
         auto& input = host.pads.input[0];
         if (flow.booted) boot_press(f, until, input);
@@ -215,22 +204,13 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
             printed = flow.manager.node;
         }
 
-        // Cutscenes are not played: the screen hears at once that one is over.
-        std::size_t requests = cutscenes;
-        for (; scanned < host.engine_events.size(); ++scanned)
-            if (std::holds_alternative<ev::PlayCutScene>(host.engine_events[scanned])) ++requests;
-        if (requests > cutscenes)
-            if (const zvk_vrell::screens::Screen* s = loaded_screen(flow))
-                for (std::size_t layer : s->layers)
-                    if (auto sent = host.general(vm, layer, kCutsceneOver); !sent)
-                        std::cerr << fmt::format("cutscene end: {}\n", sent.error().text());
-        cutscenes = requests;
+        cutscenes.frame(flow, std::cerr);
 
         disc->set_loaded(flow.manager, flow.load_sets);
         before = std::move(last);
         last = flow.draw(disc);
         zvk_frontend::session::log_lines(host, f, log_position);
-        if (recording) recording->frame(flow, handled, f);
+        if (recording) recording->frame(flow, f);
 
         std::vector<std::uint32_t> sounds;
         sounds.swap(host.audio_events);

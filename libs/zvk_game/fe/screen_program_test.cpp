@@ -91,6 +91,25 @@ TEST_F(ScreenCommand, PadsAndTheBootLimitDecideTheWay) {
     }
 }
 
+// The second boot press picks the menu's first entry, the exhibition,
+// whose screen names the match in its load sets and data store: the spec
+// log tells it at the end, the list tells the final drawing.
+TEST_F(ScreenCommand, TheLogsTellTheMatchAndTheDrawingAtTheEnd) {
+    const Words words = {"--time", "4", "--size", "64x48"};
+    const gd::Outcome run = screen("boot", path("s.png"), words, {{"ZVK_SPEC_LOG", "1"}, {"ZVK_FE_LIST", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("teams: [\"france\", \"england\"], skill: 2,"), std::string::npos) << run.err;
+    EXPECT_TRUE(has_line(run.err, "Team1LoadSet 0x14: Some([(\"team\", \"teams\\\\France\")])")) << run.err;
+    EXPECT_TRUE(has_line(run.err, "Team2LoadSet 0x15: Some([(\"team\", \"teams\\\\England\")])")) << run.err;
+    EXPECT_TRUE(has_line(run.err, "clips not found {}; natives not ported {}")) << run.err;
+    EXPECT_NE(run.err.find("\nsprite "), std::string::npos) << run.err;
+
+    const gd::Outcome quiet = screen("boot", path("s.png"), words);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("LoadSet"), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.err.find("clips not found"), std::string::npos) << quiet.err;
+}
+
 // "boot" in any case starts at the flow's start with its presses; a named
 // node gets none.
 TEST_F(ScreenCommand, ANamedNodeGetsNoBootPresses) {

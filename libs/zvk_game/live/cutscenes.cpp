@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zvk_formats/name_hash.hpp"
+#include "zvk_game/fe/current_screen.hpp"
 #include "zvk_game/fe/painter.hpp"
 #include "zvk_game/live/frame_events.hpp"
 #include "zvk_game/live/live.hpp"
@@ -18,22 +19,9 @@ namespace {
 constexpr std::string_view kSubtitlePrefix = "CS_SUBT_";
 constexpr std::string_view kSubtitleEnd = "_END";
 
-// The layers of the front end's current screen, when it is loaded.
-std::vector<std::size_t> current_layers(const zvk_frontend::session::Flow& flow) {
-    const auto& m = flow.manager;
-    if (!m.current || *m.current >= m.built.size() || !m.built[*m.current] || m.built[*m.current]->state < 2) return {};
-    return m.built[*m.current]->layers;
-}
-
-// The current screen hears that the cutscene it asked for is over.
-void tell_cutscene_over(zvk_frontend::session::Flow& flow, std::ostream& err) {
-    for (const std::size_t layer : current_layers(flow))
-        if (auto told = flow.host.general(flow.vm, layer, 2); !told) err << fmt::format("cutscene end: {}\n", told.error().text());
-}
-
 void show_subtitle(zvk_frontend::session::Flow& flow, const Subtitle& s, std::ostream& err) {
     const std::array<std::uint32_t, 4> words{5, 0, s.key, s.show ? 1u : 0u};
-    for (const std::size_t layer : current_layers(flow))
+    for (const std::size_t layer : fe::loaded_layers(flow))
         if (auto shown = flow.host.general_with(flow.vm, layer, words); !shown)
             err << fmt::format("subtitle: {}\n", shown.error().text());
 }
@@ -60,7 +48,7 @@ void Live::cutscenes(const FrameEvents& events) {
         cutscene_on = started;
         cutscene_from_match = false;
         skip_cutscene = false;
-        if (!started) tell_cutscene_over(flow, *err);
+        if (!started) fe::tell_cutscene_over(flow, *err);
     }
 
     if (!cutscene_on && run && !run->cutscene_playing && run->same_screen &&
@@ -108,7 +96,7 @@ void Live::cutscenes(const FrameEvents& events) {
     if (cutscene_from_match) {
         if (run) run->cutscene_playing = false;
     } else {
-        tell_cutscene_over(flow, *err);
+        fe::tell_cutscene_over(flow, *err);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "zvk_game/display/attributes.hpp"
 #include "zvk_game/display/modes.hpp"
 #include "zvk_game/display/sdl_window.hpp"
+#include "zvk_game/fe/display_modes.hpp"
 #include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fe/painter.hpp"
@@ -25,21 +26,6 @@ namespace zvk_game::live {
 namespace {
 
 constexpr double kTickSeconds = 0.041666664;
-
-// The host's list of display modes from the window's, with the current one
-// the entry of the surface's size at depth 32.
-void set_display_modes(zvk_vrell::frontend::FrontEnd& host, zvk_vrell::vm::Vm& vm,
-                       const std::vector<display::DisplayMode>& modes, std::uint32_t width, std::uint32_t height) {
-    host.display_modes.clear();
-    for (const auto& m : modes) host.display_modes.push_back({m.width, m.height, m.depth});
-    host.display_mode = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < modes.size(); ++i)
-        if (modes[i] == display::DisplayMode{width, height, 32}) {
-            host.display_mode = static_cast<std::uint32_t>(i);
-            break;
-        }
-    host.note_display_modes(vm);
-}
 
 }  // namespace
 
@@ -81,9 +67,9 @@ void Live::resumed(play::EventLoop&) {
     s->depth = zvk_render::depth_view(s->gpu.device, s->configuration.width, s->configuration.height);
 
     display::SdlDisplay shown(s->window);
-    set_display_modes(flow.host, flow.vm,
-                      display::modes(shown, window_mode, s->configuration.width, s->configuration.height),
-                      s->configuration.width, s->configuration.height);
+    fe::give_display_modes(flow.host, flow.vm,
+                           display::modes(shown, window_mode, s->configuration.width, s->configuration.height),
+                           s->configuration.width, s->configuration.height);
     surface = std::move(s);
     started = last = now();
 }
