@@ -1,7 +1,6 @@
 #include "zvk_game/fematch/run.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include <fmt/format.h>
 
