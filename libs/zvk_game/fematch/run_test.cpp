@@ -71,10 +71,10 @@ protected:
 
 TEST_F(FeMatchRun, StartLinesWithAndWithoutCrowdTables) {
     auto h = harness();
-    h->set("StadiumLoadSet", h->load_set({{"Stadium", "Stadium\\England\\gfx"}}));
-    h->set("Team1LoadSet", h->load_set({{"Team", "Teams\\England"}}));
-    h->set("Team2LoadSet", h->load_set({{"Team", "Teams\\France"}}));
-    h->set("SkillLevel", 2);
+    ASSERT_TRUE(h->set("StadiumLoadSet", h->load_set({{"Stadium", "Stadium\\England\\gfx"}})));
+    ASSERT_TRUE(h->set("Team1LoadSet", h->load_set({{"Team", "Teams\\England"}})));
+    ASSERT_TRUE(h->set("Team2LoadSet", h->load_set({{"Team", "Teams\\France"}})));
+    ASSERT_TRUE(h->set("SkillLevel", 2));
     EXPECT_EQ(h->start(1),
               "match: england against france at england (skill 2, skyhp)\n"
               "cutscenes: match H ENG FRA at XXX: record Some(1)\n");
@@ -179,8 +179,8 @@ TEST_F(FeMatchRun, SpeedAndHumanTeams) {
     auto h = harness();
     for (const Case& c : cases) {
         env.set("ZVK_MATCH_SPEED", c.speed);
-        h->set("NumberOfPlayers", c.players);
-        h->set("ReverseTeams", c.reverse ? 0x101 : 0x100);
+        ASSERT_TRUE(h->set("NumberOfPlayers", c.players));
+        ASSERT_TRUE(h->set("ReverseTeams", c.reverse ? 0x101 : 0x100));
         h->start(1);
         const std::uint32_t before = h->run->match.tick;
         EXPECT_TRUE(h->step().stepped);
@@ -213,9 +213,9 @@ TEST_F(FeMatchRun, InputsFromThePads) {
 
 TEST_F(FeMatchRun, CardsSwitchCombosAndTheHumanTeamsInputFollowsThePad) {
     auto h = harness();
-    h->set("NumberOfPlayers", 1);
+    ASSERT_TRUE(h->set("NumberOfPlayers", 1));
     const std::uint16_t none[] = {0, 0};
-    h->cards(none);
+    ASSERT_TRUE(h->cards(none));
     h->start(1);
     EXPECT_FALSE(h->run->match.combos_on);
     auto& pad = h->run->controls[0];
@@ -224,7 +224,7 @@ TEST_F(FeMatchRun, CardsSwitchCombosAndTheHumanTeamsInputFollowsThePad) {
     EXPECT_FALSE(h->run->match.teams[0].input.combo_left_held);
 
     const std::uint16_t combo[] = {0x8, 0};
-    h->cards(combo);
+    ASSERT_TRUE(h->cards(combo));
     h->start(1);
     EXPECT_TRUE(h->run->match.combos_on);
     h->run->controls[0].gamepad = zvk_game::gamepad::MatchInput{{0, 0, 0, 0}, 1u << 18};
@@ -245,7 +245,7 @@ TEST_F(FeMatchRun, CardsSwitchCombosAndTheHumanTeamsInputFollowsThePad) {
 
 TEST_F(FeMatchRun, TheSecondHumanTeamUsesTheSecondPadOnlyWithItsGamepad) {
     auto h = harness();
-    h->set("NumberOfPlayers", 2);
+    ASSERT_TRUE(h->set("NumberOfPlayers", 2));
     h->start(1);
     h->run->controls[0].gamepad = zvk_game::gamepad::MatchInput{{0.5f, 0, 0, 0}, 0};
     h->step({1, 0});
@@ -260,7 +260,7 @@ TEST_F(FeMatchRun, TheSecondHumanTeamUsesTheSecondPadOnlyWithItsGamepad) {
 TEST_F(FeMatchRun, TheSeekerRaceTakesTheStickUnrotated) {
     env.set("ZVK_SEEKER_GAME", "1");
     auto h = harness();
-    h->set("NumberOfPlayers", 1);
+    ASSERT_TRUE(h->set("NumberOfPlayers", 1));
     h->start(1);
     ASSERT_TRUE(h->run->match.race);
     h->run->controls[0].gamepad = zvk_game::gamepad::MatchInput{{0.5f, 0.25f, 0, 0}, 0};
@@ -364,21 +364,21 @@ TEST_F(FeMatchRun, EventsOfTheSeekerRaceAreDropped) {
 
 TEST_F(FeMatchRun, TheCupIsWonOnEqualPoints) {
     auto h = harness();
-    h->set("MatchType", 4);
-    h->set("WCRoundNumber", 18);
+    ASSERT_TRUE(h->set("MatchType", 4));
+    ASSERT_TRUE(h->set("WCRoundNumber", 18));
     for (const char* name : {"WCFinalRoundPlayerPoints", "WCFinalRoundOpponentPoints", "WCFinalRoundOtherPoints"})
-        h->set(name, 7);
+        ASSERT_TRUE(h->set(name, 7));
     h->start(1);
     testing::internal::CaptureStderr();
     const auto cup = zvk_game::fematch::cup_check(*h->run, *h->flow);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "WINCHECK: WinWorld: player 7, opponent 7, others 7\n");
     ASSERT_TRUE(cup);
     EXPECT_TRUE(cup->won);
-    h->set("WCFinalRoundOtherPoints", 8);
+    ASSERT_TRUE(h->set("WCFinalRoundOtherPoints", 8));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(zvk_game::fematch::cup_check(*h->run, *h->flow)->won);
     testing::internal::GetCapturedStderr();
-    h->set("WCRoundNumber", 17);
+    ASSERT_TRUE(h->set("WCRoundNumber", 17));
     EXPECT_FALSE(zvk_game::fematch::cup_check(*h->run, *h->flow));
 }
 
@@ -495,17 +495,17 @@ std::vector<std::pair<std::string, std::string>> challenge_files(std::int32_t ki
 }
 
 void challenge_sets(Harness& h, std::string_view desc) {
-    h.set("StadiumLoadSet", h.load_set({{"Stadium", "Stadium\\chal_01\\gfx"}, {"Stadium", "Stadium\\hoopchal\\gfx"}}));
-    h.set("Team1LoadSet", h.load_set({{"Team", "Teams\\Carrow"}}));
-    h.set("Team2LoadSet", h.load_set({{"Team", "Teams\\Vask"}}));
-    h.set("MatchDescLoadSet", h.load_set({{"MatchDesc", fmt::format("Match\\{}", desc)}}));
+    ASSERT_TRUE(h.set("StadiumLoadSet", h.load_set({{"Stadium", "Stadium\\chal_01\\gfx"}, {"Stadium", "Stadium\\hoopchal\\gfx"}})));
+    ASSERT_TRUE(h.set("Team1LoadSet", h.load_set({{"Team", "Teams\\Carrow"}})));
+    ASSERT_TRUE(h.set("Team2LoadSet", h.load_set({{"Team", "Teams\\Vask"}})));
+    ASSERT_TRUE(h.set("MatchDescLoadSet", h.load_set({{"MatchDesc", fmt::format("Match\\{}", desc)}})));
 }
 
 TEST_F(FeMatchRun, APassingChallenge) {
     env.set("ZVK_MATCH_SPEED", "2");
     auto h = harness();
     challenge_sets(*h, "cpass");
-    h->set("CurrentChallengeNum", 3);
+    ASSERT_TRUE(h->set("CurrentChallengeNum", 3));
     h->start(1);
     auto& run = *h->run;
     ASSERT_TRUE(run.challenge);
