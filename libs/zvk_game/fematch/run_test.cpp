@@ -243,6 +243,45 @@ TEST_F(FeMatchRun, CardsSwitchCombosAndTheHumanTeamsInputFollowsThePad) {
     EXPECT_EQ(holds, (std::vector<std::int32_t>{1, 2, -2, 0}));
 }
 
+// The cards unlock the moves; a human team's special move by its own
+// card, a computer team's by element 3; ZVK_UNLOCK_ALL gives everything.
+TEST_F(FeMatchRun, SpecialMovesFromTheCardsOrUnlockAll) {
+    struct Case {
+        bool unlock_all;
+        std::uint16_t england;  // element 9, whose 0x1C unlocks "ENG"
+        std::uint16_t third;    // element 3, read for the computer's team
+        std::array<bool, 4> unlocked;
+        std::array<bool, 2> uber;
+    };
+    const Case cases[] = {
+        {false, 0x1C, 0x8, {true, true, true, false}, {true, true}},
+        {false, 0x18, 0x0, {true, true, true, false}, {false, false}},
+        {true, 0, 0, {true, true, true, false}, {true, true}},
+    };
+    auto h = harness();
+    ASSERT_TRUE(h->set("NumberOfPlayers", 1));
+    for (const Case& c : cases) {
+        env.set("ZVK_UNLOCK_ALL", c.unlock_all ? std::optional<std::string>("1") : std::nullopt);
+        std::array<std::uint16_t, 14> words{};
+        words[0] = 0x8;
+        words[1] = 0x4;
+        words[3] = c.third;
+        words[9] = c.england;
+        ASSERT_TRUE(h->cards(words));
+        h->start(1);
+        const auto& bar = h->run->match.power_bar;
+        EXPECT_EQ(bar.unlocked, c.unlocked) << c.england;
+        EXPECT_EQ(bar.uber, c.uber) << c.england;
+        EXPECT_TRUE(h->run->match.combos_on);
+    }
+    env.set("ZVK_UNLOCK_ALL", std::nullopt);
+    const std::uint16_t second_only[] = {0, 0x4};
+    ASSERT_TRUE(h->cards(second_only));
+    h->start(1);
+    EXPECT_EQ(h->run->match.power_bar.unlocked, (std::array<bool, 4>{false, true, false, false}));
+    EXPECT_FALSE(h->run->match.combos_on);
+}
+
 TEST_F(FeMatchRun, TheSecondHumanTeamUsesTheSecondPadOnlyWithItsGamepad) {
     auto h = harness();
     ASSERT_TRUE(h->set("NumberOfPlayers", 2));
@@ -411,6 +450,41 @@ TEST_F(FeMatchRun, RestartHoldsAndDarkness) {
     EXPECT_EQ(run.match.tick, tick + 1);
 }
 
+// A queued cutscene lets the match on only while a restart fades out, and
+// never while one plays.
+TEST_F(FeMatchRun, AQueuedCutsceneHoldsTheMatchExceptDuringAFadeOut) {
+    auto h = harness();
+    h->start(1);
+    auto& run = *h->run;
+    run.restart.seen = run.match.events.size();
+    run.queue.push_back({});
+    EXPECT_FALSE(h->step().stepped);
+    run.restart.phase = zvk_game::restart::Phase::FadingOut;
+    run.restart.count = 0;
+    EXPECT_TRUE(h->step().stepped);
+    run.cutscene_playing = true;
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_EQ(run.restart.phase, zvk_game::restart::Phase::FadingOut);
+}
+
+// The pause flag holds the match and the restart's fade alike.
+TEST_F(FeMatchRun, ThePauseHoldsTheMatchAndTheFade) {
+    auto h = harness();
+    h->start(1);
+    auto& run = *h->run;
+    run.restart.seen = run.match.events.size();
+    run.restart.phase = zvk_game::restart::Phase::FadingOut;
+    run.restart.count = 3;
+    const std::uint32_t tick = run.match.tick;
+    h->flow->host.paused = true;
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_EQ(run.match.tick, tick);
+    EXPECT_EQ(run.restart.count, 3u);
+    h->flow->host.paused = false;
+    EXPECT_TRUE(h->step().stepped);
+    EXPECT_EQ(run.restart.count, 4u);
+}
+
 // Plays a seeker game for a while, then its race ends with a catch by
 // team 0 (the synthetic course's races run on for hours); the frame on
 // which the run first sees the match over.
@@ -561,6 +635,26 @@ TEST_F(FeMatchRun, APassingChallenge) {
     EXPECT_EQ(written->requests.size(), 1u);
     EXPECT_FLOAT_EQ(run.darkness(), 1.0f);
     EXPECT_TRUE(h->step().stepped);  // the match plays on without input
+}
+
+// While the hold key's low byte is set a waiting challenge neither reads
+// its briefing nor queues its intro.
+TEST_F(FeMatchRun, AWaitingChallengeHoldsWhileItsHoldKeyIsSet) {
+    auto h = harness();
+    challenge_sets(*h, "cpass");
+    ASSERT_TRUE(h->set("CurrentChallengeNum", 3));
+    ASSERT_TRUE(h->set_key(0x7DA5B162, 0x1));
+    h->start(1);
+    auto& run = *h->run;
+    ASSERT_TRUE(run.challenge);
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_FALSE(run.briefing);
+    EXPECT_TRUE(run.queue.empty());
+    ASSERT_TRUE(h->set_key(0x7DA5B162, 0x100));
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_EQ(run.briefing, 3u);
+    ASSERT_EQ(run.queue.size(), 1u);
+    EXPECT_EQ(run.queue.front().name, "chpass");
 }
 
 TEST_F(FeMatchRun, ACombinationChallengeSwitchesCombosWithoutCards) {
