@@ -1,7 +1,6 @@
 #include "testing/fematch_run.hpp"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
