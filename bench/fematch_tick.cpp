@@ -20,12 +20,6 @@ constexpr std::uint64_t kFrames = 2400;
 
 using Clock = std::chrono::steady_clock;
 
-// Microseconds per simulation step over the whole benchmark.
-void per_step(benchmark::State& state, Clock::duration spent, std::uint64_t steps) {
-    const double us = std::chrono::duration<double, std::micro>(spent).count();
-    state.counters["us_per_step"] = steps ? us / static_cast<double>(steps) : 0.0;
-}
-
 // The run's frames, the live game's pops stood in for; how many stepped.
 std::uint64_t run_frames(zvk_game::fematch::MatchRun& run, zvk_frontend::session::Flow& flow) {
     std::uint64_t steps = 0;
@@ -62,25 +56,10 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_MatchStep(benchmark::State& state) {
-    auto& f = fixture();
-    if (!f.harness) return state.SkipWithError("no synthetic front end");
-    std::uint64_t steps = 0;
-    Clock::duration spent{};
-    for (auto _ : state) {
-        zvk_sim::world::Match m = f.harness->run->match;
-        const auto begin = Clock::now();
-        for (std::uint64_t i = 0; i < f.run_steps; ++i) m.step();
-        spent += Clock::now() - begin;
-        steps += f.run_steps;
-        benchmark::DoNotOptimize(m.tick);
-    }
-    per_step(state, spent, steps);
-    state.SetLabel("goal: none, the base of the run's");
-}
-BENCHMARK(BM_MatchStep)->Unit(benchmark::kMillisecond);
-
-void BM_RunTick(benchmark::State& state) {
+// Times `steps_of` (a fresh copy of the started run -> simulation steps
+// made) in every iteration, the copy left out of the time.
+template <class Work>
+void per_step(benchmark::State& state, Work steps_of) {
     auto& f = fixture();
     if (!f.harness) return state.SkipWithError("no synthetic front end");
     std::uint64_t steps = 0;
@@ -88,11 +67,25 @@ void BM_RunTick(benchmark::State& state) {
     for (auto _ : state) {
         zvk_game::fematch::MatchRun run = *f.harness->run;
         const auto begin = Clock::now();
-        steps += run_frames(run, *f.harness->flow);
+        steps += steps_of(run, f);
         spent += Clock::now() - begin;
         benchmark::DoNotOptimize(run.match.tick);
     }
-    per_step(state, spent, steps);
+    const double us = std::chrono::duration<double, std::micro>(spent).count();
+    state.counters["us_per_step"] = steps ? us / static_cast<double>(steps) : 0.0;
+}
+
+void BM_MatchStep(benchmark::State& state) {
+    per_step(state, [](zvk_game::fematch::MatchRun& run, const Fixture& f) {
+        for (std::uint64_t i = 0; i < f.run_steps; ++i) run.match.step();
+        return f.run_steps;
+    });
+    state.SetLabel("goal: none, the base of the run's");
+}
+BENCHMARK(BM_MatchStep)->Unit(benchmark::kMillisecond);
+
+void BM_RunTick(benchmark::State& state) {
+    per_step(state, [](zvk_game::fematch::MatchRun& run, const Fixture& f) { return run_frames(run, *f.harness->flow); });
     state.SetLabel("goal: us_per_step at most 1.10 x MatchStep's");
 }
 BENCHMARK(BM_RunTick)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 #include "testing/fematch_run.hpp"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -65,19 +64,20 @@ std::unique_ptr<Harness> Harness::create(const std::filesystem::path& data,
     if (!flow) return nullptr;
     h->flow = std::make_unique<zvk_frontend::session::Flow>(std::move(*flow));
     for (int i = 0; i < 3; ++i) h->flow->manager.frame(h->flow->host, h->flow->vm);
-    for (std::string_view name : kWritten) h->set(name, kUnset);
-    h->set_key(kScoreKey, kUnset);
+    for (std::string_view name : kWritten)
+        if (!h->set(name, kUnset)) return nullptr;
+    if (!h->set_key(kScoreKey, kUnset)) return nullptr;
     return h;
 }
 
-void Harness::set(std::string_view name, std::uint32_t value) {
-    datastore::put(flow->host, flow->vm, name, value);
+bool Harness::set(std::string_view name, std::uint32_t value) { return datastore::put(flow->host, flow->vm, name, value); }
+
+bool Harness::set_key(std::uint32_t key, std::uint32_t value) {
+    return datastore::put_key(flow->host, flow->vm, key, value);
 }
 
-void Harness::set_key(std::uint32_t key, std::uint32_t value) { datastore::put_key(flow->host, flow->vm, key, value); }
-
-void Harness::cards(std::span<const std::uint16_t> words) {
-    datastore::put_u16s(flow->host, flow->vm, "SkyhoopCards", words);
+bool Harness::cards(std::span<const std::uint16_t> words) {
+    return datastore::put_u16s(flow->host, flow->vm, "SkyhoopCards", words);
 }
 
 std::uint32_t Harness::load_set(std::vector<std::pair<std::string, std::string>> entries) {

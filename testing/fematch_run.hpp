@@ -42,9 +42,10 @@ public:
     static std::unique_ptr<Harness> create(const std::filesystem::path& data,
                                            const std::vector<std::pair<std::string, std::string>>& files = {});
 
-    void set(std::string_view name, std::uint32_t value);
-    void set_key(std::uint32_t key, std::uint32_t value);
-    void cards(std::span<const std::uint16_t> words);
+    // False when script memory has no room for a new entry.
+    [[nodiscard]] bool set(std::string_view name, std::uint32_t value);
+    [[nodiscard]] bool set_key(std::uint32_t key, std::uint32_t value);
+    [[nodiscard]] bool cards(std::span<const std::uint16_t> words);
     // A load set of these (package, folder) pairs; the value to store.
     std::uint32_t load_set(std::vector<std::pair<std::string, std::string>> entries);
 

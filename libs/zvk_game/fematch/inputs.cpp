@@ -7,10 +7,6 @@
 
 namespace zvk_game::fematch {
 
-namespace {
-constexpr std::size_t kBoost = 15;
-}
-
 zvk_sim::human::Input make_input(const zvk_sim::human::Pad& pad, const View& view, bool combos) {
     // The match window's forward is (x, z) along the ground; the view here
     // gives the same direction with its parts the other way round.
@@ -24,7 +20,7 @@ std::optional<zvk_sim::human::Input> drive_humans(MatchRun& run, const View& vie
         if (!teams[t].human) continue;
         const controls::Controls& source = t == 1 && both && run.controls[1].gamepad ? run.controls[1] : run.controls[0];
         teams[t].input = make_input(source.pad, view, run.match.combos_on);
-        teams[t].boost_hold = play::boost_hold(teams[t].boost_hold, play::held(source.pad, kBoost));
+        teams[t].boost_hold = play::boost_hold(teams[t].boost_hold, teams[t].input.boost_held);
         if (run.match.race) run.match.race->seekers[t].pad = play::seeker_pad(source.pad);
     }
     if (!teams[0].human && !teams[1].human) return std::nullopt;

@@ -71,10 +71,10 @@ protected:
 
 TEST_F(FeMatchRun, StartLinesWithAndWithoutCrowdTables) {
     auto h = harness();
-    h->set("StadiumLoadSet", h->load_set({{"Stadium", "Stadium\\England\\gfx"}}));
-    h->set("Team1LoadSet", h->load_set({{"Team", "Teams\\England"}}));
-    h->set("Team2LoadSet", h->load_set({{"Team", "Teams\\France"}}));
-    h->set("SkillLevel", 2);
+    ASSERT_TRUE(h->set("StadiumLoadSet", h->load_set({{"Stadium", "Stadium\\England\\gfx"}})));
+    ASSERT_TRUE(h->set("Team1LoadSet", h->load_set({{"Team", "Teams\\England"}})));
+    ASSERT_TRUE(h->set("Team2LoadSet", h->load_set({{"Team", "Teams\\France"}})));
+    ASSERT_TRUE(h->set("SkillLevel", 2));
     EXPECT_EQ(h->start(1),
               "match: england against france at england (skill 2, skyhp)\n"
               "cutscenes: match H ENG FRA at XXX: record Some(1)\n");
@@ -179,8 +179,8 @@ TEST_F(FeMatchRun, SpeedAndHumanTeams) {
     auto h = harness();
     for (const Case& c : cases) {
         env.set("ZVK_MATCH_SPEED", c.speed);
-        h->set("NumberOfPlayers", c.players);
-        h->set("ReverseTeams", c.reverse ? 0x101 : 0x100);
+        ASSERT_TRUE(h->set("NumberOfPlayers", c.players));
+        ASSERT_TRUE(h->set("ReverseTeams", c.reverse ? 0x101 : 0x100));
         h->start(1);
         const std::uint32_t before = h->run->match.tick;
         EXPECT_TRUE(h->step().stepped);
@@ -213,9 +213,9 @@ TEST_F(FeMatchRun, InputsFromThePads) {
 
 TEST_F(FeMatchRun, CardsSwitchCombosAndTheHumanTeamsInputFollowsThePad) {
     auto h = harness();
-    h->set("NumberOfPlayers", 1);
+    ASSERT_TRUE(h->set("NumberOfPlayers", 1));
     const std::uint16_t none[] = {0, 0};
-    h->cards(none);
+    ASSERT_TRUE(h->cards(none));
     h->start(1);
     EXPECT_FALSE(h->run->match.combos_on);
     auto& pad = h->run->controls[0];
@@ -224,7 +224,7 @@ TEST_F(FeMatchRun, CardsSwitchCombosAndTheHumanTeamsInputFollowsThePad) {
     EXPECT_FALSE(h->run->match.teams[0].input.combo_left_held);
 
     const std::uint16_t combo[] = {0x8, 0};
-    h->cards(combo);
+    ASSERT_TRUE(h->cards(combo));
     h->start(1);
     EXPECT_TRUE(h->run->match.combos_on);
     h->run->controls[0].gamepad = zvk_game::gamepad::MatchInput{{0, 0, 0, 0}, 1u << 18};
@@ -243,9 +243,48 @@ TEST_F(FeMatchRun, CardsSwitchCombosAndTheHumanTeamsInputFollowsThePad) {
     EXPECT_EQ(holds, (std::vector<std::int32_t>{1, 2, -2, 0}));
 }
 
+// The cards unlock the moves; a human team's special move by its own
+// card, a computer team's by element 3; ZVK_UNLOCK_ALL gives everything.
+TEST_F(FeMatchRun, SpecialMovesFromTheCardsOrUnlockAll) {
+    struct Case {
+        bool unlock_all;
+        std::uint16_t england;  // element 9, whose 0x1C unlocks "ENG"
+        std::uint16_t third;    // element 3, read for the computer's team
+        std::array<bool, 4> unlocked;
+        std::array<bool, 2> uber;
+    };
+    const Case cases[] = {
+        {false, 0x1C, 0x8, {true, true, true, false}, {true, true}},
+        {false, 0x18, 0x0, {true, true, true, false}, {false, false}},
+        {true, 0, 0, {true, true, true, false}, {true, true}},
+    };
+    auto h = harness();
+    ASSERT_TRUE(h->set("NumberOfPlayers", 1));
+    for (const Case& c : cases) {
+        env.set("ZVK_UNLOCK_ALL", c.unlock_all ? std::optional<std::string>("1") : std::nullopt);
+        std::array<std::uint16_t, 14> words{};
+        words[0] = 0x8;
+        words[1] = 0x4;
+        words[3] = c.third;
+        words[9] = c.england;
+        ASSERT_TRUE(h->cards(words));
+        h->start(1);
+        const auto& bar = h->run->match.power_bar;
+        EXPECT_EQ(bar.unlocked, c.unlocked) << c.england;
+        EXPECT_EQ(bar.uber, c.uber) << c.england;
+        EXPECT_TRUE(h->run->match.combos_on);
+    }
+    env.set("ZVK_UNLOCK_ALL", std::nullopt);
+    const std::uint16_t second_only[] = {0, 0x4};
+    ASSERT_TRUE(h->cards(second_only));
+    h->start(1);
+    EXPECT_EQ(h->run->match.power_bar.unlocked, (std::array<bool, 4>{false, true, false, false}));
+    EXPECT_FALSE(h->run->match.combos_on);
+}
+
 TEST_F(FeMatchRun, TheSecondHumanTeamUsesTheSecondPadOnlyWithItsGamepad) {
     auto h = harness();
-    h->set("NumberOfPlayers", 2);
+    ASSERT_TRUE(h->set("NumberOfPlayers", 2));
     h->start(1);
     h->run->controls[0].gamepad = zvk_game::gamepad::MatchInput{{0.5f, 0, 0, 0}, 0};
     h->step({1, 0});
@@ -260,7 +299,7 @@ TEST_F(FeMatchRun, TheSecondHumanTeamUsesTheSecondPadOnlyWithItsGamepad) {
 TEST_F(FeMatchRun, TheSeekerRaceTakesTheStickUnrotated) {
     env.set("ZVK_SEEKER_GAME", "1");
     auto h = harness();
-    h->set("NumberOfPlayers", 1);
+    ASSERT_TRUE(h->set("NumberOfPlayers", 1));
     h->start(1);
     ASSERT_TRUE(h->run->match.race);
     h->run->controls[0].gamepad = zvk_game::gamepad::MatchInput{{0.5f, 0.25f, 0, 0}, 0};
@@ -364,21 +403,21 @@ TEST_F(FeMatchRun, EventsOfTheSeekerRaceAreDropped) {
 
 TEST_F(FeMatchRun, TheCupIsWonOnEqualPoints) {
     auto h = harness();
-    h->set("MatchType", 4);
-    h->set("WCRoundNumber", 18);
+    ASSERT_TRUE(h->set("MatchType", 4));
+    ASSERT_TRUE(h->set("WCRoundNumber", 18));
     for (const char* name : {"WCFinalRoundPlayerPoints", "WCFinalRoundOpponentPoints", "WCFinalRoundOtherPoints"})
-        h->set(name, 7);
+        ASSERT_TRUE(h->set(name, 7));
     h->start(1);
     testing::internal::CaptureStderr();
     const auto cup = zvk_game::fematch::cup_check(*h->run, *h->flow);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "WINCHECK: WinWorld: player 7, opponent 7, others 7\n");
     ASSERT_TRUE(cup);
     EXPECT_TRUE(cup->won);
-    h->set("WCFinalRoundOtherPoints", 8);
+    ASSERT_TRUE(h->set("WCFinalRoundOtherPoints", 8));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(zvk_game::fematch::cup_check(*h->run, *h->flow)->won);
     testing::internal::GetCapturedStderr();
-    h->set("WCRoundNumber", 17);
+    ASSERT_TRUE(h->set("WCRoundNumber", 17));
     EXPECT_FALSE(zvk_game::fematch::cup_check(*h->run, *h->flow));
 }
 
@@ -409,6 +448,41 @@ TEST_F(FeMatchRun, RestartHoldsAndDarkness) {
     run.restart.seen = run.match.events.size();
     EXPECT_TRUE(h->step().stepped);
     EXPECT_EQ(run.match.tick, tick + 1);
+}
+
+// A queued cutscene lets the match on only while a restart fades out, and
+// never while one plays.
+TEST_F(FeMatchRun, AQueuedCutsceneHoldsTheMatchExceptDuringAFadeOut) {
+    auto h = harness();
+    h->start(1);
+    auto& run = *h->run;
+    run.restart.seen = run.match.events.size();
+    run.queue.push_back({});
+    EXPECT_FALSE(h->step().stepped);
+    run.restart.phase = zvk_game::restart::Phase::FadingOut;
+    run.restart.count = 0;
+    EXPECT_TRUE(h->step().stepped);
+    run.cutscene_playing = true;
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_EQ(run.restart.phase, zvk_game::restart::Phase::FadingOut);
+}
+
+// The pause flag holds the match and the restart's fade alike.
+TEST_F(FeMatchRun, ThePauseHoldsTheMatchAndTheFade) {
+    auto h = harness();
+    h->start(1);
+    auto& run = *h->run;
+    run.restart.seen = run.match.events.size();
+    run.restart.phase = zvk_game::restart::Phase::FadingOut;
+    run.restart.count = 3;
+    const std::uint32_t tick = run.match.tick;
+    h->flow->host.paused = true;
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_EQ(run.match.tick, tick);
+    EXPECT_EQ(run.restart.count, 3u);
+    h->flow->host.paused = false;
+    EXPECT_TRUE(h->step().stepped);
+    EXPECT_EQ(run.restart.count, 4u);
 }
 
 // Plays a seeker game for a while, then its race ends with a catch by
@@ -495,17 +569,17 @@ std::vector<std::pair<std::string, std::string>> challenge_files(std::int32_t ki
 }
 
 void challenge_sets(Harness& h, std::string_view desc) {
-    h.set("StadiumLoadSet", h.load_set({{"Stadium", "Stadium\\chal_01\\gfx"}, {"Stadium", "Stadium\\hoopchal\\gfx"}}));
-    h.set("Team1LoadSet", h.load_set({{"Team", "Teams\\Carrow"}}));
-    h.set("Team2LoadSet", h.load_set({{"Team", "Teams\\Vask"}}));
-    h.set("MatchDescLoadSet", h.load_set({{"MatchDesc", fmt::format("Match\\{}", desc)}}));
+    ASSERT_TRUE(h.set("StadiumLoadSet", h.load_set({{"Stadium", "Stadium\\chal_01\\gfx"}, {"Stadium", "Stadium\\hoopchal\\gfx"}})));
+    ASSERT_TRUE(h.set("Team1LoadSet", h.load_set({{"Team", "Teams\\Carrow"}})));
+    ASSERT_TRUE(h.set("Team2LoadSet", h.load_set({{"Team", "Teams\\Vask"}})));
+    ASSERT_TRUE(h.set("MatchDescLoadSet", h.load_set({{"MatchDesc", fmt::format("Match\\{}", desc)}})));
 }
 
 TEST_F(FeMatchRun, APassingChallenge) {
     env.set("ZVK_MATCH_SPEED", "2");
     auto h = harness();
     challenge_sets(*h, "cpass");
-    h->set("CurrentChallengeNum", 3);
+    ASSERT_TRUE(h->set("CurrentChallengeNum", 3));
     h->start(1);
     auto& run = *h->run;
     ASSERT_TRUE(run.challenge);
@@ -561,6 +635,26 @@ TEST_F(FeMatchRun, APassingChallenge) {
     EXPECT_EQ(written->requests.size(), 1u);
     EXPECT_FLOAT_EQ(run.darkness(), 1.0f);
     EXPECT_TRUE(h->step().stepped);  // the match plays on without input
+}
+
+// While the hold key's low byte is set a waiting challenge neither reads
+// its briefing nor queues its intro.
+TEST_F(FeMatchRun, AWaitingChallengeHoldsWhileItsHoldKeyIsSet) {
+    auto h = harness();
+    challenge_sets(*h, "cpass");
+    ASSERT_TRUE(h->set("CurrentChallengeNum", 3));
+    ASSERT_TRUE(h->set_key(0x7DA5B162, 0x1));
+    h->start(1);
+    auto& run = *h->run;
+    ASSERT_TRUE(run.challenge);
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_FALSE(run.briefing);
+    EXPECT_TRUE(run.queue.empty());
+    ASSERT_TRUE(h->set_key(0x7DA5B162, 0x100));
+    EXPECT_FALSE(h->step().stepped);
+    EXPECT_EQ(run.briefing, 3u);
+    ASSERT_EQ(run.queue.size(), 1u);
+    EXPECT_EQ(run.queue.front().name, "chpass");
 }
 
 TEST_F(FeMatchRun, ACombinationChallengeSwitchesCombosWithoutCards) {

@@ -31,7 +31,6 @@ std::string debug_f32(std::optional<std::uint32_t> bits) {
     return bits ? "Some(" + zvk_core::debug(std::bit_cast<float>(*bits)) + ")" : std::string("None");
 }
 
-
 bool challenge_tick(MatchRun& run, Flow& flow, const View& view) {
     auto& ch = *run.challenge;
     auto& first = run.match.teams[0];

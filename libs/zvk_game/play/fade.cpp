@@ -28,31 +28,35 @@ void Fade::scan(std::span<const zvk_sim::world::Event> events) {
     index = events.size();
 }
 
-bool Fade::advance() {
+bool advance_fade(std::uint8_t& word, std::uint32_t& counter, bool kick_off_seen) {
     switch (word) {
-        case FadingOut:
-            if (++counter >= fade_out_ticks) word = Dark;
+        case Fade::FadingOut:
+            if (++counter >= fade_out_ticks) word = Fade::Dark;
             return false;
-        case Dark:
+        case Fade::Dark:
             if (!kick_off_seen) return false;
-            word = FadingIn;
+            word = Fade::FadingIn;
             counter = 0;
             return true;
-        case FadingIn:
-            if (++counter >= fade_in_ticks) word = None;
+        case Fade::FadingIn:
+            if (++counter >= fade_in_ticks) word = Fade::None;
             return false;
         default: return false;
     }
 }
 
-float Fade::amount() const {
+float fade_amount(std::uint8_t word, std::uint32_t counter) {
     switch (word) {
-        case FadingOut: return std::min(static_cast<float>(counter) / fade_out_ticks, 1.0f);
-        case Dark: return 1.0f;
-        case FadingIn: return 1.0f - static_cast<float>(counter) / fade_in_ticks;
+        case Fade::FadingOut: return std::min(static_cast<float>(counter) / fade_out_ticks, 1.0f);
+        case Fade::Dark: return 1.0f;
+        case Fade::FadingIn: return 1.0f - static_cast<float>(counter) / fade_in_ticks;
         default: return 0.0f;
     }
 }
+
+bool Fade::advance() { return advance_fade(word, counter, kick_off_seen); }
+
+float Fade::amount() const { return fade_amount(word, counter); }
 
 std::vector<zvk_render::overlay::OverlayQuad> faded_quads(float amount, const std::array<float, 4>& span,
                                                           std::vector<zvk_render::overlay::OverlayQuad> hud) {

@@ -23,6 +23,11 @@ inline constexpr std::uint32_t fade_in_ticks = 12;
 // clears the counter and the mark; a kick-off marks a word that is not 0.
 void scan_goals(std::span<const zvk_sim::world::Event> fresh, std::uint8_t& word, std::uint32_t& counter,
                 bool& kick_off_seen);
+// One tick of a fade word: fading out for `fade_out_ticks`, dark until the
+// kick-off mark, fading in for `fade_in_ticks`; true when the fade-in starts.
+bool advance_fade(std::uint8_t& word, std::uint32_t& counter, bool kick_off_seen);
+// How dark a fade word and its counter make the picture, 0 to 1.
+float fade_amount(std::uint8_t word, std::uint32_t counter);
 
 struct Fade {
     enum Word : std::uint8_t { None = 0, FadingOut = 1, Dark = 2, FadingIn = 3 };
