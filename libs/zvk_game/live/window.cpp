@@ -91,12 +91,9 @@ void Live::window_event(play::EventLoop& loop, const play::WindowEvent& event) {
     using Kind = play::WindowEvent::Kind;
     switch (event.kind) {
         case Kind::Resized:
-            if (!surface) return;
-            surface->configuration.width = std::max<std::uint32_t>(event.width, 1);
-            surface->configuration.height = std::max<std::uint32_t>(event.height, 1);
-            surface->surface.configure(surface->gpu.device, surface->configuration);
-            surface->depth =
-                zvk_render::depth_view(surface->gpu.device, surface->configuration.width, surface->configuration.height);
+            if (surface)
+                play::resize(surface->gpu, surface->surface, surface->configuration, surface->depth, event.width,
+                             event.height);
             return;
         case Kind::CloseRequested: loop.exit(); return;
         case Kind::Key: key(event); return;
