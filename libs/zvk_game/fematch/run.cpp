@@ -17,14 +17,7 @@ float MatchRun::darkness() const {
         const double since = now > *ended_at ? static_cast<double>(now - *ended_at) : 0.0;
         a = static_cast<float>(std::clamp((since - 48.0) / 24.0, 0.0, 1.0));
     }
-    float b = 0;
-    switch (restart.phase) {
-        case restart::Phase::Idle: b = 0; break;
-        case restart::Phase::FadingOut: b = std::min(static_cast<float>(restart.count) / 18.0f, 1.0f); break;
-        case restart::Phase::Dark: b = 1; break;
-        case restart::Phase::FadingIn: b = 1.0f - static_cast<float>(restart.count) / 12.0f; break;
-    }
-    return std::max(a, b);
+    return std::max(a, restart.amount());
 }
 
 void MatchRun::log_end() const {
