@@ -9,11 +9,14 @@
 
 namespace zvk_game::fematch {
 
+bool MatchRun::challenge_over() const {
+    return challenge && (challenge->phase == zvk_sim::challenge::Phase::Done ||
+                         challenge->phase == zvk_sim::challenge::Phase::TimedOut);
+}
+
 float MatchRun::darkness() const {
     float a = 0;
-    const bool over = challenge && (challenge->phase == zvk_sim::challenge::Phase::Done ||
-                                    challenge->phase == zvk_sim::challenge::Phase::TimedOut);
-    if (over && ended_at) {
+    if (challenge_over() && ended_at) {
         const double since = now > *ended_at ? static_cast<double>(now - *ended_at) : 0.0;
         a = static_cast<float>(std::clamp((since - 48.0) / 24.0, 0.0, 1.0));
     }

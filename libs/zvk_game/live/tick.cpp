@@ -53,7 +53,11 @@ void Live::step_match() {
     // Without a window the pitch's own forward stands in for the camera's.
     const fematch::View view = surface ? surface->painter->heading : fematch::View{-1, 0};
     if (!run->tick(flow, frames, view) || !surface) return;
-    if (auto& scene = surface->painter->scene) scene->arena.ticked(run->match, run->seconds);
+    if (auto& scene = surface->painter->scene) {
+        // The cameras stand still over a challenge that has ended.
+        scene->arena.hold = run->challenge_over();
+        scene->arena.ticked(run->match, run->seconds);
+    }
     SDL_SetWindowTitle(surface->window, play::score_line(run->spec.teams, run->match).c_str());
 }
 
