@@ -45,8 +45,11 @@ void Live::start_match() {
     audio->match_started(spec.music, folder);
     const ccs::Record* record = run->tables && run->record < run->tables->records.size() ? &run->tables->records[run->record] : nullptr;
     const auto human = static_cast<std::uint16_t>((run->match.teams[0].human ? 1 : 0) | (run->match.teams[1].human ? 0x100 : 0));
-    audio->commentary_started(
-        commentary::setup(spec.teams[0], spec.teams[1], spec.stadium, run->tables ? &*run->tables : nullptr, record, human));
+    commentary::Setup made =
+        commentary::setup(spec.teams[0], spec.teams[1], spec.stadium, run->tables ? &*run->tables : nullptr, record, human);
+    // Cup and world-cup matches have the commentary's special lines.
+    made.specials = run->match_code == "H" || run->match_code == "W";
+    audio->commentary_started(std::move(made));
 }
 
 void Live::step_match() {
