@@ -67,7 +67,7 @@ void frontend(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
                   [] { return play::Clock::now(); });
         live.layouts = std::move(layouts);
         live.compression = compression;
-        live.key_schedule = std::move(schedule);
+        live.key_schedule.assign(schedule.begin(), schedule.end());
         if (args.time > 0) live.quit_at = args.time;
         if (args.out) live.out = std::filesystem::path(*args.out);
         live.audio = std::move(audio);

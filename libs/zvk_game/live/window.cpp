@@ -130,8 +130,9 @@ void Live::key(const play::WindowEvent& event) {
 }
 
 void Live::scheduled_keys(double seconds) {
-    while (keys_taken < key_schedule.size() && key_schedule[keys_taken].seconds <= seconds) {
-        const KeyCode key = key_schedule[keys_taken++].key;
+    while (!key_schedule.empty() && key_schedule.front().seconds <= seconds) {
+        const KeyCode key = key_schedule.front().key;
+        key_schedule.pop_front();
         if (key == SDL_SCANCODE_F12) shot_wanted = true;
         else if (playing) skip_movie = true;
         else if (cutscene_on) skip_cutscene = true;
