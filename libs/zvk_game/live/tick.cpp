@@ -1,11 +1,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "zvk_core/text.hpp"
 #include "zvk_frontend/layouts/records.hpp"
@@ -14,23 +10,14 @@
 #include "zvk_game/play/setup.hpp"
 #include "zvk_game/display/sdl_window.hpp"
 #include "zvk_game/fe/painter.hpp"
+#include "zvk_game/fe/screen_fit.hpp"
 #include "zvk_game/display/modes.hpp"
 #include "zvk_game/live/frame_events.hpp"
 #include "zvk_game/live/live.hpp"
 #include "zvk_game/live/remember.hpp"
 #include "zvk_game/options/volumes.hpp"
-#include "zvk_vrell/draw/fit.hpp"
 
 namespace zvk_game::live {
-
-namespace {
-
-bool stretch_screen() {
-    const char* v = std::getenv("ZVK_STRETCH_SCREEN");
-    return v && std::strcmp(v, "1") == 0;
-}
-
-}  // namespace
 
 void Live::start_match() {
     run.emplace(fematch::MatchRun::start(flow, vfs, static_cast<std::uint32_t>(frames)));
@@ -119,7 +106,7 @@ void Live::tick() {
     disc->set_loaded(flow.manager, flow.load_sets);
 
     const auto [w, h] = target_size();
-    const zvk_vrell::draw::Fit fit = stretch_screen() ? zvk_vrell::draw::Fit{} : zvk_vrell::draw::Fit::four_three(w, h);
+    const zvk_vrell::draw::Fit fit = fe::screen_fit(w, h);
     const auto [aw, ah] = fit.area(w, h);
     disc->set_screen(aw, ah);
     host.extension = {-fit.min[0], -fit.min[1]};
