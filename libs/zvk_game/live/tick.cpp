@@ -24,7 +24,7 @@ void Live::start_match() {
     router = {};
     if (!audio) return;
     const arena::MatchSpec& spec = run->spec;
-    const std::string folder = spec.sounds.value_or(matchaudio::stadium_folder(vfs, spec.stadium));
+    const std::string folder = spec.sounds ? *spec.sounds : matchaudio::stadium_folder(vfs, spec.stadium);
     if (run->challenge) {
         audio->challenge_started(folder, static_cast<std::uint32_t>(run->challenge->kind));
         return;
