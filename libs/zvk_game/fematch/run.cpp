@@ -14,6 +14,12 @@ bool MatchRun::challenge_over() const {
                          challenge->phase == zvk_sim::challenge::Phase::TimedOut);
 }
 
+bool MatchRun::play_waits() const {
+    const restart::Phase phase = restart.phase;
+    if (!queue.empty()) return phase != restart::Phase::FadingOut || cutscene_playing;
+    return cutscene_playing || phase == restart::Phase::FadingIn || (phase == restart::Phase::Dark && restart.pending);
+}
+
 float MatchRun::darkness() const {
     float a = 0;
     if (challenge_over() && ended_at) {

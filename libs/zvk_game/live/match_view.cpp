@@ -3,15 +3,8 @@
 namespace zvk_game::live {
 
 bool holds(const fematch::MatchRun& run, bool paused) {
-    using restart::Phase;
-    const restart::Restart& r = run.restart;
-    if (paused || run.match.finished) return true;
-    if (!run.queue.empty()) {
-        if (r.phase != Phase::FadingOut || run.cutscene_playing) return true;
-    } else if (run.cutscene_playing || r.phase == Phase::FadingIn || (r.phase == Phase::Dark && r.pending)) {
-        return true;
-    }
-    return run.challenge && run.challenge->phase == zvk_sim::challenge::Phase::Waiting;
+    return paused || run.match.finished || run.play_waits() ||
+           (run.challenge && run.challenge->phase == zvk_sim::challenge::Phase::Waiting);
 }
 
 fe::MatchView match_view(const fematch::MatchRun& run, double fraction, bool paused) {
