@@ -9,15 +9,24 @@
 
 namespace zvk_game::fematch {
 
+bool MatchRun::challenge_over() const {
+    return challenge && (challenge->phase == zvk_sim::challenge::Phase::Done ||
+                         challenge->phase == zvk_sim::challenge::Phase::TimedOut);
+}
+
+bool MatchRun::play_waits() const {
+    const restart::Phase phase = restart.phase;
+    if (!queue.empty()) return phase != restart::Phase::FadingOut || cutscene_playing;
+    return cutscene_playing || phase == restart::Phase::FadingIn || (phase == restart::Phase::Dark && restart.pending);
+}
+
 float MatchRun::darkness() const {
     float a = 0;
-    const bool over = challenge && (challenge->phase == zvk_sim::challenge::Phase::Done ||
-                                    challenge->phase == zvk_sim::challenge::Phase::TimedOut);
-    if (over && ended_at) {
+    if (challenge_over() && ended_at) {
         const double since = now > *ended_at ? static_cast<double>(now - *ended_at) : 0.0;
         a = static_cast<float>(std::clamp((since - 48.0) / 24.0, 0.0, 1.0));
     }
-    return std::max(a, play::fade_amount(static_cast<std::uint8_t>(restart.phase), restart.count));
+    return std::max(a, restart.amount());
 }
 
 void MatchRun::log_end() const {

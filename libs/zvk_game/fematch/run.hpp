@@ -75,6 +75,11 @@ struct MatchRun {
     bool tick(zvk_frontend::session::Flow& flow, std::uint64_t frame, const View& view);
     // How dark the match view is drawn, 0 to 1.
     float darkness() const;
+    // A challenge run whose challenge is done or timed out.
+    bool challenge_over() const;
+    // Play waits: for a queued cutscene until the restart's fade-out (and
+    // any cutscene playing), else for a cutscene playing or the fade-in.
+    bool play_waits() const;
     // Appends the match record to "matches.ron" of the pack library.
     void log_end() const;
     // The role name of a player of the match.

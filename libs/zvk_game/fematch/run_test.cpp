@@ -635,6 +635,15 @@ TEST_F(FeMatchRun, APassingChallenge) {
     EXPECT_EQ(written->requests.size(), 1u);
     EXPECT_FLOAT_EQ(run.darkness(), 1.0f);
     EXPECT_TRUE(h->step().stepped);  // the match plays on without input
+
+    // The scene's cameras stand still once the challenge is done or timed out.
+    using zvk_sim::challenge::Phase;
+    for (const auto& [phase, over] : {std::pair{Phase::Waiting, false}, std::pair{Phase::Countdown, false},
+                                      std::pair{Phase::Running, false}, std::pair{Phase::Done, true},
+                                      std::pair{Phase::TimedOut, true}}) {
+        ch.phase = phase;
+        EXPECT_EQ(run.challenge_over(), over) << zvk_sim::challenge::name(phase);
+    }
 }
 
 // While the hold key's low byte is set a waiting challenge neither reads

@@ -104,13 +104,7 @@ bool match_tick(MatchRun& run, Flow& flow, const View& view) {
         queue_end(run, cup_check(run, flow));
         run.end_queued = !run.queue.empty();
     }
-    const auto phase = run.restart.phase;
-    if (!run.queue.empty()) {
-        if (phase != restart::Phase::FadingOut || run.cutscene_playing) return false;
-    } else if (run.cutscene_playing || phase == restart::Phase::FadingIn ||
-               (phase == restart::Phase::Dark && run.restart.pending)) {
-        return false;
-    }
+    if (run.play_waits()) return false;
     if (m.finished) {
         if (!run.ended_at) run.ended_at = run.now;
         if (run.now >= *run.ended_at + (run.end_queued ? 0 : kResultWait) && !run.reported) {

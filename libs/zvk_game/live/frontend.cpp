@@ -42,9 +42,10 @@ void frontend(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
 
     const zvk_frontend::disc::FontFiles font_files = zvk_frontend::disc::font_files(vfs, flow.resources);
     const std::optional<zvk_text::FontList> fonts = vector_fonts(args);
-    std::shared_ptr<zvk_frontend::disc::Disc> disc =
-        zvk_frontend::disc::Disc::shared(vfs, std::exchange(flow.resources, {}), font_files,
-                                         fe::remastered_textures(args, vfs), fonts ? &*fonts : nullptr);
+    // Read once: the disc assets and the painter's world each keep a copy.
+    std::optional<zvk_assets::remaster::Remastered> textures = fe::remastered_textures(args, vfs);
+    std::shared_ptr<zvk_frontend::disc::Disc> disc = zvk_frontend::disc::Disc::shared(
+        vfs, std::exchange(flow.resources, {}), font_files, textures, fonts ? &*fonts : nullptr);
 
     zvk_frontend::layouts::Layouts layouts = zvk_frontend::layouts::Layouts::create_default();
     layouts.apply(flow.host, *disc);
@@ -67,12 +68,12 @@ void frontend(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
                   [] { return play::Clock::now(); });
         live.layouts = std::move(layouts);
         live.compression = compression;
-        live.key_schedule = std::move(schedule);
+        live.key_schedule.assign(schedule.begin(), schedule.end());
         if (args.time > 0) live.quit_at = args.time;
         if (args.out) live.out = std::filesystem::path(*args.out);
         live.audio = std::move(audio);
         if (!args.original_movies) live.movie_dirs = args.remastered;
-        live.world = {args.look == zvk_settings::Look::Remastered, fe::remastered_textures(args, vfs)};
+        live.world = {args.look == zvk_settings::Look::Remastered, std::move(textures)};
         live.size = {args.size.width, args.size.height};
         live.volumes = args.levels;
         live.vsync = args.vsync;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -95,8 +96,7 @@ public:
     std::unique_ptr<Surface> surface;
     gamepad::Gamepads pads;
     std::optional<std::size_t> pending_word;
-    std::vector<ScheduledKey> key_schedule;  // sorted; taken from the front
-    std::size_t keys_taken = 0;
+    std::deque<ScheduledKey> key_schedule;  // sorted; taken from the front
     std::vector<std::filesystem::path> movie_dirs;
     zvk_frontend::layouts::Layouts layouts;
     std::optional<std::filesystem::path> out;

@@ -82,6 +82,17 @@ TEST_F(Frontend, WindowTakesKeysAndSavesPictures) {
     EXPECT_FALSE(fs::exists(path("home") / "Documents")) << "ZVK_NO_SAVE set empty still saves nothing";
 }
 
+TEST_F(Frontend, TheTextureListIsReadOnce) {
+    if (!display()) GTEST_SKIP() << "no X display";
+    const fs::path missing = path("missing-textures.txt");
+    const Outcome o = game({"--textures", missing.string(), "--time", "0.5"}, {{"ZVK_NO_SAVE", "1"}});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string line = fmt::format("{}: no such list; the disc's textures are drawn\n", missing.string());
+    const auto first = o.err.find(line);
+    ASSERT_NE(first, std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(line, first + 1), std::string::npos) << o.err;
+}
+
 TEST_F(Frontend, APictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
     if (!display()) GTEST_SKIP() << "no X display";
     // F12 saves into the working folder, which is gone by then.

@@ -14,6 +14,7 @@
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_frontend/disc/fonts.hpp"
+#include "zvk_game/fe/match_view.hpp"
 #include "zvk_game/fematch/events.hpp"
 #include "zvk_game/live/live.hpp"
 #include "zvk_game/options/volumes.hpp"
@@ -206,6 +207,24 @@ TEST(LiveMatches, StartingAndLeavingFollowTheEvents) {
     g.post(ev::DeInitMatch{});
     g.live->tick();
     EXPECT_FALSE(g.live->run);
+}
+
+TEST(LiveMatches, OnlyCupMatchesHaveTheCommentarysSpecialLines) {
+    Game g;
+    g.live->audio.emplace(zvk_game::audio::Audio::with(*g.vfs, zvk_audio::output::Output::offline(44100)));
+    g.entries({zvk_game::fe::match_type_entry});
+    // Match types 0, 4, 3 and 2 are the codes "H", "W", "E" and "P".
+    for (const auto& [type, specials] : {std::pair{0u, true}, std::pair{4u, true}, std::pair{3u, false},
+                                         std::pair{2u, false}}) {
+        g.live->flow.host.set_datastore_u32(g.live->flow.vm.memory, zvk_game::fe::match_type_entry, type);
+        g.post(ev::InitMatch{true});
+        g.live->tick();
+        ASSERT_TRUE(g.live->run);
+        ASSERT_FALSE(g.live->run->challenge);
+        const zvk_game::commentary::Commentary* commentary = g.live->audio->commentary();
+        ASSERT_TRUE(commentary) << g.err.str();
+        EXPECT_EQ(commentary->setup().specials, specials) << g.live->run->match_code;
+    }
 }
 
 TEST(LiveCutscenes, WithoutASurfaceNothingPlaysAndNothingWaits) {

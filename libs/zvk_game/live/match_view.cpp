@@ -1,33 +1,10 @@
 #include "zvk_game/live/match_view.hpp"
 
-#include <algorithm>
-
 namespace zvk_game::live {
 
-namespace {
-
-float fade(const restart::Restart& r) {
-    switch (r.phase) {
-        case restart::Phase::Idle: return 0;
-        case restart::Phase::FadingOut: return std::min(static_cast<float>(r.count) / 18.0f, 1.0f);
-        case restart::Phase::Dark: return 1;
-        case restart::Phase::FadingIn: return 1 - static_cast<float>(r.count) / 12.0f;
-    }
-    return 0;
-}
-
-}  // namespace
-
 bool holds(const fematch::MatchRun& run, bool paused) {
-    using restart::Phase;
-    const restart::Restart& r = run.restart;
-    if (paused || run.match.finished) return true;
-    if (!run.queue.empty()) {
-        if (r.phase != Phase::FadingOut || run.cutscene_playing) return true;
-    } else if (run.cutscene_playing || r.phase == Phase::FadingIn || (r.phase == Phase::Dark && r.pending)) {
-        return true;
-    }
-    return run.challenge && run.challenge->phase == zvk_sim::challenge::Phase::Waiting;
+    return paused || run.match.finished || run.play_waits() ||
+           (run.challenge && run.challenge->phase == zvk_sim::challenge::Phase::Waiting);
 }
 
 fe::MatchView match_view(const fematch::MatchRun& run, double fraction, bool paused) {
@@ -36,7 +13,7 @@ fe::MatchView match_view(const fematch::MatchRun& run, double fraction, bool pau
     view.clock = run.seconds + fraction / 24;
     view.challenge = run.challenge ? &*run.challenge : nullptr;
     view.darkness = run.darkness();
-    view.hud_opacity = 1 - fade(run.restart);
+    view.hud_opacity = 1 - run.restart.amount();
     return view;
 }
 

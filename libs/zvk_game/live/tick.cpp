@@ -1,11 +1,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "zvk_core/text.hpp"
 #include "zvk_frontend/layouts/records.hpp"
@@ -14,30 +10,21 @@
 #include "zvk_game/play/setup.hpp"
 #include "zvk_game/display/sdl_window.hpp"
 #include "zvk_game/fe/painter.hpp"
+#include "zvk_game/fe/screen_fit.hpp"
 #include "zvk_game/display/modes.hpp"
 #include "zvk_game/live/frame_events.hpp"
 #include "zvk_game/live/live.hpp"
 #include "zvk_game/live/remember.hpp"
 #include "zvk_game/options/volumes.hpp"
-#include "zvk_vrell/draw/fit.hpp"
 
 namespace zvk_game::live {
-
-namespace {
-
-bool stretch_screen() {
-    const char* v = std::getenv("ZVK_STRETCH_SCREEN");
-    return v && std::strcmp(v, "1") == 0;
-}
-
-}  // namespace
 
 void Live::start_match() {
     run.emplace(fematch::MatchRun::start(flow, vfs, static_cast<std::uint32_t>(frames)));
     router = {};
     if (!audio) return;
     const arena::MatchSpec& spec = run->spec;
-    const std::string folder = spec.sounds.value_or(matchaudio::stadium_folder(vfs, spec.stadium));
+    const std::string folder = spec.sounds ? *spec.sounds : matchaudio::stadium_folder(vfs, spec.stadium);
     if (run->challenge) {
         audio->challenge_started(folder, static_cast<std::uint32_t>(run->challenge->kind));
         return;
@@ -45,15 +32,22 @@ void Live::start_match() {
     audio->match_started(spec.music, folder);
     const ccs::Record* record = run->tables && run->record < run->tables->records.size() ? &run->tables->records[run->record] : nullptr;
     const auto human = static_cast<std::uint16_t>((run->match.teams[0].human ? 1 : 0) | (run->match.teams[1].human ? 0x100 : 0));
-    audio->commentary_started(
-        commentary::setup(spec.teams[0], spec.teams[1], spec.stadium, run->tables ? &*run->tables : nullptr, record, human));
+    commentary::Setup made =
+        commentary::setup(spec.teams[0], spec.teams[1], spec.stadium, run->tables ? &*run->tables : nullptr, record, human);
+    // Cup and world-cup matches have the commentary's special lines.
+    made.specials = run->match_code == "H" || run->match_code == "W";
+    audio->commentary_started(std::move(made));
 }
 
 void Live::step_match() {
     // Without a window the pitch's own forward stands in for the camera's.
     const fematch::View view = surface ? surface->painter->heading : fematch::View{-1, 0};
     if (!run->tick(flow, frames, view) || !surface) return;
-    if (auto& scene = surface->painter->scene) scene->arena.ticked(run->match, run->seconds);
+    if (auto& scene = surface->painter->scene) {
+        // The cameras stand still over a challenge that has ended.
+        scene->arena.hold = run->challenge_over();
+        scene->arena.ticked(run->match, run->seconds);
+    }
     SDL_SetWindowTitle(surface->window, play::score_line(run->spec.teams, run->match).c_str());
 }
 
@@ -112,7 +106,7 @@ void Live::tick() {
     disc->set_loaded(flow.manager, flow.load_sets);
 
     const auto [w, h] = target_size();
-    const zvk_vrell::draw::Fit fit = stretch_screen() ? zvk_vrell::draw::Fit{} : zvk_vrell::draw::Fit::four_three(w, h);
+    const zvk_vrell::draw::Fit fit = fe::screen_fit(w, h);
     const auto [aw, ah] = fit.area(w, h);
     disc->set_screen(aw, ah);
     host.extension = {-fit.min[0], -fit.min[1]};

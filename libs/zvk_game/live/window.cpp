@@ -78,12 +78,9 @@ void Live::window_event(play::EventLoop& loop, const play::WindowEvent& event) {
     using Kind = play::WindowEvent::Kind;
     switch (event.kind) {
         case Kind::Resized:
-            if (!surface) return;
-            surface->configuration.width = std::max<std::uint32_t>(event.width, 1);
-            surface->configuration.height = std::max<std::uint32_t>(event.height, 1);
-            surface->surface.configure(surface->gpu.device, surface->configuration);
-            surface->depth =
-                zvk_render::depth_view(surface->gpu.device, surface->configuration.width, surface->configuration.height);
+            if (surface)
+                play::resize(surface->gpu, surface->surface, surface->configuration, surface->depth, event.width,
+                             event.height);
             return;
         case Kind::CloseRequested: loop.exit(); return;
         case Kind::Key: key(event); return;
@@ -120,8 +117,9 @@ void Live::key(const play::WindowEvent& event) {
 }
 
 void Live::scheduled_keys(double seconds) {
-    while (keys_taken < key_schedule.size() && key_schedule[keys_taken].seconds <= seconds) {
-        const KeyCode key = key_schedule[keys_taken++].key;
+    while (!key_schedule.empty() && key_schedule.front().seconds <= seconds) {
+        const KeyCode key = key_schedule.front().key;
+        key_schedule.pop_front();
         if (key == SDL_SCANCODE_F12) shot_wanted = true;
         else if (playing) skip_movie = true;
         else if (cutscene_on) skip_cutscene = true;

@@ -124,12 +124,7 @@ void Play::window_event(EventLoop& loop, const WindowEvent& event) {
     using Kind = WindowEvent::Kind;
     switch (event.kind) {
         case Kind::Resized:
-            if (!scene) return;
-            scene->configuration.width = std::max<std::uint32_t>(event.width, 1);
-            scene->configuration.height = std::max<std::uint32_t>(event.height, 1);
-            scene->surface.configure(scene->gpu.device, scene->configuration);
-            scene->depth =
-                zvk_render::depth_view(scene->gpu.device, scene->configuration.width, scene->configuration.height);
+            if (scene) resize(scene->gpu, scene->surface, scene->configuration, scene->depth, event.width, event.height);
             return;
         case Kind::CloseRequested: leave(loop); return;
         case Kind::Key: key(loop, event); return;

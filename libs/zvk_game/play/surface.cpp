@@ -46,6 +46,14 @@ std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::Surfac
     return c;
 }
 
+void resize(const zvk_render::Gpu& gpu, gpu::Surface& surface, gpu::SurfaceConfiguration& configuration,
+            gpu::TextureView& depth, std::uint32_t width, std::uint32_t height) {
+    configuration.width = std::max<std::uint32_t>(width, 1);
+    configuration.height = std::max<std::uint32_t>(height, 1);
+    surface.configure(gpu.device, configuration);
+    depth = zvk_render::depth_view(gpu.device, configuration.width, configuration.height);
+}
+
 zvk_core::Result<std::vector<std::uint8_t>, std::string> screenshot_pixels(const zvk_render::Gpu& gpu,
                                                                            const gpu::Texture& texture,
                                                                            const gpu::SurfaceConfiguration& configuration) {

@@ -1,6 +1,6 @@
 #pragma once
-// The match window's surface: its configuration from what the surface
-// offers, and the screenshot read back from a drawn frame.
+// A window's surface: its configuration from what the surface offers, its
+// resize, and the screenshot read back from a drawn frame.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +20,11 @@ namespace zvk_game::play {
 // None when the surface offers no format. Each side is at least 1.
 std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::SurfaceCapabilities& capabilities,
                                                                std::uint32_t width, std::uint32_t height, bool vsync);
+
+// The surface reconfigured at a new size, each side at least 1 (a
+// minimised window reports 0), and a depth view of that size.
+void resize(const zvk_render::Gpu& gpu, gpu::Surface& surface, gpu::SurfaceConfiguration& configuration,
+            gpu::TextureView& depth, std::uint32_t width, std::uint32_t height);
 
 // The frame's pixels as RGBA rows, red and blue swapped back for the
 // blue-green-red formats. An error text for a format that is not 8-bit

@@ -19,4 +19,6 @@ bool Restart::tick(const zvk_sim::world::Match& match, bool busy) {
     return restarts;
 }
 
+float Restart::amount() const { return play::Fade{static_cast<std::uint8_t>(phase), count}.amount(); }
+
 }  // namespace zvk_game::restart

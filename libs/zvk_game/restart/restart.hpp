@@ -21,6 +21,8 @@ struct Restart {
     // One tick over the match's new events; `busy` (a cutscene queued or
     // playing) keeps it dark. True on the tick at which play restarts.
     bool tick(const zvk_sim::world::Match& match, bool busy);
+    // How dark the fade makes the picture, 0 to 1.
+    float amount() const;
 };
 
 }  // namespace zvk_game::restart
