@@ -118,7 +118,7 @@ Scene match_scene(Painter& p, const SceneFrame& f) {
     arena.rings = world_rings(view.match, view.challenge);
     const zvk_render::Camera camera =
         arena.frame(f.gpu, p.renderer, view.match, static_cast<float>(view.fraction), view.clock);
-    if (const auto heading = ground_heading(camera)) p.heading = *heading;
+    if (const auto heading = ground_heading(arena.control_dir, camera)) p.heading = *heading;
     arena.draw_world(f.gpu, p.renderer, f.colour, f.depth, f.width, f.height, view.match, camera,
                      static_cast<float>(view.fraction));
     Scene out;

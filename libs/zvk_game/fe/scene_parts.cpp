@@ -90,9 +90,10 @@ std::vector<zvk_game::hud::Ring> hud_rings(const zvk_sim::challenge::Challenge* 
     return rings;
 }
 
-std::optional<std::array<double, 2>> ground_heading(const zvk_render::Camera& camera) {
-    const double x = static_cast<double>(camera.target[0]) - camera.eye[0];
-    const double z = static_cast<double>(camera.target[2]) - camera.eye[2];
+std::optional<std::array<double, 2>> ground_heading(const std::optional<zvk_game::scene_math::Vec3>& fixed,
+                                                    const zvk_render::Camera& camera) {
+    const double x = fixed ? fixed->x : static_cast<double>(camera.target[0]) - camera.eye[0];
+    const double z = fixed ? fixed->z : static_cast<double>(camera.target[2]) - camera.eye[2];
     const double length = std::hypot(x, z);
     if (!std::isfinite(length) || length == 0) return std::nullopt;
     return std::array<double, 2>{x / length, z / length};
