@@ -147,7 +147,9 @@ Scene front_scene(Painter& p, const SceneFrame& f) {
     std::optional<zvk_vrell::draw::View> view = f.list.view;
     if (!view && f.list.camera) view = f.front.camera_view(*f.list.camera);
     if (!view) return {};
-    const bool shown = f.front.stadium_render && f.front.frontend_entered && f.disc.stadium_loaded();
+    // Shown while the front end itself shows (a cutscene entry hides it);
+    // the hoops join once the front end has been entered.
+    const bool shown = f.front.stadium_render && f.front.frontend_visible && f.disc.stadium_loaded();
     if (shown && !p.backdrop) p.load_stadium(f.gpu, f.disc);
     const zvk_game::fe3d::PackageTest loaded = [&disc = f.disc](std::string_view folder) {
         return disc.package_loaded(folder);
