@@ -71,15 +71,7 @@ void prepare_match(Painter& p, const SceneFrame& f) {
         p.scene.emplace(MatchScene{view.spec, zvk_game::arena::Arena::load(f.gpu, p.renderer, vfs, view.spec, view.match, std::cerr)});
         p.baked_key = stadium;
     }
-    bool edited = false;
-    if (p.match_look) {
-        if (auto look = p.match_look->watch.poll()) {
-            p.match_look->settings = *look;
-            edited = true;
-        }
-        p.renderer.look = p.match_look->settings;
-        zvk_game::stadium::apply_env(p.renderer.look, std::cerr);
-    }
+    const bool edited = p.match_look && refresh_look(*p.match_look, p.renderer);
     if (p.remastered && (edited || p.baked_key != stadium)) {
         p.scene->arena.bake_probes(f.gpu, p.renderer, view.match);
         p.baked_key = stadium;
