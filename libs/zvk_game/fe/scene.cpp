@@ -131,7 +131,8 @@ Scene match_scene(Painter& p, const SceneFrame& f) {
 
 std::size_t flag_refreshes(const zvk_vrell::frontend::FrontEnd& front) {
     std::size_t n = 0;
-    for (const auto& e : front.engine_events) n += e.index() == 9 ? 1 : 0;
+    for (const auto& e : front.engine_events)
+        n += std::holds_alternative<zvk_vrell::frontend::engine_event::RefreshWavyFlags>(e) ? 1 : 0;
     return n;
 }
 
