@@ -7,6 +7,14 @@
 
 namespace zvk_game::fe {
 
+bool refresh_look(LookCache& cache, zvk_render::Renderer& renderer) {
+    auto edited = cache.watch.poll();
+    if (edited) cache.settings = std::move(*edited);
+    renderer.look = cache.settings;
+    zvk_game::stadium::apply_env(renderer.look, std::cerr);
+    return edited.has_value();
+}
+
 void front_end_look(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, bool remastered,
                     std::optional<LookCache>& cache, std::optional<std::string>& baked_key,
                     const std::optional<std::span<const zvk_render::GpuModel>>& backdrop,
@@ -15,10 +23,7 @@ void front_end_look(const zvk_render::Gpu& gpu, zvk_render::Renderer& renderer, 
     renderer.remastered = remastered;
     if (!remastered) return;
     if (!cache) cache = LookCache{zvk_game::looks::load(kBackdropStadium), zvk_game::looks::Watch::create(kBackdropStadium)};
-    const auto edited = cache->watch.poll();
-    if (edited) cache->settings = *edited;
-    renderer.look = cache->settings;
-    zvk_game::stadium::apply_env(renderer.look, std::cerr);
+    const bool edited = refresh_look(*cache, renderer);
     if (!backdrop) return;
     // An edited look bakes again whatever the key says.
     if (!edited && baked_key == kBackdropStadium) return;

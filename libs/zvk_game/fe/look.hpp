@@ -23,6 +23,11 @@ struct LookCache {
     zvk_game::looks::Watch watch;
 };
 
+// Takes the look file's new settings when it changed, then gives the
+// renderer the settings with the environment's override. True when the
+// file changed.
+bool refresh_look(LookCache& cache, zvk_render::Renderer& renderer);
+
 // Sets the renderer's look flag and, in the remastered look, its settings;
 // bakes the probes over the backdrop (its models and the second list's
 // picking the box, the third list's joining the bake) unless `baked_key`

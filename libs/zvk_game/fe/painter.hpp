@@ -97,7 +97,7 @@ public:
                                                               std::pair<std::uint32_t, std::uint32_t> pixels);
 
     // (Re)loads the backdrop stadium: a pack's scenery for it or the old
-    // stadium, with the disc's hoops (scene.cpp).
+    // stadium, with the disc's hoops (scene_start.cpp).
     void load_stadium(const zvk_render::Gpu& gpu, const zvk_frontend::disc::Disc& disc);
     // Loads the cutscene and plays it from the next paint on, placed by the
     // request; false, with nothing changed, when it does not load.

@@ -71,15 +71,7 @@ void prepare_match(Painter& p, const SceneFrame& f) {
         p.scene.emplace(MatchScene{view.spec, zvk_game::arena::Arena::load(f.gpu, p.renderer, vfs, view.spec, view.match, std::cerr)});
         p.baked_key = stadium;
     }
-    bool edited = false;
-    if (p.match_look) {
-        if (auto look = p.match_look->watch.poll()) {
-            p.match_look->settings = *look;
-            edited = true;
-        }
-        p.renderer.look = p.match_look->settings;
-        zvk_game::stadium::apply_env(p.renderer.look, std::cerr);
-    }
+    const bool edited = p.match_look && refresh_look(*p.match_look, p.renderer);
     if (p.remastered && (edited || p.baked_key != stadium)) {
         p.scene->arena.bake_probes(f.gpu, p.renderer, view.match);
         p.baked_key = stadium;
@@ -118,7 +110,7 @@ Scene match_scene(Painter& p, const SceneFrame& f) {
     arena.rings = world_rings(view.match, view.challenge);
     const zvk_render::Camera camera =
         arena.frame(f.gpu, p.renderer, view.match, static_cast<float>(view.fraction), view.clock);
-    if (const auto heading = ground_heading(camera)) p.heading = *heading;
+    if (const auto heading = ground_heading(arena.control_dir, camera)) p.heading = *heading;
     arena.draw_world(f.gpu, p.renderer, f.colour, f.depth, f.width, f.height, view.match, camera,
                      static_cast<float>(view.fraction));
     Scene out;
@@ -139,7 +131,8 @@ Scene match_scene(Painter& p, const SceneFrame& f) {
 
 std::size_t flag_refreshes(const zvk_vrell::frontend::FrontEnd& front) {
     std::size_t n = 0;
-    for (const auto& e : front.engine_events) n += e.index() == 9 ? 1 : 0;
+    for (const auto& e : front.engine_events)
+        n += std::holds_alternative<zvk_vrell::frontend::engine_event::RefreshWavyFlags>(e) ? 1 : 0;
     return n;
 }
 
@@ -147,7 +140,9 @@ Scene front_scene(Painter& p, const SceneFrame& f) {
     std::optional<zvk_vrell::draw::View> view = f.list.view;
     if (!view && f.list.camera) view = f.front.camera_view(*f.list.camera);
     if (!view) return {};
-    const bool shown = f.front.stadium_render && f.front.frontend_entered && f.disc.stadium_loaded();
+    // Shown while the front end itself shows (a cutscene entry hides it);
+    // the hoops join once the front end has been entered.
+    const bool shown = f.front.stadium_render && f.front.frontend_visible && f.disc.stadium_loaded();
     if (shown && !p.backdrop) p.load_stadium(f.gpu, f.disc);
     const zvk_game::fe3d::PackageTest loaded = [&disc = f.disc](std::string_view folder) {
         return disc.package_loaded(folder);

@@ -104,8 +104,14 @@ TEST_F(SceneGpu, TheFrontEndsViewShowsTheBackdropOnceItsSwitchesAreOn) {
     EXPECT_EQ(paint(1.0, nullptr, list), (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_FALSE(painter->backdrop);
 
+    // Hidden by a cutscene entry: still no stadium, entered or not.
     front.stadium_render = true;
     front.frontend_entered = true;
+    front.frontend_visible = false;
+    EXPECT_EQ(paint(1.0, nullptr, list), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_FALSE(painter->backdrop);
+
+    front.frontend_visible = true;
     const auto shown = paint(1.0, nullptr, list);
     ASSERT_TRUE(painter->backdrop);
     EXPECT_NE(shown, (std::array<int, 4>{0, 0, 0, 0}));

@@ -83,16 +83,18 @@ std::vector<zvk_game::hud::Ring> hud_rings(const zvk_sim::challenge::Challenge* 
         const float x = (p[0] / p[3] + 1) * 320, y = (1 - p[1] / p[3]) * 240;
         const float qx = (q[0] / q[3] + 1) * 320, qy = (1 - q[1] / q[3]) * 240;
         const bool next = challenge->nearest && *challenge->nearest == i;
-        const std::array<float, 4> colour = next ? std::array<float, 4>{0.5f, 1.0f, 0.375f, 0.5f}
-                                                 : std::array<float, 4>{1.9f, 0.25f, 0.225f, 0.5f};
+        const auto& c = next ? zvk_sim::challenge::green_colour : zvk_sim::challenge::red_colour;
+        const std::array<float, 4> colour{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+                                          static_cast<float>(c[3])};
         rings.push_back({colour, x, y, std::hypot(qx - x, qy - y)});
     }
     return rings;
 }
 
-std::optional<std::array<double, 2>> ground_heading(const zvk_render::Camera& camera) {
-    const double x = static_cast<double>(camera.target[0]) - camera.eye[0];
-    const double z = static_cast<double>(camera.target[2]) - camera.eye[2];
+std::optional<std::array<double, 2>> ground_heading(const std::optional<zvk_game::scene_math::Vec3>& fixed,
+                                                    const zvk_render::Camera& camera) {
+    const double x = fixed ? fixed->x : static_cast<double>(camera.target[0]) - camera.eye[0];
+    const double z = fixed ? fixed->z : static_cast<double>(camera.target[2]) - camera.eye[2];
     const double length = std::hypot(x, z);
     if (!std::isfinite(length) || length == 0) return std::nullopt;
     return std::array<double, 2>{x / length, z / length};

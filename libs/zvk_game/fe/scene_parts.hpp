@@ -12,6 +12,7 @@
 
 #include "zvk_game/arena/arena.hpp"
 #include "zvk_game/arena/match_spec.hpp"
+#include "zvk_game/arena/scene_math.hpp"
 #include "zvk_game/hud/values.hpp"
 #include "zvk_packs/stadium_config.hpp"
 #include "zvk_render/gpu.hpp"
@@ -48,9 +49,11 @@ std::vector<zvk_game::arena::Arena::Ring> world_rings(const zvk_sim::world::Matc
 std::vector<zvk_game::hud::Ring> hud_rings(const zvk_sim::challenge::Challenge* challenge,
                                            const zvk_render::Camera& camera, float aspect);
 
-// The unit ground direction (x, z) the camera looks in, none when it looks
-// straight up or down or is not finite.
-std::optional<std::array<double, 2>> ground_heading(const zvk_render::Camera& camera);
+// The unit ground direction (x, z) of the arena's steering frame when it has
+// one, else of the camera's look; none when that direction has no finite
+// ground length.
+std::optional<std::array<double, 2>> ground_heading(const std::optional<zvk_game::scene_math::Vec3>& fixed,
+                                                    const zvk_render::Camera& camera);
 
 // The front end's camera of its view; a pack scenery's far distance when
 // that reaches further.

@@ -99,12 +99,20 @@ TEST(SceneParts, BeatersRingsShowTheTargetsLeftWithTheNearestInGreen) {
 }
 
 TEST(SceneParts, HeadingIsTheUnitGroundDirectionWhenThereIsOne) {
-    const auto heading = fe::ground_heading({{1, 5, 1}, {4, 0, 5}, {0, 1, 0}, 1, 0.1f, 10});
+    const zvk_render::Camera camera{{1, 5, 1}, {4, 0, 5}, {0, 1, 0}, 1, 0.1f, 10};
+    const auto heading = fe::ground_heading(std::nullopt, camera);
     ASSERT_TRUE(heading);
     EXPECT_DOUBLE_EQ((*heading)[0], 0.6);
     EXPECT_DOUBLE_EQ((*heading)[1], 0.8);
-    EXPECT_FALSE(fe::ground_heading({{0, 5, 0}, {0, 0, 0}, {0, 0, 1}, 1, 0.1f, 10}));
-    EXPECT_FALSE(fe::ground_heading({{0, 0, 0}, {std::nanf(""), 0, 1}, {0, 1, 0}, 1, 0.1f, 10}));
+    EXPECT_FALSE(fe::ground_heading(std::nullopt, {{0, 5, 0}, {0, 0, 0}, {0, 0, 1}, 1, 0.1f, 10}));
+    EXPECT_FALSE(fe::ground_heading(std::nullopt, {{0, 0, 0}, {std::nanf(""), 0, 1}, {0, 1, 0}, 1, 0.1f, 10}));
+
+    // The arena's steering frame wins over the camera, even when it has no ground length.
+    const auto fixed = fe::ground_heading(zvk_game::scene_math::Vec3{0, 9, -2}, camera);
+    ASSERT_TRUE(fixed);
+    EXPECT_DOUBLE_EQ((*fixed)[0], 0.0);
+    EXPECT_DOUBLE_EQ((*fixed)[1], -1.0);
+    EXPECT_FALSE(fe::ground_heading(zvk_game::scene_math::Vec3{0, 1, 0}, camera));
 }
 
 TEST(SceneParts, FrontEndCameraFromItsView) {
