@@ -112,16 +112,17 @@ TEST_F(Frontend, APictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
 TEST_F(Frontend, TheIntroCutscenePlaysUntilAKeySkipsIt) {
     if (!display()) GTEST_SKIP() << "no X display";
     // Enter during the intro only skips it; after a skip it leaves the
-    // title. The intro's 4.5 s start once its models are up, which takes a
-    // few seconds on the software driver, and presses due while it loads
-    // all come at once after it; hence the late, far apart keys.
-    const Outcome playing = game({"--keys", "5:enter", "--time", "6.5"}, {{"ZVK_NO_SAVE", "1"}});
+    // title. The intro's 4.5 s start once its models are up: well under a
+    // second on a quiet machine, a few seconds on a busy one, and presses
+    // due while it loads all come at once after it. Hence an early first
+    // key, inside the intro either way, and the next one far apart.
+    const Outcome playing = game({"--keys", "3:enter", "--time", "6.5"}, {{"ZVK_NO_SAVE", "1"}});
     ASSERT_EQ(playing.status, 0) << playing.err;
     EXPECT_NE(playing.err.find("cutscene feintro: 4.5 s\n"), std::string::npos) << playing.err;
     EXPECT_EQ(playing.err.find("entered Menu"), std::string::npos) << playing.err;
     EXPECT_EQ(playing.err.find("subtitle: "), std::string::npos) << playing.err;
 
-    const Outcome skipped = game({"--keys", "5:space,7:enter", "--time", "8"}, {{"ZVK_NO_SAVE", "1"}});
+    const Outcome skipped = game({"--keys", "3:space,6:enter", "--time", "7.5"}, {{"ZVK_NO_SAVE", "1"}});
     ASSERT_EQ(skipped.status, 0) << skipped.err;
     EXPECT_NE(skipped.err.find("cutscene feintro: 4.5 s\n"), std::string::npos) << skipped.err;
     EXPECT_NE(skipped.err.find("entered Menu"), std::string::npos) << skipped.err;

@@ -14,7 +14,7 @@
 #include "testing/temp_dir.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_frontend/disc/fonts.hpp"
-#include "zvk_game/fe/match_view.hpp"
+#include "zvk_game/fe/flag_store.hpp"
 #include "zvk_game/fematch/events.hpp"
 #include "zvk_game/live/live.hpp"
 #include "zvk_game/options/volumes.hpp"
