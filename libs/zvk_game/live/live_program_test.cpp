@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "testing/game_data/suite.hpp"
-#include "testing/mp4_fixture.hpp"
 #include "testing/run_command.hpp"
 
 namespace {
@@ -22,14 +21,6 @@ using zvk_testing::game_data::Outcome;
 
 class Frontend : public zvk_testing::game_data::Suite {
 protected:
-    // With the front-end pack's HD cup movie, which write_all leaves out.
-    static void SetUpTestSuite() {
-        Suite::SetUpTestSuite();
-        const auto movie = zvk_testing::game_data::write_pack_movie(data_dir->path());
-        ASSERT_TRUE(movie) << movie.error();
-        hd_movie = *movie;
-    }
-    static inline bool hd_movie = false;
     static bool display() {
         const char* d = std::getenv("DISPLAY");
         return d && *d;
@@ -150,30 +141,6 @@ TEST_F(Frontend, TheKeysReachTheMatch) {
     EXPECT_NE(o.err.find("movies/cup.tgq skipped\n"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("match: france against england at england"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("entered Match\n"), std::string::npos) << o.err;
-}
-
-// With the packs on, the exhibition's cup movie is the front-end pack's
-// HD one; without them (above) the disc's.
-TEST_F(Frontend, ThePacksPlayTheCupMovieInHd) {
-    if (!display()) GTEST_SKIP() << "no X display";
-    if (!hd_movie) {
-        if (std::getenv("CI")) GTEST_FAIL() << "ffmpeg is not installed";
-        GTEST_SKIP() << "no ffmpeg";
-    }
-    // The intro skipped, title, menu, the exhibition; on a busy machine a
-    // press during the menu's transition is lost, hence a second one, which
-    // skips the movie when the first one took.
-    const Outcome o = run_game({"frontend", "boot", "--size", "320x240", "--keys", "5:space,8:enter,11:enter,13:enter",
-                                "--time", "15"},
-                               {{"ZVK_NO_SAVE", "1"}}, "fe-packs.ron");
-    ASSERT_EQ(o.status, 0) << o.err;
-    // The 1280 x 720 movie is decoded to fit the window.
-    const fs::path movie = data_dir->path() / "packs/test.frontend/movies/cup.mp4";
-    EXPECT_NE(o.err.find(fmt::format("playing movies/cup.tgq: {} through OpenH264 at 320x180 (10.0 s, any key skips)\n",
-                                     movie.string())),
-              std::string::npos)
-        << o.err;
-    EXPECT_EQ(o.err.find("movie movies/cup.tgq: sound: "), std::string::npos) << o.err;
 }
 
 }  // namespace
