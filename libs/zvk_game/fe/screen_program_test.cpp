@@ -64,7 +64,7 @@ TEST_F(ScreenCommand, BootWalksToTheMenuAndTellsWhereItEnded) {
     EXPECT_TRUE(has_line(run.err,
                          "at Menu (state Some(3)), layers [\"frontend/scripts/bg.vso\", \"frontend/scripts/menu.vso\"]"))
         << run.err;
-    EXPECT_TRUE(has_line(run.err, "load sets [\"Common\", \"SetExtra\"]")) << run.err;
+    EXPECT_TRUE(has_line(run.err, "load sets [\"Common\", \"Stadium_Frontend\", \"SetExtra\"]")) << run.err;
     EXPECT_TRUE(run.err.ends_with(" quads)\n")) << run.err;
     ASSERT_TRUE(read_png(out));
     if (zvk_testing::have_program("pngcheck")) {
