@@ -201,11 +201,11 @@ Folder feintro() {
     };
     fas::Set cam;
     cam.name = "feintro_cam";
-    cam.anims.push_back(moving("feintro_cam_sweep", 96, {-3, 1, -8}, {3, 2, -7}, 0.3f, 2));
+    cam.anims.push_back(moving("feintro_cam_sweep", 192, {-3, 1, -8}, {3, 2, -7}, 0.3f, 2));
     fas::Set med;
     med.name = "feintro_med";
-    med.anims.push_back(moving("feintro_home_glide", 96, {-4, 0, 2}, {-1, 1, 1}, 0.3f, kBody));
-    med.anims.push_back(moving("feintro_away_glide", 96, {4, 1, 3}, {1, 0, 2}, -0.3f, kBody));
+    med.anims.push_back(moving("feintro_home_glide", 192, {-4, 0, 2}, {-1, 1, 1}, 0.3f, kBody));
+    med.anims.push_back(moving("feintro_away_glide", 192, {4, 1, 3}, {1, 0, 2}, -0.3f, kBody));
     f.sets = {{"feintro_cam.fas", cam, chain_skeleton({"cam_root", "camera"})},
               {"feintro_med.fas", med, flyer_data::skeleton_bytes()}};
     btf::Btf list;
@@ -214,7 +214,7 @@ Folder feintro() {
         triggers("feintro_home_glide", {{"CS_SUBT_Intro", {0.5f}},
                                         {"ON_CS_SLOWMO_0.5", {1.0f}},
                                         {"OFF_CS_SLOWMO_0.5", {1.5f}},
-                                        {"CS_SUBT_Intro_END", {3.0f}}}),
+                                        {"CS_SUBT_Intro_END", {6.0f}}}),
     };
     f.triggers = {{"feintro.btf", list}};
     return f;

@@ -18,7 +18,7 @@ namespace zvk_testing::fe_script {
 inline constexpr std::uint32_t kPort0 = 0x80, kSelectable = 0x10;
 // The flag that sizes a sprite by its SIZE chunk, not by its picture.
 inline constexpr std::uint32_t kSized = 0x10000;
-enum : std::uint32_t { Selected = 3, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10 };
+enum : std::uint32_t { Construct = 1, Selected = 3, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10 };
 
 // A name's hash as the assembler's number text.
 inline std::string h(std::string_view name) { return fmt::format("{:#010x}", zvk_formats::flow::name_hash(name)); }

@@ -58,8 +58,8 @@ std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t 
 }
 
 // The exhibition: France against England at england, skill 2, after the
-// cup movie. Its menu's first entry goes on to the save; the second plays
-// the match here, once (the menu keys still reach the screen meanwhile).
+// cup movie. Its menu's first entry goes on to the save, the second to the
+// match; each entry is its own exit.
 std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint32_t, 3>& buttons, std::uint32_t font) {
     std::string code = ".header " + h("exhibition") + "\n" + transition_fns();
     code += ".func __Initialise\n    ENTER 0 12\n";
@@ -69,12 +69,7 @@ std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint
     code += native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kPickTeams)});
     code += native_call("General_PlayMovie", {"ADDRG movie", "CNSTI4 1"});
     code += "    RETV\n    END\n";
-    code += ".func go\n    ENTER 0 12\n    ADDRG chosen\n    INDIRI4\n    CNSTI4 0\n    NEI play\n";
-    code += native_call("General_RequestExit", {kSelf, "CNSTI4 0", "CNSTI4 0"});
-    code += "    RETV\nplay:\n    ADDRG started\n    INDIRI4\n    CNSTI4 0\n    NEI go_done\n"
-            "    ADDRG started\n    CNSTI4 1\n    ASGNI4\n";
-    code += native_call("General_InitMatch", {});
-    code += "go_done:\n    RETV\n    END\n";
+    code += native_fn("go", "General_RequestExit", {kSelf, "ADDRG chosen\n    INDIRI4", "CNSTI4 0"});
     for (int k = 0; k < 2; ++k)
         code += choice_fn(k);
     code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 600 " + std::to_string(kPort0) + "\n";
@@ -85,7 +80,20 @@ std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint
                        buttons[static_cast<std::size_t>(2 * k)], kAlpha, 1);
     code += "    .word 1\n";
     code += sprite(610, kSized, sized(512, 512), backdrop, kCopy) + caption(611, kExhibitionText, font, 140);
-    return code + "    .word 0\nmovie: .string \"movies/cup.tgq\"\n.bss\nchosen: .space 4\nstarted: .space 4\n";
+    return code + "    .word 0\nmovie: .string \"movies/cup.tgq\"\n.bss\nchosen: .space 4\n";
+}
+
+// The match's own screen: it starts the match once it is the current
+// screen (its layers' construction, not their initialise, which runs while
+// the exhibition is still current) and draws nothing, so the match is seen
+// whole; the match leaves it when it is over.
+std::string match_source() {
+    std::string code = ".header " + h("match") + "\n" + transition_fns();
+    code += native_fn("begin", "General_InitMatch", {});
+    code += ".data\n.global _LayerData\n" +
+            sprite(1000, kPort0, handler(Construct, "begin") + handler(PreTransition, "pre") + handler(PostTransition, "post")) +
+            "    .word 0\n";
+    return code;
 }
 
 // The briefing of the training ground's passing challenge.
@@ -186,35 +194,40 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     f.scripts.emplace_back("exhibition.vso", assembled(exhibition_source(backdrop, buttons, font)));
     f.scripts.emplace_back("training.vso", assembled(training_source(backdrop, buttons[1], font)));
     f.scripts.emplace_back("saving.vso", assembled(saving_source(backdrop, crest, font)));
+    f.scripts.emplace_back("match.vso", assembled(match_source()));
     for (auto& [name, bytes] : f.scripts)
         if (name == "options.vso") bytes = assembled(options_source(backdrop, buttons[2], font));
 
     flow::File graph;
     graph.roots = {0};
-    graph.groups = {{"Main", 0, 7, {}}};
+    graph.groups = {{"Main", 0, 8, {}}};
     graph.nodes = {
         {.name = "Title", .links = {flow::Link{1, 0}}},
         {.name = "Menu", .links = {flow::Link{4, 0}, flow::Link{5, 0}, flow::Link{2, 0}}},
         {.name = "Options", .links = {flow::Link{0, 1}}},
         {.name = "Orphan", .links = {flow::Link{0, 0}}},
-        // Exit 1 is the match's own leave request: back to the menu.
-        {.name = "Exhibition", .links = {flow::Link{6, 0}, flow::Link{1, 0}}},
+        {.name = "Exhibition", .links = {flow::Link{6, 0}, flow::Link{7, 0}}},
         {.name = "Training", .links = {flow::Link{1, 0}}},
         {.name = "Saving", .links = {flow::Link{1, 0}}},
+        // Exit 1 is the match's own leave request once it is over.
+        {.name = "Match", .links = {flow::Link{1, 0}, flow::Link{1, 0}}},
     };
     f.flow = flow::write(graph);
 
     using L = screens::Layer;
     const L bg{"0", "bg", "bg.vso", "noreload"};
+    // The exhibition loads the match's sets while the player picks; the
+    // match keeps them.
+    const std::vector<std::string> match_sets = {"Common", "Stadium_England", "Team_France", "Team_England",
+                                                 "Match_Skyhoop"};
     const std::vector<screens::Screen> list = {
         {"Title", {"Common", "TitleSet", "Stadium_Frontend"}, {bg, L{"1", "title", "title.vso", "reload"}}},
         {"Menu", {"Common", "@MenuLoadSet", "Stadium_Frontend"}, {bg, L{"1", "menu", "menu.vso", "reload"}}},
         {"Options", {"Common"}, {L{"0", "options", "options.vso", "reload"}}},
-        {"Exhibition",
-         {"Common", "Stadium_England", "Team_France", "Team_England", "Match_Skyhoop"},
-         {bg, L{"1", "exhibition", "exhibition.vso", "reload"}}},
+        {"Exhibition", match_sets, {bg, L{"1", "exhibition", "exhibition.vso", "reload"}}},
         {"Training", {"Common"}, {bg, L{"1", "training", "training.vso", "reload"}}},
         {"Saving", {"Common"}, {bg, L{"1", "saving", "saving.vso", "reload"}}},
+        {"Match", match_sets, {L{"0", "match", "match.vso", "reload"}}},
     };
     const std::string text = screens::write(list);
     f.screens.assign(text.begin(), text.end());

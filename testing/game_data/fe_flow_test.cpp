@@ -146,16 +146,23 @@ TEST(FeFlow, ThePadsReachTheTrainingBriefing) {
     EXPECT_EQ(w.card->writes, 0);  // nothing saved on this way
 }
 
-TEST(FeFlow, AMatchLeavingTheExhibitionReturnsToTheMenu) {
+TEST(FeFlow, TheExhibitionsSecondEntryPlaysTheMatchOnItsOwnScreen) {
     Walk w;
     ASSERT_TRUE(w.flow);
-    for (std::uint64_t f = 0; f < 400 && (w.nodes.empty() || w.nodes.back() != "Exhibition"); ++f) w.frame(f);
-    ASSERT_EQ(w.nodes.back(), "Exhibition");
-    for (int k = 0; k < 10; ++k) w.frame(0);
+    // The boot presses reach the exhibition; down picks its second entry
+    // before the next press accepts it.
+    w.run(130, "90:Down");
+    ASSERT_EQ(w.nodes, (std::vector<std::string>{"Title", "Menu", "Exhibition", "Match"}));
+    int asked = 0;
+    for (const auto& event : w.flow->host.engine_events) asked += std::holds_alternative<ev::InitMatch>(event);
+    EXPECT_EQ(asked, 1);
+    // Only the match's layer is up: nothing of the menus is drawn over it.
+    const auto& screen = *w.flow->manager.built[*w.flow->manager.current];
+    EXPECT_EQ(screen.layers.size(), 1u);
     // What the match run asks once its match is over.
     zvk_game::fematch::leave_screen(*w.flow);
     for (int k = 0; k < 60; ++k) w.frame(0);
-    EXPECT_EQ(w.nodes, (std::vector<std::string>{"Title", "Menu", "Exhibition", "Menu"}));
+    EXPECT_EQ(w.nodes.back(), "Menu");
     EXPECT_EQ(w.card->writes, 0);
     for (const std::string& line : w.flow->host.messages) EXPECT_EQ(line.find("nowhere"), std::string::npos) << line;
 }

@@ -69,7 +69,7 @@ TEST_F(Fe3dCutscene, TheGameDatasIntroPlaysOverCarrowAndVask) {
     std::ostringstream log;
     const auto intro = zvk_game::fe3d::open_cutscene(gpu, *renderer, *vfs, "feintro", {"Carrow", "Vask"}, {}, log);
     ASSERT_TRUE(intro) << log.str();
-    EXPECT_EQ(log.str(), "cutscene feintro: 4.5 s\n");
+    EXPECT_EQ(log.str(), "cutscene feintro: 8.5 s\n");
     EXPECT_EQ(intro->actors.size(), 2u) << "the two chasers; the camera is a shot";
     std::vector<std::string> names;
     for (const auto* e : intro->events_between(-1, intro->played_length())) names.push_back(e->name);

@@ -90,12 +90,13 @@ TEST_F(FeMatchRun, StartLinesWithAndWithoutCrowdTables) {
 }
 
 // The fixture's menu leads to its exhibition, whose screen picks the match
-// through its load sets.
+// through its load sets; its second entry goes on to the match's screen.
 TEST_F(FeMatchRun, TheFixturesExhibitionFromItsMenu) {
     auto h = harness();
-    constexpr std::uint16_t accept = 1 << 4;
-    const std::uint16_t route[] = {accept, 0, 0, 0, 0, 0, 0, 0, accept, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(h->walk(route), "Exhibition");
+    constexpr std::uint16_t accept = 1 << 4, down = 1 << 1;
+    const std::uint16_t route[] = {accept, 0, 0, 0, 0, 0, 0, 0, accept, 0, 0, 0, 0, 0, 0, 0,
+                                   down,   0, 0, 0, 0, 0, 0, 0, accept, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(h->walk(route), "Match");
     EXPECT_EQ(h->start(1),
               "match: france against england at england (skill 2, skyhp)\n"
               "cutscenes: match H FRA ENG at ENG: record Some(1)\n");
@@ -103,19 +104,19 @@ TEST_F(FeMatchRun, TheFixturesExhibitionFromItsMenu) {
     EXPECT_EQ(h->run->screen_at_start, h->flow->manager.current);
     EXPECT_EQ(h->run->uber, (std::array<std::optional<std::string>, 2>{std::nullopt, "ubeng"}));
 
-    // Once the flow has moved on (accept leaves the exhibition), the match
+    // Once the flow has moved on (the match's leave request), the match
     // stands still.
     h->step();
-    std::vector<std::uint16_t> leave(30, 0);
-    leave[0] = accept;
-    EXPECT_EQ(h->walk(leave), "Saving");
+    zvk_game::fematch::leave_screen(*h->flow);
+    const std::uint16_t idle[16] = {};
+    EXPECT_EQ(h->walk(idle), "Menu");
     const std::uint32_t tick = h->run->match.tick;
     EXPECT_FALSE(h->step().stepped);
     EXPECT_EQ(h->run->match.tick, tick);
 }
 
-// The leave request names the exhibition's own layer, not the backdrop it
-// kept from the title, so that the manager takes it for the exhibition.
+// The leave request names the screen's own layer, not the backdrop it kept
+// from the title, so that the manager takes it for the screen's.
 TEST_F(FeMatchRun, TheLeaveRequestNamesTheScreensOwnLayer) {
     auto h = harness();
     constexpr std::uint16_t accept = 1 << 4;
@@ -127,10 +128,10 @@ TEST_F(FeMatchRun, TheLeaveRequestNamesTheScreensOwnLayer) {
     ASSERT_EQ(screen.layers.size(), 2u);
     EXPECT_NE(h->flow->host.layers[screen.layers[0]].screen, h->flow->manager.current);
     EXPECT_EQ(h->flow->host.requests[0], (zvk_vrell::frontend::Request{0, 1, 1, screen.layers[1]}));
-    // The exhibition's exit 1 leads back to the menu.
+    // The exhibition's exit 1 leads to the match's screen.
     const std::size_t seen = h->flow->manager.steps.size();
     const std::uint16_t idle[16] = {};
-    EXPECT_EQ(h->walk(idle), "Menu");
+    EXPECT_EQ(h->walk(idle), "Match");
     for (std::size_t k = seen; k < h->flow->manager.steps.size(); ++k)
         EXPECT_FALSE(std::holds_alternative<zvk_vrell::screens::step::FlowProblem>(h->flow->manager.steps[k]));
 }

@@ -112,19 +112,19 @@ TEST_F(Frontend, APictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
 TEST_F(Frontend, TheIntroCutscenePlaysUntilAKeySkipsIt) {
     if (!display()) GTEST_SKIP() << "no X display";
     // Enter during the intro only skips it; after a skip it leaves the
-    // title. The intro's 4.5 s start once its models are up: well under a
+    // title. The intro's 8.5 s start once its models are up: well under a
     // second on a quiet machine, a few seconds on a busy one, and presses
-    // due while it loads all come at once after it. Hence an early first
-    // key, inside the intro either way, and the next one far apart.
-    const Outcome playing = game({"--keys", "3:enter", "--time", "6.5"}, {{"ZVK_NO_SAVE", "1"}});
+    // due while it loads all come at once after it; hence keys at 5 s,
+    // inside the intro either way, and far apart.
+    const Outcome playing = game({"--keys", "5:enter", "--time", "6.5"}, {{"ZVK_NO_SAVE", "1"}});
     ASSERT_EQ(playing.status, 0) << playing.err;
-    EXPECT_NE(playing.err.find("cutscene feintro: 4.5 s\n"), std::string::npos) << playing.err;
+    EXPECT_NE(playing.err.find("cutscene feintro: 8.5 s\n"), std::string::npos) << playing.err;
     EXPECT_EQ(playing.err.find("entered Menu"), std::string::npos) << playing.err;
     EXPECT_EQ(playing.err.find("subtitle: "), std::string::npos) << playing.err;
 
-    const Outcome skipped = game({"--keys", "3:space,6:enter", "--time", "7.5"}, {{"ZVK_NO_SAVE", "1"}});
+    const Outcome skipped = game({"--keys", "5:space,8:enter", "--time", "9.5"}, {{"ZVK_NO_SAVE", "1"}});
     ASSERT_EQ(skipped.status, 0) << skipped.err;
-    EXPECT_NE(skipped.err.find("cutscene feintro: 4.5 s\n"), std::string::npos) << skipped.err;
+    EXPECT_NE(skipped.err.find("cutscene feintro: 8.5 s\n"), std::string::npos) << skipped.err;
     EXPECT_NE(skipped.err.find("entered Menu"), std::string::npos) << skipped.err;
 }
 
@@ -133,13 +133,14 @@ TEST_F(Frontend, TheKeysReachTheMatch) {
     // The intro skipped, title, menu, the cup movie skipped, the exhibition's second entry.
     // The schedule runs on the clock while a busy machine runs fewer frames
     // a second, and a press during a screen's transition is lost: hence
-    // two seconds between the presses.
-    const Outcome o = game({"--keys", "5:space,8:enter,10:enter,12:space,14:down,16:enter", "--time", "17.5"},
+    // three seconds between the presses.
+    const Outcome o = game({"--keys", "5:space,8:enter,11:enter,14:space,17:down,20:enter", "--time", "22"},
                            {{"ZVK_NO_SAVE", ""}});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("playing movies/cup.tgq: movies/cup.tgq (10.0 s, any key skips)\n"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("movies/cup.tgq skipped\n"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("match: france against england at england"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("entered Match\n"), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -364,7 +364,7 @@ void press(Game& g, std::size_t word) {
     for (int i = 0; i < 10; ++i) g.live->tick();
 }
 
-TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatch) {
+TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatchOnItsScreen) {
     Game g;
     for (int i = 0; i < 3; ++i) g.live->tick();
     ASSERT_TRUE(press_until(g, live::kWordAccept, "Menu")) << g.err.str();
@@ -377,6 +377,8 @@ TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatch) {
     press(g, live::kWordAccept);
     ASSERT_TRUE(g.live->run) << g.err.str();
     EXPECT_EQ(g.live->run->spec.teams, (std::array<std::string, 2>{"france", "england"}));
+    EXPECT_EQ(g.entered().back(), "Match");
+    EXPECT_EQ(g.live->run->screen_at_start, g.live->flow.manager.current);
     // Another accept while it plays starts no second match.
     g.live->run->match_code = "old";
     press(g, live::kWordAccept);
@@ -385,7 +387,7 @@ TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatch) {
     // The match over, its screen is left by result 1: back to the menu.
     zvk_game::fematch::leave_screen(g.live->flow);
     for (int i = 0; i < 20; ++i) g.live->tick();
-    EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu", "Exhibition", "Menu"})) << g.err.str();
+    EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu", "Exhibition", "Match", "Menu"})) << g.err.str();
 }
 
 TEST(LiveWalk, TheOptionsReadTheLevelsAndChangeTheDisplayAndTheMusic) {
