@@ -81,6 +81,7 @@ void write_cutscenes(Sink& sink);
 // A short movie of the old format where the front end asks for its intro,
 // and "movies/tools.tgq": six pictures of 64 x 48 over a stereo sound stream.
 void write_movies(Sink& sink);
+// The exhibition's cup movie, "movies/cup.tgq": 250 pictures of 192 x 144.
 void write_live_game(Sink& sink);
 
 // The skinned model "root/csmodels/testbot/testbot.fpm" with its skeleton
