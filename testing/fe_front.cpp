@@ -35,13 +35,13 @@ std::string data_source(const Options& options) {
     return code;
 }
 
-std::string bg_source() {
+std::string bg_source(const Options& options) {
     std::string code = ".header " + h("bg") + "\n";
     code += ".func count\n    ENTER 0 12\n    ADDRG frames\n    ADDRG frames\n    INDIRI4\n    CNSTI4 1\n    ADDI\n"
             "    ASGNI4\n    CNSTU4 " + h("FrameCount") + "\n    ARGI\n    ADDRG frames\n    INDIRI4\n    ARGI\n"
             "    CNSTI4 0\n    ARGI\n    ADDRG @DataStore_SetU32\n    CALLV\n    RETV\n    END\n";
     code += ".data\n.global _LayerData\n    .tag NULL\n    .word 100 0\n" + handler(PerFrame, "count") +
-            sprite(101, 0) + sprite(102, 0) + "    .word 1\n    .word 0\n.bss\nframes: .space 4\n";
+            sprite(101, 0) + sprite(102, 0) + options.bg_objects + "    .word 1\n    .word 0\n.bss\nframes: .space 4\n";
     return code;
 }
 
@@ -114,7 +114,7 @@ Bytes assembled(const std::string& text) {
 
 std::string source(std::string_view script, const Options& options) {
     if (script == "data") return data_source(options);
-    if (script == "bg") return bg_source();
+    if (script == "bg") return bg_source(options);
     if (script == "title") return title_source(options);
     if (script == "menu") return menu_source(options);
     if (script == "options") return options_source();

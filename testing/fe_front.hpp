@@ -58,6 +58,9 @@ struct Options {
     std::string menu_code{};
     // Further chunks of the title's backdrop sprite, handlers among them.
     std::string title_chunks{};
+    // Further objects of the layer "bg" that Title and Menu share, as
+    // assembly text (a camera there gives both screens a 3-D view).
+    std::string bg_objects{};
     // Entries the data script makes besides its own.
     std::vector<StoreEntry> store_entries{};
     // Strings the table holds besides its own ("Press start" 1, "Options" 2).

@@ -3,6 +3,7 @@
 // front ends: natives called with arguments, event handlers, sprites and
 // their placing chunks.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,5 +75,23 @@ inline std::string placed(int x, int y) {
     return fmt::format("    .tag POSX\n    .word {}\n    .tag POSY\n    .word {}\n", x * 65536, y * 65536);
 }
 inline std::string sized(int w, int h) { return fmt::format("    .tag SIZE\n    .word {} {}\n", w, h); }
+
+// A number in the layers' 16.16 fixed point, as the assembler's text.
+inline std::string fixed(float v) { return fmt::format("{}", static_cast<std::int32_t>(v * 65536.0f)); }
+
+// Chunks that place a 3-D object at (x, y, z) in world units.
+inline std::string placed_at(float x, float y, float z) {
+    return fmt::format("    .tag POSX\n    .word {}\n    .tag POSY\n    .word {}\n    .tag POSZ\n    .word {}\n", fixed(x),
+                       fixed(y), fixed(z));
+}
+
+// A camera object at `eye` looking along `dir` with +y up, `fov` degrees
+// wide, seeing from `near` to `far`.
+inline std::string camera(std::uint32_t id, std::array<float, 3> eye, std::array<float, 3> dir, float fov, float near,
+                          float far) {
+    return fmt::format("    .tag CMRA\n    .word {} {} {} 0 {} 0 0 {} {} {} 0 0 0 0 {} 0\n", fixed(dir[0]), fixed(dir[1]),
+                       fixed(dir[2]), fixed(1), fixed(fov), fixed(near), fixed(far), id) +
+           placed_at(eye[0], eye[1], eye[2]) + "    .word 1\n";
+}
 
 }  // namespace zvk_testing::fe_script

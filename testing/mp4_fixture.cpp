@@ -1,5 +1,7 @@
 #include "testing/mp4_fixture.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,20 +15,45 @@ namespace zvk_testing::mp4 {
 
 bool available() { return have_program("ffmpeg") && have_program("ffprobe"); }
 
-std::optional<std::string> make(const std::filesystem::path& path, const Options& o) {
-    std::string command = fmt::format("ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size={}x{}:rate={}", o.width,
-                                      o.height, o.fps);
-    if (o.sound) command += " -f lavfi -i sine=frequency=440:sample_rate=44100";
+namespace {
+
+// The sound input, and the output's length, codecs and path.
+std::string encoding(const std::filesystem::path& path, const Options& o) {
+    std::string command = o.sound ? " -f lavfi -i " + shell_quoted(o.sound_source) : "";
     command += fmt::format(" -t {} -pix_fmt yuv420p -c:v {}", o.seconds, o.video_codec);
     // Without sub-macroblock partitions: the system's OpenH264 (2.3.1) decodes
     // B-frames that use them to other pictures than ffmpeg does.
     if (o.video_codec == "libx264")
         command += fmt::format(" -profile:v main -bf {} -x264-params partitions=none", o.b_frames);
     command += o.sound ? " -c:a aac -ac 2 -ar 44100" : " -an";
-    command += " " + shell_quoted(path.string());
-    const CommandResult r = run_command(command);
+    return command + " " + shell_quoted(path.string());
+}
+
+std::optional<std::string> failure(const CommandResult& r, const std::string& command) {
     if (r.status != 0) return r.output.empty() ? command : r.output;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> make(const std::filesystem::path& path, const Options& o) {
+    const std::string command = fmt::format("ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size={}x{}:rate={}",
+                                            o.width, o.height, o.fps) +
+                                encoding(path, o);
+    return failure(run_command(command), command);
+}
+
+std::optional<std::string> make_from_pictures(const std::filesystem::path& path, const Options& o,
+                                              const std::function<std::span<const std::uint8_t>(unsigned)>& picture) {
+    const std::string command =
+        fmt::format("ffmpeg -y -v error -f rawvideo -pix_fmt rgba -s {}x{} -r {} -i -", o.width, o.height, o.fps) +
+        encoding(path, o);
+    const auto count = static_cast<unsigned>(std::lround(o.seconds * o.fps));
+    unsigned next = 0;
+    return failure(run_command_feeding(command, [&] {
+                       return next < count ? picture(next++) : std::span<const std::uint8_t>();
+                   }),
+                   command);
 }
 
 std::vector<double> picture_times(const std::filesystem::path& path) {
@@ -38,6 +65,14 @@ std::vector<double> picture_times(const std::filesystem::path& path) {
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) out.push_back(std::stod(line));
     return out;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> picture_size(const std::filesystem::path& path) {
+    const CommandResult r = run_command("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
+                                        shell_quoted(path.string()));
+    unsigned width = 0, height = 0;
+    if (r.status != 0 || std::sscanf(r.output.c_str(), "%u,%u", &width, &height) != 2) return std::nullopt;
+    return std::pair{width, height};
 }
 
 std::optional<double> sound_seconds(const std::filesystem::path& path) {

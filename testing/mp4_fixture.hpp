@@ -1,12 +1,16 @@
 #pragma once
 // HD movie fixtures made at test time with the system's ffmpeg from its own
-// test sources (colour pattern pictures, a sine tone), and what ffprobe and
+// test sources (colour pattern pictures, a sine tone) or from pictures
+// painted by the caller, and what ffprobe and
 // ffmpeg say of them, for comparing a decoder against.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvk_testing::mp4 {
@@ -19,6 +23,7 @@ struct Options {
     std::string video_codec = "libx264";  // main profile, with b_frames, 16x16 partitions
     unsigned b_frames = 2;
     bool sound = true;  // stereo AAC at 44100 Hz
+    std::string sound_source = "sine=frequency=440:sample_rate=44100";  // an ffmpeg lavfi source
 };
 
 // Whether ffmpeg and ffprobe are there to make and measure fixtures.
@@ -27,8 +32,16 @@ bool available();
 // Writes the movie; the tool's output when it fails, nothing on success.
 std::optional<std::string> make(const std::filesystem::path& path, const Options& options = {});
 
+// The movie made of the caller's pictures, `picture` (0 to seconds x fps
+// - 1) giving each as RGBA rows of the options' size; as `make`.
+std::optional<std::string> make_from_pictures(const std::filesystem::path& path, const Options& options,
+                                              const std::function<std::span<const std::uint8_t>(unsigned)>& picture);
+
 // The presentation times of the first video track's pictures, in order.
 std::vector<double> picture_times(const std::filesystem::path& path);
+
+// The first video track's width and height, as ffprobe reports them.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> picture_size(const std::filesystem::path& path);
 
 // The first audio track's duration in seconds, as ffprobe reports it.
 std::optional<double> sound_seconds(const std::filesystem::path& path);

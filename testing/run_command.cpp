@@ -1,7 +1,14 @@
 #include "testing/run_command.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <string>
+
+#include "testing/temp_dir.hpp"
 
 namespace zvk_testing {
 
@@ -13,6 +20,37 @@ CommandResult run_command(const std::string& command) {
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
     r.status = ::pclose(pipe);
+    return r;
+}
+
+CommandResult run_command_feeding(const std::string& command, const std::function<std::span<const std::uint8_t>()>& next) {
+    CommandResult r;
+    // popen gives one direction only: the output goes to a file, read back.
+    const TempDir dir;
+    const std::filesystem::path out = dir.path() / "output.txt";
+    // SIGPIPE blocked in this thread alone, and a pending one taken back
+    // before it is unblocked, so a reader that gives up is only EPIPE here.
+    sigset_t pipe_signal, old;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+    FILE* pipe = ::popen(("{ " + command + "; } >" + shell_quoted(out.string()) + " 2>&1").c_str(), "w");
+    if (pipe) {
+        const int fd = ::fileno(pipe);
+        for (std::span<const std::uint8_t> chunk = next(); !chunk.empty();) {
+            const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            chunk = chunk.subspan(static_cast<std::size_t>(n));
+            if (chunk.empty()) chunk = next();
+        }
+        r.status = ::pclose(pipe);
+    }
+    const timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    r.output = text_of(out);
     return r;
 }
 

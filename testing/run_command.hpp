@@ -2,7 +2,10 @@
 // Runs a shell command for a test (arguments already quoted) and gathers
 // its standard output and standard error together.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,11 @@ struct CommandResult {
 };
 
 CommandResult run_command(const std::string& command);
+
+// The same with the command's standard input fed from `next`, called until
+// it gives nothing; a command that stops reading early ends the feeding
+// (without a SIGPIPE) and its status tells why.
+CommandResult run_command_feeding(const std::string& command, const std::function<std::span<const std::uint8_t>()>& next);
 
 // The word in single quotes for the shell, its own single quotes escaped.
 std::string shell_quoted(const std::string& word);

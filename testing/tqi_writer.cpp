@@ -102,13 +102,23 @@ std::uint8_t round_byte(double v) { return static_cast<std::uint8_t>(std::clamp(
 // Forward transform of the 8x8 block at (x, y).
 std::array<double, 64> forward(const std::vector<std::uint8_t>& plane, std::size_t stride, std::size_t x,
                                std::size_t y) {
+    // Rows, then columns: an eighth of the work of the double sum, which
+    // counts when a movie of hundreds of pictures is encoded.
     const auto& b = basis().b;
+    double t[8][8];
+    for (int py = 0; py < 8; ++py) {
+        const std::uint8_t* row = plane.data() + (y + py) * stride + x;
+        for (int v = 0; v < 8; ++v) {
+            double s = 0;
+            for (int px = 0; px < 8; ++px) s += b[v][px] * row[px];
+            t[py][v] = s;
+        }
+    }
     std::array<double, 64> f{};
     for (int u = 0; u < 8; ++u)
         for (int v = 0; v < 8; ++v) {
             double s = 0;
-            for (int py = 0; py < 8; ++py)
-                for (int px = 0; px < 8; ++px) s += b[u][py] * b[v][px] * plane[(y + py) * stride + x + px];
+            for (int py = 0; py < 8; ++py) s += b[u][py] * t[py][v];
             f[u * 8 + v] = s;
         }
     return f;
@@ -117,18 +127,24 @@ std::array<double, 64> forward(const std::vector<std::uint8_t>& plane, std::size
 // The decoder's inverse: rows by the basis, then columns; written to the plane.
 void inverse(const std::array<double, 64>& f, std::vector<std::uint8_t>& plane, std::size_t stride, std::size_t x,
              std::size_t y) {
+    // Rows of zero coefficients, most of them in a smooth picture, add
+    // nothing and are passed over.
     const auto& b = basis().b;
-    double t[8][8];
-    for (int r = 0; r < 8; ++r)
+    double t[8][8] = {};
+    int rows = 0;
+    for (int r = 0; r < 8; ++r) {
+        if (std::all_of(f.begin() + r * 8, f.begin() + r * 8 + 8, [](double c) { return c == 0; })) continue;
+        rows = r + 1;
         for (int n = 0; n < 8; ++n) {
             double s = 0;
             for (int k = 0; k < 8; ++k) s += f[r * 8 + k] * b[k][n];
             t[r][n] = s;
         }
+    }
     for (int py = 0; py < 8; ++py)
         for (int px = 0; px < 8; ++px) {
             double s = 0;
-            for (int u = 0; u < 8; ++u) s += b[u][py] * t[u][px];
+            for (int u = 0; u < rows; ++u) s += b[u][py] * t[u][px];
             plane[(y + py) * stride + x + px] = round_byte(s);
         }
 }

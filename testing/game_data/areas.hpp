@@ -10,7 +10,8 @@
 namespace zvk_testing::game_data {
 
 // The "sum_fe" stadium and its sky, its match script's goal scale and
-// height, the normal hoop, their texture banks and render stages.
+// height, its two wavy banners, the normal hoop, their texture banks and
+// render stages.
 void write_stadium(Sink& sink);
 
 // A stadium's models in its gfx folder `gfx` (ending in "/"): the marked
@@ -65,8 +66,8 @@ void write_frontend(Sink& sink);
 void write_fe_packs(Sink& sink);
 
 // The backdrop's pack scenery: "packs/test.frontend/stadiums/sum_fe" with a
-// glTF stadium and stands and its "stadium.ron" (hoops and flags on, the
-// sky grown by 1.5).
+// glTF striped pitch ("stadium.glb") and crowded stand ("stands.glb") and
+// its "stadium.ron" (hoops and flags on, the sky grown by 1.5).
 void write_fe_scenery(Sink& sink);
 
 // The layer "model.vso" of the front end's 3-D objects: a camera, a model,
@@ -80,6 +81,7 @@ void write_cutscenes(Sink& sink);
 // A short movie of the old format where the front end asks for its intro,
 // and "movies/tools.tgq": six pictures of 64 x 48 over a stereo sound stream.
 void write_movies(Sink& sink);
+// The exhibition's cup movie, "movies/cup.tgq": 250 pictures of 192 x 144.
 void write_live_game(Sink& sink);
 
 // The skinned model "root/csmodels/testbot/testbot.fpm" with its skeleton

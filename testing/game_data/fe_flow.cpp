@@ -19,6 +19,8 @@ using zvk_formats::flow::name_hash;
 // Load-set slots of the match's sets; the stadium's slot is the one the
 // game's stadium codes give england.
 constexpr std::uint32_t kStadiumSlot = 11, kFranceSlot = 20, kEnglandSlot = 21, kMatchSlot = 30;
+// The backdrop stadium behind the menus, loaded from the title on.
+constexpr std::uint32_t kBackdropSlot = 12;
 // The front-end speech requests: greeting, menu remark and the
 // exhibition's call to pick the teams.
 constexpr int kGreeting = 17, kRemark = 1, kPickTeams = 5;
@@ -161,8 +163,10 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     options.title_backdrop = backdrop;
     options.title_crest = crest;
     options.title_font = font;
-    options.menu_backdrop = backdrop;
+    // The menu over the backdrop stadium, which the camera of the shared
+    // layer looks at from the stand towards one end's hoops.
     options.menu_pictures = buttons;
+    options.bg_objects = camera(104, {50, 26, 50}, {0.33f, -0.08f, -0.94f}, 50, 1, 3000);
     add_captions(options, font);
     // The title greets, asks for the intro cutscene and keeps the last word
     // the engine tells its layer in "TitleHeard".
@@ -171,8 +175,11 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
                          native_call("General_PlayCutScene", {"CNSTI4 0"}) + "    RETV\n    END\n" +
                          native_fn("heard", "DataStore_SetU32", {"CNSTU4 " + h("TitleHeard"), "ADDRF 4\n    INDIRI4", "CNSTI4 0"});
     options.title_chunks = handler(kGeneral, "heard");
-    options.menu_code =
-        native_fn("__Initialise", "General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kRemark)});
+    // Reaching the menu enters the front end: the backdrop and its hoops show.
+    options.menu_code = ".func __Initialise\n    ENTER 0 8\n" + native_call("General_EnableStadiumRender", {"CNSTI4 1"}) +
+                        native_call("General_FrontendEntry", {"CNSTI4 1"}) +
+                        native_call("General_PlayFrontendSpeech", {"CNSTI4 1", fmt::format("CNSTI4 {}", kRemark)}) +
+                        "    RETV\n    END\n";
     // What the match reads, and every entry a save holds.
     for (const char* name : {"StadiumLoadSet", "Team1LoadSet", "Team2LoadSet", "MatchDescLoadSet", "SkillLevel", "TitleHeard"})
         options.store_entries.push_back({name_hash(name)});
@@ -214,8 +221,8 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     const std::vector<std::string> match_sets = {"Common", "Stadium_England", "Team_France", "Team_England",
                                                  "Match_Skyhoop"};
     const std::vector<screens::Screen> list = {
-        {"Title", {"Common", "TitleSet"}, {bg, L{"1", "title", "title.vso", "reload"}}},
-        {"Menu", {"Common", "@MenuLoadSet"}, {bg, L{"1", "menu", "menu.vso", "reload"}}},
+        {"Title", {"Common", "TitleSet", "Stadium_Frontend"}, {bg, L{"1", "title", "title.vso", "reload"}}},
+        {"Menu", {"Common", "@MenuLoadSet", "Stadium_Frontend"}, {bg, L{"1", "menu", "menu.vso", "reload"}}},
         {"Options", {"Common"}, {L{"0", "options", "options.vso", "reload"}}},
         {"Exhibition", match_sets, {bg, L{"1", "exhibition", "exhibition.vso", "reload"}}},
         {"Training", {"Common"}, {bg, L{"1", "training", "training.vso", "reload"}}},
@@ -228,6 +235,11 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     std::uint32_t slot = 0;
     for (const std::string& name : f.load_sets)
         out.load_sets.push_back({.slot = slot++, .name = name, .entries = {{"FE_" + name, fmt::format("frontend\\{}", name)}}});
+    out.load_sets.push_back({.slot = kBackdropSlot,
+                             .name = "Stadium_Frontend",
+                             .entries = {{"stadium", "stadium\\sum_fe\\gfx"},
+                                         {"stadium", "stadium\\sum_fe\\game"},
+                                         {"stadium", "stadium\\hoopnorm\\gfx"}}});
     out.load_sets.push_back({.slot = kStadiumSlot,
                              .name = "Stadium_England",
                              .entries = {{"stadium", "stadium\\england\\gfx"},

@@ -1,7 +1,9 @@
 #pragma once
 // The synthetic game's front end: the screens of testing/fe_front grown
 // into a game's flow. The title greets the player and the menu speaks;
-// the menu's first entry leads to the exhibition match, whose screen picks
+// reaching the menu enters the front end, which shows the backdrop stadium
+// "sum_fe" with its hoops and banners behind it (the title, which loads it
+// too, shows its own picture only); the menu's first entry leads to the exhibition match, whose screen picks
 // France against England at the england stadium through its load sets and
 // then saves to the memory card on a saving screen; the second entry leads
 // to a training challenge's briefing; the third to the options.
@@ -34,8 +36,8 @@ struct GameFront {
 };
 
 // The resources of the title (backdrop, crest, font) and of the menu's
-// three buttons; the backdrop is every screen's, the font every caption's
-// and label's.
+// three buttons; the backdrop is every screen's but the menu's, the font
+// every caption's and label's.
 GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t font,
                      const std::array<std::uint32_t, 3>& buttons);
 

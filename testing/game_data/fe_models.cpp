@@ -18,13 +18,6 @@ namespace {
 
 using namespace fe_script;
 
-std::string fixed(float v) { return fmt::format("{}", static_cast<std::int32_t>(v * 65536.0f)); }
-
-std::string at(float x, float y, float z) {
-    return fmt::format("    .tag POSX\n    .word {}\n    .tag POSY\n    .word {}\n    .tag POSZ\n    .word {}\n", fixed(x),
-                       fixed(y), fixed(z));
-}
-
 std::string model_layer() {
     std::string text = fmt::format(".header {}\n", h("model"));
     text += ".lit\ncard_package: .string \"FE_Cards\"\ncard_name: .string \"c7\"\n";
@@ -36,11 +29,9 @@ std::string model_layer() {
             "    .word 402 models card 4 0 0 0\n    .space 28\n";
     text += ".global _LayerData\n    .tag NULL\n    .word 900 0\n";
     // Looking down +z, 45 degrees, from 0.5 to 1000.
-    text += fmt::format("    .tag CMRA\n    .word 0 0 {} 0 {} 0 0 {} {} {} 0 0 0 0 901 0\n", fixed(1), fixed(1), fixed(45),
-                        fixed(0.5f), fixed(1000));
-    text += at(0, 0, -10) + "    .word 1\n";
-    text += "    .tag MODL\n    .word 401 0 902 0\n" + at(0, 0, 0) + "    .word 1\n";
-    text += "    .tag PUPT\n    .word 304 402 0 0 0 903 0\n" + at(3, 2, 0) + "    .word 1\n";
+    text += camera(901, {0, 0, -10}, {0, 0, 1}, 45, 0.5f, 1000);
+    text += "    .tag MODL\n    .word 401 0 902 0\n" + placed_at(0, 0, 0) + "    .word 1\n";
+    text += "    .tag PUPT\n    .word 304 402 0 0 0 903 0\n" + placed_at(3, 2, 0) + "    .word 1\n";
     return text + "    .word 1\n    .word 0\n";
 }
 

@@ -9,9 +9,9 @@
 
 #include "testing/font_fixtures.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/paint.hpp"
 #include "testing/game_data/title_art.hpp"
 #include "testing/pack_writer.hpp"
-#include "testing/png_writer.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_frontend/crops/file.hpp"
 #include "zvk_frontend/layouts/records.hpp"
@@ -21,18 +21,9 @@ namespace {
 
 namespace layouts = zvk_frontend::layouts;
 
-std::vector<std::uint8_t> png_of(const Canvas& c) {
-    PngPicture p;
-    p.width = static_cast<std::uint32_t>(c.width);
-    p.height = static_cast<std::uint32_t>(c.height);
-    p.samples.reserve(c.pixels.size() * 4);
-    for (const Rgba& px : c.pixels) p.samples.insert(p.samples.end(), px.begin(), px.end());
-    return write_png(p);
-}
-
 // A PNG cut off inside its picture data: the loader refuses it.
 std::vector<std::uint8_t> broken_png(const Canvas& c) {
-    std::vector<std::uint8_t> bytes = png_of(c);
+    std::vector<std::uint8_t> bytes = canvas_png(c);
     bytes.resize(bytes.size() / 2);
     return bytes;
 }
@@ -86,9 +77,9 @@ void write_frontend_pack(Sink& sink) {
                   "crest.png = frontend/title/crest.fsh\n"
                   "crest_fr.png = frontend/title/crest_fr.fsh\n"
                   "crest_us.png = frontend/title/crest_us.fsh\n");
-    sink.put(pack + "textures/backdrop.png", png_of(title_backdrop(256, 192, true)));
-    sink.put(pack + "textures/crest.png", png_of(title_crest(128, 128, {230, 190, 60, 255})));
-    sink.put(pack + "textures/crest_fr.png", png_of(title_crest(160, 128, {60, 90, 210, 255})));
+    sink.put(pack + "textures/backdrop.png", canvas_png(title_backdrop(256, 192, true)));
+    sink.put(pack + "textures/crest.png", canvas_png(title_crest(128, 128, {230, 190, 60, 255})));
+    sink.put(pack + "textures/crest_fr.png", canvas_png(title_crest(160, 128, {60, 90, 210, 255})));
     sink.put(pack + "textures/crest_us.png", broken_png(title_crest(128, 128, {200, 60, 60, 255})));
     sink.put_text(pack + "fonts.txt",
                   "# The front end's text in DejaVu.\n" +
@@ -104,9 +95,9 @@ void write_frontend_pack(Sink& sink) {
                   layout_text("title", {crest},
                               {{.name = "Badge", .image = "badge.png", .pos = {24, 24}, .size = {64, 64}},
                                {.name = "Moon", .image = "crop:moon", .pos = {400, 40}, .size = {64, 64}}}));
-    sink.put(screens + "images/badge.png", png_of(badge(0)));
-    sink.put(screens + "images/badge.1.png", png_of(badge(1)));
-    sink.put(screens + "images/badge.2.png", png_of(badge(2)));
+    sink.put(screens + "images/badge.png", canvas_png(badge(0)));
+    sink.put(screens + "images/badge.1.png", canvas_png(badge(1)));
+    sink.put(screens + "images/badge.2.png", canvas_png(badge(2)));
     zvk_frontend::crops::CropMap crops;
     crops["moon"] = {.texture = "frontend/title/backdrop.fsh",
                      .points = {{42, 8}, {54, 8}, {54, 20}, {42, 20}},
@@ -126,7 +117,7 @@ void write_screens_pack(Sink& sink) {
     sink.put_text(screens + "title.ron",
                   layout_text("title", {crest},
                               {{.name = "Ribbon", .image = "ribbon.png", .pos = {192, 470}, .size = {128, 32}}}));
-    sink.put(screens + "images/ribbon.png", png_of(ribbon()));
+    sink.put(screens + "images/ribbon.png", canvas_png(ribbon()));
     layouts::ObjectLayout second = object(302, {}), third = object(303, {});
     second.offset = {0, -6};
     third.offset = {0, -12};

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
 
 #include "testing/game_data/game_data.hpp"
+#include "testing/mp4_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/remaster.hpp"
@@ -19,6 +21,7 @@
 #include "zvk_frontend/session/flow.hpp"
 #include "zvk_packs/stack.hpp"
 #include "zvk_text/font_list.hpp"
+#include "zvk_video/find.hpp"
 
 namespace {
 
@@ -212,6 +215,34 @@ TEST(FePacks, TheTitleLayoutHidesTheCrestAndAddsItsPictures) {
     s->manager.frame(s->host, s->vm);
     EXPECT_EQ(textures(), (std::vector<std::string>{"backdrop.fsh", "ribbon.png", "badge.png", "crop:moon"}));
     testing::internal::GetCapturedStderr();
+}
+
+// The cup movie's HD version is where the live game looks for the disc's
+// "movies/cup.tgq" through the stack: as long, at 25 pictures a second,
+// with its sound. Without ffmpeg the data go without it, outside CI alone.
+TEST(FePacks, TheCupMovieHasItsHdVersionInThePack) {
+    if (!zvk_testing::mp4::available()) {
+        if (std::getenv("CI")) GTEST_FAIL() << "ffmpeg is not installed";
+        GTEST_SKIP() << "no ffmpeg";
+    }
+    const auto d = Data::make();
+    ASSERT_TRUE(d);
+    const auto written = zvk_testing::game_data::write_pack_movie(d->root());
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_TRUE(*written);
+    std::optional<fs::path> movie;
+    for (const fs::path& folder : d->stack().movie_dirs())
+        if (!movie) movie = zvk_video::find(folder, "movies\\cup.tgq");
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(*movie, d->root() / "packs/test.frontend/movies/cup.mp4");
+    EXPECT_EQ(zvk_testing::mp4::picture_size(*movie), (std::pair<std::uint32_t, std::uint32_t>{1280, 720}));
+    const auto times = zvk_testing::mp4::picture_times(*movie);
+    ASSERT_EQ(times.size(), 250u);
+    EXPECT_NEAR(times.back() - times.front(), 9.96, 1e-3);
+    const auto sound = zvk_testing::mp4::sound_seconds(*movie);
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(*sound, 10.0, 0.05);
+    EXPECT_FALSE(fs::exists(d->root() / "packs/test.frontend/movies/cup.part.mp4"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -67,6 +68,24 @@ TEST(GameData, MoviesParseAndEveryPictureDecodes) {
         ASSERT_TRUE(frame) << i << ": " << frame.error().text();
         EXPECT_EQ(frame->first.width, movie->width);
     }
+    // The exhibition's cup movie: ten seconds of a gold cup rising before
+    // the crest's dark shield, not yet there in the first picture.
+    bytes = vfs->read("movies/cup.tgq");
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    const auto cup = zvk_formats::tqi::Movie::parse(bytes->buffer, bytes->start, bytes->end);
+    ASSERT_TRUE(cup) << cup.error().text();
+    ASSERT_EQ(cup->pictures.size(), 250u);
+    const auto centre = [&](std::size_t index) {
+        const auto frame = cup->frame_and_bits(index);
+        EXPECT_TRUE(frame) << index << ": " << frame.error().text();
+        const auto rgba = frame->first.to_rgba();
+        const std::size_t at = (frame->first.height * 45 / 100 * frame->first.width + frame->first.width / 2) * 4;
+        return std::array<int, 3>{rgba[at], rgba[at + 1], rgba[at + 2]};
+    };
+    const auto before = centre(0), after = centre(249);
+    EXPECT_GT(before[2], before[0] + 20) << "the shield";
+    EXPECT_GT(after[0], 150) << "the cup";
+    EXPECT_GT(after[0], after[2] + 60) << "the cup";
     // The movie tool's has a sound stream between its pictures.
     bytes = vfs->read("movies/tools.tgq");
     ASSERT_TRUE(bytes) << bytes.error().text();

@@ -18,5 +18,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zvk-make-game-data: %s\n", written.error().c_str());
         return 1;
     }
+    const auto movie = zvk_testing::game_data::write_pack_movie(argv[1]);
+    if (!movie) {
+        std::fprintf(stderr, "zvk-make-game-data: %s\n", movie.error().c_str());
+        return 1;
+    }
+    if (!*movie) std::fprintf(stderr, "zvk-make-game-data: no ffmpeg, so the front-end pack's HD cup movie is left out\n");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testing/fsh_writer.hpp"
+#include "testing/png_writer.hpp"
 #include "zvk_formats/fsh.hpp"
 
 namespace zvk_testing::game_data {
@@ -104,6 +105,15 @@ std::vector<std::uint8_t> canvas_bank(std::string_view image, const Canvas& canv
     }
     return write_fsh({{std::string(image), {fsh_pixels(zvk_formats::fsh::kDirect32, static_cast<std::uint16_t>(canvas.width),
                                                          static_cast<std::uint16_t>(canvas.height), levels)}}});
+}
+
+std::vector<std::uint8_t> canvas_png(const Canvas& canvas) {
+    PngPicture p;
+    p.width = static_cast<std::uint32_t>(canvas.width);
+    p.height = static_cast<std::uint32_t>(canvas.height);
+    p.samples.reserve(canvas.pixels.size() * 4);
+    for (const Rgba& px : canvas.pixels) p.samples.insert(p.samples.end(), px.begin(), px.end());
+    return write_png(p);
 }
 
 }  // namespace zvk_testing::game_data

@@ -39,6 +39,9 @@ float hash01(std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0);
 // are powers of two.
 std::vector<std::uint8_t> canvas_bank(std::string_view image, const Canvas& canvas, std::size_t levels = 16);
 
+// The canvas as an 8-bit RGBA PNG file, as packs hold their pictures.
+std::vector<std::uint8_t> canvas_png(const Canvas& canvas);
+
 // Smooth value noise in 0..1 over cells of `cell` pixels, wrapping every
 // `period` cells across.
 float smooth_noise(float x, float y, float cell, int period, std::uint32_t seed);

@@ -68,6 +68,12 @@ void write_stadium(Sink& sink) {
     sink.put(gfx + "stand.fsh", check_bank("stan", {120, 120, 130, 255}, {90, 90, 100, 255}));
     sink.put(gfx + "sky.fsh", check_bank("sky", {200, 160, 110, 255}, {210, 170, 120, 255}));
     sink.put_text(gfx + "stadium.gro", write_gro({{"Sky", {{"map sky"}}}}));
+    // Two banners over the stand behind the backdrop's hoops.
+    sink.put_text("stadium/sum_fe/game/wavyflags.cli",
+                  "wavyflags.numflags 2\nwavyflags.size 0 24 12\nwavyflags.size 1 24 12\n"
+                  "wavyflags.pos 0 100 70 -190\nwavyflags.pos 1 150 70 -190\n"
+                  "wavyflags.texture 0 pennant\nwavyflags.texture 1 pennant\n");
+    sink.put(gfx + "pennant.fsh", check_bank("penn", {40, 60, 170, 255}, {236, 196, 70, 255}));
     // A match's own defaults, so that matches here play as before; the
     // backdrop, which defaults to height 0, raises its hoops to them.
     sink.put_text("stadium/sum_fe/game/match.cli", "Pitch.ScaleGoals 1.0\nPitch.GoalHeight 20\n");

@@ -121,9 +121,10 @@ TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
     ASSERT_TRUE(arena.whisket);
     EXPECT_FALSE(arena.whisket->flutter);
     EXPECT_EQ(arena.snapshot.positions.size(), 14u);
+    // The stadium's banners, then the missing player.
     const std::string text = log.str();
-    EXPECT_TRUE(text.starts_with("teams/England/beater2.fpm: ")) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_TRUE(text.starts_with("stadium/sum_fe/game/wavyflags.cli: 2 flags drawn\nteams/England/beater2.fpm: ")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
     // The hoops stand at the match's hoop centres.
     for (std::size_t h = 0; h < 6; ++h)
         EXPECT_EQ(arena.hoops[h].transform[12], static_cast<float>(match.hoops[h].pos[0])) << h;
@@ -290,6 +291,7 @@ TEST_F(ArenaGpu, ACorruptSetGivesEachPlayerItsLine) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::size_t at = 0;
     const auto next = [&]() -> std::string { return at < lines.size() ? lines[at++] : "(no line)"; };
+    EXPECT_EQ(next(), "stadium/sum_fe/game/wavyflags.cli: 2 flags drawn");
     for (std::size_t i = 0; i < match.players.size(); ++i) {
         EXPECT_FALSE(arena.flyers[i]) << i;
         const std::string role = zvk_game::arena::role_name(match, i);

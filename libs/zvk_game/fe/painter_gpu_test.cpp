@@ -40,6 +40,10 @@ protected:
         flow = &session->flow;
         disc = session->disc.get();
         title = session->title;
+        // The screen's own drawing, without the camera of the layer it shares
+        // with the menu (a camera's clear is a test of its own).
+        title.camera.reset();
+        title.view.reset();
         ASSERT_EQ(title.sprites.size(), 2u);
         ASSERT_EQ(title.texts.size(), 1u);
         // No shaders of the packs: the process's pack stack is left to the tests that set it.

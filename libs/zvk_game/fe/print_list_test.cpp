@@ -38,12 +38,14 @@ protected:
 
 TEST_F(PrintList, SpritesByTextureNameAndRunsCutToTheirText) {
     const auto lines = print(session->title, false);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0],
               "sprite 0xca frontend/title/backdrop.fsh at [0.0, 0.0, 0.0, 0.0] size [512.0, 512.0] colour "
               "[1.0, 1.0, 1.0, 1.0] rot [0.0, 0.0, 0.0] flags 0x10080 order 0 material [1, 0, 0, 0, 0]");
     EXPECT_TRUE(lines[1].starts_with("sprite 0xcb frontend/title/crest")) << lines[1];
     EXPECT_TRUE(lines[2].starts_with("text 0xca Some(\"Press start\") at [200.0, 420.0, 0.0, 0.0] colour ")) << lines[2];
+    // The camera of the layer the title shares with the menu.
+    EXPECT_TRUE(lines[3].starts_with("view eye [50.0, 26.0, 50.0, 0.0] dir ")) << lines[3];
 
     struct Case {
         std::uint16_t first, count;

@@ -1,9 +1,11 @@
 // The painter's 3-D scenes on the software GPU driver: a cutscene started
 // outside a match plays over the backdrop stadium, loaded once, with its
-// clock from the first paint and its fade ahead of the screen; a match
-// view draws its arena under its darkness and keeps it while its
+// clock from the first paint and its fade ahead of the screen; the front
+// end's view shows the backdrop by its switches, the hoops once entered;
+// a match view draws its arena under its darkness and keeps it while its
 // specification stays.
 
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,22 @@ TEST_F(SceneGpu, TheFrontEndsViewShowsTheBackdropOnceItsSwitchesAreOn) {
     front.engine_events.emplace_back(zvk_vrell::frontend::engine_event::RefreshWavyFlags{});
     paint(1.1, nullptr, list);
     EXPECT_EQ(painter->flags->key, 1u);
+
+    // The hoops join once the front end is entered: a narrow view on the
+    // top of the ring of the middle hoop at +x, which the backdrop's match
+    // script raises to 27.5.
+    const std::array<float, 3> eye{50, 26, 50}, ring{97.5f, 27.5f + 2.4f, 0};
+    const std::array<float, 3> to{ring[0] - eye[0], ring[1] - eye[1], ring[2] - eye[2]};
+    const float length = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+    view.eye = {eye[0], eye[1], eye[2], 0};
+    view.dir = {to[0] / length, to[1] / length, to[2] / length, 0};
+    view.fov = 2;
+    zvk_vrell::draw::DrawList hoop;
+    hoop.view = view;
+    front.frontend_entered = false;
+    const auto without = paint(1.2, nullptr, hoop);
+    front.frontend_entered = true;
+    EXPECT_NE(paint(1.2, nullptr, hoop), without);
 }
 
 TEST_F(SceneGpu, AMatchViewDrawsItsArenaReloadedWhenItsSpecificationChanges) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -62,7 +64,7 @@ TEST_F(ScreenCommand, BootWalksToTheMenuAndTellsWhereItEnded) {
     EXPECT_TRUE(has_line(run.err,
                          "at Menu (state Some(3)), layers [\"frontend/scripts/bg.vso\", \"frontend/scripts/menu.vso\"]"))
         << run.err;
-    EXPECT_TRUE(has_line(run.err, "load sets [\"Common\", \"SetExtra\"]")) << run.err;
+    EXPECT_TRUE(has_line(run.err, "load sets [\"Common\", \"Stadium_Frontend\", \"SetExtra\"]")) << run.err;
     EXPECT_TRUE(run.err.ends_with(" quads)\n")) << run.err;
     ASSERT_TRUE(read_png(out));
     if (zvk_testing::have_program("pngcheck")) {
@@ -182,6 +184,82 @@ TEST_F(ScreenCommand, LayoutsReachThePicture) {
         ASSERT_TRUE(picture);
         EXPECT_EQ(near(pixel(*picture, 320, 172), shield), c.crest) << c.profile << " " << c.env.size();
     }
+}
+
+using Box = std::array<std::uint32_t, 4>;  // x0, y0, x1, y1
+
+// How many pixels of `box` differ between two pictures of one size.
+std::size_t differing(const zvk_assets::png::Rgba& a, const zvk_assets::png::Rgba& b, const Box& box) {
+    std::size_t n = 0;
+    for (std::uint32_t y = box[1]; y < box[3]; ++y)
+        for (std::uint32_t x = box[0]; x < box[2]; ++x) n += pixel(a, x, y) != pixel(b, x, y) ? 1 : 0;
+    return n;
+}
+
+std::size_t black_pixels(const zvk_assets::png::Rgba& a, const Box& box) {
+    std::size_t n = 0;
+    for (std::uint32_t y = box[1]; y < box[3]; ++y)
+        for (std::uint32_t x = box[0]; x < box[2]; ++x) {
+            const Rgba p = pixel(a, x, y);
+            n += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+        }
+    return n;
+}
+
+// The backdrop stadium behind the menu, which enters the front end and so
+// turns the switches on; the title, under the same camera with the same
+// stadium loaded, leaves them off. The old stadium unless a pack has a
+// scenery for it (or ZVK_FE_STADIUM names one, or "disc" for the old),
+// the scenery's configuration deciding the hoops and the flags.
+TEST_F(ScreenCommand, TheMenuShowsTheBackdropStadiumItsHoopsAndFlags) {
+    const fs::path pack_scenery = data_dir->path() / "packs/test.frontend/stadiums/sum_fe";
+    const auto scenery = [&](const std::string& name, const std::string& config) {
+        const fs::path folder = path(name);
+        fs::copy(pack_scenery, folder, fs::copy_options::recursive);
+        std::ofstream(folder / "stadium.ron") << config;
+        return folder.string();
+    };
+    const std::string no_hoops = scenery("no-hoops", "Stadium(hoops: false, flags: true)");
+    const std::string no_flags = scenery("no-flags", "Stadium(hoops: true, flags: false)");
+    struct Case {
+        std::string name, node, profile;
+        Env env;
+        bool pack_scenery, flags;
+    };
+    const Case cases[] = {
+        {"off", "Title", "", {}, false, false},
+        {"old", "Menu", "", {}, false, true},
+        {"pack", "Menu", "fe-packs.ron", {}, true, true},
+        {"disc", "Menu", "fe-packs.ron", {{"ZVK_FE_STADIUM", "disc"}}, false, true},
+        {"no hoops", "Menu", "fe-packs.ron", {{"ZVK_FE_STADIUM", no_hoops}}, true, true},
+        {"no flags", "Menu", "fe-packs.ron", {{"ZVK_FE_STADIUM", no_flags}}, true, false},
+    };
+    std::map<std::string, zvk_assets::png::Rgba> shots;
+    for (const Case& c : cases) {
+        const fs::path out = path("backdrop.png");
+        const gd::Outcome run = screen(c.node, out, {"--time", "1", "--size", "640x360"}, c.env, c.profile);
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err.find("stadium.glb: remastered scenery\n") != std::string::npos, c.pack_scenery)
+            << c.name << "\n" << run.err;
+        EXPECT_EQ(has_line(run.err, "stadium/sum_fe/game/wavyflags.cli: 2 flags drawn"), c.flags) << c.name << "\n" << run.err;
+        auto picture = read_png(out);
+        ASSERT_TRUE(picture) << picture.error();
+        shots.emplace(c.name, std::move(*picture));
+    }
+    // The bar left of the 4:3 screen shows only the 3-D scene: nothing
+    // with the switches off, the old stadium's pitch and sky with them on,
+    // the pack's scenery otherwise.
+    const Box bar{0, 0, 80, 360};
+    const std::size_t all = 80 * 360;
+    EXPECT_EQ(black_pixels(shots.at("off"), bar), all);
+    EXPECT_EQ(black_pixels(shots.at("old"), bar), 0u);
+    EXPECT_EQ(differing(shots.at("disc"), shots.at("old"), bar), 0u);
+    EXPECT_GT(differing(shots.at("pack"), shots.at("old"), bar), all / 4);
+    // The sky behind the two upper hoops of the nearer end, clear of the menu.
+    const Box hoops{125, 120, 190, 175};
+    EXPECT_GT(differing(shots.at("old"), shots.at("no hoops"), hoops), 100u);
+    EXPECT_GT(differing(shots.at("pack"), shots.at("no hoops"), hoops), 100u);
+    EXPECT_EQ(differing(shots.at("pack"), shots.at("no flags"), hoops), 0u);
 }
 
 // The RIFF header's fields of a 16-bit PCM file.

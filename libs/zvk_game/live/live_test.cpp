@@ -2,6 +2,7 @@
 // what the scripts' engine events do, the menu words, and the movies.
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "zvk_game/live/live.hpp"
 #include "zvk_game/options/volumes.hpp"
 #include "zvk_game/play/controls.hpp"
+#include "zvk_packs/stack.hpp"
 
 namespace {
 
@@ -388,6 +390,32 @@ TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatchOnItsS
     zvk_game::fematch::leave_screen(g.live->flow);
     for (int i = 0; i < 20; ++i) g.live->tick();
     EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu", "Exhibition", "Match", "Menu"})) << g.err.str();
+}
+
+// With the packs of "fe-packs.ron" on, the exhibition's cup movie is the
+// front-end pack's HD one (the walk above, without packs, the disc's).
+TEST(LiveWalk, WithThePacksTheCupMovieIsInHd) {
+    Game g;
+    const auto written = zvk_testing::game_data::write_pack_movie(g.dir.path());
+    ASSERT_TRUE(written) << written.error();
+    if (!*written) {
+        if (std::getenv("CI")) GTEST_FAIL() << "ffmpeg is not installed";
+        GTEST_SKIP() << "no ffmpeg";
+    }
+    auto profile = zvk_packs::Profile::read(g.dir.path() / "fe-packs.ron");
+    ASSERT_TRUE(profile);
+    g.live->movie_dirs = zvk_packs::Stack::from_profile(std::move(*profile), g.dir.path() / "fe-packs.ron").movie_dirs();
+    for (int i = 0; i < 3; ++i) g.live->tick();
+    ASSERT_TRUE(press_until(g, live::kWordAccept, "Menu")) << g.err.str();
+    ASSERT_TRUE(press_until(g, live::kWordAccept, "Exhibition")) << g.err.str();
+    ASSERT_TRUE(g.live->playing) << g.err.str();
+    EXPECT_TRUE(std::holds_alternative<zvk_video::HdMovie>(g.live->playing->source));
+    const auto movie = g.dir.path() / "packs/test.frontend/movies/cup.mp4";
+    EXPECT_NE(g.err.str().find("playing movies/cup.tgq: " + movie.string() +
+                               " through OpenH264 at 1280x720 (10.0 s, any key skips)\n"),
+              std::string::npos)
+        << g.err.str();
+    EXPECT_EQ(g.err.str().find("movie movies/cup.tgq: sound: "), std::string::npos) << g.err.str();
 }
 
 TEST(LiveWalk, TheOptionsReadTheLevelsAndChangeTheDisplayAndTheMusic) {
