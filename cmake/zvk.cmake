@@ -48,6 +48,68 @@ function(zvk_flags target)
   target_compile_options(${target} PRIVATE ${ZVK_DETERMINISM_FLAGS} ${ZVK_WARNING_FLAGS})
 endfunction()
 
+# Precompiled headers (ZVK_PCH, for CI's cold builds): about a third of a
+# translation unit's time goes to the standard library, tl::expected, fmt
+# and GoogleTest. Two targets precompile them, one with the libraries' flags
+# and one with the test programs' (see zvk_test_flags), and every other
+# target of the tree reuses one of the two: a header precompiled under other
+# flags would be refused. <filesystem> stays out: it declares std::quoted,
+# which would outbid a file's own quoted() by argument-dependent lookup.
+# A precompiled header names its build folder inside it, so with ccache the
+# objects that use it hit the cache of the same folder only; the option
+# stays off where folders share one cache (the worktrees).
+set(ZVK_PCH_HEADERS <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map>
+    <memory> <optional> <span> <string> <string_view> <unordered_map> <variant> <vector>
+    <tl/expected.hpp> <fmt/format.h>)
+
+# Called once, after the packages are found and before any target.
+function(zvk_pch_targets)
+  if(NOT ZVK_PCH)
+    return()
+  endif()
+  # g++ takes a precompiled header only under the very flags it was made
+  # with, and with -Werror its -Winvalid-pch stops the build otherwise.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(STATUS "ZVK_PCH needs clang: headers are not precompiled")
+    set(ZVK_PCH OFF PARENT_SCOPE)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/zvk_pch.cpp" CONTENT "// Holds nothing: the precompiled headers' own target.\n")
+  add_library(zvk_pch_library STATIC "${CMAKE_BINARY_DIR}/zvk_pch.cpp")
+  target_link_libraries(zvk_pch_library PRIVATE fmt::fmt tl::expected)
+  zvk_flags(zvk_pch_library)
+  target_precompile_headers(zvk_pch_library PRIVATE ${ZVK_PCH_HEADERS})
+  add_library(zvk_pch_test STATIC "${CMAKE_BINARY_DIR}/zvk_pch.cpp")
+  target_link_libraries(zvk_pch_test PRIVATE fmt::fmt tl::expected GTest::gtest)
+  zvk_test_flags(zvk_pch_test)
+  target_precompile_headers(zvk_pch_test PRIVATE ${ZVK_PCH_HEADERS} <gtest/gtest.h>)
+  foreach(target zvk_pch_library zvk_pch_test)
+    # Built afresh in every folder: one restored from the cache would name
+    # the folder it was built in. Without a time stamp it is the same from
+    # one build to the next, so the objects that use it hit the cache.
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endforeach()
+endfunction()
+
+# zvk_pch(target library|test): the target reuses that kind's headers.
+function(zvk_pch target kind)
+  if(ZVK_PCH)
+    target_precompile_headers(${target} REUSE_FROM zvk_pch_${kind})
+  endif()
+endfunction()
+
+# The flags of a test program's own sources. The shared clang build compiles
+# them unoptimised, in about half the time of the heavier ones; the libraries
+# under test keep the build type's optimisation, where the tests spend their
+# time.
+function(zvk_test_flags target)
+  zvk_flags(${target})
+  if(ZVK_FUZZ)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # zvk_library(name SOURCES a.cpp ... DEPS lib ... [PRIVATE_DEPS lib ...])
 # The include root is the folder above the library, so "zvk_core/result.hpp".
 function(zvk_library name)
@@ -57,6 +119,7 @@ function(zvk_library name)
   target_include_directories(${name} PUBLIC "${root}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   zvk_flags(${name})
+  zvk_pch(${name} library)
 endfunction()
 
 # zvk_test(name SOURCES a_test.cpp ... DEPS lib ...): one GoogleTest program,
@@ -65,14 +128,8 @@ function(zvk_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  zvk_flags(${name})
-  # The shared clang build compiles the test programs' own sources
-  # unoptimised, in about half the time of the heavier ones; the libraries
-  # under test keep the build type's optimisation, where the tests spend
-  # their time.
-  if(ZVK_FUZZ)
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  zvk_test_flags(${name})
+  zvk_pch(${name} test)
   zvk_discover_tests(${name}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 endfunction()
