@@ -56,7 +56,7 @@ TEST(Session, WithoutTheExecutableSaysSoAndStarts) {
     EXPECT_TRUE(s->booted);
     EXPECT_TRUE(s->host.load_sets.empty());
     EXPECT_FALSE(s->host.card_table);
-    ASSERT_EQ(s->script_names.size(), 9u);
+    ASSERT_EQ(s->script_names.size(), 10u);
     EXPECT_EQ(s->script_names[2], "frontend/scripts/initialisedatastore.vso");  // name order
     // The data store was built by its script.
     EXPECT_TRUE(s->host.datastore_u32(s->vm.memory, zvk_formats::flow::name_hash("FrameCount")));
