@@ -3,10 +3,12 @@
 // into a game's flow. The title greets the player and the menu speaks;
 // reaching the menu enters the front end, which shows the backdrop stadium
 // "sum_fe" with its hoops and banners behind it (the title, which loads it
-// too, shows its own picture only); the menu's first entry leads to the exhibition match, whose screen picks
-// France against England at the england stadium through its load sets and
-// then saves to the memory card on a saving screen; the second entry leads
-// to a training challenge's briefing; the third to the options.
+// too, shows its own picture only); the menu's first entry leads to the
+// exhibition, whose screen picks France against England at the england
+// stadium through its load sets. The exhibition's first entry saves to the
+// memory card on a saving screen, its second goes on to the match's own
+// screen, which plays the match. The menu's second entry leads to a
+// training challenge's briefing, the third to the options.
 
 #include <array>
 #include <cstdint>

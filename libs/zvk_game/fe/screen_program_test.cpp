@@ -94,8 +94,9 @@ TEST_F(ScreenCommand, PadsAndTheBootLimitDecideTheWay) {
 }
 
 // The second boot press picks the menu's first entry, the exhibition,
-// whose screen names the match in its load sets and data store: the spec
-// log tells it at the end, the list tells the final drawing.
+// whose screen names the match in its load sets and data store: the
+// match's log (ZVK_SPEC_LOG) tells it at the end, the list tells the final
+// drawing.
 TEST_F(ScreenCommand, TheLogsTellTheMatchAndTheDrawingAtTheEnd) {
     const Words words = {"--time", "4", "--size", "64x48"};
     const gd::Outcome run = screen("boot", path("s.png"), words, {{"ZVK_SPEC_LOG", "1"}, {"ZVK_FE_LIST", "1"}});
