@@ -122,30 +122,44 @@ function(zvk_library name)
   zvk_pch(${name} library)
 endfunction()
 
-# zvk_test(name SOURCES a_test.cpp ... DEPS lib ...): one GoogleTest program,
-# registered with CTest test by test so that ctest -j spreads them.
+# zvk_test(name SOURCES a_test.cpp ... DEPS lib ... [GAME_DATA]): one GoogleTest
+# program, registered with CTest test by test so that ctest -j spreads them.
 function(zvk_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GAME_DATA" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   zvk_test_flags(${name})
   zvk_pch(${name} test)
-  zvk_discover_tests(${name}
+  set(game_data)
+  if(ARG_GAME_DATA)
+    set(game_data GAME_DATA)
+  endif()
+  zvk_discover_tests(${name} ${game_data}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 endfunction()
 
-# zvk_discover_tests(target [TEST_PREFIX p] [ENVIRONMENT v=x ...]): the
-# program's tests registered with CTest one by one. Those that drive a
+# Where a test run writes the synthetic game data once (the zvk_game_data
+# fixture), for the test programs that would each write it again.
+set(ZVK_GAME_DATA_CACHE "${CMAKE_BINARY_DIR}/game_data_cache")
+
+# zvk_discover_tests(target [GAME_DATA] [TEST_PREFIX p] [ENVIRONMENT v=x ...]):
+# the program's tests registered with CTest one by one. Those that drive a
 # window on the one X display or a virtual pad that every process sees
 # (named *Window* or *Pad*) hold one lock, so that none of them runs beside
-# another and takes its focus, keys or pads.
+# another and takes its focus, keys or pads. GAME_DATA: the tests copy the
+# run's one synthetic game data instead of writing it each.
 function(zvk_discover_tests target)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GAME_DATA" "TEST_PREFIX" "ENVIRONMENT" ${ARGN})
   set(shared "*Window*:*Pad*")
+  set(game_data)
+  if(ARG_GAME_DATA)
+    set(game_data FIXTURES_REQUIRED zvk_game_data
+      ENVIRONMENT_MODIFICATION "ZVK_GAME_DATA_CACHE=set:${ZVK_GAME_DATA_CACHE}")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}" TEST_FILTER "-${shared}"
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}" ${game_data})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}" TEST_FILTER "${shared}"
-    PROPERTIES TIMEOUT 300 RESOURCE_LOCK session_devices ENVIRONMENT "${ARG_ENVIRONMENT}")
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK session_devices ENVIRONMENT "${ARG_ENVIRONMENT}" ${game_data})
 endfunction()
 
 include(GoogleTest)

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/model.hpp"
@@ -147,6 +150,52 @@ TEST(GameData, AnUnwritableRootIsAnError) {
     const auto written = zvk_testing::game_data::write_all(dir.path() / "file");
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().find("file"), std::string::npos);
+}
+
+// Every regular file under `root`, by its relative name, with its bytes.
+std::map<std::string, std::string> files_under(const std::filesystem::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files[std::filesystem::relative(entry.path(), root).generic_string()] = zvk_testing::text_of(entry.path());
+        }
+    }
+    return files;
+}
+
+// The test programs copy one written folder instead of each writing it:
+// the copy must be the very folder the writer makes, and a cache left by
+// an earlier run must not leak into it.
+TEST(GameData, TheCachedCopyIsTheWrittenFolder) {
+    namespace gd = zvk_testing::game_data;
+    ::unsetenv(gd::cache_variable);
+    zvk_testing::TempDir fresh;
+    ASSERT_TRUE(gd::write_all(fresh.path()));
+
+    zvk_testing::TempDir cache;
+    cache.write("data/stale.txt", std::string_view("from an earlier run"));
+    const auto cached = gd::write_cache(cache.path());
+    ASSERT_TRUE(cached) << cached.error();
+    EXPECT_FALSE(std::filesystem::exists(cache.path() / "data.partial"));
+    EXPECT_EQ(files_under(cache.path() / "data"), files_under(fresh.path()));
+
+    // A file only the cache holds shows that the copy came from it.
+    cache.write("data/only_cached.txt", std::string_view("cached"));
+    auto expected = files_under(fresh.path());
+    expected["only_cached.txt"] = "cached";
+    ::setenv(gd::cache_variable, cache.path().c_str(), 1);
+    zvk_testing::TempDir copy;
+    copy.write("mine.txt", std::string_view("kept"));
+    const auto copied = gd::write_all(copy.path() / "nested");
+    copy.write("file", std::string_view("x"));
+    const auto onto_file = gd::write_all(copy.path() / "file");
+    ::unsetenv(gd::cache_variable);
+
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_EQ(files_under(copy.path() / "nested"), expected);
+    EXPECT_EQ(zvk_testing::text_of(copy.path() / "mine.txt"), "kept");
+    ASSERT_FALSE(onto_file);
+    EXPECT_NE(onto_file.error().find("file"), std::string::npos);
 }
 
 // The sound files hang together as the sound library reads them.
