@@ -138,13 +138,16 @@ TEST(GameData, TheTestPackHoldsAStadiumFolder) {
     EXPECT_EQ(config->far, 5000.0f);
 }
 
+// These two are of the writer itself, not of the test run's copy of its folder.
 TEST(GameData, WritingTwiceReplacesTheFiles) {
+    ::unsetenv(zvk_testing::game_data::cache_variable);
     zvk_testing::TempDir dir;
     ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
     EXPECT_TRUE(zvk_testing::game_data::write_all(dir.path()));
 }
 
 TEST(GameData, AnUnwritableRootIsAnError) {
+    ::unsetenv(zvk_testing::game_data::cache_variable);
     zvk_testing::TempDir dir;
     dir.write("file", std::string_view("x"));
     const auto written = zvk_testing::game_data::write_all(dir.path() / "file");
