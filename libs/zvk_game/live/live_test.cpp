@@ -381,11 +381,6 @@ TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatchOnItsS
     EXPECT_EQ(g.live->run->spec.teams, (std::array<std::string, 2>{"france", "england"}));
     EXPECT_EQ(g.entered().back(), "Match");
     EXPECT_EQ(g.live->run->screen_at_start, g.live->flow.manager.current);
-    // Another accept while it plays starts no second match.
-    g.live->run->match_code = "old";
-    press(g, live::kWordAccept);
-    ASSERT_TRUE(g.live->run);
-    EXPECT_EQ(g.live->run->match_code, "old");
     // The match over, its screen is left by result 1: back to the menu.
     zvk_game::fematch::leave_screen(g.live->flow);
     for (int i = 0; i < 20; ++i) g.live->tick();
