@@ -256,8 +256,9 @@ TEST_F(ScreenCommand, TheMenuShowsTheBackdropStadiumItsHoopsAndFlags) {
     EXPECT_EQ(black_pixels(shots.at("old"), bar), 0u);
     EXPECT_EQ(differing(shots.at("disc"), shots.at("old"), bar), 0u);
     EXPECT_GT(differing(shots.at("pack"), shots.at("old"), bar), all / 4);
-    // The sky behind the two upper hoops of the nearer end, clear of the menu.
-    const Box hoops{125, 120, 190, 175};
+    // The two upper hoops of the nearer end before the stand, clear of the
+    // menu and below the banners on the stand's top.
+    const Box hoops{125, 136, 190, 175};
     EXPECT_GT(differing(shots.at("old"), shots.at("no hoops"), hoops), 100u);
     EXPECT_GT(differing(shots.at("pack"), shots.at("no hoops"), hoops), 100u);
     EXPECT_EQ(differing(shots.at("pack"), shots.at("no flags"), hoops), 0u);
