@@ -220,8 +220,10 @@ TEST_F(ScreenCommand, TheMenuShowsTheBackdropStadiumItsHoopsAndFlags) {
         std::ofstream(folder / "stadium.ron") << config;
         return folder.string();
     };
-    const std::string no_hoops = scenery("no-hoops", "Stadium(hoops: false, flags: true)");
-    const std::string no_flags = scenery("no-flags", "Stadium(hoops: true, flags: false)");
+    // The pack's own sky and far with one switch off, so that only that
+    // switch tells the pictures apart.
+    const std::string no_hoops = scenery("no-hoops", "Stadium(hoops: false, flags: true, sky_scale: 1.5, far: 6000.0)");
+    const std::string no_flags = scenery("no-flags", "Stadium(hoops: true, flags: false, sky_scale: 1.5, far: 6000.0)");
     struct Case {
         std::string name, node, profile;
         Env env;
