@@ -328,7 +328,9 @@ TEST_F(ScreenCommand, TheMenusLightTheirChosenEntry) {
         // Within one picture the chosen button is the brightest.
         for (std::size_t chosen = 0; chosen < 2; ++chosen)
             for (std::size_t e = 0; e < m.entries.size(); ++e)
-                if (e != chosen) EXPECT_GT(seen[chosen][chosen][0], seen[chosen][e][0]) << m.node << " " << e;
+                if (e != chosen) {
+                    EXPECT_GT(seen[chosen][chosen][0], seen[chosen][e][0]) << m.node << " " << e;
+                }
     }
 }
 
