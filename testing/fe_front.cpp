@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -76,13 +77,19 @@ std::string menu_labels(const Options& options) {
 std::string menu_source(const Options& options) {
     std::string code = ".header " + h("menu") + "\n" + transition_fns() + options.menu_code;
     code += native_fn("go", "General_RequestExit", {kSelf, "ADDRG chosen\n    INDIRI4", "CNSTI4 0"});
-    for (int k = 0; k < 3; ++k)
-        code += choice_fn(k);
+    if (options.lit_menu) code += tint_fn();
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t label = options.menu_labels[static_cast<std::size_t>(k)];
+        code += options.lit_menu ? lit_choice_fns(k, label != 0 && options.menu_font != 0
+                                                         ? std::optional(320 + static_cast<std::uint32_t>(k))
+                                                         : std::nullopt)
+                                 : choice_fn(k);
+    }
     code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 300 " + std::to_string(kPort0) + "\n";
     code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
     for (int k = 0; k < 3; ++k) {
         const std::uint32_t picture = options.menu_pictures[static_cast<std::size_t>(k)];
-        const std::string chunks = handler(Selected, fmt::format("sel{}", k));
+        const std::string chunks = options.lit_menu ? lit_handlers(k) : handler(Selected, fmt::format("sel{}", k));
         code += picture != 0 ? sprite(301 + static_cast<std::uint32_t>(k), kSelectable | kSized,
                                       placed(176, 180 + 80 * k) + sized(160, 64) + chunks, picture, kAlpha, 1)
                              : sprite(301 + static_cast<std::uint32_t>(k), kSelectable, chunks);

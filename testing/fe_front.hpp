@@ -7,11 +7,12 @@
 // synthetic front ends can grow from this one.
 //
 // Title: a text and two sprites; accept leaves by exit 0 (to Menu).
-// Menu: a three-entry menu; accept leaves by the exit of the chosen entry
-// (0 and 1 to Title, 2 to Options). Options: back returns to the group
-// "Main" at once (its first node, Title). Title and Menu report their
-// pre-transition and ready-to-exit from those handlers. The layer "bg" of
-// Title and Menu counts its frames in the data-store entry "FrameCount".
+// Menu: a three-entry menu (its chosen entry lit when asked); accept
+// leaves by the exit of the chosen entry (0 and 1 to Title, 2 to Options).
+// Options: back returns to the group "Main" at once (its first node,
+// Title). Title and Menu report their pre-transition and ready-to-exit from
+// those handlers. The layer "bg" of Title and Menu counts its frames in the
+// data-store entry "FrameCount".
 
 #include <array>
 #include <cstddef>
@@ -52,6 +53,9 @@ struct Options {
     // label, written beside its picture (0: no label).
     std::uint32_t menu_font = 0;
     std::array<std::uint32_t, 3> menu_labels{};
+    // Whether the menu shows its chosen entry: that entry's picture and
+    // label at full colour, the others dimmed.
+    bool lit_menu = false;
     // Further functions of the title's and the menu's scripts, as assembly
     // text (an "__Initialise" among them runs when the layer is built).
     std::string title_code{};

@@ -4,7 +4,9 @@
 // their placing chunks.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,9 @@ namespace zvk_testing::fe_script {
 inline constexpr std::uint32_t kPort0 = 0x80, kSelectable = 0x10;
 // The flag that sizes a sprite by its SIZE chunk, not by its picture.
 inline constexpr std::uint32_t kSized = 0x10000;
-enum : std::uint32_t { Construct = 1, Selected = 3, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10 };
+enum : std::uint32_t {
+    Construct = 1, Selected = 3, Deselected = 4, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10
+};
 
 // A name's hash as the assembler's number text.
 inline std::string h(std::string_view name) { return fmt::format("{:#010x}", zvk_formats::flow::name_hash(name)); }
@@ -50,8 +54,46 @@ inline std::string choice_fn(int k) {
     return fmt::format(".func sel{}\n    ENTER 0 0\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n    RETV\n    END\n", k, k);
 }
 
+// A float's bits as a constant word.
+inline std::string float_word(float v) { return fmt::format("CNSTU4 {:#010x}", std::bit_cast<std::uint32_t>(v)); }
+
+// How bright a menu entry that is not chosen is drawn (its alpha kept).
+inline constexpr float kDimmed = 0.58f;
+
+// "tint" (object, level): sets the object's red, green and blue to the
+// level and keeps its alpha. A script with lit menu entries holds it once.
+inline std::string tint_fn() {
+    std::string code = ".func tint\n    ENTER 0 8\n";
+    for (const char* c : {"R", "G", "B"})
+        code += native_call(fmt::format("LayerObj_Set{}", c), {"ADDRF 0\n    INDIRI4", "ADDRF 4\n    INDIRI4"});
+    return code + "    RETV\n    END\n";
+}
+
+// A lit menu entry's handlers "lit{k}" and "dim{k}": selected, it keeps k
+// in "chosen" as `choice_fn` does and is drawn at full colour; deselected,
+// it is dimmed. Its label, the layer's object of id `label`, follows it.
+inline std::string lit_choice_fns(int k, std::optional<std::uint32_t> label) {
+    const auto tinted = [&](float level) {
+        // The object's word is on the stack; the level follows it.
+        const std::string tint = fmt::format("    ARGI\n    {}\n    ARGI\n    ADDRG tint\n    CALLV\n", float_word(level));
+        std::string code = fmt::format("    {}\n", kSelf) + tint;
+        if (label)
+            code += fmt::format("    {}\n    ARGI\n    CNSTI4 {}\n    ARGI\n", kSelf, *label) +
+                    "    ADDRG @LayerObj_GetObject\n    CALLI\n" + tint;
+        return code;
+    };
+    return fmt::format(".func lit{}\n    ENTER 0 8\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n{}    RETV\n    END\n",
+                       k, k, tinted(1.0f)) +
+           fmt::format(".func dim{}\n    ENTER 0 8\n{}    RETV\n    END\n", k, tinted(kDimmed));
+}
+
 inline std::string handler(std::uint32_t event, std::string_view fn) {
     return fmt::format("    .tag OVNT\n    .word {} {}\n", event, h(fn));
+}
+
+// The chunks that hand a lit entry's events to "lit{k}" and "dim{k}".
+inline std::string lit_handlers(int k) {
+    return handler(Selected, fmt::format("lit{}", k)) + handler(Deselected, fmt::format("dim{}", k));
 }
 
 // Sprite blend indices of the drawing.

@@ -26,7 +26,7 @@ constexpr std::uint32_t kBackdropSlot = 12;
 constexpr int kGreeting = 17, kRemark = 1, kPickTeams = 5;
 // The music's volume channel, and the bits of 0.5 as a level.
 constexpr int kMusicChannel = 3;
-const std::string kHalf = "CNSTU4 0x3f000000";
+const std::string kHalf = float_word(0.5f);
 constexpr std::uint32_t kGeneral = 11;  // the handler of the engine's general calls
 
 std::string set_u32(std::string_view name, std::uint32_t value) {
@@ -59,7 +59,7 @@ std::string screen_layer(std::string_view name, std::uint32_t id, std::uint32_t 
 
 // The exhibition: France against England at england, skill 2, after the
 // cup movie. Its menu's first entry goes on to the save, the second to the
-// match; each entry is its own exit.
+// match; each entry is its own exit, and the chosen one is lit.
 std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint32_t, 3>& buttons, std::uint32_t font) {
     std::string code = ".header " + h("exhibition") + "\n" + transition_fns();
     code += ".func __Initialise\n    ENTER 0 12\n";
@@ -70,13 +70,14 @@ std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint
     code += native_call("General_PlayMovie", {"ADDRG movie", "CNSTI4 1"});
     code += "    RETV\n    END\n";
     code += native_fn("go", "General_RequestExit", {kSelf, "ADDRG chosen\n    INDIRI4", "CNSTI4 0"});
+    code += tint_fn();
     for (int k = 0; k < 2; ++k)
-        code += choice_fn(k);
+        code += lit_choice_fns(k, std::nullopt);
     code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 600 " + std::to_string(kPort0) + "\n";
     code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
     for (int k = 0; k < 2; ++k)
         code += sprite(601 + static_cast<std::uint32_t>(k), kSelectable | kSized,
-                       placed(136, 180 + 130 * k) + sized(240, 110) + handler(Selected, fmt::format("sel{}", k)),
+                       placed(136, 180 + 130 * k) + sized(240, 110) + lit_handlers(k),
                        buttons[static_cast<std::size_t>(2 * k)], kAlpha, 1);
     code += "    .word 1\n";
     code += sprite(610, kSized, sized(512, 512), backdrop, kCopy) + caption(611, kExhibitionText, font, 140);
@@ -166,6 +167,7 @@ GameFront game_front(std::uint32_t backdrop, std::uint32_t crest, std::uint32_t 
     // The menu over the backdrop stadium, which the camera of the shared
     // layer looks at from the stand towards one end's hoops.
     options.menu_pictures = buttons;
+    options.lit_menu = true;
     options.bg_objects = camera(104, {50, 26, 50}, {0.33f, -0.08f, -0.94f}, 50, 1, 3000);
     add_captions(options, font);
     // The title greets, asks for the intro cutscene and keeps the last word

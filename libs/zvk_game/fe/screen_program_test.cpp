@@ -2,6 +2,7 @@
 // the walk through the flow, the pads, the layouts in the picture, the
 // speech recording and the save card.
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testing/game_data/suite.hpp"
@@ -264,6 +267,74 @@ TEST_F(ScreenCommand, TheMenuShowsTheBackdropStadiumItsHoopsAndFlags) {
     EXPECT_GT(differing(shots.at("old"), shots.at("no hoops"), hoops), 100u);
     EXPECT_GT(differing(shots.at("pack"), shots.at("no hoops"), hoops), 100u);
     EXPECT_EQ(differing(shots.at("pack"), shots.at("no flags"), hoops), 0u);
+}
+
+// The brightest pixel's mean of red, green and blue over a box in screen
+// units, on a 640x480 picture (the screen's 512 by 512 units fill it).
+double brightest(const zvk_assets::png::Rgba& a, const std::array<int, 4>& box) {
+    const auto px = [](int unit, int side) { return static_cast<std::uint32_t>(unit * side / 512); };
+    double most = 0;
+    for (std::uint32_t y = px(box[1], 480); y < px(box[3], 480); ++y)
+        for (std::uint32_t x = px(box[0], 640); x < px(box[2], 640); ++x) {
+            const Rgba p = pixel(a, x, y);
+            most = std::max(most, (p[0] + p[1] + p[2]) / 3.0);
+        }
+    return most;
+}
+
+// The menus show their chosen entry: its button, and on the main menu its
+// label, at full colour, the other entries dimmed; a down press moves the
+// light to the second entry. Each entry is compared with itself in the
+// other picture, so that its own picture and what lies behind it cancel.
+TEST_F(ScreenCommand, TheMenusLightTheirChosenEntry) {
+    using Boxes = std::vector<std::array<int, 4>>;  // an entry's button, then its label
+    struct Menu {
+        std::string node;
+        std::vector<Boxes> entries;
+    };
+    const auto main_entry = [](int k) {
+        return Boxes{{176, 180 + 80 * k, 336, 244 + 80 * k}, {348, 200 + 80 * k, 480, 224 + 80 * k}};
+    };
+    const Menu menus[] = {
+        {"Menu", {main_entry(0), main_entry(1), main_entry(2)}},
+        {"Exhibition", {{{136, 180, 376, 290}}, {{136, 310, 376, 420}}}},
+    };
+    for (const Menu& m : menus) {
+        // The brightness of every box before the press (chosen 0) and after it (chosen 1).
+        std::array<std::vector<std::vector<double>>, 2> seen;
+        for (std::size_t chosen = 0; chosen < 2; ++chosen) {
+            const fs::path out = path("lit.png");
+            const Env env = chosen == 0 ? Env{} : Env{{"ZVK_PADS", "20:Down"}};
+            const gd::Outcome run = screen(m.node, out, {"--time", "2", "--size", "640x480"}, env);
+            ASSERT_EQ(run.status, 0) << m.node << "\n" << run.err;
+            const auto picture = read_png(out);
+            ASSERT_TRUE(picture) << picture.error();
+            for (const Boxes& entry : m.entries) {
+                seen[chosen].emplace_back();
+                for (const auto& box : entry) seen[chosen].back().push_back(brightest(*picture, box));
+            }
+        }
+        for (std::size_t e = 0; e < m.entries.size(); ++e)
+            for (std::size_t b = 0; b < m.entries[e].size(); ++b) {
+                const double before = seen[0][e][b], after = seen[1][e][b];
+                const std::string what =
+                    fmt::format("{} entry {} box {}: {:.1f} then {:.1f}", m.node, e, b, before, after);
+                if (e >= 2) {
+                    EXPECT_NEAR(after, before, 1.0) << what;  // dimmed in both
+                    continue;
+                }
+                // The lit one bright, the dimmed one at about 60 %, still seen.
+                const double lit = e == 0 ? before : after, dimmed = e == 0 ? after : before;
+                EXPECT_LT(dimmed, 0.8 * lit) << what;
+                EXPECT_GT(dimmed, 0.45 * lit) << what;
+            }
+        // Within one picture the chosen button is the brightest.
+        for (std::size_t chosen = 0; chosen < 2; ++chosen)
+            for (std::size_t e = 0; e < m.entries.size(); ++e)
+                if (e != chosen) {
+                    EXPECT_GT(seen[chosen][chosen][0], seen[chosen][e][0]) << m.node << " " << e;
+                }
+    }
 }
 
 // The RIFF header's fields of a 16-bit PCM file.
