@@ -9,18 +9,20 @@
 
 namespace zvk_testing::game_data {
 
-// The "sum_fe" stadium and its sky, its match script's goal scale and
-// height, its two wavy banners, the normal hoop, their texture banks and
-// render stages.
+// The "sum_fe" stadium, the front end's backdrop: the models of
+// write_stadium_models with the stands, its sky's render stages, its match
+// script's goal scale and height, two wavy banners on the stand behind the
+// +x hoops, and the normal hoop with their texture banks.
 void write_stadium(Sink& sink);
 
 // A stadium's models in its gfx folder `gfx` (ending in "/"): the marked
 // pitch and the sky dome, and with `stands` the moat, the tiered stands
-// with their crowd (also alone as the crowd box) and the hoops' poles.
+// with their crowd and the hoops' poles (at the goal scale 1 and height 20).
 void write_stadium_models(Sink& sink, const std::string& gfx, bool stands);
 
 // The stadium england's own models: the striped and marked pitch, a
-// moat, tiered stands with their crowd, the hoops' poles and a sky dome.
+// moat, tiered stands with their crowd (also alone as the crowd box), the
+// hoops' poles and a sky dome.
 void write_england(Sink& sink);
 
 // The stadium england dressed for a match: its models (write_england),

@@ -215,8 +215,6 @@ void write_stadium_models(Sink& sink, const std::string& gfx, bool stands) {
     sink.put(gfx + "stadium.fpm",
              model_of_meshes({"grass", "water", "stand", "pole", "crowd"},
                              {{ground, 0}, {water, 0}, {stand_walls(), kTwoSided}, {poles, 0}, {crowd_tiers(), 0}}));
-    // The front end shows the crowd alone before the stadium.
-    sink.put(gfx + "crowdbox.fpm", model_of_meshes({"crowd"}, {{crowd_tiers(), 0}}));
     sink.put(gfx + "water.fsh", canvas_bank("watr", water_picture()));
     sink.put(gfx + "stand.fsh", canvas_bank("stan", stand_picture()));
     sink.put(gfx + "crowd.fsh", canvas_bank("crwd", crowd_picture()));
@@ -225,7 +223,12 @@ void write_stadium_models(Sink& sink, const std::string& gfx, bool stands) {
     sink.put(gfx + "pole.fsh", canvas_bank("pole", pole));
 }
 
-void write_england(Sink& sink) { write_stadium_models(sink, "stadium/england/gfx/", true); }
+void write_england(Sink& sink) {
+    const std::string gfx = "stadium/england/gfx/";
+    write_stadium_models(sink, gfx, true);
+    // The front end shows the crowd alone before the stadium.
+    sink.put(gfx + "crowdbox.fpm", model_of_meshes({"crowd"}, {{crowd_tiers(), 0}}));
+}
 
 std::vector<std::uint8_t> hoop_model() {
     Mesh ring;

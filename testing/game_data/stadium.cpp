@@ -61,17 +61,15 @@ std::vector<std::uint8_t> check_bank(std::string_view image, std::array<std::uin
 
 void write_stadium(Sink& sink) {
     const std::string gfx = "stadium/sum_fe/gfx/";
-    // The pitch as a ground plane, the stands as one wall behind it.
-    sink.put(gfx + "stadium.fpm", wf::write(model_of({"grass", "stand"}, {quad(1, 0, 400, 16, 0), quad(2, -200, 400, 4, 1)})));
-    sink.put(gfx + "sky.fpm", wf::write(model_of({"sky"}, {quad(1, 300, 2000, 1, 0)})));
-    sink.put(gfx + "grass.fsh", check_bank("gras", {40, 140, 40, 255}, {50, 160, 50, 255}));
-    sink.put(gfx + "stand.fsh", check_bank("stan", {120, 120, 130, 255}, {90, 90, 100, 255}));
-    sink.put(gfx + "sky.fsh", check_bank("sky", {200, 160, 110, 255}, {210, 170, 120, 255}));
+    // The front end's backdrop is a stadium like the match's: the marked
+    // pitch, the stands with their crowd, the hoops' poles and the sky dome.
+    write_stadium_models(sink, gfx, true);
     sink.put_text(gfx + "stadium.gro", write_gro({{"Sky", {{"map sky"}}}}));
-    // Two banners over the stand behind the backdrop's hoops.
+    // Two banners along the top of the stand behind the backdrop's hoops,
+    // turned with the stand to face the pitch.
     sink.put_text("stadium/sum_fe/game/wavyflags.cli",
                   "wavyflags.numflags 2\nwavyflags.size 0 24 12\nwavyflags.size 1 24 12\n"
-                  "wavyflags.pos 0 100 70 -190\nwavyflags.pos 1 150 70 -190\n"
+                  "wavyflags.pos 0 122 38 -72\nwavyflags.rot 0 31\nwavyflags.pos 1 149 38 -51\nwavyflags.rot 1 46\n"
                   "wavyflags.texture 0 pennant\nwavyflags.texture 1 pennant\n");
     sink.put(gfx + "pennant.fsh", check_bank("penn", {40, 60, 170, 255}, {236, 196, 70, 255}));
     // A match's own defaults, so that matches here play as before; the

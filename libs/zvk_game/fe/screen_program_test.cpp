@@ -223,8 +223,10 @@ TEST_F(ScreenCommand, TheMenuShowsTheBackdropStadiumItsHoopsAndFlags) {
         std::ofstream(folder / "stadium.ron") << config;
         return folder.string();
     };
-    const std::string no_hoops = scenery("no-hoops", "Stadium(hoops: false, flags: true)");
-    const std::string no_flags = scenery("no-flags", "Stadium(hoops: true, flags: false)");
+    // The pack's own sky and far with one switch off, so that only that
+    // switch tells the pictures apart.
+    const std::string no_hoops = scenery("no-hoops", "Stadium(hoops: false, flags: true, sky_scale: 1.5, far: 6000.0)");
+    const std::string no_flags = scenery("no-flags", "Stadium(hoops: true, flags: false, sky_scale: 1.5, far: 6000.0)");
     struct Case {
         std::string name, node, profile;
         Env env;
@@ -259,21 +261,25 @@ TEST_F(ScreenCommand, TheMenuShowsTheBackdropStadiumItsHoopsAndFlags) {
     EXPECT_EQ(black_pixels(shots.at("old"), bar), 0u);
     EXPECT_EQ(differing(shots.at("disc"), shots.at("old"), bar), 0u);
     EXPECT_GT(differing(shots.at("pack"), shots.at("old"), bar), all / 4);
-    // The sky behind the two upper hoops of the nearer end, clear of the menu.
-    const Box hoops{125, 120, 190, 175};
+    // The two upper hoops of the nearer end before the stand, clear of the
+    // menu and below the banners on the stand's top.
+    const Box hoops{125, 136, 190, 175};
     EXPECT_GT(differing(shots.at("old"), shots.at("no hoops"), hoops), 100u);
     EXPECT_GT(differing(shots.at("pack"), shots.at("no hoops"), hoops), 100u);
     EXPECT_EQ(differing(shots.at("pack"), shots.at("no flags"), hoops), 0u);
 }
 
 // The brightest pixel's mean of red, green and blue over a box in screen
-// units, on a 640x480 picture (the screen's 512 by 512 units fill it).
-double brightest(const zvk_assets::png::Rgba& a, const std::array<int, 4>& box) {
+// units, on a 640x480 picture (the screen's 512 by 512 units fill it);
+// with `against`, only of the pixels that differ from that picture.
+double brightest(const zvk_assets::png::Rgba& a, const std::array<int, 4>& box,
+                 const zvk_assets::png::Rgba* against = nullptr) {
     const auto px = [](int unit, int side) { return static_cast<std::uint32_t>(unit * side / 512); };
     double most = 0;
     for (std::uint32_t y = px(box[1], 480); y < px(box[3], 480); ++y)
         for (std::uint32_t x = px(box[0], 640); x < px(box[2], 640); ++x) {
             const Rgba p = pixel(a, x, y);
+            if (against && p == pixel(*against, x, y)) continue;
             most = std::max(most, (p[0] + p[1] + p[2]) / 3.0);
         }
     return most;
@@ -282,7 +288,9 @@ double brightest(const zvk_assets::png::Rgba& a, const std::array<int, 4>& box) 
 // The menus show their chosen entry: its button, and on the main menu its
 // label, at full colour, the other entries dimmed; a down press moves the
 // light to the second entry. Each entry is compared with itself in the
-// other picture, so that its own picture and what lies behind it cancel.
+// other picture, so that its own picture and what lies behind it cancel:
+// the buttons' boxes lie inside their panels, and a label's thin letters
+// over the stand count by the pixels that change between the pictures.
 TEST_F(ScreenCommand, TheMenusLightTheirChosenEntry) {
     using Boxes = std::vector<std::array<int, 4>>;  // an entry's button, then its label
     struct Menu {
@@ -290,7 +298,7 @@ TEST_F(ScreenCommand, TheMenusLightTheirChosenEntry) {
         std::vector<Boxes> entries;
     };
     const auto main_entry = [](int k) {
-        return Boxes{{176, 180 + 80 * k, 336, 244 + 80 * k}, {348, 200 + 80 * k, 480, 224 + 80 * k}};
+        return Boxes{{178, 182 + 80 * k, 334, 242 + 80 * k}, {348, 200 + 80 * k, 480, 224 + 80 * k}};
     };
     const Menu menus[] = {
         {"Menu", {main_entry(0), main_entry(1), main_entry(2)}},
@@ -298,19 +306,28 @@ TEST_F(ScreenCommand, TheMenusLightTheirChosenEntry) {
     };
     for (const Menu& m : menus) {
         // The brightness of every box before the press (chosen 0) and after it (chosen 1).
-        std::array<std::vector<std::vector<double>>, 2> seen;
+        std::array<zvk_assets::png::Rgba, 2> pictures;
         for (std::size_t chosen = 0; chosen < 2; ++chosen) {
             const fs::path out = path("lit.png");
             const Env env = chosen == 0 ? Env{} : Env{{"ZVK_PADS", "20:Down"}};
             const gd::Outcome run = screen(m.node, out, {"--time", "2", "--size", "640x480"}, env);
             ASSERT_EQ(run.status, 0) << m.node << "\n" << run.err;
-            const auto picture = read_png(out);
+            auto picture = read_png(out);
             ASSERT_TRUE(picture) << picture.error();
-            for (const Boxes& entry : m.entries) {
-                seen[chosen].emplace_back();
-                for (const auto& box : entry) seen[chosen].back().push_back(brightest(*picture, box));
-            }
+            pictures[chosen] = std::move(*picture);
         }
+        std::array<std::vector<std::vector<double>>, 2> seen;
+        for (std::size_t chosen = 0; chosen < 2; ++chosen)
+            for (std::size_t e = 0; e < m.entries.size(); ++e) {
+                seen[chosen].emplace_back();
+                for (std::size_t b = 0; b < m.entries[e].size(); ++b) {
+                    // The lit or dimmed entries' labels by what changes, the
+                    // others' whole, to show that nothing there changes.
+                    const bool label = b > 0 && e < 2;
+                    seen[chosen].back().push_back(
+                        brightest(pictures[chosen], m.entries[e][b], label ? &pictures[1 - chosen] : nullptr));
+                }
+            }
         for (std::size_t e = 0; e < m.entries.size(); ++e)
             for (std::size_t b = 0; b < m.entries[e].size(); ++b) {
                 const double before = seen[0][e][b], after = seen[1][e][b];

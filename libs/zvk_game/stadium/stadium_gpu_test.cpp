@@ -94,7 +94,8 @@ TEST_F(StadiumGpu, StadiumHoopFlagAndSceneryModelsAreUnlitAndOnlyReflectionsKeep
     for (const auto& model : stadium)
         for (const auto& m : model.materials) {
             EXPECT_FALSE(lit(m)) << m.name;
-            EXPECT_EQ(kept(m), m.name == "Pool_REF" || m.name == "castle_watergate") << m.name;
+            // The pool's reflections and the stadium's moat.
+            EXPECT_EQ(kept(m), m.name == "Pool_REF" || m.name == "castle_watergate" || m.name == "water") << m.name;
         }
     ASSERT_EQ(stadium[0].materials.size(), 4u);
 
