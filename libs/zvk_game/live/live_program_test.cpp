@@ -1,6 +1,8 @@
 // The frontend command run as a player runs it on the synthetic game data:
 // its --keys errors, and its window under a virtual X server on the
-// software GPU driver (those tests skip without a display).
+// software GPU driver (those tests skip without a display). Each test that
+// opens a window is named Window..., so that it holds the one display's lock:
+// its window would otherwise take the focus from another test's keys.
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,7 +84,7 @@ TEST_F(Frontend, WindowTakesKeysAndSavesPictures) {
     EXPECT_FALSE(fs::exists(path("home") / "Documents")) << "ZVK_NO_SAVE set empty still saves nothing";
 }
 
-TEST_F(Frontend, TheTextureListIsReadOnce) {
+TEST_F(Frontend, WindowReadsTheTextureListOnce) {
     if (!display()) GTEST_SKIP() << "no X display";
     const fs::path missing = path("missing-textures.txt");
     const Outcome o = game({"--textures", missing.string(), "--time", "0.5"}, {{"ZVK_NO_SAVE", "1"}});
@@ -93,7 +95,7 @@ TEST_F(Frontend, TheTextureListIsReadOnce) {
     EXPECT_EQ(o.err.find(line, first + 1), std::string::npos) << o.err;
 }
 
-TEST_F(Frontend, APictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
+TEST_F(Frontend, WindowPictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
     if (!display()) GTEST_SKIP() << "no X display";
     // F12 saves into the working folder, which is gone by then.
     const fs::path gone = path("gone");
@@ -109,7 +111,7 @@ TEST_F(Frontend, APictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
     EXPECT_EQ(o.err.find("saved "), std::string::npos) << o.err;
 }
 
-TEST_F(Frontend, TheIntroCutscenePlaysUntilAKeySkipsIt) {
+TEST_F(Frontend, WindowIntroCutscenePlaysUntilAKeySkipsIt) {
     if (!display()) GTEST_SKIP() << "no X display";
     // Enter during the intro only skips it; after a skip it leaves the
     // title. The intro's 8.5 s start once its models are up: well under a
@@ -128,7 +130,7 @@ TEST_F(Frontend, TheIntroCutscenePlaysUntilAKeySkipsIt) {
     EXPECT_NE(skipped.err.find("entered Menu"), std::string::npos) << skipped.err;
 }
 
-TEST_F(Frontend, TheKeysReachTheMatch) {
+TEST_F(Frontend, WindowKeysReachTheMatch) {
     if (!display()) GTEST_SKIP() << "no X display";
     // The intro skipped, title, menu, the cup movie skipped, the exhibition's second entry.
     // The schedule runs on the clock while a busy machine runs fewer frames
