@@ -35,11 +35,22 @@ struct Place {
     }
 };
 
+Place& place() {
+    static Place made;
+    return made;
+}
+
 }  // namespace
 
+// The place is made before the first input: writing the game data takes
+// seconds, which would otherwise count towards that input's time-out.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    place();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Place place;
-    zvk_game::audio::Audio& audio = *place.audio;
+    zvk_game::audio::Audio& audio = *place().audio;
     constexpr std::string_view kTeams[] = {"Vask", "Carrow", "Dunwhis", "Pelgr", "England"};
     audio.cutscene_started("testcs", kTeams[size % std::size(kTeams)], nullptr);
     std::string_view rest(reinterpret_cast<const char*>(data), size);
