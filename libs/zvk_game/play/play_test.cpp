@@ -84,7 +84,7 @@ protected:
         setup = Setup::create(args, *vfs, {"England", "France"}, "england");
     }
     zvk_sim::world::Match start(bool human) const {
-        zvk_sim::world::Match match = setup.spec.start(*vfs, 1);
+        zvk_sim::world::Match match = setup.spec.start(*vfs, 1).value();
         prepare(match, {human, false});
         return match;
     }

@@ -10,7 +10,6 @@
 #include "zvk_assets/texture.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_formats/fas.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_game/program/option_values.hpp"
 
 namespace zvk_game {
@@ -155,10 +154,8 @@ zvk_core::Result<Scene, std::string> Scene::read(const zvk_assets::vfs::Vfs& vfs
     return scene;
 }
 
-Scene Scene::load(const zvk_assets::vfs::Vfs& vfs, const Args& args) {
-    auto scene = read(vfs, args, std::cerr);
-    if (!scene) zvk_game::fail(scene.error());
-    return std::move(*scene);
+zvk_core::Result<Scene, std::string> Scene::load(const zvk_assets::vfs::Vfs& vfs, const Args& args) {
+    return read(vfs, args, std::cerr);
 }
 
 void Scene::pose(zvk_render::Renderer& renderer, const zvk_render::Gpu& gpu, std::span<zvk_render::GpuModel> uploaded,
