@@ -99,7 +99,7 @@ bool may_stand_alone(std::string_view command) {
            command == "challenge" || command == "export";
 }
 
-tl::unexpected<Stopped> stop(std::string reason) { return zvk_core::fail(Stopped{Stop::Usage, std::move(reason)}); }
+tl::unexpected<Stopped> stop(std::string reason) { return tl::make_unexpected(Stopped{Stop::Usage, std::move(reason)}); }
 
 std::optional<std::string> environment(const char* name) {
     if (const char* value = std::getenv(name)) return std::string(value);
@@ -128,7 +128,7 @@ zvk_core::Result<CommandLine, Stopped> read_command_line(std::span<const std::st
     bool have_command = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        if (argument == "-h" || argument == "--help") return zvk_core::fail(Stopped{Stop::Help, {}});
+        if (argument == "-h" || argument == "--help") return tl::make_unexpected(Stopped{Stop::Help, {}});
         if (const Option* option = find_option(argument)) {
             std::string_view value;
             if (option->takes_value) {
