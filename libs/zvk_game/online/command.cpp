@@ -35,6 +35,7 @@ constexpr zvk_net::Duration probe_limit = 1500ms;
 constexpr zvk_net::Duration upnp_limit = 2s;
 constexpr zvk_net::Duration hello_limit = 60s;
 
+// A failure the launcher is told of on its status line as well.
 tl::unexpected<std::string> refused(std::string_view message) { return tl::make_unexpected(failed(message)); }
 
 std::string word(const Args& args, std::size_t index) {
