@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/thread_time.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_launcher/setup/game_files.hpp"
 #include "zvk_launcher/setup/sha256.hpp"
@@ -19,6 +20,8 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace zvk_launcher::setup;
+using zvk_bench::median;
+using zvk_bench::thread_seconds;
 
 constexpr std::size_t kFiles = 600;
 constexpr std::size_t kBytes = std::size_t{256} << 20;
@@ -59,19 +62,6 @@ const fs::path& folder() {
     }();
     (void)written;
     return dir.path();
-}
-
-// The thread's own time (system time included): on a loaded machine the
-// wall clock also counts other processes.
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The two take turns within each iteration, so a loaded machine slows them alike.
