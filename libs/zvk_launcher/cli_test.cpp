@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "testing/ccd_writer.hpp"
+#include "testing/exe_writer.hpp"
 #include "testing/game_data/game_data.hpp"
 #include "testing/game_folder.hpp"
 #include "testing/run_command.hpp"
@@ -236,6 +237,26 @@ TEST(Cli, ImportCopiesTheGameIntoTheLibrary) {
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_EQ(nowhere.err, "zvk-launcher: no library folder\n");
     EXPECT_EQ(lines_of(nowhere.out).size(), 2u);
+}
+
+TEST(Cli, ImportRefusesACopyProtectedExeAfterTheTwoChecks) {
+    const TempDir dir, library;
+    const fs::path data = game_data(dir);
+    auto image = zvk_testing::exe::game_image({.load_sets = {{.slot = 0, .name = "Set", .entries = {{"a", "b"}}}},
+                                               .cards = zvk_testing::exe::card_table()});
+    image.sections.push_back({.name = "stxt", .virtual_address = 0x700000, .data = {1, 2, 3}});
+    const fs::path wrapped = dir.write("wrapped.exe", zvk_testing::exe::write(image));
+    const std::string message =
+        "This copy's ZVK.exe is copy-protected; ZVK Remastered needs an unprotected ZVK.exe from your own copy of the "
+        "game.";
+    const Outcome run = launcher({"import", wrapped.string(), data.string()}, {"ZVK_LIBRARY=" + library.path().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zvk-launcher: " + message + "\n");
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "exe: " + message);
+    EXPECT_TRUE(lines[1].starts_with("game: "));
+    EXPECT_TRUE(fs::is_empty(library.path()));
 }
 
 // The new copy cannot be renamed into place: the earlier one stays, and
