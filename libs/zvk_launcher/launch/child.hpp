@@ -49,10 +49,10 @@ struct Stdio {
 };
 
 struct Command {
-    std::filesystem::path program;  // a path, or a bare name looked up on PATH
-    std::vector<std::string> args;  // after the program's own name
-    std::optional<std::filesystem::path> folder;  // working folder; the parent's when absent
-    std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) the parent's
+    std::filesystem::path program{};  // a path, or a bare name looked up on PATH
+    std::vector<std::string> args{};  // after the program's own name
+    std::optional<std::filesystem::path> folder{};  // working folder; the parent's when absent
+    std::vector<std::pair<std::string, std::string>> env{};  // added to (or replacing in) the parent's
     Stdio in = Stdio::inherit();
     Stdio out = Stdio::inherit();
     Stdio err = Stdio::inherit();

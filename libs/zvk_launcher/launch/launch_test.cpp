@@ -142,7 +142,9 @@ TEST(Launch, ChildrenNobodyKeepsLeaveNoZombie) {
     std::multiset<std::string> started;
     for (const auto& r : records) {
         started.insert(r["name"].get<std::string>() + " " + r["args"].dump());
-        if (r["name"] != "xdg-open") EXPECT_EQ(r["cwd"], layout.top.string());
+        if (r["name"] != "xdg-open") {
+            EXPECT_EQ(r["cwd"], layout.top.string());
+        }
     }
     EXPECT_EQ(started, (std::multiset<std::string>{
                            "xdg-open [\"https://example.invalid/\"]",
