@@ -107,16 +107,24 @@ TEST(GameFiles, StopEndsTheHashingAfterAChunk) {
     EXPECT_LE(progress.done.load(), std::uint64_t{1} << 20);
 }
 
+// /proc/self/mem is a regular file that fails its first read (address 0
+// is not mapped), for root too.
 TEST(GameFiles, AFileThatDoesNotReadFailsWithItsPath) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const TempDir dir;
     zvk_testing::game_folder::write(dir.path());
-    const fs::path locked = dir.path() / "match" / "rules.txt";
-    fs::permissions(locked, fs::perms::none);
+    fs::create_symlink("/proc/self/mem", dir.path() / "root" / "mem");
     Progress progress;
     const auto digests = hash_tree(dir.path(), progress);
     ASSERT_FALSE(digests);
-    EXPECT_EQ(digests.error().text(), locked.string() + ": Permission denied");
+    EXPECT_EQ(digests.error().text(), (dir.path() / "root" / "mem").string() + ": Input/output error");
+
+    if (::geteuid() == 0) return;  // root opens every file
+    fs::remove(dir.path() / "root" / "mem");
+    const fs::path locked = dir.path() / "match" / "rules.txt";
+    fs::permissions(locked, fs::perms::none);
+    const auto refused = hash_tree(dir.path(), progress);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), locked.string() + ": Permission denied");
 }
 
 struct Case {
