@@ -91,6 +91,14 @@ std::vector<std::string> walked_names(const fs::path& root) {
     return out;
 }
 
+// An executable whose tables read, with the copy-protected build's section.
+fs::path wrapped_exe(const TempDir& dir) {
+    auto image = zvk_testing::exe::game_image({.load_sets = {{.slot = 0, .name = "Set", .entries = {{"a", "b"}}}},
+                                               .cards = zvk_testing::exe::card_table()});
+    image.sections.push_back({.name = "stxt", .virtual_address = 0x700000, .data = {1, 2, 3}});
+    return dir.write("wrapped.exe", zvk_testing::exe::write(image));
+}
+
 std::string sha256sum(const fs::path& file) {
     const auto r = zvk_testing::run_command("sha256sum " + shell_quoted(file.string()));
     return r.output.substr(0, 64);
@@ -149,6 +157,11 @@ TEST(Cli, CheckExeGivesTheVerdictDigestAndLoadSets) {
         EXPECT_EQ(run.out, "This is not Skyhoop World Cup's ZVK.exe (not a regular file).  sha256   0 load sets\n");
         EXPECT_EQ(run.status, 3);
     }
+    const fs::path wrapped = wrapped_exe(dir);
+    const Outcome of_wrapped = launcher({"check-exe", wrapped.string()});
+    EXPECT_EQ(of_wrapped.out, "This copy's ZVK.exe is copy-protected; ZVK Remastered needs an unprotected ZVK.exe from "
+                              "your own copy of the game.  sha256 " + sha256sum(wrapped) + "  0 load sets\n");
+    EXPECT_EQ(of_wrapped.status, 3);
     const Outcome of_text = launcher({"check-exe", text.string()});
     EXPECT_TRUE(of_text.out.starts_with("This is not Skyhoop World Cup's ZVK.exe (its load-set table does not read: "))
         << of_text.out;
@@ -242,10 +255,7 @@ TEST(Cli, ImportCopiesTheGameIntoTheLibrary) {
 TEST(Cli, ImportRefusesACopyProtectedExeAfterTheTwoChecks) {
     const TempDir dir, library;
     const fs::path data = game_data(dir);
-    auto image = zvk_testing::exe::game_image({.load_sets = {{.slot = 0, .name = "Set", .entries = {{"a", "b"}}}},
-                                               .cards = zvk_testing::exe::card_table()});
-    image.sections.push_back({.name = "stxt", .virtual_address = 0x700000, .data = {1, 2, 3}});
-    const fs::path wrapped = dir.write("wrapped.exe", zvk_testing::exe::write(image));
+    const fs::path wrapped = wrapped_exe(dir);
     const std::string message =
         "This copy's ZVK.exe is copy-protected; ZVK Remastered needs an unprotected ZVK.exe from your own copy of the "
         "game.";
