@@ -17,18 +17,6 @@ extern char** environ;
 
 namespace zvk_launcher::launch {
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-Fd::~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 bool ExitStatus::success() const { return code() == 0; }
 
 std::optional<int> ExitStatus::code() const {

@@ -14,27 +14,11 @@
 #include <vector>
 
 #include "zvk_launcher/error.hpp"
+#include "zvk_launcher/fd.hpp"
 
 namespace zvk_launcher::launch {
 
-// An owned file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd();
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
+using zvk_launcher::Fd;
 
 // Where one of the child's standard streams goes.
 struct Stdio {

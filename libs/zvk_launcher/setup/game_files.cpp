@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "zvk_launcher/fd.hpp"
 #include "zvk_launcher/setup/names.hpp"
 #include "zvk_launcher/setup/sha256.hpp"
 
@@ -46,13 +47,6 @@ struct Walk {
                 list(path, below);
             }
         }
-    }
-};
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -112,17 +106,17 @@ Result<std::vector<FileDigest>> hash_tree(const fs::path& folder, Progress& prog
         progress.on(file.name);
         // Not blocking: a file that became a pipe since the walk must not
         // hold the job.
-        Fd f{::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-        if (f.fd < 0) return failure(io_failure(file.path, errno));
+        const Fd f(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!f) return failure(io_failure(file.path, errno));
         struct stat st {};
-        if (::fstat(f.fd, &st) != 0) return failure(io_failure(file.path, errno));
+        if (::fstat(f.get(), &st) != 0) return failure(io_failure(file.path, errno));
         if (!S_ISREG(st.st_mode)) return failure(fmt::format("{}: not a regular file", lossy(file.path)));
-        ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        ::posix_fadvise(f.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         Sha256 sha;
         for (bool end = false; !end;) {
             std::size_t chunk = 0;
             while (chunk < kChunk) {
-                const ssize_t n = ::read(f.fd, buffer.get(), std::min(kPiece, kChunk - chunk));
+                const ssize_t n = ::read(f.get(), buffer.get(), std::min(kPiece, kChunk - chunk));
                 if (n < 0) {
                     if (errno == EINTR) continue;
                     return failure(io_failure(file.path, errno));

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "zvk_launcher/setup/game_files.hpp"
+#include "zvk_launcher/fd.hpp"
 #include "zvk_launcher/setup/names.hpp"
 #include "zvk_packs/profile.hpp"
 
@@ -22,38 +23,31 @@ namespace {
 std::string failed(const fs::path& path, const std::string& reason) { return fmt::format("{}: {}", lossy(path), reason); }
 std::string failed(const fs::path& path, int code) { return failed(path, std::strerror(code)); }
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Copies a regular file whole (the kernel's copy where it can), with its
 // permission bits; gives the bytes copied or the errno.
 tl::expected<std::uint64_t, int> copy_whole(const fs::path& from, const fs::path& to) {
-    Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (in.fd < 0) return tl::unexpected(errno);
+    const Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in) return tl::unexpected(errno);
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0) return tl::unexpected(errno);
+    if (::fstat(in.get(), &st) != 0) return tl::unexpected(errno);
     if (!S_ISREG(st.st_mode)) return tl::unexpected(EINVAL);
-    Fd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777)};
-    if (out.fd < 0) return tl::unexpected(errno);
+    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+    if (!out) return tl::unexpected(errno);
     std::uint64_t copied = 0;
     bool kernel = true;
     for (;;) {
         ssize_t n = 0;
         if (kernel) {
-            n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, std::size_t{1} << 30, 0);
+            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, std::size_t{1} << 30, 0);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) && copied == 0) {
                 kernel = false;
                 continue;
             }
         } else {
             char buffer[1 << 16];
-            n = ::read(in.fd, buffer, sizeof buffer);
+            n = ::read(in.get(), buffer, sizeof buffer);
             for (ssize_t put = 0; n > 0 && put < n;) {
-                const ssize_t w = ::write(out.fd, buffer + put, static_cast<std::size_t>(n - put));
+                const ssize_t w = ::write(out.get(), buffer + put, static_cast<std::size_t>(n - put));
                 if (w < 0 && errno == EINTR) continue;
                 if (w < 0) return tl::unexpected(errno);
                 put += w;
@@ -64,8 +58,7 @@ tl::expected<std::uint64_t, int> copy_whole(const fs::path& from, const fs::path
         if (n == 0) break;
         copied += static_cast<std::uint64_t>(n);
     }
-    const int fd = out.fd;
-    out.fd = -1;
+    const int fd = out.release();
     if (::close(fd) != 0) return tl::unexpected(errno);
     return copied;
 }
