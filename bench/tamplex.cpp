@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "bench/thread_time.hpp"
 #include "testing/tamplex_writer.hpp"
 #include "zvk_formats/tamplex.hpp"
 
@@ -75,6 +76,9 @@ void BM_TamplexDecode(benchmark::State& state) {
 BENCHMARK(BM_TamplexDecode)->Unit(benchmark::kMillisecond);
 
 #ifdef ZVK_BENCH_ZLIB_LZ4
+using zvk_bench::median;
+using zvk_bench::thread_seconds;
+
 const std::vector<std::uint8_t>& zlib_packed() {
     static const std::vector<std::uint8_t> stream = [] {
         uLongf n = compressBound(size);
@@ -124,23 +128,10 @@ bool tamplex_decode() {
     return ok;
 }
 
-// The thread's CPU time, page faults included: on a loaded machine the wall
-// clock also counts the time other processes ran.
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 double seconds(bool (*decode)(), bool& ok) {
     const double t0 = thread_seconds();
     ok = decode() && ok;
     return thread_seconds() - t0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Where each decode's new buffer gets its memory. Fresh: from the kernel

@@ -1,0 +1,3 @@
+#include "zvk_launcher/main.hpp"
+
+int main(int argc, char** argv) { return zvk_launcher::main(argc, argv); }

@@ -1,0 +1,1 @@
+zvk_fuzz(edition_list DEPS zvk_launcher)

@@ -1,0 +1,1 @@
+zvk_fuzz(exe_check DEPS zvk_launcher)

@@ -1,0 +1,61 @@
+#include "zvk_launcher/tools.hpp"
+
+#include <fmt/format.h>
+
+#include "zvk_launcher/main.hpp"
+#include "zvk_launcher/setup/exe_check.hpp"
+#include "zvk_launcher/setup/game_check.hpp"
+#include "zvk_launcher/setup/game_files.hpp"
+#include "zvk_launcher/setup/import.hpp"
+#include "zvk_launcher/setup/names.hpp"
+#include "zvk_packs/library.hpp"
+
+namespace zvk_launcher::tools {
+namespace fs = std::filesystem;
+
+int check_exe(const fs::path& file) {
+    const auto check = setup::check_exe(file);
+    fmt::print("{}  sha256 {}  {} load sets\n", check.verdict.message(), check.sha256, check.load_sets);
+    return check.verdict.acceptable() ? 0 : 3;
+}
+
+int check_game(const fs::path& folder) {
+    setup::Progress progress;
+    const auto check = setup::check_game(folder, progress);
+    if (!check) fail(check.error());
+    fmt::print("{}\n", check->summary());
+    for (const auto& name : check->changed) fmt::print("  changed: {}\n", name);
+    for (const auto& name : check->missing) fmt::print("  missing: {}\n", name);
+    for (const auto& name : check->extra) fmt::print("  not in the edition: {}\n", name);
+    return check->absent.empty() ? 0 : 3;
+}
+
+int import(const fs::path& exe, const fs::path& folder) {
+    const auto exe_check = setup::check_exe(exe);
+    fmt::print("exe: {}\n", exe_check.verdict.message());
+    setup::Progress checking;
+    const auto game = setup::check_game(folder, checking);
+    if (!game) fail(game.error());
+    fmt::print("game: {}\n", game->summary());
+    const auto library = zvk_packs::library_dir();
+    if (!library) fail("no library folder");
+    setup::Progress copying;
+    const auto profile = setup::import(*game, exe_check, *library, copying);
+    if (!profile) fail(profile.error());
+    fmt::print("imported into {}; profile {}\n", setup::lossy(setup::game_dir(*library, *game)),
+               setup::lossy(*profile));
+    return 0;
+}
+
+int hashes(const fs::path& folder, const std::string& id, const std::string& name) {
+    setup::Progress progress;
+    const auto digests = setup::hash_tree(folder, progress);
+    if (!digests) fail(digests.error());
+    fmt::print("# {}: SHA-256 of the game files the remaster reads, made by `zvk-launcher hashes` (hashes\n", name);
+    fmt::print("# and file names only, no game data).\n");
+    fmt::print("edition {} {}\n", id, name);
+    for (const auto& file : *digests) fmt::print("{} {}\n", file.digest, file.name);
+    return 0;
+}
+
+}  // namespace zvk_launcher::tools
