@@ -16,7 +16,7 @@ using zvk_core::fail;
 vm::Result<Reply> print(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> args) {
     auto format = vm.memory.cstr(arg(args, 0));
     if (!format) return fail(vm::Error::memory(format.error()));
-    fe.messages.push_back(printf(vm.memory, *format, args.empty() ? args : args.subspan(1)));
+    fe.message(printf(vm.memory, *format, args.empty() ? args : args.subspan(1)));
     return done();
 }
 

@@ -109,8 +109,15 @@ public:
     std::vector<layer::Object> objects;  // of all layers
     std::vector<layer::Layer> layers;
     std::vector<Entry> datastore;
-    // Lines natives append; never removed, readers remember how many they saw.
+    // Lines natives append through `message`. Past kMessagesKept lines the
+    // oldest go, so a script that prints every frame holds a bounded list;
+    // readers count every line ever added: line i (of all) is
+    // messages[i - messages_dropped].
+    static constexpr std::size_t kMessagesKept = 4096;
     std::vector<std::string> messages;
+    std::uint64_t messages_dropped = 0;
+    void message(std::string line);
+    std::uint64_t messages_added() const { return messages_dropped + messages.size(); }
     NativeTable<Native> natives;
     std::unordered_map<std::uint32_t, std::string> learned;
     // Calls of natives the table does not hold, by readable name.

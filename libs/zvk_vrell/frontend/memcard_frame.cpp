@@ -30,7 +30,7 @@ struct Machine {
         std::vector<std::uint32_t> args{kLayerBase + 64 * static_cast<std::uint32_t>(cb->layer)};
         args.insert(args.end(), words.begin(), words.end());
         if (auto r = fe.call_in_layer(vm, cb->layer, cb->function, args); !r)
-            fe.messages.push_back(fmt::format("memcard callback {:08x}: {}", cb->function, r.error().text()));
+            fe.message(fmt::format("memcard callback {:08x}: {}", cb->function, r.error().text()));
     }
     void message(const Words& words) { call(mc.message_callback, words); }
     // `early`: the wait begins before the callback, so a reply given from
