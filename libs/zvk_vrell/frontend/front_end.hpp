@@ -181,7 +181,8 @@ public:
 
     // Events, handlers and actions, once per front-end frame.
     void step_controllers();
-    // Delivers the queue, at most kMaxPumpEvents events; the first error.
+    // Delivers the queue, at most kMaxPumpEvents events and while it holds
+    // no more than that; the first error.
     vm::Result<void> pump(vm::Vm& vm);
     vm::Result<void> process(vm::Vm& vm, std::size_t layer);
     vm::Result<void> run_wipe_callbacks(vm::Vm& vm);

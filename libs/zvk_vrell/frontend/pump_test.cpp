@@ -208,6 +208,47 @@ TEST(Pump, AHandlerThatKeepsReannouncingItsMenuEndsThePump) {
     EXPECT_TRUE(s.host.events.empty());
 }
 
+// Each of eight children answers its event by announcing the whole menu
+// again: the queue grows by seven per delivery, and the pump ends once it
+// holds more than the cap, long before that many deliveries.
+TEST(Pump, AQueueThatHandlersGrowPastTheCapEndsThePump) {
+    const std::string loud_force = R"(
+.func loud_force
+    ENTER 0 8
+    ADDRG fmt_desel
+    ARGP
+    ADDRF 0
+    INDIRI4
+    ARGI
+    ADDRG @VRELL_Printf
+    CALLV
+    CNSTI4 536870912
+    ARGI
+    ADDRG @LayerObj_Menu_ForceChildUpdate
+    CALLV
+    RETV
+    END
+)";
+    Stage s(kFns, loud_force);
+    s.layer();
+    const std::size_t menu = s.add(Kind::Menu);
+    for (std::uint32_t id = 1; id <= 8; ++id) {
+        const std::size_t c = s.add(Kind::Sprite, menu, 0, id);
+        s.at(c).flags = kSelectable;
+        s.at(c).handlers[3] = key("loud_force");
+        s.at(c).handlers[4] = key("loud_force");
+    }
+    s.at(menu).set_slot(0xC0, handle(1));
+    s.host.child_update(menu);
+    auto r = s.host.pump(s.vm);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "native: more than 65536 events in one pump");
+    EXPECT_TRUE(s.host.events.empty());
+    const std::uint64_t deliveries = s.host.messages_added();
+    EXPECT_GT(deliveries, fe::kMaxPumpEvents / 8);
+    EXPECT_LT(deliveries, fe::kMaxPumpEvents / 4);
+}
+
 TEST(Pump, AFullQueueOfTheCapIsDeliveredWhole) {
     Pads s;
     const std::size_t o = s.add(Kind::Sprite, std::nullopt, 0, 5);
