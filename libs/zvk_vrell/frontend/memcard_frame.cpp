@@ -88,8 +88,10 @@ struct Machine {
         default: {  // the questions of operations 8, 9, 13, 14 and 15
             const std::uint32_t m = k == 8 ? 10 : k == 9 ? 11 : k == 13 ? 13 : k == 14 ? 14 : 20;
             mc.result = 0;
-            go(work);
             question({m, 15, 16, kNone, kNone, 1, 2}, true);
+            // After the question: its callback may start another operation,
+            // and this one still goes on to its await state.
+            go(work);
             return;
         }
         }
