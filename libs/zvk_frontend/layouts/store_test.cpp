@@ -287,6 +287,32 @@ TEST_F(LayoutStore, LayersSharingAStemKeepTheirOwnFiles) {
     EXPECT_EQ(find_layer(third, underscored.hash)->objects[0].scale, 4.0f);
 }
 
+// The fallback name may be another layer's own name, and a layer named
+// "crops" would be saved where reading skips it: both count as taken.
+TEST_F(LayoutStore, FallbackNamesAndTheCropsFileAreTaken) {
+    Layouts store = Layouts::create(dir.path() / "own");
+    const std::vector<std::string> names = {"title_v2", fmt::format("title_v2_{:08x}", name_hash("title.v2")),
+                                            "title.v2", "Crops", "crops"};
+    std::vector<LayerLayout> saved;
+    std::vector<fs::path> files;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        LayerLayout l = layer(names[k]);
+        l.objects.push_back(scaled(1, static_cast<float>(k + 2)));
+        auto path = store.save(l);
+        ASSERT_TRUE(path && *path) << names[k];
+        files.push_back((*path)->filename());
+        saved.push_back(std::move(l));
+    }
+    EXPECT_EQ(files, (std::vector<fs::path>{"title_v2.ron", names[1] + ".ron", names[1] + "_2.ron",
+                                            fmt::format("Crops_{:08x}.ron", name_hash("Crops")),
+                                            fmt::format("crops_{:08x}.ron", name_hash("crops"))}));
+    Layouts fresh = Layouts::create(dir.path() / "own");
+    for (const LayerLayout& l : saved) {
+        ASSERT_NE(find_layer(fresh, l.hash), nullptr) << l.layer;
+        EXPECT_EQ(find_layer(fresh, l.hash)->objects, l.objects) << l.layer;
+    }
+}
+
 TEST_F(LayoutStore, AHandNamedFileIsSavedInPlace) {
     LayerLayout l = layer("menu");
     l.objects.push_back(scaled(1, 2));
