@@ -270,15 +270,16 @@ tl::expected<std::optional<fs::path>, StoreError> Layouts::save(const LayerLayou
         const ObjectLayout* below = lower_copy.object(o.id);
         return below && *below == o;
     });
-    // What points at another pack's pictures is that pack's, never ours: an
-    // addition of a lower pack takes its object layouts along, also when
-    // the addition itself is left as that pack has it.
-    std::vector<std::uint32_t> foreign;
-    for (const AddLayout& a : copy.adds)
-        if (absolute(a.image)) foreign.push_back(a.id());
     std::erase_if(copy.adds, [&](const AddLayout& a) {
         return std::find(lower_copy.adds.begin(), lower_copy.adds.end(), a) != lower_copy.adds.end();
     });
+    // What points at another pack's pictures is that pack's, never ours: a
+    // changed addition of a lower pack's picture takes its object layouts
+    // along. One left as that pack has it is gone by now, so the author's
+    // own changes to it (a hide, a move) are kept.
+    std::vector<std::uint32_t> foreign;
+    for (const AddLayout& a : copy.adds)
+        if (absolute(a.image)) foreign.push_back(a.id());
     std::erase_if(copy.objects, [&](const ObjectLayout& o) {
         return (o.image && absolute(*o.image)) || std::find(foreign.begin(), foreign.end(), o.id) != foreign.end();
     });

@@ -203,10 +203,13 @@ TEST_F(LayoutStore, SavingWritesOnlyWhatDiffersFromTheLowerPacks) {
     ASSERT_EQ(store.layers.size(), 1u);
 
     // The working copy as the editor holds it: the lower pack's layout with
-    // its resolved picture, one change and one picture of another pack.
+    // its resolved picture, one change, and the lower pack's picture hidden.
     LayerLayout work = store.layers[0];
     work.objects.push_back(scaled(2, 3));
-    work.objects.push_back(moved(name_hash("Badge"), 4));
+    ObjectLayout hide;
+    hide.id = name_hash("Badge");
+    hide.hidden = true;
+    work.objects.push_back(hide);
     ::testing::internal::CaptureStderr();
     auto saved = store.save(work);
     ASSERT_TRUE(saved) << saved.error().text();
@@ -214,12 +217,26 @@ TEST_F(LayoutStore, SavingWritesOnlyWhatDiffersFromTheLowerPacks) {
     EXPECT_EQ(*saved, file);
     auto written = LayerLayout::from_ron(text_of(file));
     ASSERT_TRUE(written);
-    ASSERT_EQ(written->objects.size(), 1u);
-    EXPECT_EQ(written->objects[0], scaled(2, 3));
+    written->tidy();
+    LayerLayout want = layer("menu");
+    want.objects = {scaled(2, 3), hide};
+    want.tidy();
+    EXPECT_EQ(written->objects, want.objects);
     EXPECT_TRUE(written->adds.empty());
     EXPECT_FALSE(store.read());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(store.layers[0].objects.size(), 2u);  // the move of the lower picture is not ours
+    EXPECT_EQ(store.layers[0].objects.size(), 3u);
+
+    // The lower pack's picture moved: that addition is another pack's, so
+    // neither it nor what refers to it is written.
+    work.adds[0].pos = {7, 7};
+    work.objects.push_back(moved(name_hash("Badge"), 4));
+    saved = store.save(work);
+    ASSERT_TRUE(saved) << saved.error().text();
+    written = LayerLayout::from_ron(text_of(file));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->objects, std::vector<ObjectLayout>{scaled(2, 3)});
+    EXPECT_TRUE(written->adds.empty());
 
     // Every change taken back: the file goes, and then there is none to remove.
     auto removed = store.save(layer("menu"));
