@@ -1,6 +1,7 @@
 #include "gui/fonts.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +17,39 @@ namespace {
 // Sizes are kept in hundredths of a point, so that 13 and 13.0001 are one.
 int size_key(float points) { return static_cast<int>(std::lround(std::clamp(points, 1.0f, 512.0f) * 100.0f)); }
 
+// ImGui's FreeType builder trusts the glyphs' sizes: a broken face whose
+// glyphs outgrow their size by far would overrun its atlas. Each glyph the
+// atlas takes is drawn once at a test size and held to a bound.
+std::string check_glyphs(FT_Face face) {
+    int drawn = 0;
+    for (const int pixels : {13, 32, 64}) {
+        const long bound = 8L * pixels;
+        FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, pixels * 64, 0, 0};
+        if (FT_Request_Size(face, &request) != 0) return "the font cannot be sized";
+        for (const std::uint16_t* r = glyph_ranges(); r[0]; r += 2) {
+            for (unsigned c = r[0]; c <= r[1]; ++c) {
+                const FT_UInt index = FT_Get_Char_Index(face, c);
+                if (index == 0) continue;
+                if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0) continue;
+                if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+                const FT_Bitmap& b = face->glyph->bitmap;
+                const FT_Glyph_Metrics& m = face->glyph->metrics;
+                const bool gray = b.pixel_mode == FT_PIXEL_MODE_GRAY || b.pixel_mode == FT_PIXEL_MODE_MONO;
+                if (!gray || b.width > bound || b.rows > bound || std::abs(b.pitch) < int((b.width + 7) / 8) ||
+                    std::abs(face->glyph->bitmap_left) > bound || std::abs(face->glyph->bitmap_top) > bound ||
+                    std::abs(m.horiAdvance / 64) > bound || std::abs(m.width / 64) > bound ||
+                    std::abs(m.height / 64) > bound || std::abs(m.horiBearingX / 64) > bound ||
+                    std::abs(m.horiBearingY / 64) > bound) {
+                    return fmt::format("the glyph of U+{:04X} is out of all proportion to its size", c);
+                }
+                ++drawn;
+            }
+        }
+    }
+    if (drawn == 0) return "the font has none of the characters the GUI shows";
+    return {};
+}
+
 std::string check_face(const std::vector<std::uint8_t>& bytes) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return "FreeType did not start";
@@ -25,6 +59,8 @@ std::string check_face(const std::vector<std::uint8_t>& bytes) {
         error = "not a font FreeType can read";
     } else if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
         error = "the font has no Unicode character map";
+    } else {
+        error = check_glyphs(face);
     }
     if (face) FT_Done_Face(face);
     FT_Done_FreeType(library);
@@ -108,6 +144,12 @@ bool Fonts::build(ImFontAtlas& atlas, float pixels_per_point) {
             if (!merge) baked.font = f;
             merge = true;
         }
+        // ImGui's own face fills what the family lacks, so that no baked
+        // font is left without glyphs (ImGui stops on one that is).
+        ImFontConfig filler;
+        filler.MergeMode = true;
+        filler.SizePixels = baked.points * pixels_per_point;
+        atlas.AddFontDefault(&filler);
     }
     pending_ = false;
     built_ppp_ = pixels_per_point;
