@@ -6,9 +6,7 @@
 
 #include <fmt/format.h>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
-
+#include "gui/window_surface.hpp"
 #include "zvk_game/play/compression.hpp"
 #include "zvk_game/program/fail.hpp"
 #include "zvk_render/overlay.hpp"
@@ -30,7 +28,7 @@ std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::Surfac
 
 WindowGpu open_window_gpu(SDL_Window* window) {
     WindowGpu out;
-    auto target = surface_target(window);
+    auto target = gui::surface_target(window);
     if (!target) fail(target.error());
     // Only the window's own system: a layer that looks for the default
     // device connects to every system the instance names.
@@ -47,20 +45,6 @@ WindowGpu open_window_gpu(SDL_Window* window) {
     out.gpu = std::move(*gpu);
     std::cerr << fmt::format("adapter: {}\n", out.gpu.adapter.info().name);
     return out;
-}
-
-// Last in the file: the window system's headers bring macros of common names.
-zvk_core::Result<gpu::SurfaceTarget, std::string> surface_target(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return zvk_core::fail(std::string(SDL_GetError()));
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) return gpu::XlibWindow{info.info.x11.display, info.info.x11.window};
-#endif
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-    if (info.subsystem == SDL_SYSWM_WAYLAND) return gpu::WaylandWindow{info.info.wl.display, info.info.wl.surface};
-#endif
-    return zvk_core::fail(std::string("the window system is neither X11 nor Wayland"));
 }
 
 }  // namespace zvk_game

@@ -1,6 +1,7 @@
 #pragma once
 // A GPU surface for an SDL2 window and its first configuration: the pieces
-// a windowed command needs between opening its window and drawing.
+// a windowed command needs between opening its window and drawing (the
+// window's handles come from the GUI platform's `gui::surface_target`).
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +14,6 @@
 struct SDL_Window;
 
 namespace zvk_game {
-
-// The X11 or Wayland handles of the window, whichever SDL runs on.
-zvk_core::Result<gpu::SurfaceTarget, std::string> surface_target(SDL_Window* window);
 
 // The surface's preferred format and the adapter's usual modes at that
 // size, the format replaced by the first sRGB one the surface offers; none
