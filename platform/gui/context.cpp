@@ -86,6 +86,7 @@ tl::expected<TextureHandle, std::string> Context::load_texture(const std::string
 void Context::begin_frame(const Input& input) {
     input_ = input;
     if (!(input_.pixels_per_point > 0) || !std::isfinite(input_.pixels_per_point)) input_.pixels_per_point = 1;
+    input_.pixels_per_point = std::min(input_.pixels_per_point, 16.0f);
     cancel_close_ = false;
 }
 

@@ -1,7 +1,9 @@
 // What an app asks of the platform, through the harness without a GPU, and
 // SDL's events made into the input record.
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include <SDL2/SDL.h>
@@ -119,6 +121,26 @@ TEST(GuiContext, OneFramesInputReachesImGuiAndTheApp) {
     EXPECT_TRUE(clicked);
     EXPECT_FLOAT_EQ(wheel, 0.0f) << "scroll lasts one frame";
     EXPECT_EQ(dropped, (std::vector<std::filesystem::path>{"/tmp/a.png", "/tmp/b|c.png"}));
+}
+
+TEST(GuiContext, InputThatIsNoNumberReachesImGuiAsSomethingItTakes) {
+    std::vector<float> seen;
+    auto h = start([&](gui::Context&) {
+        const ImGuiIO& io = ImGui::GetIO();
+        seen = {io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime, io.MouseWheel, io.DisplayFramebufferScale.x};
+        ImGui::Button("still drawn");
+    });
+    ASSERT_TRUE(h);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    h->input.screen_size = {nan, std::numeric_limits<float>::infinity()};
+    h->input.pixels_per_point = nan;
+    h->input.pointer = gui::Vec2{nan, 3};
+    h->input.scroll = {nan, nan};
+    h->input.time = std::numeric_limits<double>::quiet_NaN();
+    h->frame();
+    h->frame();
+    ASSERT_EQ(seen.size(), 5u);
+    for (float v : seen) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(GuiContext, TheDrawRecordNamesTexturesClipsAndCounts) {

@@ -1,5 +1,6 @@
 #include "gui/fonts.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,8 +15,11 @@
 namespace gui {
 namespace {
 
+// Larger text is a picture's job, not a font atlas's.
+constexpr float max_points = 256;
+
 // Sizes are kept in hundredths of a point, so that 13 and 13.0001 are one.
-int size_key(float points) { return static_cast<int>(std::lround(std::clamp(points, 1.0f, 512.0f) * 100.0f)); }
+int size_key(float points) { return static_cast<int>(std::lround(points * 100.0f)); }
 
 // ImGui's FreeType builder trusts the glyphs' sizes: a broken face whose
 // glyphs outgrow their size by far would overrun its atlas. Each glyph the
@@ -100,6 +104,7 @@ void Fonts::set_family(const std::string& family, const std::vector<std::string>
 
 ImFont* Fonts::font(const std::string& family, float points) {
     if (!(points > 0) || !std::isfinite(points)) points = 13;
+    points = std::clamp(points, 1.0f, max_points);
     const auto key = std::pair{family, size_key(points)};
     const auto found = sizes_.find(key);
     if (found != sizes_.end() && found->second.font) return found->second.font;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include <imgui.h>
 
@@ -39,17 +40,27 @@ void map_keys(ImGuiIO& io) {
     set(ImGuiKey_Z, Key::Z);
 }
 
+namespace {
+
+// ImGui stops on sizes that are not numbers; a script may give anything.
+float finite_or(float value, float otherwise) { return std::isfinite(value) ? value : otherwise; }
+
+}  // namespace
+
 void feed(ImGuiIO& io, const Input& input, std::optional<double> previous_time) {
-    io.DisplaySize = ImVec2(std::max(input.screen_size.x, 1.0f), std::max(input.screen_size.y, 1.0f));
-    const float ppp = input.pixels_per_point > 0 ? input.pixels_per_point : 1.0f;
+    io.DisplaySize = ImVec2(std::clamp(finite_or(input.screen_size.x, 1), 1.0f, 1e5f),
+                            std::clamp(finite_or(input.screen_size.y, 1), 1.0f, 1e5f));
+    const float ppp = input.pixels_per_point > 0 ? std::min(finite_or(input.pixels_per_point, 1), 16.0f) : 1.0f;
     io.DisplayFramebufferScale = ImVec2(ppp, ppp);
     // ImGui needs time to move forward; a script may repeat a time.
     const double delta = previous_time ? input.time - *previous_time : 1.0 / 60.0;
-    io.DeltaTime = static_cast<float>(std::clamp(delta, 1e-4, 1.0));
-    io.MousePos = input.pointer ? ImVec2(input.pointer->x, input.pointer->y) : ImVec2(-FLT_MAX, -FLT_MAX);
+    io.DeltaTime = std::isfinite(delta) ? static_cast<float>(std::clamp(delta, 1e-4, 1.0)) : 1.0f / 60.0f;
+    io.MousePos = input.pointer && std::isfinite(input.pointer->x) && std::isfinite(input.pointer->y)
+                      ? ImVec2(input.pointer->x, input.pointer->y)
+                      : ImVec2(-FLT_MAX, -FLT_MAX);
     for (std::size_t i = 0; i < button_count; ++i) io.MouseDown[i] = input.buttons[i];
-    io.MouseWheel = input.scroll.y / points_per_notch;
-    io.MouseWheelH = -input.scroll.x / points_per_notch;
+    io.MouseWheel = finite_or(input.scroll.y, 0) / points_per_notch;
+    io.MouseWheelH = -finite_or(input.scroll.x, 0) / points_per_notch;
     for (bool& down : io.KeysDown) down = false;
     for (Key key : input.keys_down) io.KeysDown[static_cast<int>(key)] = true;
     for (Key key : input.keys_pressed) io.KeysDown[static_cast<int>(key)] = true;
