@@ -47,6 +47,7 @@ tl::expected<std::unique_ptr<Harness>, std::string> Harness::start(const gui::Cr
     auto runner = gui::Runner::start(*h, h->render_state_, creator, h->input);
     if (!runner) return tl::unexpected(runner.error());
     h->runner_ = std::move(*runner);
+    h->runner_->context().attach_recorder(&h->recorder);
     Harness* self = h.get();
     std::lock_guard lock(h->runner_->repaint_line()->mutex);
     h->runner_->repaint_line()->deliver = [self](std::chrono::milliseconds delay) {
@@ -84,6 +85,7 @@ void Harness::record(const ImDrawData& data) {
 }
 
 void Harness::frame() {
+    recorder.clear();
     ImDrawData& data = runner_->frame(input);
     record(data);
     if (render_state_) {

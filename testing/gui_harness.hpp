@@ -99,6 +99,8 @@ public:
     std::vector<gui::ViewportCommand> commands;
     std::string clipboard;
     ScriptedPicker pickers;
+    // The last frame's widget log.
+    gui::Recorder recorder;
 
     void set_title(const std::string& title) override { titles.push_back(title); }
     void send(const gui::ViewportCommand& command) override { commands.push_back(command); }

@@ -26,6 +26,7 @@
 #include "gui/input.hpp"
 #include "gui/pickers.hpp"
 #include "gui/renderer.hpp"
+#include "gui/widget_log.hpp"
 
 struct ImGuiContext;
 
@@ -131,6 +132,10 @@ public:
     // The family at a size in points; see `Fonts::font`.
     ImFont* font(const std::string& family, float points) { return fonts_.font(family, points); }
 
+    // The widget log's recorder, when one is attached (the harness's).
+    Recorder* recorder() const { return recorder_; }
+    void attach_recorder(Recorder* recorder) { recorder_ = recorder; }
+
     std::uint32_t max_texture_side() const;
     tl::expected<TextureHandle, std::string> load_texture(const std::string& name, std::uint32_t width,
                                                           std::uint32_t height, std::span<const std::uint8_t> rgba,
@@ -152,6 +157,7 @@ private:
     std::string clipboard_{};  // what ImGui last read
     bool close_ = false;
     bool cancel_close_ = false;
+    Recorder* recorder_ = nullptr;
     TextureId font_texture_ = 0;
     TextureId next_plain_id_ = 1;
 };
