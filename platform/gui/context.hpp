@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include <tl/expected.hpp>
 
@@ -136,6 +137,14 @@ public:
     Recorder* recorder() const { return recorder_; }
     void attach_recorder(Recorder* recorder) { recorder_ = recorder; }
 
+    // Presses under way, by ImGui id, for `interact`.
+    struct Press {
+        Vec2 origin;
+        double time = 0;
+        bool dragging = false;
+    };
+    std::unordered_map<unsigned, Press>& presses() { return presses_; }
+
     std::uint32_t max_texture_side() const;
     tl::expected<TextureHandle, std::string> load_texture(const std::string& name, std::uint32_t width,
                                                           std::uint32_t height, std::span<const std::uint8_t> rgba,
@@ -158,6 +167,7 @@ private:
     bool close_ = false;
     bool cancel_close_ = false;
     Recorder* recorder_ = nullptr;
+    std::unordered_map<unsigned, Press> presses_{};
     TextureId font_texture_ = 0;
     TextureId next_plain_id_ = 1;
 };
