@@ -88,6 +88,10 @@ void Context::begin_frame(const Input& input) {
     if (!(input_.pixels_per_point > 0) || !std::isfinite(input_.pixels_per_point)) input_.pixels_per_point = 1;
     input_.pixels_per_point = std::min(input_.pixels_per_point, 16.0f);
     cancel_close_ = false;
+    for (float* side : {&input_.screen_size.x, &input_.screen_size.y}) {
+        if (!std::isfinite(*side) || *side < 0) *side = 0;
+    }
+    free_area_ = {{0, 0}, input_.screen_size};
 }
 
 void Context::build_fonts_if_needed() {

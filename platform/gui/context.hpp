@@ -137,6 +137,12 @@ public:
     Recorder* recorder() const { return recorder_; }
     void attach_recorder(Recorder* recorder) { recorder_ = recorder; }
 
+    // What the panels have left of the screen this frame (all of it at
+    // the start of a frame), and the panels' sizes, kept for the run.
+    Rect free_area() const { return free_area_; }
+    void set_free_area(Rect area) { free_area_ = area; }
+    float& panel_size(const std::string& id, float initial) { return panel_sizes_.try_emplace(id, initial).first->second; }
+
     // Presses under way, by ImGui id, for `interact`.
     struct Press {
         Vec2 origin;
@@ -168,6 +174,8 @@ private:
     bool cancel_close_ = false;
     Recorder* recorder_ = nullptr;
     std::unordered_map<unsigned, Press> presses_{};
+    Rect free_area_{};
+    std::unordered_map<std::string, float> panel_sizes_{};
     TextureId font_texture_ = 0;
     TextureId next_plain_id_ = 1;
 };
