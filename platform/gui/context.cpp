@@ -92,6 +92,7 @@ void Context::begin_frame(const Input& input) {
         if (!std::isfinite(*side) || *side < 0) *side = 0;
     }
     free_area_ = {{0, 0}, input_.screen_size};
+    rows_.clear();
 }
 
 void Context::build_fonts_if_needed() {

@@ -143,6 +143,13 @@ public:
     void set_free_area(Rect area) { free_area_ = area; }
     float& panel_size(const std::string& id, float initial) { return panel_sizes_.try_emplace(id, initial).first->second; }
 
+    // The rows being laid out, innermost last (see layout.hpp).
+    struct Row {
+        bool wrapping = false;
+        bool first = true;
+    };
+    std::vector<Row>& rows() { return rows_; }
+
     // Presses under way, by ImGui id, for `interact`.
     struct Press {
         Vec2 origin;
@@ -175,6 +182,7 @@ private:
     Recorder* recorder_ = nullptr;
     std::unordered_map<unsigned, Press> presses_{};
     Rect free_area_{};
+    std::vector<Row> rows_{};
     std::unordered_map<std::string, float> panel_sizes_{};
     TextureId font_texture_ = 0;
     TextureId next_plain_id_ = 1;

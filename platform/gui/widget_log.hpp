@@ -5,6 +5,8 @@
 // data.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "gui/input.hpp"
@@ -58,10 +60,36 @@ struct Shape {
     float rounding = 0;
 };
 
+enum class ItemKind : std::uint8_t { Label, Button, Tooltip };
+
+// One widget as drawn this frame.
+struct Item {
+    ItemKind kind = ItemKind::Label;
+    std::string id{};
+    std::string text{};
+    Rect rect{};
+    bool enabled = true;
+    std::optional<bool> selected{};
+    std::optional<double> value{};
+    std::string hover_text{};
+    std::optional<Rgba> text_colour{};
+};
+
 struct Recorder {
     std::vector<Shape> shapes;
+    std::vector<Item> items;
 
-    void clear() { shapes.clear(); }
+    void clear() {
+        shapes.clear();
+        items.clear();
+    }
+    // The first item of this frame with the text (or id); none if absent.
+    const Item* find(const std::string& text_or_id) const {
+        for (const Item& i : items) {
+            if (i.text == text_or_id || i.id == text_or_id) return &i;
+        }
+        return nullptr;
+    }
 };
 
 }  // namespace gui
