@@ -150,6 +150,9 @@ public:
     };
     std::vector<Row>& rows() { return rows_; }
 
+    // The modals called this frame, by ImGui id (see containers.hpp).
+    std::vector<unsigned>& shown_modals() { return shown_modals_; }
+
     // Presses under way, by ImGui id, for `interact`.
     struct Press {
         Vec2 origin;
@@ -183,6 +186,7 @@ private:
     std::unordered_map<unsigned, Press> presses_{};
     Rect free_area_{};
     std::vector<Row> rows_{};
+    std::vector<unsigned> shown_modals_{};
     std::unordered_map<std::string, float> panel_sizes_{};
     TextureId font_texture_ = 0;
     TextureId next_plain_id_ = 1;

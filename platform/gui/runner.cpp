@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "gui/containers.hpp"
+
 namespace gui {
 
 tl::expected<std::unique_ptr<Runner>, std::string> Runner::start(Platform& platform,
@@ -40,6 +42,7 @@ ImDrawData& Runner::frame(const Input& input) {
     previous_time_ = input.time;
     ImGui::NewFrame();
     app_->frame(*context_);
+    close_unshown_modals(*context_);
     ImGui::Render();
     return *ImGui::GetDrawData();
 }
