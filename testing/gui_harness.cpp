@@ -116,6 +116,57 @@ void Harness::frame() {
     input.time += tick;
 }
 
+bool Harness::hover(const std::string& item) {
+    const gui::Item* found = recorder.find(item);
+    if (!found) return false;
+    input.pointer = gui::Vec2{(found->rect.min.x + found->rect.max.x) / 2, (found->rect.min.y + found->rect.max.y) / 2};
+    frame();
+    return true;
+}
+
+bool Harness::click(const std::string& item, gui::Button button) {
+    if (!hover(item)) return false;
+    const auto b = static_cast<std::size_t>(button);
+    input.buttons[b] = true;
+    frame();
+    input.buttons[b] = false;
+    frame();
+    return true;
+}
+
+bool Harness::drag(const std::string& item, gui::Vec2 by, int steps) {
+    if (!hover(item)) return false;
+    const gui::Vec2 from = *input.pointer;
+    input.buttons[0] = true;
+    frame();
+    for (int i = 1; i <= std::max(steps, 1); ++i) {
+        const float t = float(i) / float(std::max(steps, 1));
+        input.pointer = gui::Vec2{from.x + by.x * t, from.y + by.y * t};
+        frame();
+    }
+    input.buttons[0] = false;
+    frame();
+    return true;
+}
+
+bool Harness::type(const std::string& item, const std::string& text) {
+    if (!click(item)) return false;
+    input.text = text;
+    frame();
+    frame();
+    return true;
+}
+
+bool Harness::press_keys(const std::string& item, const std::vector<gui::Key>& keys) {
+    if (!hover(item)) return false;
+    for (gui::Key key : keys) {
+        input.keys_pressed = {key};
+        frame();
+    }
+    frame();
+    return true;
+}
+
 tl::expected<std::vector<std::uint8_t>, std::string> Harness::read_frame() {
     if (!render_state_ || !target_.is_valid()) return tl::unexpected(std::string("no frame was rendered"));
     return gpu::testing::read_texture(render_state_->device, render_state_->queue, target_);

@@ -80,6 +80,15 @@ public:
     double tick = 1.0 / 60.0;
     void frame();
 
+    // Acting on an item of the last frame's widget log, found by its text
+    // or id, with frames run as a player's hand would: false when no item
+    // has it.
+    bool hover(const std::string& item);
+    bool click(const std::string& item, gui::Button button = gui::Button::Primary);
+    bool drag(const std::string& item, gui::Vec2 by, int steps = 5);
+    bool type(const std::string& item, const std::string& text);
+    bool press_keys(const std::string& item, const std::vector<gui::Key>& keys);
+
     gui::Context& context() { return runner_->context(); }
     gui::App& app() { return runner_->app(); }
     bool done() const { return runner_->done(); }

@@ -22,6 +22,7 @@ struct Response {
     bool hovered = false;
     bool clicked = false;
     bool secondary_clicked = false;
+    bool changed = false;
     bool drag_started = false;
     bool dragged = false;  // this frame, while the drag lasts
     bool drag_stopped = false;

@@ -60,7 +60,25 @@ struct Shape {
     float rounding = 0;
 };
 
-enum class ItemKind : std::uint8_t { Label, Button, Tooltip };
+enum class ItemKind : std::uint8_t {
+    Label,
+    SelectableLabel,
+    Toggle,
+    Button,
+    CheckBox,
+    Radio,
+    TextField,
+    TextArea,
+    DragValue,
+    Slider,
+    Combo,
+    ColourButton,
+    ColourPicker,
+    Spinner,
+    Image,
+    Separator,
+    Tooltip,
+};
 
 // One widget as drawn this frame.
 struct Item {

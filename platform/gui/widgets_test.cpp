@@ -91,3 +91,35 @@ TEST(GuiWidgets, ADisabledButtonShowsItsHoverTextAndIsNeverClicked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuiWidgets, ItemsAreFoundByTheirTextAndActedOn) {
+    bool checked = false, toggled = false;
+    int choice = 0;
+    std::string name;
+    auto h = start([&](gui::Context& c) {
+        gui::central_panel(c, {}, [&](gui::Rect) {
+            gui::check_box(c, checked, "Show grid");
+            gui::toggle(c, toggled, "Snap");
+            if (gui::radio(c, choice == 1, "Second").clicked) choice = 1;
+            gui::text_field(c, "##name", name, {200, "Pack name"});
+        });
+    });
+    h->frame();
+    h->frame();
+    EXPECT_TRUE(h->click("Show grid"));
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(h->recorder.find("Show grid")->selected.value_or(false));
+    EXPECT_TRUE(h->click("Snap"));
+    EXPECT_TRUE(toggled);
+    EXPECT_TRUE(h->click("Second"));
+    EXPECT_EQ(choice, 1);
+    EXPECT_TRUE(h->type("##name", "Stadiums"));
+    EXPECT_EQ(name, "Stadiums");
+    EXPECT_TRUE(h->press_keys("##name", {gui::Key::Backspace}));
+    EXPECT_EQ(name, "Stadium");
+    EXPECT_FALSE(h->click("No such item"));
+}
+
+}  // namespace
