@@ -1,5 +1,6 @@
 #include "gui/context.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <imgui.h>
@@ -54,6 +55,14 @@ void Context::set_title(const std::string& title) {
     if (title_ == title) return;
     title_ = title;
     platform_.set_title(title);
+}
+
+bool Context::wants_keyboard() const { return ImGui::GetIO().WantTextInput; }
+
+bool Context::widget_has_focus() const { return ImGui::IsAnyItemActive() || ImGui::IsAnyItemFocused(); }
+
+bool Context::any_button_down() const {
+    return std::any_of(input_.buttons.begin(), input_.buttons.end(), [](bool b) { return b; });
 }
 
 std::uint32_t Context::max_texture_side() const {

@@ -145,7 +145,7 @@ public:
 
     // The rows being laid out, innermost last (see layout.hpp).
     struct Row {
-        bool wrapping = false;
+        enum class Kind : std::uint8_t { Horizontal, Wrapping, Grid } kind = Kind::Horizontal;
         bool first = true;
     };
     std::vector<Row>& rows() { return rows_; }
@@ -160,6 +160,11 @@ public:
         bool dragging = false;
     };
     std::unordered_map<unsigned, Press>& presses() { return presses_; }
+
+    // Input queries beyond the record: what ImGui's widgets hold.
+    bool wants_keyboard() const;     // a widget takes typed text now
+    bool widget_has_focus() const;   // a widget is active or has the keyboard focus
+    bool any_button_down() const;
 
     std::uint32_t max_texture_side() const;
     tl::expected<TextureHandle, std::string> load_texture(const std::string& name, std::uint32_t width,
