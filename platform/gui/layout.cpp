@@ -10,6 +10,8 @@ namespace gui {
 namespace {
 
 void row(Context& context, Context::Row::Kind kind, const std::function<void()>& items) {
+    // A row inside a row or a grid cell is one item of it.
+    before_item(context, 0);
     context.rows().push_back({kind, true});
     ImGui::BeginGroup();
     if (items) items();
@@ -31,6 +33,7 @@ void grid(Context& context, const Grid& g, const std::function<void()>& cells) {
     const int columns = std::clamp(g.columns, 1, 64);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(g.spacing.x / 2, g.spacing.y / 2));
     const ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | (g.striped ? ImGuiTableFlags_RowBg : 0);
+    before_item(context, 0);
     if (ImGui::BeginTable(g.id.c_str(), columns, flags)) {
         context.rows().push_back({Context::Row::Kind::Grid, true});
         ImGui::TableNextRow();

@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "gui/context.hpp"
+#include "gui/layout.hpp"
+
 namespace gui {
 namespace {
 
@@ -31,7 +34,20 @@ double kept_value(double typed, double old, std::optional<double> min, std::opti
     return typed;
 }
 
-bool drag_value(const char* id, double& value, const DragOptions& options) {
+namespace {
+
+void log(Context& context, ItemKind kind, const char* id, double value) {
+    if (!context.recorder()) return;
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    Item item{kind, id, {}, {{a.x, a.y}, {b.x, b.y}}};
+    item.value = value;
+    context.recorder()->items.push_back(std::move(item));
+}
+
+}  // namespace
+
+bool drag_value(Context& context, const char* id, double& value, const DragOptions& options) {
+    before_item(context, ImGui::CalcItemWidth());
     double v = value;
     const std::string format = format_of(options.prefix, options.decimals, options.suffix);
     const double* min = options.min ? &*options.min : nullptr;
@@ -41,10 +57,12 @@ bool drag_value(const char* id, double& value, const DragOptions& options) {
     const double kept = kept_value(v, value, options.min, options.max);
     const bool changed = kept != value;
     value = kept;
+    log(context, ItemKind::DragValue, id, value);
     return changed;
 }
 
-bool slider(const char* id, double& value, const SliderOptions& options) {
+bool slider(Context& context, const char* id, double& value, const SliderOptions& options) {
+    before_item(context, ImGui::CalcItemWidth());
     const double lo = std::isfinite(options.min) ? options.min : 0;
     const double hi = std::isfinite(options.max) ? std::max(options.max, lo) : lo;
     double v = value;
@@ -56,6 +74,7 @@ bool slider(const char* id, double& value, const SliderOptions& options) {
     }
     const bool changed = kept != value;
     value = kept;
+    log(context, ItemKind::Slider, id, value);
     return changed;
 }
 

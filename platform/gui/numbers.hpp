@@ -25,9 +25,11 @@ struct SliderOptions {
     int decimals = 2;
 };
 
+class Context;
+
 // True when the value changed this frame.
-bool drag_value(const char* id, double& value, const DragOptions& options = {});
-bool slider(const char* id, double& value, const SliderOptions& options);
+bool drag_value(Context& context, const char* id, double& value, const DragOptions& options = {});
+bool slider(Context& context, const char* id, double& value, const SliderOptions& options);
 
 // The value as the widget keeps it: the old one for a number that is not
 // finite, else held to [min, max] (either may be absent).

@@ -16,15 +16,15 @@ using zvk_testing::Harness;
 struct NumberApp : gui::App {
     double* value = nullptr;
     bool use_slider = false;
-    void frame(gui::Context&) override {
+    void frame(gui::Context& c) override {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(300, 100));
         ImGui::Begin("numbers", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::SetNextItemWidth(200);
         if (use_slider) {
-            gui::slider("##n", *value, {0, 10, std::nullopt, 2});
+            gui::slider(c, "##n", *value, {0, 10, std::nullopt, 2});
         } else {
-            gui::drag_value("##n", *value, {0.1, std::nullopt, std::nullopt, 2, "x ", " m"});
+            gui::drag_value(c, "##n", *value, {0.1, std::nullopt, std::nullopt, 2, "x ", " m"});
         }
         ImGui::End();
     }
@@ -58,6 +58,8 @@ double typed(const std::string& text, bool use_slider, double start) {
     h.input.keys_pressed = {gui::Key::Enter};
     h.frame();
     h.frame();
+    const gui::Item* logged = h.recorder.find("##n");
+    EXPECT_TRUE(logged && logged->value == value);
     return value;
 }
 

@@ -47,6 +47,12 @@ TEST(GuiStructure, GridCellsLineUpInColumnsAndRows) {
             gui::label(c, "width");
             gui::label(c, "3");
             gui::end_row(c);
+            gui::label(c, "choice");
+            gui::horizontal(c, [&c] {
+                gui::radio(c, true, "One");
+                gui::radio(c, false, "Two");
+            });
+            gui::end_row(c);
         });
     });
     ASSERT_TRUE(h);
@@ -60,6 +66,13 @@ TEST(GuiStructure, GridCellsLineUpInColumnsAndRows) {
     EXPECT_GT(value->rect.min.x, name->rect.max.x);
     EXPECT_FLOAT_EQ(name->rect.min.y, value->rect.min.y);
     EXPECT_GT(width->rect.min.y, name->rect.max.y);
+    // A row in a cell is one item of the grid.
+    const auto* one = h->recorder.find("One");
+    const auto* two = h->recorder.find("Two");
+    ASSERT_TRUE(one && two);
+    EXPECT_FLOAT_EQ(one->rect.min.x, value->rect.min.x);
+    EXPECT_FLOAT_EQ(one->rect.min.y, two->rect.min.y);
+    EXPECT_GT(two->rect.min.x, one->rect.max.x);
 }
 
 TEST(GuiStructure, SectionsOpenAtFirstOrNotAndScopesKeepSameLabelsApart) {
