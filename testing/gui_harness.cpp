@@ -57,6 +57,19 @@ tl::expected<std::unique_ptr<Harness>, std::string> Harness::start(const gui::Cr
     return h;
 }
 
+tl::expected<std::unique_ptr<Harness>, std::string> Harness::start_frames(std::function<void(gui::Context&)> each_frame,
+                                                                          gui::Vec2 screen, std::optional<HarnessGpu> gpu,
+                                                                          std::array<float, 4> clear) {
+    return start(
+        [&](gui::Context&, const std::optional<gui::RenderState>&) {
+            auto app = std::make_unique<FunctionApp>();
+            app->each_frame = std::move(each_frame);
+            app->clear = clear;
+            return app;
+        },
+        screen, std::move(gpu));
+}
+
 Harness::~Harness() {
     if (runner_) runner_->finish();
     runner_.reset();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,15 @@ struct HarnessGpu {
     gpu::Instance instance{};
 };
 
+// An app made of one frame function, with a clear colour of its choice.
+struct FunctionApp : gui::App {
+    std::function<void(gui::Context&)> each_frame;
+    std::array<float, 4> clear{0, 0, 0, 1};
+
+    void frame(gui::Context& context) override { each_frame(context); }
+    std::array<float, 4> clear_colour() const override { return clear; }
+};
+
 class Harness final : public gui::Platform {
 public:
     // Starts the app on a screen of `screen` points; without a GPU nothing
@@ -71,6 +81,10 @@ public:
     static tl::expected<std::unique_ptr<Harness>, std::string> start(const gui::Creator& creator, gui::Vec2 screen,
                                                                      std::optional<HarnessGpu> gpu = std::nullopt,
                                                                      float pixels_per_point = 1);
+    // The same for an app of one frame function.
+    static tl::expected<std::unique_ptr<Harness>, std::string> start_frames(
+        std::function<void(gui::Context&)> each_frame, gui::Vec2 screen, std::optional<HarnessGpu> gpu = std::nullopt,
+        std::array<float, 4> clear = {0, 0, 0, 1});
     ~Harness() override;
 
     // The next frame's input; `frame` runs it and then clears what lasts

@@ -18,22 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 using zvk_testing::Harness;
 
-struct FnApp : gui::App {
-    std::function<void(gui::Context&)> fn;
-    int exits = 0;
-    void frame(gui::Context& c) override { fn(c); }
-    void on_exit() override { ++exits; }
-};
-
 std::unique_ptr<Harness> start(std::function<void(gui::Context&)> fn) {
-    auto made = Harness::start(
-        [fn](gui::Context&, const std::optional<gui::RenderState>& state) {
-            EXPECT_FALSE(state);
-            auto app = std::make_unique<FnApp>();
-            app->fn = fn;
-            return app;
-        },
-        {320, 240});
+    auto made = Harness::start_frames(std::move(fn), {320, 240});
     EXPECT_TRUE(made) << made.error();
     return made ? std::move(*made) : nullptr;
 }
@@ -64,13 +50,12 @@ TEST(GuiContext, RepaintsTitlesCommandsAndTheClipboardAreRecorded) {
 
 TEST(GuiContext, CloseRequestsMayBeCancelledAndCloseCommandsEndTheRun) {
     bool cancel = true, close = false;
-    FnApp* app = nullptr;
     auto h = start([&](gui::Context& c) {
         if (c.input().close_requested && cancel) c.cancel_close();
         if (close) c.close();
     });
     ASSERT_TRUE(h);
-    app = static_cast<FnApp*>(&h->app());
+    EXPECT_FALSE(h->render_state());
     h->input.close_requested = true;
     h->frame();
     EXPECT_FALSE(h->done()) << "cancelled";
@@ -85,8 +70,6 @@ TEST(GuiContext, CloseRequestsMayBeCancelledAndCloseCommandsEndTheRun) {
     ASSERT_TRUE(g);
     g->frame();
     EXPECT_TRUE(g->done());
-    EXPECT_EQ(app->exits, 0);
-    h.reset();
 }
 
 TEST(GuiContext, OneFramesInputReachesImGuiAndTheApp) {

@@ -13,14 +13,6 @@ namespace {
 
 using zvk_testing::Harness;
 
-// An app made of one function, with a clear colour of its choice.
-struct FnApp : gui::App {
-    std::function<void(gui::Context&)> fn;
-    std::array<float, 4> clear{0, 0, 0, 1};
-    void frame(gui::Context& c) override { fn(c); }
-    std::array<float, 4> clear_colour() const override { return clear; }
-};
-
 // A window over the whole screen without decoration or padding.
 void full_window(const char* name, ImVec4 background) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -41,11 +33,7 @@ class GuiRender : public gpu::testing::GpuTest {
 protected:
     std::unique_ptr<Harness> start(std::function<void(gui::Context&)> fn, std::array<float, 4> clear = {0, 0, 0, 1},
                                    gui::Vec2 screen = {160, 120}) {
-        auto app = std::make_unique<FnApp>();
-        app->fn = std::move(fn);
-        app->clear = clear;
-        auto made = Harness::start([&app](gui::Context&, const std::optional<gui::RenderState>&) { return std::move(app); },
-                                   screen, zvk_testing::HarnessGpu{device, queue, adapter()});
+        auto made = Harness::start_frames(std::move(fn), screen, zvk_testing::HarnessGpu{device, queue, adapter()}, clear);
         EXPECT_TRUE(made) << made.error();
         return made ? std::move(*made) : nullptr;
     }

@@ -14,21 +14,10 @@ namespace {
 using gui::Vec2;
 using zvk_testing::Harness;
 
-struct FnApp : gui::App {
-    std::function<void(gui::Context&)> fn;
-    void frame(gui::Context& c) override {
-        gui::central_panel(c, {}, [&](gui::Rect) { fn(c); });
-    }
-};
-
+// Runs `fn` in the central area, two frames in already.
 std::unique_ptr<Harness> start(std::function<void(gui::Context&)> fn) {
-    auto made = Harness::start(
-        [fn](gui::Context&, const std::optional<gui::RenderState>&) {
-            auto app = std::make_unique<FnApp>();
-            app->fn = fn;
-            return app;
-        },
-        {600, 400});
+    auto made = Harness::start_frames(
+        [fn](gui::Context& c) { gui::central_panel(c, {}, [&](gui::Rect) { fn(c); }); }, {600, 400});
     EXPECT_TRUE(made) << made.error();
     auto h = made ? std::move(*made) : nullptr;
     if (h) {

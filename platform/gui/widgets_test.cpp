@@ -16,19 +16,8 @@ using gui::ItemKind;
 using gui::Vec2;
 using zvk_testing::Harness;
 
-struct FnApp : gui::App {
-    std::function<void(gui::Context&)> fn;
-    void frame(gui::Context& c) override { fn(c); }
-};
-
 std::unique_ptr<Harness> start(std::function<void(gui::Context&)> fn, Vec2 screen = {1200, 400}) {
-    auto made = Harness::start(
-        [fn](gui::Context&, const std::optional<gui::RenderState>&) {
-            auto app = std::make_unique<FnApp>();
-            app->fn = fn;
-            return app;
-        },
-        screen);
+    auto made = Harness::start_frames(std::move(fn), screen);
     EXPECT_TRUE(made) << made.error();
     return made ? std::move(*made) : nullptr;
 }
