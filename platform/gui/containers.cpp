@@ -9,15 +9,20 @@
 
 namespace gui {
 
-void scroll_rows(Context& context, const ScrollArea& area, std::size_t rows, float row_height,
-                 const std::function<void(std::size_t)>& row) {
+VisibleRows scroll_rows(Context& context, const ScrollArea& area, std::size_t rows, float row_height,
+                        const std::function<void(std::size_t)>& row) {
     (void)context;
+    VisibleRows shown{rows, 0};
     ImGui::BeginChild(area.id.c_str(), ImVec2(0, std::max(area.height, 0.0f)), false);
     ImGuiListClipper clipper;
     // ImGui counts rows in an int.
     const int count = static_cast<int>(std::min<std::size_t>(rows, 1u << 30));
     clipper.Begin(count, row_height > 0 ? row_height : -1.0f);
     while (clipper.Step()) {
+        if (clipper.DisplayEnd > clipper.DisplayStart) {
+            shown.first = std::min(shown.first, static_cast<std::size_t>(clipper.DisplayStart));
+            shown.end = std::max(shown.end, static_cast<std::size_t>(clipper.DisplayEnd));
+        }
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const float top = ImGui::GetCursorPosY();
             if (row) row(static_cast<std::size_t>(i));
@@ -26,6 +31,8 @@ void scroll_rows(Context& context, const ScrollArea& area, std::size_t rows, flo
         }
     }
     ImGui::EndChild();
+    if (shown.end == 0) shown.first = 0;
+    return shown;
 }
 
 ModalResponse modal(Context& context, const std::string& id, const std::function<void()>& content) {

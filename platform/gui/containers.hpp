@@ -18,10 +18,16 @@ struct ScrollArea {
     float height = 0;
 };
 
+// The rows a scroll area showed: [first, end).
+struct VisibleRows {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
 // A vertical scroll area of `rows` rows `row_height` points high: `row`
 // is called for the visible ones only, in order.
-void scroll_rows(Context& context, const ScrollArea& area, std::size_t rows, float row_height,
-                 const std::function<void(std::size_t)>& row);
+VisibleRows scroll_rows(Context& context, const ScrollArea& area, std::size_t rows, float row_height,
+                        const std::function<void(std::size_t)>& row);
 
 struct ModalResponse {
     Rect rect{};

@@ -21,9 +21,11 @@ std::unique_ptr<Harness> start(std::function<void(gui::Context&)> fn) {
 }
 
 TEST(GuiContainers, AScrollAreaOfTenThousandRowsPaintsTheVisibleOnesAndReachesTheLast) {
-    auto h = start([](gui::Context& c) {
-        gui::central_panel(c, {}, [&c](gui::Rect) {
-            gui::scroll_rows(c, {"rows"}, 10000, 18, [&c](std::size_t i) { gui::label(c, "row " + std::to_string(i)); });
+    gui::VisibleRows visible;
+    auto h = start([&visible](gui::Context& c) {
+        gui::central_panel(c, {}, [&](gui::Rect) {
+            visible = gui::scroll_rows(c, {"rows"}, 10000, 18,
+                                       [&c](std::size_t i) { gui::label(c, "row " + std::to_string(i)); });
         });
     });
     h->input.pointer = Vec2{200, 150};
@@ -44,6 +46,8 @@ TEST(GuiContainers, AScrollAreaOfTenThousandRowsPaintsTheVisibleOnesAndReachesTh
     EXPECT_LT(rows(), 100u);
     EXPECT_TRUE(h->recorder.find("row 9999"));
     EXPECT_FALSE(h->recorder.find("row 0"));
+    EXPECT_EQ(visible.end, 10000u);
+    EXPECT_GT(visible.first, 9900u);
 }
 
 TEST(GuiContainers, AModalReportsEscapeAndBackdropClicksAndStaysOpenUntilItsCallerCloses) {
