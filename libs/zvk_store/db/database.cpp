@@ -1,0 +1,63 @@
+#include "zvk_store/db/database.hpp"
+
+#include <fmt/format.h>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+namespace zvk_store::db {
+namespace {
+
+void open_session(soci::session& sql, Backend backend, const std::string& where) {
+    if (backend == Backend::Sqlite) {
+        // No "=" in SOCI's SQLite connect text means the whole text is the file.
+        sql.open(*soci::factory_sqlite3(), "db=\"" + where + "\" timeout=30");
+        sql << "PRAGMA journal_mode=WAL";
+        sql << "PRAGMA synchronous=NORMAL";
+    } else {
+        sql.open(*soci::factory_postgresql(), where);
+    }
+}
+
+}  // namespace
+
+zvk_core::Result<std::unique_ptr<Database>, DbError> Database::open(std::string_view address, std::size_t sessions) {
+    Backend backend = Backend::Sqlite;
+    std::string where(address);
+    if (address.starts_with("postgresql://") || address.starts_with("postgres://")) {
+        backend = Backend::Postgresql;
+    } else if (address.starts_with("sqlite:")) {
+        where = std::string(address.substr(7));
+    }
+    if (where.empty()) return zvk_core::fail(DbError{"no database given"});
+    if (backend == Backend::Sqlite && where.find('"') != std::string::npos)
+        return zvk_core::fail(DbError{"a SQLite file name may not hold \""});
+    std::unique_ptr<Database> db(new Database(backend, sessions == 0 ? 1 : sessions));
+    try {
+        for (std::size_t i = 0; i < (sessions == 0 ? 1 : sessions); ++i) open_session(db->pool_.at(i), backend, where);
+        soci::session sql(db->pool_);
+        migrate(sql, backend);
+    } catch (const std::exception& e) {
+        return zvk_core::fail(DbError{fmt::format("{}: {}", std::string(address.starts_with("postgres") ? "the PostgreSQL database" : where), e.what())});
+    }
+    return db;
+}
+
+WriteTransaction::WriteTransaction(soci::session& sql, Backend backend) : sql_(sql) {
+    sql_ << (backend == Backend::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (done_) return;
+    try {
+        sql_ << "ROLLBACK";
+    } catch (const std::exception&) {
+        // The connection is gone; the server rolls back by itself.
+    }
+}
+
+void WriteTransaction::commit() {
+    sql_ << "COMMIT";
+    done_ = true;
+}
+
+}  // namespace zvk_store::db
