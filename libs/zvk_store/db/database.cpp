@@ -1,11 +1,38 @@
 #include "zvk_store/db/database.hpp"
 
 #include <fmt/format.h>
+#include <libpq-fe.h>
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
 namespace zvk_store::db {
 namespace {
+
+// SOCI hands libpq keyword=value text; an address ("postgresql://...") is
+// turned into that form by libpq's own parser.
+std::string conninfo_of(const std::string& address) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+    if (!options) {
+        std::string text = error ? error : "not a PostgreSQL address";
+        if (error) PQfreemem(error);
+        throw std::runtime_error(text);
+    }
+    std::string out;
+    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        out += out.empty() ? "" : " ";
+        out += o->keyword;
+        out += "='";
+        for (const char* c = o->val; *c; ++c) {
+            if (*c == '\\' || *c == '\'') out += '\\';
+            out += *c;
+        }
+        out += "'";
+    }
+    PQconninfoFree(options);
+    return out;
+}
 
 void open_session(soci::session& sql, Backend backend, const std::string& where) {
     if (backend == Backend::Sqlite) {
@@ -14,7 +41,7 @@ void open_session(soci::session& sql, Backend backend, const std::string& where)
         sql << "PRAGMA journal_mode=WAL";
         sql << "PRAGMA synchronous=NORMAL";
     } else {
-        sql.open(*soci::factory_postgresql(), where);
+        sql.open(*soci::factory_postgresql(), conninfo_of(where));
     }
 }
 
