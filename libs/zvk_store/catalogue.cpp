@@ -124,11 +124,11 @@ http::Answer packs(Call& call) {
     std::string order = "l.listing DESC";
     if (auto s = q.find("sort"); s != q.end() && !s->second.empty()) {
         if (s->second == "rating")
-            order = "l.rating_sum * 1.0 / NULLIF(l.rating_count, 0) DESC NULLS LAST, l.rating_count DESC, l.listing DESC";
+            order = "l.rating_avg DESC, l.rating_count DESC, l.listing DESC";
         else if (s->second == "installs")
             order = "l.installs DESC, l.listing DESC";
         else if (s->second == "name")
-            order = "l.name_key ASC, l.listing DESC";
+            order = "l.name_key ASC, l.listing ASC";
         else if (s->second != "new")
             return http::error_answer(400, "The sort is none of new, rating, installs and name.");
     }

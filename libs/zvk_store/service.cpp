@@ -166,9 +166,13 @@ void refresh_newest(soci::session& sql, const std::string& pack_id) {
 }
 
 void refresh_rating(soci::session& sql, long long listing) {
-    sql << "UPDATE listings SET rating_sum = (SELECT COALESCE(SUM(stars), 0) FROM ratings WHERE listing = :a),"
-           " rating_count = (SELECT COUNT(*) FROM ratings WHERE listing = :b) WHERE listing = :c",
-        soci::use(listing), soci::use(listing), soci::use(listing);
+    long long sum = 0, count = 0;
+    sql << "SELECT COALESCE(SUM(stars), 0), COUNT(*) FROM ratings WHERE listing = :n", soci::into(sum), soci::into(count),
+        soci::use(listing);
+    // -1 sorts the unrated after every rated listing on both databases.
+    const double average = count > 0 ? static_cast<double>(sum) / static_cast<double>(count) : -1.0;
+    sql << "UPDATE listings SET rating_sum = :s, rating_count = :c, rating_avg = :a WHERE listing = :n", soci::use(sum),
+        soci::use(count), soci::use(average), soci::use(listing);
 }
 
 Body object_body(const Call& call) {

@@ -26,10 +26,16 @@ const std::vector<std::vector<std::string>>& migrations() {
             " sha256 TEXT NOT NULL, size BIGINT NOT NULL, author_id TEXT NOT NULL, status TEXT NOT NULL,"
             " note TEXT NOT NULL DEFAULT '', submitted TEXT NOT NULL, updated TEXT NOT NULL,"
             " installs BIGINT NOT NULL DEFAULT 0, rating_sum BIGINT NOT NULL DEFAULT 0,"
-            " rating_count BIGINT NOT NULL DEFAULT 0, newest INTEGER NOT NULL DEFAULT 0,"
+            " rating_count BIGINT NOT NULL DEFAULT 0, rating_avg DOUBLE PRECISION NOT NULL DEFAULT -1,"
+            " newest INTEGER NOT NULL DEFAULT 0,"
             " search TEXT NOT NULL, name_key TEXT NOT NULL)",
             "CREATE INDEX listings_pack ON listings (pack_id, status)",
-            "CREATE INDEX listings_newest ON listings (newest, status)",
+            // One index per catalogue order, so that a page is read in order
+            // instead of sorting every listing.
+            "CREATE INDEX listings_by_new ON listings (newest, status, listing)",
+            "CREATE INDEX listings_by_installs ON listings (newest, status, installs, listing)",
+            "CREATE INDEX listings_by_rating ON listings (newest, status, rating_avg, rating_count, listing)",
+            "CREATE INDEX listings_by_name ON listings (newest, status, name_key, listing)",
             "CREATE INDEX listings_author ON listings (author_id)",
             "CREATE INDEX listings_status ON listings (status, listing)",
             "CREATE TABLE ratings (account_id TEXT NOT NULL, listing BIGINT NOT NULL, stars INTEGER NOT NULL,"
