@@ -107,7 +107,7 @@ double run_calls(const std::vector<Call>& calls, std::vector<Outcome>& out) {
     while (done < calls.size()) {
         int running = 0;
         curl_multi_perform(multi, &running);
-        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        bool launched = false;
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
@@ -118,8 +118,14 @@ double run_calls(const std::vector<Call>& calls, std::vector<Outcome>& out) {
             if (msg->data.result == CURLE_OK) curl_easy_getinfo(c->easy, CURLINFO_RESPONSE_CODE, &o.status);
             curl_multi_remove_handle(multi, c->easy);
             ++done;
-            if (next < calls.size()) launch(*c);
+            if (next < calls.size()) {
+                launch(*c);
+                launched = true;
+            }
         }
+        // A request just added has no socket to wait on yet: it is started
+        // at once instead of after the wait's time-out.
+        if (!launched) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     for (auto& c : pool) {

@@ -4,6 +4,7 @@
 
 #include "testing/glb_writer.hpp"
 #include "testing/png_writer.hpp"
+#include "zvk_store/http/answer_cache.hpp"
 #include "zvk_store/http/json_body.hpp"
 #include "zvk_store/http/rate_limit.hpp"
 #include "zvk_store/http/target.hpp"
@@ -112,6 +113,34 @@ TEST(StoreRateLimit, CountsWritesPerKeyInOneMinuteWindows) {
     EXPECT_TRUE(limit.allow("a", t0 + std::chrono::seconds(61)));
     http::RateLimit off(0);
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(off.allow("a", t0));
+}
+
+}  // namespace
+}  // namespace zvk_store
+
+namespace zvk_store {
+namespace {
+
+TEST(StoreAnswerCache, KeepsPublicReadsUntilAWriteOrTheirLifetimeEnds) {
+    http::AnswerCache cache(std::chrono::milliseconds(1000), 10);
+    http::Request page{.method = "GET", .segments = {"packs"}, .query = {{"page", "2"}}};
+    const auto key = http::AnswerCache::key_of(page);
+    ASSERT_TRUE(key);
+    page.query["page"] = "3";
+    EXPECT_NE(http::AnswerCache::key_of(page), key);
+    EXPECT_FALSE(http::AnswerCache::key_of({.method = "GET", .segments = {"me"}}));
+    EXPECT_FALSE(http::AnswerCache::key_of({.method = "POST", .segments = {"collections"}}));
+    const auto t0 = std::chrono::steady_clock::now();
+    cache.put(*key, cache.generation(), t0, http::Answer{200, "application/json", "A"});
+    EXPECT_EQ(cache.get(*key, t0 + std::chrono::milliseconds(999))->body, "A");
+    EXPECT_FALSE(cache.get(*key, t0 + std::chrono::milliseconds(1000)));
+    cache.wrote();
+    EXPECT_FALSE(cache.get(*key, t0));
+    // An answer built before a write finished is never served after it.
+    const auto before = cache.generation();
+    cache.wrote();
+    cache.put(*key, before, t0, http::Answer{200, "application/json", "old"});
+    EXPECT_FALSE(cache.get(*key, t0));
 }
 
 }  // namespace

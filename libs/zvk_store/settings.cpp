@@ -23,6 +23,7 @@ zvk_core::Result<Settings, SettingsError> parse_settings(std::string_view text) 
         rec->get("connection_timeout", s.connection_timeout),
         rec->get("max_connections", s.max_connections),
         rec->get("threads", s.threads),
+        rec->get("catalogue_cache_ms", s.catalogue_cache_ms),
         rec->get("writes_per_minute_account", s.writes_per_minute_account),
         rec->get("writes_per_minute_address", s.writes_per_minute_address),
         rec->get("max_name", s.max_name),

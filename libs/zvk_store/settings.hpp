@@ -19,6 +19,9 @@ struct Settings {
     std::uint32_t connection_timeout = 30;  // seconds a connection may stay idle
     std::uint32_t max_connections = 1024;
     std::uint32_t threads = 4;              // request threads (and database sessions)
+    // How long a built catalogue answer may be served again, at most; 0
+    // builds every answer afresh.
+    std::uint32_t catalogue_cache_ms = 1000;
     // Writes (any request but GET) one account or one address may make a
     // minute; 0 switches the limit off.
     std::uint32_t writes_per_minute_account = 60;

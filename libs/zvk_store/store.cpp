@@ -62,7 +62,8 @@ Store::Store(db::Database& database, Settings settings)
     : database_(database),
       settings_(settings),
       by_account_(settings.writes_per_minute_account),
-      by_address_(settings.writes_per_minute_address) {}
+      by_address_(settings.writes_per_minute_address),
+      cache_(std::chrono::milliseconds(settings.catalogue_cache_ms), 10'000) {}
 
 std::uint64_t Store::body_limit(const std::string& method, const std::vector<std::string>& segments) const {
     if (method == "PUT" && is(segments, {"me", "avatar"})) return settings_.max_picture;
@@ -70,6 +71,20 @@ std::uint64_t Store::body_limit(const std::string& method, const std::vector<std
 }
 
 http::Answer Store::handle(const http::Request& request) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto key = http::AnswerCache::key_of(request);
+    if (key) {
+        if (auto kept = cache_.get(*key, now)) return *kept;
+    }
+    const std::uint64_t generation = cache_.generation();
+    const bool writes = request.method != "GET" && request.method != "HEAD";
+    auto answer = answer_of(request);
+    if (writes) cache_.wrote();
+    if (key && answer.status == 200) cache_.put(*key, generation, now, answer);
+    return answer;
+}
+
+http::Answer Store::answer_of(const http::Request& request) {
     try {
         soci::session sql(database_.pool());
         Call call{sql, database_.backend(), settings_, request, std::nullopt, stamp_now()};

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "zvk_store/db/database.hpp"
+#include "zvk_store/http/answer_cache.hpp"
 #include "zvk_store/http/message.hpp"
 #include "zvk_store/http/rate_limit.hpp"
 #include "zvk_store/settings.hpp"
@@ -23,10 +24,13 @@ public:
     http::Answer handle(const http::Request& request);
 
 private:
+    http::Answer answer_of(const http::Request& request);
+
     db::Database& database_;
     Settings settings_;
     http::RateLimit by_account_;
     http::RateLimit by_address_;
+    http::AnswerCache cache_;
 };
 
 }  // namespace zvk_store
