@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -458,6 +459,18 @@ TEST_P(StoreServiceSqlite, TwoThousandConnectionsAtOnceLeaveItAnsweringLater) {
         ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
         sockets.push_back(s);
     }
+    // Every connection is made (or refused) before any is let go, so the
+    // service has held as many as it takes; waiting is bounded.
+    std::vector<pollfd> waits;
+    for (int s : sockets) waits.push_back({s, POLLOUT, 0});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::size_t settled = 0;
+    while (settled < waits.size() && std::chrono::steady_clock::now() < deadline) {
+        ::poll(waits.data() + settled, waits.size() - settled, 100);
+        while (settled < waits.size() && waits[settled].revents != 0) ++settled;
+    }
+    EXPECT_EQ(settled, waits.size());
+    EXPECT_TRUE(store->running());
     for (int s : sockets) ::close(s);
     EXPECT_TRUE(store->running());
     auto r = http_get(url("/packs"));
