@@ -121,15 +121,23 @@ TEST(StoreRateLimit, CountsWritesPerKeyInOneMinuteWindows) {
 namespace zvk_store {
 namespace {
 
+http::Request request(std::string method, std::vector<std::string> segments) {
+    http::Request r;
+    r.method = std::move(method);
+    r.segments = std::move(segments);
+    return r;
+}
+
 TEST(StoreAnswerCache, KeepsPublicReadsUntilAWriteOrTheirLifetimeEnds) {
     http::AnswerCache cache(std::chrono::milliseconds(1000), 10);
-    http::Request page{.method = "GET", .segments = {"packs"}, .query = {{"page", "2"}}};
+    http::Request page = request("GET", {"packs"});
+    page.query = {{"page", "2"}};
     const auto key = http::AnswerCache::key_of(page);
     ASSERT_TRUE(key);
     page.query["page"] = "3";
     EXPECT_NE(http::AnswerCache::key_of(page), key);
-    EXPECT_FALSE(http::AnswerCache::key_of({.method = "GET", .segments = {"me"}}));
-    EXPECT_FALSE(http::AnswerCache::key_of({.method = "POST", .segments = {"collections"}}));
+    EXPECT_FALSE(http::AnswerCache::key_of(request("GET", {"me"})));
+    EXPECT_FALSE(http::AnswerCache::key_of(request("POST", {"collections"})));
     const auto t0 = std::chrono::steady_clock::now();
     cache.put(*key, cache.generation(), t0, http::Answer{200, "application/json", "A"});
     EXPECT_EQ(cache.get(*key, t0 + std::chrono::milliseconds(999))->body, "A");
