@@ -26,6 +26,7 @@
 
 #include "testing/child_process.hpp"
 #include "testing/run_command.hpp"
+#include "testing/store/free_port.hpp"
 #include "testing/store/store_fixture.hpp"
 #include "testing/store/submission_body.hpp"
 #include "testing/temp_dir.hpp"
@@ -136,19 +137,6 @@ double run_calls(const std::vector<Call>& calls, std::vector<Outcome>& out) {
     return wall;
 }
 
-int free_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
 
 // The seeded store, the same answers as nginx's static files, and nginx.
 struct Stand {
@@ -216,7 +204,7 @@ Stand& stand() {
             if (out[i].status != 200) return s.error = "a page failed: " + out[i].body, false;
             s.static_root.write("www/" + files[i], out[i].body);
         }
-        const int port = free_port();
+        const int port = zvk_testing::free_port();
         s.nginx_base = fmt::format("http://127.0.0.1:{}", port);
         for (std::size_t i = 0; i < files.size(); ++i)
             (i < catalogue ? s.nginx_catalogue : s.nginx_packs).push_back(s.nginx_base + "/" + files[i]);

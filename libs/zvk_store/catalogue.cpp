@@ -92,17 +92,7 @@ nlohmann::json collection_summary(const CollectionRow& r) {
 
 template <class Bind>
 std::vector<CollectionRow> fetch_collections(soci::session& sql, const std::string& query, Bind&& bind) {
-    std::vector<CollectionRow> out;
-    CollectionRow row;
-    soci::statement st(sql);
-    st.alloc();
-    st.prepare(query);
-    bind_collection(st, row);
-    bind(st);
-    st.define_and_bind();
-    st.execute(false);
-    while (st.fetch()) out.push_back(row);
-    return out;
+    return fetch_rows<CollectionRow>(sql, query, bind_collection, bind);
 }
 
 }  // namespace
@@ -148,11 +138,7 @@ http::Answer packs(Call& call) {
         st.exchange(soci::use(page->limit));
         st.exchange(soci::use(page->offset));
     });
-    const bool more = rows.size() > page_size;
-    if (more) rows.resize(page_size);
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& r : rows) list.push_back(listed_json(r));
-    return http::json_answer(200, {{"packs", std::move(list)}, {"more", more}});
+    return page_answer(std::move(rows), "packs", listed_json);
 }
 
 http::Answer pack(Call& call, const std::string& id) {
@@ -196,11 +182,7 @@ http::Answer collections(Call& call) {
         st.exchange(soci::use(page->limit));
         st.exchange(soci::use(page->offset));
     });
-    const bool more = rows.size() > page_size;
-    if (more) rows.resize(page_size);
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& r : rows) list.push_back(collection_summary(r));
-    return http::json_answer(200, {{"collections", std::move(list)}, {"more", more}});
+    return page_answer(std::move(rows), "collections", collection_summary);
 }
 
 http::Answer collection(Call& call, const std::string& id) {

@@ -96,14 +96,7 @@ http::Answer report(Call& call) {
         reason = it->get<std::string>();
     else
         problems.push_back("The reason is not a text of 1 to 64 bytes.");
-    if (auto it = v.find("note"); it != v.end()) {
-        if (!it->is_string())
-            problems.push_back("The note is not text.");
-        else if (it->get<std::string>().size() > call.settings.max_note)
-            problems.push_back(fmt::format("The note is longer than {} bytes.", call.settings.max_note));
-        else
-            note = it->get<std::string>();
-    }
+    optional_text(v, "note", call.settings.max_note, problems, note);
     if (!problems.empty()) return http::problems_answer(problems);
     if (id.size() > 100 || !target_exists(call.sql, kind, id)) return not_found(fmt::format("The store has no such {}.", kind));
     db::WriteTransaction tr(call.sql, call.backend);

@@ -89,14 +89,7 @@ http::Answer decide(Call& call, const std::string& listing_text) {
         decision = it->get<std::string>();
     else
         problems.push_back("The decision is neither approve nor reject.");
-    if (auto it = body.value.find("note"); it != body.value.end()) {
-        if (!it->is_string())
-            problems.push_back("The note is not text.");
-        else if (it->get<std::string>().size() > call.settings.max_note)
-            problems.push_back(fmt::format("The note is longer than {} bytes.", call.settings.max_note));
-        else
-            note = it->get<std::string>();
-    }
+    optional_text(body.value, "note", call.settings.max_note, problems, note);
     if (!problems.empty()) return http::problems_answer(problems);
     db::WriteTransaction tr(call.sql, call.backend);
     std::string status, pack_id;

@@ -206,6 +206,18 @@ std::optional<std::uint64_t> unsigned_member(const nlohmann::json& object, const
     return std::nullopt;
 }
 
+void optional_text(const nlohmann::json& object, const char* key, std::uint32_t limit,
+                   std::vector<std::string>& problems, std::string& out) {
+    auto it = object.find(key);
+    if (it == object.end()) return;
+    if (!it->is_string())
+        problems.push_back(fmt::format("The {} is not text.", key));
+    else if (it->get<std::string>().size() > limit)
+        problems.push_back(fmt::format("The {} is longer than {} bytes.", key, limit));
+    else
+        out = it->get<std::string>();
+}
+
 http::Answer need_sign_in() { return http::error_answer(401, "Sign in first: the token is missing or not accepted."); }
 http::Answer forbidden(const std::string& text) { return http::error_answer(403, text); }
 http::Answer not_found(const std::string& text) { return http::error_answer(404, text); }

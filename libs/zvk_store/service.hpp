@@ -73,22 +73,44 @@ struct ListingRow {
 extern const char* const listing_select;
 void bind_listing(soci::statement& st, ListingRow& row);
 
-// Runs `query` (which selects `listing_select`) with the values `bind`
-// binds, and gives every row.
-template <class Bind>
-std::vector<ListingRow> fetch_listings(soci::session& sql, const std::string& query, Bind&& bind) {
-    std::vector<ListingRow> out;
-    ListingRow row;
+// Runs `query`, whose select list `bind_row` binds into a `Row`, with
+// the values `bind` binds, and gives every row.
+template <class Row, class BindRow, class Bind>
+std::vector<Row> fetch_rows(soci::session& sql, const std::string& query, BindRow&& bind_row, Bind&& bind) {
+    std::vector<Row> out;
+    Row row;
     soci::statement st(sql);
     st.alloc();
     st.prepare(query);
-    bind_listing(st, row);
+    bind_row(st, row);
     bind(st);
     st.define_and_bind();
     st.execute(false);
     while (st.fetch()) out.push_back(row);
     return out;
 }
+
+// `query` selects `listing_select`.
+template <class Bind>
+std::vector<ListingRow> fetch_listings(soci::session& sql, const std::string& query, Bind&& bind) {
+    return fetch_rows<ListingRow>(sql, query, bind_listing, bind);
+}
+
+// The whole page of rows fetched one beyond the page's size: the first
+// `page_size` as JSON under `key`, and "more" when the extra one came.
+template <class Row, class ToJson>
+http::Answer page_answer(std::vector<Row> rows, const char* key, ToJson&& to_json) {
+    const bool more = rows.size() > page_size;
+    if (more) rows.resize(page_size);
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& r : rows) list.push_back(to_json(r));
+    return http::json_answer(200, {{key, std::move(list)}, {"more", more}});
+}
+
+// A text member of at most `limit` bytes into `out`; absent leaves `out`
+// alone; a problem is added otherwise.
+void optional_text(const nlohmann::json& object, const char* key, std::uint32_t limit,
+                   std::vector<std::string>& problems, std::string& out);
 
 nlohmann::json author_json(const ListingRow& row);
 // The 15 members of a catalogue entry.
