@@ -141,6 +141,9 @@ double run_calls(const std::vector<Call>& calls, std::vector<Outcome>& out) {
 // The seeded store, the same answers as nginx's static files, and nginx.
 struct Stand {
     std::unique_ptr<zvk_testing::StoreFixture> store;
+    // The same database served again with the answer cache off.
+    std::unique_ptr<zvk_testing::StoreFixture> uncached;
+    std::vector<std::string> uncached_catalogue;
     zvk_testing::TempDir static_root;
     zvk_testing::ChildProcess nginx;
     std::string nginx_base;
@@ -204,6 +207,15 @@ Stand& stand() {
             if (out[i].status != 200) return s.error = "a page failed: " + out[i].body, false;
             s.static_root.write("www/" + files[i], out[i].body);
         }
+        s.uncached = zvk_testing::StoreFixture::start(
+            ZVK_STORE_PROGRAM,
+            {.settings = "StoreSettings(writes_per_minute_account: 0, writes_per_minute_address: 0, threads: 8,"
+                         " catalogue_cache_ms: 0)",
+             .seed = false,
+             .database = s.store->database()},
+            why, skipped);
+        if (!s.uncached) return s.error = why, false;
+        for (const auto& u : s.store_catalogue) s.uncached_catalogue.push_back(s.uncached->base() + u.substr(s.store->base().size()));
         const int port = zvk_testing::free_port();
         s.nginx_base = fmt::format("http://127.0.0.1:{}", port);
         for (std::size_t i = 0; i < files.size(); ++i)
@@ -292,6 +304,13 @@ void BM_StoreCataloguePages(benchmark::State& state) {
                                f.rate >= nginx_catalogue_figures.rate / 2 && f.p99_ms < 20 ? "met" : "not met"));
 }
 
+void BM_StoreCataloguePagesBuiltEachTime(benchmark::State& state) {
+    auto& s = stand();
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    load(state, s.uncached_catalogue);
+    state.SetLabel("no goal: the same pages with the answer cache off, each built from the database");
+}
+
 void BM_NginxPackPages(benchmark::State& state) {
     auto& s = stand();
     if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
@@ -312,5 +331,6 @@ void BM_StorePackPages(benchmark::State& state) {
 
 BENCHMARK(BM_NginxCataloguePages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreCataloguePages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCataloguePagesBuiltEachTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NginxPackPages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StorePackPages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -128,10 +128,14 @@ http::Answer packs(Call& call) {
             return http::error_answer(400, "The kind is neither Visual nor Gameplay.");
         kind = k->second;
     }
-    std::string query = std::string(listing_select) + "WHERE l.newest = 1 AND l.status = 'approved'";
-    if (kind) query += " AND l.kind = :kind";
-    query += search_conditions(words->size(), "l.search");
-    query += " ORDER BY " + order + " LIMIT :limit OFFSET :offset";
+    // The page's listing numbers come from the order's index alone; only
+    // the page's own rows are then read whole, so a far page costs no
+    // more than the first.
+    std::string inner = "SELECT l.listing FROM listings l WHERE l.newest = 1 AND l.status = 'approved'";
+    if (kind) inner += " AND l.kind = :kind";
+    inner += search_conditions(words->size(), "l.search");
+    inner += " ORDER BY " + order + " LIMIT :limit OFFSET :offset";
+    const std::string query = std::string(listing_select) + "WHERE l.listing IN (" + inner + ") ORDER BY " + order;
     auto rows = fetch_listings(call.sql, query, [&](soci::statement& st) {
         if (kind) st.exchange(soci::use(*kind));
         for (const auto& w : *words) st.exchange(soci::use(w));

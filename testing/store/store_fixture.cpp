@@ -26,7 +26,9 @@ std::unique_ptr<StoreFixture> StoreFixture::start(const std::string& program, co
     skipped = false;
     std::unique_ptr<StoreFixture> f(new StoreFixture());
     f->program_ = program;
-    if (options.backend == StoreBackend::Postgresql) {
+    if (!options.database.empty()) {
+        f->database_ = options.database;
+    } else if (options.backend == StoreBackend::Postgresql) {
         f->cluster_ = PostgresCluster::start(why);
         if (!f->cluster_) {
             skipped = true;

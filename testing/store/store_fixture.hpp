@@ -36,6 +36,8 @@ struct StoreOptions {
     // the seed and the tests are not slowed.
     std::string settings = "StoreSettings(writes_per_minute_account: 0, writes_per_minute_address: 0)";
     bool seed = true;
+    // Serve this database (a --db text) instead of a fresh one.
+    std::string database{};
 };
 
 struct StoreAccount {

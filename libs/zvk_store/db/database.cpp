@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <libpq-fe.h>
 #include <soci/postgresql/soci-postgresql.h>
+// SOCI puts SQLite's own declarations in namespace sqlite_api.
 #include <soci/sqlite3/soci-sqlite3.h>
 
 namespace zvk_store::db {
@@ -58,6 +59,10 @@ zvk_core::Result<std::unique_ptr<Database>, DbError> Database::open(std::string_
     if (where.empty()) return zvk_core::fail(DbError{"no database given"});
     if (backend == Backend::Sqlite && where.find('"') != std::string::npos)
         return zvk_core::fail(DbError{"a SQLite file name may not hold \""});
+    // SQLite's memory statistics take one process-wide lock on every
+    // allocation, which the request threads would queue on. Only possible
+    // before SQLite's first use; later it is left as it is.
+    if (backend == Backend::Sqlite) sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     std::unique_ptr<Database> db(new Database(backend, sessions == 0 ? 1 : sessions));
     try {
         for (std::size_t i = 0; i < (sessions == 0 ? 1 : sessions); ++i) open_session(db->pool_.at(i), backend, where);
