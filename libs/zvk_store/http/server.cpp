@@ -13,11 +13,10 @@ namespace zvk_store::http {
 
 // One request's state between libmicrohttpd's calls.
 struct Exchange {
-    std::string target;  // raw, as the client sent it
+    std::string target;  // undecoded, as the client sent it
     std::optional<Target> parsed;
     std::string body;
     std::uint64_t limit = 0;
-    bool started = false;
 };
 
 struct ServerAccess {
@@ -36,10 +35,14 @@ MHD_Result send(MHD_Connection* connection, const Answer& answer) {
     return result;
 }
 
-void* on_uri(void*, const char* uri, MHD_Connection*) {
-    auto* exchange = new Exchange;
-    exchange->target = uri ? uri : "";
-    return exchange;
+// The query as the client sent it, rebuilt from libmicrohttpd's split of it
+// (which decodes nothing, see keep_escaped), for parse_target.
+MHD_Result add_argument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto& query = *static_cast<std::string*>(cls);
+    query += query.empty() ? "?" : "&";
+    query += key ? key : "";
+    if (value) query += std::string("=") + value;
+    return MHD_YES;
 }
 
 // Path pieces are decoded by parse_target after splitting, not here.
@@ -67,14 +70,19 @@ std::string client_address(MHD_Connection* c) {
     return text;
 }
 
-MHD_Result on_request(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
                       const char* upload_data, size_t* upload_data_size, void** context) {
     auto& server = *static_cast<Server*>(cls);
     Store& store = ServerAccess::store(server);
+    // Made on the first call, so that on_completed always sees it.
     auto* exchange = static_cast<Exchange*>(*context);
-    if (!exchange) return MHD_NO;
-    if (!exchange->started) {
-        exchange->started = true;
+    if (!exchange) {
+        exchange = new Exchange;
+        *context = exchange;
+        exchange->target = url ? url : "";
+        std::string query;
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &add_argument, &query);
+        exchange->target += query;
         exchange->parsed = parse_target(exchange->target);
         if (!exchange->parsed) return send(connection, error_answer(400, "The address does not decode."));
         exchange->limit = store.body_limit(method, exchange->parsed->segments);
@@ -119,8 +127,7 @@ zvk_core::Result<std::unique_ptr<Server>, std::string> Server::start(Store& stor
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG, port, nullptr, nullptr, &on_request,
         server.get(), MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address), MHD_OPTION_THREAD_POOL_SIZE,
         static_cast<unsigned>(s.threads), MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(s.max_connections),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(s.connection_timeout), MHD_OPTION_URI_LOG_CALLBACK,
-        &on_uri, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, &keep_escaped, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(s.connection_timeout), MHD_OPTION_UNESCAPE_CALLBACK, &keep_escaped, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
         &on_completed, nullptr, MHD_OPTION_LISTEN_BACKLOG_SIZE, 4096u, MHD_OPTION_END);
     if (!server->daemon_) return zvk_core::fail(fmt::format("could not listen on {}:{}", host, port));
     const MHD_DaemonInfo* info = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_BIND_PORT);
