@@ -19,7 +19,7 @@ bool valid_role(const std::string& role);
 
 zvk_core::Result<NewAccount, std::string> make_account(db::Database& database, const std::string& name,
                                                        const std::string& role);
-// A further token for an existing account.
+// A fresh token for an existing account.
 zvk_core::Result<std::string, std::string> make_token(db::Database& database, const std::string& id);
 zvk_core::Result<void, std::string> set_role(db::Database& database, const std::string& id, const std::string& role);
 

@@ -18,7 +18,6 @@ namespace {
 constexpr const char* usage =
     "usage: zvk-store serve --db DB [--listen 127.0.0.1:PORT] [--settings FILE]\n"
     "       zvk-store admin DB account NAME [--role player|reviewer|admin]\n"
-    "       zvk-store admin DB token ID\n"
     "       zvk-store admin DB role ID ROLE\n";
 
 int fail(const std::string& text) {
@@ -75,12 +74,6 @@ int admin(const std::vector<std::string>& args) {
         auto made = make_account(**database, args[2], args.size() == 5 ? args[4] : "player");
         if (!made) return fail(made.error());
         std::printf("id: %s\ntoken: %s\n", made->id.c_str(), made->token.c_str());
-        return 0;
-    }
-    if (what == "token" && args.size() == 3) {
-        auto token = make_token(**database, args[2]);
-        if (!token) return fail(token.error());
-        std::printf("token: %s\n", token->c_str());
         return 0;
     }
     if (what == "role" && args.size() == 4) {
