@@ -432,6 +432,32 @@ TEST_P(StoreService, HostileBodiesAreRefusedAndTheServiceKeepsAnswering) {
     EXPECT_EQ(get_json("/packs")["packs"].size(), 24u);
 }
 
+TEST_P(StoreService, TwoProcessesOnOneDatabaseSeeEachOthersWrites) {
+    // A second store on the migrated database, as behind a load balancer.
+    std::string why;
+    bool skipped = false;
+    auto second = zvk_testing::StoreFixture::start(
+        ZVK_STORE_PROGRAM,
+        {.backend = GetParam(),
+         .settings = "StoreSettings(writes_per_minute_account: 0, writes_per_minute_address: 0, catalogue_cache_ms: 0)",
+         .seed = false,
+         .database = store->database()},
+        why, skipped);
+    ASSERT_TRUE(second) << why;
+    auto body = zvk_testing::submission_body({.id = "shared.pack", .version = "2.0.0", .name = "Shared"});
+    auto made = http_send("POST", url("/listings"), store->player.token, body);
+    ASSERT_EQ(made.status, 201) << made.body;
+    const std::uint64_t n = made.json()["listing"];
+    ASSERT_EQ(http_send("POST", second->url(fmt::format("/review/{}", n)), store->reviewer.token,
+                        {{"decision", "approve"}, {"note", ""}})
+                  .status,
+              204);
+    auto seen = http_get(second->url("/packs/shared.pack"));
+    ASSERT_EQ(seen.status, 200);
+    EXPECT_EQ(seen.json()["versions"][0]["listing"], n);
+    EXPECT_EQ(get_json("/packs/shared.pack")["versions"].size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreService, ::testing::Values(StoreBackend::Sqlite, StoreBackend::Postgresql),
                          [](const auto& info) { return info.param == StoreBackend::Sqlite ? "Sqlite" : "Postgresql"; });
 
