@@ -98,7 +98,7 @@ zvk_core::Result<Submission, std::vector<std::string>> check_submission(const js
         } else {
             zvk_packs::Declaration d;
             d.credits = c.text(*declaration, "credits", settings.max_description, false);
-            d.licence = c.text(*declaration, "licence", settings.max_name, false);
+            d.licence = c.text(*declaration, "licence", settings.max_note, false);
             d.own_work = c.flag(*declaration, "own_work");
             d.recipes = c.flag(*declaration, "recipes");
             if (auto missing = d.missing()) c.problems.push_back(fmt::format("The pack's statement: {}.", *missing));
