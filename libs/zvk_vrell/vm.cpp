@@ -635,6 +635,33 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
     std::uint8_t call_op = 0;
     const Slot* call_next = nullptr;
 
+    // A caller's frame saved and restored a word at a time: its words were
+    // just stored one by one, and a wider copy would wait for each of them
+    // to leave the store buffer. What a return resets is not kept.
+    const auto save = [&](Frame& to, std::uint32_t next_pc, bool void_call) {
+        to.pc = next_pc;
+        to.entry_sp = f.entry_sp;
+        to.out_base = f.out_base;
+        to.enter_l = f.enter_l;
+        to.enter_a = f.enter_a;
+        to.script = f.script;
+        to.void_call = void_call;
+    };
+    const auto restore = [&](const Frame& from) {
+        f.pc = from.pc;
+        f.entry_sp = from.entry_sp;
+        f.arg_base = from.arg_base;
+        f.locals = from.locals;
+        f.out_base = from.out_base;
+        f.out_ptr = from.out_base;
+        f.argc = 0;
+        f.fmask = 0;
+        f.enter_l = from.enter_l;
+        f.enter_a = from.enter_a;
+        f.script = from.script;
+        f.void_call = from.void_call;
+    };
+
     // The code address of a slot.
     const auto pc_of = [&](const Slot* at) -> std::uint32_t {
         const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(at) - reinterpret_cast<std::uintptr_t>(fetched.data());
@@ -804,18 +831,18 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         }                                                                     \
         ZVK_STEP;                                                             \
         if (callers.empty()) goto finished;                                   \
-        f = callers.back();                                                   \
+        {                                                                     \
+            const Frame& c_ = callers.back();                                 \
+            restore(c_);                                                      \
+            /* The returned word becomes the caller's top, as a native's */   \
+            /* result would; a void call drops it as it drops a native's. */  \
+            if (!c_.void_call) s += 4;                                        \
+            locals = c_.locals;                                               \
+            args = c_.arg_base;                                               \
+            pc = c_.pc;                                                       \
+        }                                                                     \
         callers.pop_back();                                                   \
         --script_calls_;                                                      \
-        /* The returned word becomes the caller's top, as a native's */       \
-        /* result would; a void call drops it as it drops a native's. */      \
-        if (!f.void_call) s += 4;                                             \
-        f.argc = 0;                                                           \
-        f.fmask = 0;                                                          \
-        f.out_ptr = f.out_base;                                               \
-        locals = f.locals;                                                    \
-        args = f.arg_base;                                                    \
-        pc = f.pc;                                                            \
         if (f.script != dec_script) ZVK_SET_DECODED;                          \
         ZVK_STEP; /* the caller's call instruction, done now */               \
         ZVK_LOCATE;                                                           \
@@ -1184,12 +1211,10 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         const auto callee = script_at(target);
         if (!callee) [[unlikely]] ZVK_FAIL(Error::not_a_function(target));
         if (script_calls_ >= kMaxScriptCalls) [[unlikely]] ZVK_FAIL(Error::nesting());
-        Frame caller = f;
-        caller.pc = pc_of(call_next);
-        caller.locals = locals;
-        caller.arg_base = args;
-        caller.void_call = op == static_cast<std::uint8_t>(Op::CALLV);
-        callers.push_back(caller);
+        const std::uint32_t next_pc = pc_of(call_next);
+        save(callers.emplace_back(), next_pc, op == static_cast<std::uint8_t>(Op::CALLV));
+        callers.back().locals = locals;
+        callers.back().arg_base = args;
         ++script_calls_;
         f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};
         locals = 0;
