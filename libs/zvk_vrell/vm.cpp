@@ -121,12 +121,17 @@ enum Kind : std::uint16_t {
     kArithStore = kArgConstArith + 28,       // + op - ADDF: op; ASGN*4
     kLocalCompare = kArithStore + 28,        // + op - EQF: ADDRL x; INDIR*4; op target
     kArgCompare = kLocalCompare + 18,        // + op - EQF: ADDRF x; INDIR*4; op target
-    kKinds = kArgCompare + 18,
+    // Forms of three operands keep the two locals' or arguments' offsets,
+    // 16 bits each, in one word: low x, high y.
+    kLocalStep = kArgCompare + 18,  // + op - ADDF: ADDRL x; ADDRL y; INDIR*4; CNST*4 c; op; ASGN*4
+    kLocalLocalCompare = kLocalStep + 28,        // + op - EQF: ADDRL x; INDIR*4; ADDRL y; INDIR*4; op target
+    kLocalArgCompare = kLocalLocalCompare + 18,  // + op - EQF: ADDRL x; INDIR*4; ADDRF y; INDIR*4; op target
+    kKinds = kLocalArgCompare + 18,
 };
 
 // Bytes from the start of a fused slot to the end of its last instruction,
 // at most: so far back a written byte may change slots.
-constexpr std::uint32_t kReach = 10;
+constexpr std::uint32_t kReach = 14;
 // Behind a script's slots: the longest instruction may step past the last
 // one, onto a slot that fetches from memory.
 constexpr std::uint32_t kGuardSlots = 5;
@@ -215,9 +220,21 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
                 if (is_compare(third) && m + 5 <= size) {
                     return as((local ? kLocalCompare : kArgCompare) + third - kEqf, at(m).operand);
                 }
+                const int fifth = byte(m + 4);
+                if (local && (third == static_cast<int>(Op::ADDRL) || third == static_cast<int>(Op::ADDRF)) &&
+                    is_load4(byte(m + 3)) && is_compare(fifth) && m + 9 <= size) {
+                    first.operand |= at(m).operand << 16;
+                    const int kind = third == static_cast<int>(Op::ADDRL) ? kLocalLocalCompare : kLocalArgCompare;
+                    return as(kind + fifth - kEqf, at(m + 4).operand);
+                }
                 return as(local ? kLoadLocal : kLoadArg);
             }
             if (local && next == static_cast<int>(Op::ADDRL) && is_load4(byte(n + 3))) {
+                const std::uint32_t m = n + 4;
+                if (is_const4(byte(m)) && is_arith(byte(m + 5)) && is_store4(byte(m + 6))) {
+                    first.operand |= at(n).operand << 16;
+                    return as(kLocalStep + byte(m + 5) - kAddf, at(m).operand);
+                }
                 return as(kAddrLoadLocal, at(n).operand);
             }
             return first;
@@ -553,7 +570,8 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         &&op_slow, &&op_loadl, &&op_loadf, ZVK_ARITH_LABELS(op_k, op_slow), ZVK_COMPARE_LABELS(op_k),
         &&op_addr_loadl, &&op_argl, &&op_argf, &&op_call_global,
         ZVK_ARITH_LABELS(op_lk, op_slow), ZVK_ARITH_LABELS(op_fk, op_slow), ZVK_ARITH_LABELS(op_as, op_slow),
-        ZVK_COMPARE_LABELS(op_lc), ZVK_COMPARE_LABELS(op_fc),
+        ZVK_COMPARE_LABELS(op_lc), ZVK_COMPARE_LABELS(op_fc), ZVK_ARITH_LABELS(op_ls, op_slow),
+        ZVK_COMPARE_LABELS(op_llc), ZVK_COMPARE_LABELS(op_lfc),
     };
     static_assert(std::size(handlers) == kKinds);
 #undef ZVK_ARITH_LABELS
@@ -660,6 +678,22 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         f.enter_a = from.enter_a;
         f.script = from.script;
         f.void_call = from.void_call;
+    };
+
+    // The callee's frame, its words stored one by one for the same reason.
+    const auto enter = [&](std::uint32_t target, std::uint32_t script) {
+        f.pc = target;
+        f.entry_sp = s;
+        f.arg_base = f.out_base;
+        f.locals = 0;
+        f.out_base = 0;
+        f.out_ptr = 0;
+        f.argc = 0;
+        f.fmask = 0;
+        f.enter_l = 0;
+        f.enter_a = 0;
+        f.script = script;
+        f.void_call = false;
     };
 
     // The code address of a slot.
@@ -1059,17 +1093,68 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         s -= 8;                                                 \
         ZVK_NEXT(2);                                            \
     }
+// A local updated by a constant (x = y op c): the address of x, the word
+// of y, the constant, the operator and the store, each leaving the stack
+// as it would. The address slot is written only by its own push, so the
+// store goes to it without reading it back. With too few steps left for
+// all six, the first ADDRL runs alone.
+#define ZVK_LOCAL_STEP(N)                                           \
+    op_ls##N : {                                                    \
+        if (left < 6) [[unlikely]] {                                \
+            ZVK_PUSH(locals + (d->operand & 0xFFFF));               \
+            ZVK_NEXT(3);                                            \
+        }                                                           \
+        const std::uint32_t to = locals + (d->operand & 0xFFFF);    \
+        ZVK_PUSH(to);                                               \
+        --left;                                                     \
+        ZVK_LOAD(v, locals + (d->operand >> 16));                   \
+        --left;                                                     \
+        ZVK_PUSH(d->operand2);                                      \
+        --left;                                                     \
+        std::uint32_t a = v;                                        \
+        if (!arith(N, a, d->operand2)) [[unlikely]] goto divided;   \
+        store32(v_slot, a);                                         \
+        s -= 4;                                                     \
+        --left;                                                     \
+        ZVK_MEM(dst, to, 4u);                                       \
+        store32(dst, a);                                            \
+        if (memory::in_code(to)) code_written(to, 4);               \
+        s -= 8;                                                     \
+        ZVK_NEXT(14);                                               \
+    }
+// Two words, a local's and a local's or argument's, compared. With too few
+// steps left for all five, the first ADDRL runs alone.
+#define ZVK_LOAD_LOAD_COMPARE(P, N, SECOND)                          \
+    op_##P##N : {                                                    \
+        if (left < 5) [[unlikely]] {                                 \
+            ZVK_PUSH(locals + (d->operand & 0xFFFF));                \
+            ZVK_NEXT(3);                                             \
+        }                                                            \
+        ZVK_LOAD(u, locals + (d->operand & 0xFFFF));                 \
+        --left;                                                      \
+        ZVK_LOAD(v, SECOND);                                         \
+        --left;                                                      \
+        /* u's slot is below v's and written by its own load only */ \
+        (void)u_slot;                                                \
+        const bool taken = compare(N, u, v);                         \
+        s -= 8;                                                      \
+        if (taken) ZVK_GO(d->operand2);                              \
+        ZVK_NEXT(13);                                                \
+    }
 #define ZVK_ARITH_FORMS(N)                                                   \
     ZVK_ARITH(N)                                                             \
     ZVK_CONST_ARITH(N)                                                       \
     ZVK_LOAD_CONST_ARITH(lk, N, op_loadl, locals + d->operand)               \
     ZVK_LOAD_CONST_ARITH(fk, N, op_loadf, args + (d->operand & ~3u))         \
-    ZVK_ARITH_STORE(N)
+    ZVK_ARITH_STORE(N)                                                       \
+    ZVK_LOCAL_STEP(N)
 #define ZVK_COMPARE_FORMS(N)                                   \
     ZVK_COMPARE(N)                                             \
     ZVK_CONST_COMPARE(N)                                       \
     ZVK_LOAD_COMPARE(lc, N, op_loadl, locals + d->operand)     \
-    ZVK_LOAD_COMPARE(fc, N, op_loadf, args + (d->operand & ~3u))
+    ZVK_LOAD_COMPARE(fc, N, op_loadf, args + (d->operand & ~3u)) \
+    ZVK_LOAD_LOAD_COMPARE(llc, N, locals + (d->operand >> 16))  \
+    ZVK_LOAD_LOAD_COMPARE(lfc, N, args + ((d->operand >> 16) & ~3u))
         ZVK_ARITH_FORMS(75) ZVK_ARITH_FORMS(76) ZVK_ARITH_FORMS(77) ZVK_ARITH_FORMS(78) ZVK_ARITH_FORMS(79)
         ZVK_ARITH_FORMS(80) ZVK_ARITH_FORMS(81) ZVK_ARITH_FORMS(82) ZVK_ARITH_FORMS(83) ZVK_ARITH_FORMS(84)
         ZVK_ARITH_FORMS(85) ZVK_ARITH_FORMS(86) ZVK_ARITH_FORMS(87) ZVK_ARITH_FORMS(88) ZVK_ARITH_FORMS(89)
@@ -1216,7 +1301,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         callers.back().locals = locals;
         callers.back().arg_base = args;
         ++script_calls_;
-        f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};
+        enter(target, *callee);
         locals = 0;
         args = f.arg_base;
         pc = target;
@@ -1247,6 +1332,8 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
 #undef ZVK_LOAD_CONST_ARITH
 #undef ZVK_LOAD_COMPARE
 #undef ZVK_ARITH_STORE
+#undef ZVK_LOCAL_STEP
+#undef ZVK_LOAD_LOAD_COMPARE
 #undef ZVK_ARITH_FORMS
 #undef ZVK_COMPARE_FORMS
 #undef ZVK_OP_CNST

@@ -816,8 +816,9 @@ TEST(Vm, DecodedCodeRunsAsCodeFetchedFromMemory) {
 namespace {
 
 // The longer runs the machine fuses into one slot (a local or argument
-// loaded and passed, combined with a constant, compared, stored, or an
-// address and a call) run as their instructions one by one: each body in
+// loaded and passed, combined with a constant, compared, stored, a local
+// updated by a constant, two words compared, or an address and a call) run
+// as their instructions one by one: each body in
 // code and its copy in data give the same results, steps, faults and stack
 // bytes at every step limit.
 TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
@@ -846,7 +847,7 @@ TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
         while (static_cast<int>(body.size()) < count) {
             const auto at = static_cast<std::uint32_t>(body.size());
             std::vector<Ins> run;
-            switch (rng() % 11) {
+            switch (rng() % 13) {
                 case 0: run = {local(), local(), {Op::INDIRI4}}; break;
                 case 1: run = {local(), {Op::INDIRI4}, {Op::ARGI}}; break;
                 case 2: run = {arg(), {Op::INDIRU4}, {Op::ARGU}}; break;
@@ -857,6 +858,8 @@ TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
                 case 7: run = {constant(), rng() % 2 ? local() : arg(), {Op::INDIRI4}, branch(at + 3)}; break;
                 case 8: run = {local(), {Op::INDIRI4}, {Op::ARGI}, {Op::ADDRG, 0, 3, "g"}, {rng() % 2 ? Op::CALLI : Op::CALLV}}; break;
                 case 9: run = {constant(), {Op::ARGI}, {Op::ADDRG, 0, 4}, {rng() % 2 ? Op::CALLI : Op::CALLV}}; break;
+                case 10: run = {local(), local(), {Op::INDIRI4}, constant(), arith(), {Op::ASGNI4}}; break;
+                case 11: run = {local(), {Op::INDIRI4}, rng() % 2 ? local() : arg(), {Op::INDIRI4}, branch(at + 5)}; break;
                 default: run = {rng() % 2 ? constant() : local(), {rng() % 2 ? Op::POP : Op::ARGP}}; break;
             }
             body.insert(body.end(), run.begin(), run.end());
