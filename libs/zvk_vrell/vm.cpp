@@ -255,8 +255,32 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
     }
 }
 
+// Division by a divisor from 2 to 255, most often a constant of the
+// script, without a divide instruction: with m = ceil(2^64 / d), the high
+// word of m * n is n / d and the high word of (m * n mod 2^64) * d is n % d,
+// exactly, for every 32-bit n (Lemire, Kaser and Kurz's direct remainder).
+inline constexpr std::uint32_t kFastDivisors = 256;
+constexpr std::array<std::uint64_t, kFastDivisors> make_reciprocals() {
+    std::array<std::uint64_t, kFastDivisors> t{};
+    for (std::uint32_t d = 2; d < kFastDivisors; ++d) t[d] = ~std::uint64_t{0} / d + 1;
+    return t;
+}
+constexpr std::array<std::uint64_t, kFastDivisors> kReciprocals = make_reciprocals();
+
+inline bool fast_divisor(std::uint32_t d) { return d - 2 < kFastDivisors - 2; }
+inline std::uint32_t fast_quotient(std::uint32_t n, std::uint32_t d) {
+    using u128 = unsigned __int128;
+    return static_cast<std::uint32_t>((static_cast<u128>(kReciprocals[d]) * n) >> 64);
+}
+inline std::uint32_t fast_remainder(std::uint32_t n, std::uint32_t d) {
+    using u128 = unsigned __int128;
+    const std::uint64_t low = kReciprocals[d] * n;
+    return static_cast<std::uint32_t>((static_cast<u128>(low) * d) >> 64);
+}
+
 // Two-operand integer and float group: a (below) op b (top) -> a.
-// Returns false for the division errors.
+// Returns false for the division errors. Signed division truncates, so a
+// negative dividend divides as its magnitude and takes the sign back.
 [[gnu::always_inline]] inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::ADDF: a = as_u(as_f(a) + as_f(b)); return true;
@@ -266,11 +290,17 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
         case Op::LSHI: case Op::LSHU: a <<= (b & 31); return true;
         case Op::MODI:
             if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu)) return false;
+            if (fast_divisor(b)) {
+                const bool negative = as_i(a) < 0;
+                const std::uint32_t r = fast_remainder(negative ? 0u - a : a, b);
+                a = negative ? 0u - r : r;
+                return true;
+            }
             a = static_cast<std::uint32_t>(as_i(a) % as_i(b));
             return true;
         case Op::MODU:
             if (b == 0) return false;
-            a %= b;
+            a = fast_divisor(b) ? fast_remainder(a, b) : a % b;
             return true;
         case Op::RSHI: a = static_cast<std::uint32_t>(as_i(a) >> (b & 31)); return true;
         case Op::RSHU: a >>= (b & 31); return true;
@@ -280,11 +310,17 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
         case Op::DIVF: a = as_u(as_f(a) / as_f(b)); return true;
         case Op::DIVI:
             if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu)) return false;
+            if (fast_divisor(b)) {
+                const bool negative = as_i(a) < 0;
+                const std::uint32_t q = fast_quotient(negative ? 0u - a : a, b);
+                a = negative ? 0u - q : q;
+                return true;
+            }
             a = static_cast<std::uint32_t>(as_i(a) / as_i(b));
             return true;
         case Op::DIVU:
             if (b == 0) return false;
-            a /= b;
+            a = fast_divisor(b) ? fast_quotient(a, b) : a / b;
             return true;
         case Op::MULF: a = as_u(as_f(a) * as_f(b)); return true;
         case Op::MULI: case Op::MULU: a *= b; return true;

@@ -163,6 +163,40 @@ recurse:
     END
 )";
 
+// Division by the small divisors that skip the divide instruction, by a
+// value and by a constant, against the host's own arithmetic: every sign,
+// both ends of the range and divisors either side of the fast range.
+TEST(VmInstructions, DivisionMatchesTheHostsForEveryDividendSign) {
+    std::string source;
+    for (const char* op : {"DIVI", "MODI", "DIVU", "MODU"}) {
+        source += fmt::format(".func {0}\nENTER 0 0\nADDRF 0\nINDIRI4\nADDRF 4\nINDIRI4\n{0}\nRETI\nEND\n", op);
+        source += fmt::format(".func {0}_7\nENTER 0 0\nADDRF 0\nINDIRI4\nCNSTI4 7\n{0}\nRETI\nEND\n", op);
+    }
+    Machine m;
+    const auto script = m.load(source);
+    const std::uint32_t dividends[] = {0, 1, 6, 7, 8, 254, 255, 256, 1000003, 0x7FFFFFFFu, 0x80000000u, 0x80000001u,
+                                       0xFFFFFFFFu, 0xFFFFFFF9u, 0xFFFFFF00u, 0xDEADBEEFu};
+    const std::uint32_t divisors[] = {1, 2, 3, 7, 10, 100, 254, 255, 256, 257, 1000, 0x7FFFFFFFu, 0xFFFFFFFEu};
+    const auto host = [](std::string_view op, std::uint32_t a, std::uint32_t b) {
+        const auto i = static_cast<std::int32_t>(a), j = static_cast<std::int32_t>(b);
+        if (op == "DIVI") return static_cast<std::uint32_t>(i / j);
+        if (op == "MODI") return static_cast<std::uint32_t>(i % j);
+        return op == "DIVU" ? a / b : a % b;
+    };
+    for (const std::string op : {"DIVI", "MODI", "DIVU", "MODU"}) {
+        for (const std::uint32_t a : dividends) {
+            for (const std::uint32_t b : divisors) {
+                const auto r = m.run(script, op, Words{a, b});
+                ASSERT_TRUE(r) << r.error().text();
+                EXPECT_EQ(*r, host(op, a, b)) << a << " " << op << " " << b;
+            }
+            const auto r = m.run(script, op + "_7", Words{a});
+            ASSERT_TRUE(r) << r.error().text();
+            EXPECT_EQ(*r, host(op, a, 7)) << a << " " << op << " 7";
+        }
+    }
+}
+
 TEST(Vm, FactorialThroughScriptCallsAndANative) {
     Machine m;
     m.host.add("Mul", [](Vm&, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
