@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/thread_clock.hpp"
 #include "testing/formotion_writer.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_sim/text_writer.hpp"
@@ -14,16 +15,8 @@
 
 namespace {
 
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using zvk_bench::median;
+using zvk_bench::thread_seconds;
 
 // Each iteration plays one tick, takes its checksum with a memo kept from
 // tick to tick as online play does, and hashes the same

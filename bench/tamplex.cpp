@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "bench/thread_clock.hpp"
 #include "testing/tamplex_writer.hpp"
 #include "zvk_formats/tamplex.hpp"
 
@@ -124,13 +125,8 @@ bool tamplex_decode() {
     return ok;
 }
 
-// The thread's CPU time, page faults included: on a loaded machine the wall
-// clock also counts the time other processes ran.
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+// The thread's CPU time counts page faults too.
+using zvk_bench::thread_seconds;
 
 double seconds(bool (*decode)(), bool& ok) {
     const double t0 = thread_seconds();
@@ -138,10 +134,7 @@ double seconds(bool (*decode)(), bool& ok) {
     return thread_seconds() - t0;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using zvk_bench::median;
 
 // Where each decode's new buffer gets its memory. Fresh: from the kernel
 // every time, so the first touch of each page faults, and on some virtual

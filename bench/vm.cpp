@@ -17,12 +17,16 @@
 
 #include <lua.hpp>
 
+#include "bench/thread_clock.hpp"
 #include "testing/vso_assembler.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_vrell/table_host.hpp"
 #include "zvk_vrell/vm.hpp"
 
 namespace {
+
+using zvk_bench::median;
+using zvk_bench::thread_seconds;
 
 // bench(n): the sum of twice(i) + i % 7 for i below n, with every value in
 // a local.
@@ -90,17 +94,6 @@ function bench(n)
     return s
 end
 )";
-
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 struct Lua {
     lua_State* state = luaL_newstate();

@@ -1085,18 +1085,23 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         if (taken) ZVK_GO(d->operand2);                        \
         ZVK_NEXT(10);                                          \
     }
+// The word at BASE, the constant `operand2` and the operator taking both:
+// the result `a` is left in the word's slot `v_slot`, the step of the
+// instruction after the operator still to be taken.
+#define ZVK_LOAD_CONST_OP(N, BASE)                               \
+    ZVK_LOAD(v, BASE);                                           \
+    --left;                                                      \
+    ZVK_PUSH(d->operand2);                                       \
+    --left;                                                      \
+    std::uint32_t a = v;                                         \
+    if (!arith(N, a, d->operand2)) [[unlikely]] goto divided;    \
+    store32(v_slot, a);                                          \
+    s -= 4
 // A local or argument word, a constant and the operator taking both.
 #define ZVK_LOAD_CONST_ARITH(P, N, ALONE, BASE)                  \
     op_##P##N : {                                                \
         ZVK_NEED(4, ALONE);                                      \
-        ZVK_LOAD(v, BASE);                                       \
-        --left;                                                  \
-        ZVK_PUSH(d->operand2);                                   \
-        --left;                                                  \
-        std::uint32_t a = v;                                     \
-        if (!arith(N, a, d->operand2)) [[unlikely]] goto divided; \
-        store32(v_slot, a);                                      \
-        s -= 4;                                                  \
+        ZVK_LOAD_CONST_OP(N, BASE);                              \
         ZVK_NEXT(10);                                            \
     }
 // A local or argument word compared with the value below it.
@@ -1143,14 +1148,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         const std::uint32_t to = locals + (d->operand & 0xFFFF);    \
         ZVK_PUSH(to);                                               \
         --left;                                                     \
-        ZVK_LOAD(v, locals + (d->operand >> 16));                   \
-        --left;                                                     \
-        ZVK_PUSH(d->operand2);                                      \
-        --left;                                                     \
-        std::uint32_t a = v;                                        \
-        if (!arith(N, a, d->operand2)) [[unlikely]] goto divided;   \
-        store32(v_slot, a);                                         \
-        s -= 4;                                                     \
+        ZVK_LOAD_CONST_OP(N, locals + (d->operand >> 16));          \
         --left;                                                     \
         ZVK_MEM(dst, to, 4u);                                       \
         store32(dst, a);                                            \
@@ -1365,6 +1363,7 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
 #undef ZVK_LOAD_ARG
 #undef ZVK_CONST_ARITH
 #undef ZVK_CONST_COMPARE
+#undef ZVK_LOAD_CONST_OP
 #undef ZVK_LOAD_CONST_ARITH
 #undef ZVK_LOAD_COMPARE
 #undef ZVK_ARITH_STORE
