@@ -179,7 +179,10 @@ void BM_LoadAndLinkManyFunctions(benchmark::State& state) {
     constexpr std::uint32_t n = 32000;
     zvk_testing::vso::Assembler a;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::string name = "f" + std::to_string(i);
+        // Appended rather than concatenated: g++ 12 at -O3 takes the
+        // concatenation for an overlapping copy (-Wrestrict).
+        std::string name = "f";
+        name += std::to_string(i);
         a.import(name);
         a.func(name).enter(0, 0).cnsti(static_cast<std::int32_t>(i)).op(zvk_testing::vso::Op::RETI).end();
     }
