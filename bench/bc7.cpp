@@ -1,6 +1,9 @@
 // BC7 compression of a 1024 x 1024 RGBA picture of gradients and noise, on
-// one thread and on every hardware thread, in megapixels a second, with the
-// picture's PSNR after a round trip.
+// one thread, on eight and on every hardware thread, in megapixels a
+// second, with the picture's PSNR after a round trip through the decoder.
+// On eight threads the figure is set beside the encoder's before its
+// search was pruned: 7.96 MPix/s at 50.19 dB, pinned on an idle 15-core
+// machine; the goal is 1.25 times that at no lower PSNR.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr std::uint32_t side = 1024;
+constexpr double before_mpix = 7.96, before_db = 50.19;
 
 const std::vector<std::uint8_t>& picture() {
     static const std::vector<std::uint8_t> rgba = zvk_testing::gradient_and_noise(side, side, 1);
@@ -40,6 +44,12 @@ void BM_Bc7EncodeLevel(benchmark::State& state) {
     state.counters["PSNR_dB"] = db;
     std::printf("BC7 %zu thread(s): %.2f MPix/s (goal: at least %s), PSNR %.2f dB (goal: at least 50 dB)\n",
                 threads, mpix, threads == 1 ? "0.6" : "4 on 8 threads", db);
+    if (threads == 8) {
+        state.counters["x_before"] = mpix / before_mpix;
+        std::printf("BC7 8 threads: %.2fx the encoder before (%.2f MPix/s at %.2f dB, idle machine; goal: at least 1.25x at "
+                    "%.2f dB or more)\n",
+                    mpix / before_mpix, before_mpix, before_db, before_db);
+    }
 }
 
 int hardware_threads() {
@@ -47,6 +57,6 @@ int hardware_threads() {
     return n == 0 ? 4 : static_cast<int>(n);
 }
 
-BENCHMARK(BM_Bc7EncodeLevel)->Arg(1)->Arg(hardware_threads())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bc7EncodeLevel)->Arg(1)->Arg(8)->Arg(hardware_threads())->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

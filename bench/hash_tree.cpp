@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/thread_time.hpp"
+#include "bench/thread_clock.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_launcher/setup/game_files.hpp"
 #include "zvk_launcher/setup/sha256.hpp"

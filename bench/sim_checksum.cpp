@@ -7,13 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/thread_clock.hpp"
 #include "testing/formotion_writer.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_sim/text_writer.hpp"
 #include "zvk_sim/world.hpp"
-#include "bench/thread_time.hpp"
 
 namespace {
+
 using zvk_bench::median;
 using zvk_bench::thread_seconds;
 

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include "bench/thread_time.hpp"
+#include "bench/thread_clock.hpp"
 #include "testing/tamplex_writer.hpp"
 #include "zvk_formats/tamplex.hpp"
 
@@ -76,9 +76,6 @@ void BM_TamplexDecode(benchmark::State& state) {
 BENCHMARK(BM_TamplexDecode)->Unit(benchmark::kMillisecond);
 
 #ifdef ZVK_BENCH_ZLIB_LZ4
-using zvk_bench::median;
-using zvk_bench::thread_seconds;
-
 const std::vector<std::uint8_t>& zlib_packed() {
     static const std::vector<std::uint8_t> stream = [] {
         uLongf n = compressBound(size);
@@ -128,11 +125,16 @@ bool tamplex_decode() {
     return ok;
 }
 
+// The thread's CPU time counts page faults too.
+using zvk_bench::thread_seconds;
+
 double seconds(bool (*decode)(), bool& ok) {
     const double t0 = thread_seconds();
     ok = decode() && ok;
     return thread_seconds() - t0;
 }
+
+using zvk_bench::median;
 
 // Where each decode's new buffer gets its memory. Fresh: from the kernel
 // every time, so the first touch of each page faults, and on some virtual

@@ -1,21 +1,32 @@
 // Instructions per second of the script machine on a tight loop of
 // arithmetic, local loads and stores, branches and script calls. The step
 // limit of one host call (5,000,000) has to fit well inside one 41.7 ms
-// frame; the goal is at least 500 M instructions/s.
+// frame; the goal is at least 500 M instructions/s. Beside it the same loop
+// in Lua 5.4, the yardstick a user would compare it with, timed in the same
+// rounds: the machine's goal is at least Lua's speed (x_lua >= 1).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
+
+#include "bench/thread_clock.hpp"
 #include "testing/vso_assembler.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_vrell/table_host.hpp"
 #include "zvk_vrell/vm.hpp"
 
 namespace {
+
+using zvk_bench::median;
+using zvk_bench::thread_seconds;
 
 // bench(n): the sum of twice(i) + i % 7 for i below n, with every value in
 // a local.
@@ -69,6 +80,41 @@ loop:
     END
 )";
 
+// The same function in Lua. Lua's integers have 64 bits where the script's
+// have 32; every step only adds, shifts and takes remainders of
+// non-negative values, so the low 32 bits of the two results agree.
+constexpr const char* kLuaLoop = R"(
+local function twice(x) return x << 1 end
+function bench(n)
+    local i, s = 0, 0
+    repeat
+        s = s + twice(i) + i % 7
+        i = i + 1
+    until not (i < n)
+    return s
+end
+)";
+
+struct Lua {
+    lua_State* state = luaL_newstate();
+    Lua() = default;
+    Lua(const Lua&) = delete;
+    Lua& operator=(const Lua&) = delete;
+    ~Lua() { lua_close(state); }
+};
+
+// bench(n) in Lua; nullopt with the message on the stack's top on failure.
+std::optional<std::uint32_t> lua_bench(lua_State* L, std::uint32_t n) {
+    lua_getglobal(L, "bench");
+    lua_pushinteger(L, n);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) return std::nullopt;
+    const auto r = static_cast<std::uint32_t>(static_cast<std::uint64_t>(lua_tointeger(L, -1)));
+    lua_pop(L, 1);
+    return r;
+}
+
+// Each round runs the loop once in the machine and once in Lua, each timed
+// on the thread's CPU clock; the figures are the medians.
 void BM_ScriptLoop(benchmark::State& state) {
     auto object = zvk_testing::vso::assemble(kLoop);
     if (!object) {
@@ -84,18 +130,46 @@ void BM_ScriptLoop(benchmark::State& state) {
     vm.link(host);
     const std::uint32_t hash = zvk_formats::flow::name_hash("bench");
     const std::uint32_t n = 150000;  // about 4.4 M steps, inside one call's limit
-    std::uint64_t steps = 0;
+    Lua lua;
+    luaL_openlibs(lua.state);
+    if (luaL_dostring(lua.state, kLuaLoop) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua.state, -1));
+        return;
+    }
+    std::vector<double> vm_times, lua_times;
     for (auto _ : state) {
+        const double t0 = thread_seconds();
         auto r = vm.execute(host, 0, hash, {&n, 1});
+        const double t1 = thread_seconds();
+        const std::optional<std::uint32_t> l = lua_bench(lua.state, n);
+        const double t2 = thread_seconds();
         if (!r) {
             state.SkipWithError(r.error().text().c_str());
             return;
         }
+        if (!l) {
+            state.SkipWithError(lua_tostring(lua.state, -1));
+            return;
+        }
+        if (*l != *r) {
+            state.SkipWithError("Lua's loop gives another result");
+            return;
+        }
         benchmark::DoNotOptimize(*r);
-        steps += vm.steps;
+        vm_times.push_back(t1 - t0);
+        lua_times.push_back(t2 - t1);
     }
-    state.counters["instructions"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
-    state.SetLabel("goal: at least 500 M instructions/s");
+    const double vm_s = median(vm_times), lua_s = median(lua_times);
+    state.counters["instructions_per_s"] = vm_s > 0 ? static_cast<double>(vm.steps) / vm_s : 0.0;
+    state.counters["vm_ms"] = vm_s * 1e3;
+    state.counters["lua_ms"] = lua_s * 1e3;
+    state.counters["x_lua"] = vm_s > 0 ? lua_s / vm_s : 0.0;
+    state.counters["x_lua_goal"] = 1.0;
+#if defined(__clang__)
+    state.SetLabel("clang; goal: at least 500 M instructions/s and x_lua >= 1");
+#else
+    state.SetLabel("g++; goal: at least 500 M instructions/s and x_lua >= 1");
+#endif
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 
@@ -105,7 +179,10 @@ void BM_LoadAndLinkManyFunctions(benchmark::State& state) {
     constexpr std::uint32_t n = 32000;
     zvk_testing::vso::Assembler a;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::string name = "f" + std::to_string(i);
+        // Appended rather than concatenated: g++ 12 at -O3 takes the
+        // concatenation for an overlapping copy (-Wrestrict).
+        std::string name = "f";
+        name += std::to_string(i);
         a.import(name);
         a.func(name).enter(0, 0).cnsti(static_cast<std::int32_t>(i)).op(zvk_testing::vso::Op::RETI).end();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE__)
@@ -134,9 +135,22 @@ void assign(const Points& pts, const Quant& q, int index_bits, std::int64_t limi
     }
     const auto w = weights(index_bits);
     const int entries = 1 << index_bits;
-    int palette[16][4];
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = std::int32_t __attribute__((vector_size(16)));
+    // `interpolate` of every channel at once, in floats: every term is a
+    // whole number below 2^15, and the shift a division by 64 and a
+    // truncation of what is never negative, so each entry is the same.
+    Floats4 low{}, high{};
+    for (int c = 0; c < channels; ++c) {
+        low[c] = static_cast<float>(end[0][c]);
+        high[c] = static_cast<float>(end[1][c]);
+    }
+    float entry[16][4];
     for (int k = 0; k < entries; ++k) {
-        for (int c = 0; c < channels; ++c) palette[k][c] = interpolate(end[0][c], end[1][c], w[k]);
+        const auto weight = static_cast<float>(w[k]);
+        const Floats4 sum = (64.0f - weight) * low + weight * high + 32.0f;
+        const Floats4 value = __builtin_convertvector(__builtin_convertvector(sum * 0.015625f, Ints4), Floats4);
+        std::memcpy(entry[k], &value, sizeof value);
     }
     // The nearest entry lies next to the point's projection onto the line
     // between the endpoints: only the three entries around it are tried.
@@ -147,27 +161,44 @@ void assign(const Points& pts, const Quant& q, int index_bits, std::int64_t limi
         length2 += dir[c] * dir[c];
     }
     const float scale = length2 > 0 ? static_cast<float>(entries - 1) / length2 : 0.0f;
+    // Four points at a time, one to a lane, each lane doing what one point
+    // alone would: every value, difference and error is a whole number well
+    // inside a float's exact range, so the errors and choices are the
+    // integer ones. Errors only add up, so the limit tested after each four
+    // stops the fit exactly when a test after each point would.
     fit.error = 0;
-    for (int i = 0; i < pts.count; ++i) {
-        float t = 0;
-        for (int c = 0; c < channels; ++c) t += static_cast<float>(pts.value[i][c] - end[0][c]) * dir[c];
-        const int guess = std::clamp(static_cast<int>(t * scale + 0.5f), 0, entries - 1);
+    for (int i = 0; i < pts.count; i += 4) {
+        Floats4 value[channels];
+        Floats4 t{};
+        for (int c = 0; c < channels; ++c) {
+            const Ints4 v{pts.value[i][c], pts.value[i + 1][c], pts.value[i + 2][c], pts.value[i + 3][c]};
+            value[c] = __builtin_convertvector(v, Floats4);
+            t += __builtin_convertvector(v - end[0][c], Floats4) * dir[c];
+        }
+        Ints4 guess = __builtin_convertvector(t * scale + 0.5f, Ints4);
+        guess = guess < 0 ? Ints4{} : guess;
+        guess = guess > entries - 1 ? Ints4{} + (entries - 1) : guess;
         // Always three tries, in rising order; at either end of the palette
         // one entry is tried twice, which cannot change the choice.
-        const int tries[3] = {std::max(0, guess - 1), guess, std::min(entries - 1, guess + 1)};
-        int best = 0;
-        int best_error = INT32_MAX;
-        for (int k : tries) {
-            int error = 0;
+        const Ints4 tries[3] = {guess - 1 < 0 ? Ints4{} : guess - 1, guess,
+                                guess + 1 > entries - 1 ? Ints4{} + (entries - 1) : guess + 1};
+        Ints4 best{};
+        Floats4 best_error = Floats4{} + 4.0e9f;
+        for (const Ints4& k : tries) {
+            Floats4 error{};
             for (int c = 0; c < channels; ++c) {
-                const int d = pts.value[i][c] - palette[k][c];
+                const Floats4 d = value[c] - Floats4{entry[k[0]][c], entry[k[1]][c], entry[k[2]][c], entry[k[3]][c]};
                 error += d * d;
             }
-            best = error < best_error ? k : best;
-            best_error = std::min(error, best_error);
+            const Ints4 better = error < best_error;
+            best = better ? k : best;
+            best_error = better ? error : best_error;
         }
-        fit.index[i] = static_cast<std::uint8_t>(best);
-        fit.error += best_error;
+        const int n = std::min(4, pts.count - i);
+        for (int l = 0; l < n; ++l) {
+            fit.index[i + l] = static_cast<std::uint8_t>(best[l]);
+            fit.error += static_cast<std::int64_t>(best_error[l]);
+        }
         if (fit.error >= limit) {
             fit.error = INT64_MAX;
             return;
@@ -553,12 +584,39 @@ bool least_squares(const Points& pts, int channels, int index_bits, const Fit& f
     return true;
 }
 
+// `initial_endpoints` of the point sets of one block, each worked out when
+// first asked for: modes 1 and 3 try the same partitions, mode 7 fits each
+// of its subsets quickly and then fully, mode 6 and mode 7's first test fit
+// the whole block, and modes 4 and 5 fit the same colours and scalars. A
+// set is named by its pixels, its channel count and the rotation that put
+// a channel last.
+class Starts {
+public:
+    const std::pair<Vec, Vec>& of(const Points& pts, int channels, int rotation = 0) {
+        std::uint32_t key = static_cast<std::uint32_t>(channels) << 16 | static_cast<std::uint32_t>(rotation) << 20;
+        for (int i = 0; i < pts.count; ++i) key |= 1u << pts.pixel[i];
+        for (int k = 0; k < count_; ++k) {
+            if (keys_[k] == key) return ends_[k];
+        }
+        const int k = count_ < size ? count_++ : size - 1;
+        keys_[k] = key;
+        ends_[k] = initial_endpoints(pts, channels);
+        return ends_[k];
+    }
+
+private:
+    // More sets than any block asks for; past it the last entry is reused.
+    static constexpr int size = 64;
+    int count_ = 0;
+    std::uint32_t keys_[size];
+    std::pair<Vec, Vec> ends_[size];
+};
+
 // The fit with endpoints at the points' extremes, before any refinement;
 // one whose error would reach `limit` comes back with the largest error.
-Fit first_fit(const Points& pts, int channels, const Quant& q, int index_bits, std::int64_t limit = INT64_MAX,
-              bool nearest_pbits = false) {
-    auto [lo, hi] = initial_endpoints(pts, channels);
-    return quantize_fit(pts, channels, q, index_bits, lo, hi, limit, nearest_pbits);
+Fit first_fit(const Points& pts, int channels, const Quant& q, int index_bits, const std::pair<Vec, Vec>& ends,
+              std::int64_t limit = INT64_MAX, bool nearest_pbits = false) {
+    return quantize_fit(pts, channels, q, index_bits, ends.first, ends.second, limit, nearest_pbits);
 }
 
 // Least-squares refinements of a first fit. A fit is wanted only with an
@@ -584,8 +642,9 @@ Fit refine_fit(const Points& pts, int channels, const Quant& q, int index_bits, 
 }
 
 Fit fit_points(const Points& pts, int channels, const Quant& q, int index_bits, int iterations,
-               std::int64_t budget) {
-    return refine_fit(pts, channels, q, index_bits, iterations, budget, first_fit(pts, channels, q, index_bits));
+               std::int64_t budget, const std::pair<Vec, Vec>& ends) {
+    return refine_fit(pts, channels, q, index_bits, iterations, budget,
+                      first_fit(pts, channels, q, index_bits, ends));
 }
 
 // Refinement seldom takes more than half off a first fit's error, so a
@@ -631,7 +690,7 @@ struct Candidate {
 // Modes 1, 3, 6 and 7: every channel on one index set. A candidate whose
 // error would reach `bound` is not wanted: its search stops early and it
 // comes back with the largest error.
-Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_t bound) {
+Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, Starts& starts, std::int64_t bound) {
     const ModeInfo& info = modes[mode];
     const int channels = info.alpha_bits > 0 ? 4 : 3;
     const Quant q{info.color_bits, info.alpha_bits, info.endpoint_pbits ? 1 : info.shared_pbits ? 2 : 0};
@@ -649,7 +708,8 @@ Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_
     // is far past the error to beat, neither ranking nor partition is tried.
     if (mode == 7 && bound < INT64_MAX) {
         const std::int64_t hope = hopeless_first_errors(0, bound);
-        if (first_fit(subset_points(px, 1, 0, 0), channels, q, 4, hope, true).error >= hope) return Candidate{};
+        const Points all = subset_points(px, 1, 0, 0);
+        if (first_fit(all, channels, q, 4, starts.of(all, channels), hope, true).error >= hope) return Candidate{};
     }
 
     int tried[64] = {0};
@@ -676,12 +736,15 @@ Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_
             // What is left of the quick first fits' hope after each subset's.
             std::int64_t hope = hopeless_first_errors(alpha_error, wanted);
             for (int s = 0; s < info.subsets && hope > 0; ++s) {
-                const Fit quick = first_fit(pts[s], channels, q, info.index_bits, hope, true);
+                const Fit quick = first_fit(pts[s], channels, q, info.index_bits, starts.of(pts[s], channels), hope,
+                                            true);
                 hope = quick.error >= hope ? 0 : hope == INT64_MAX ? hope : hope - quick.error;
             }
             if (hope <= 0) continue;
         }
-        for (int s = 0; s < info.subsets; ++s) fits[s] = first_fit(pts[s], channels, q, info.index_bits);
+        for (int s = 0; s < info.subsets; ++s) {
+            fits[s] = first_fit(pts[s], channels, q, info.index_bits, starts.of(pts[s], channels));
+        }
         std::int64_t error = alpha_error;
         // Errors only add up, so a partition already past the best can't win.
         for (int s = 0; s < info.subsets && error < wanted; ++s) {
@@ -734,7 +797,7 @@ Candidate encode_joint(const Pixels& px, int mode, Ranking& ranking, std::int64_
 }
 
 // Modes 4 and 5: colour and one scalar channel on separate index sets.
-Candidate encode_separate(const Pixels& px, int mode, std::int64_t bound) {
+Candidate encode_separate(const Pixels& px, int mode, Starts& starts, std::int64_t bound) {
     const ModeInfo& info = modes[mode];
     Candidate best;
     for (int channel = mode45_channel0; channel < 4; ++channel) {
@@ -755,10 +818,10 @@ Candidate encode_separate(const Pixels& px, int mode, std::int64_t bound) {
             const int scalar_index_bits = selection ? info.index_bits : info.index2_bits;
             const std::int64_t wanted = std::min(best.error, bound);
             Fit cf = fit_points(color, 3, Quant{info.color_bits, 0, 0}, color_index_bits, refine_iterations[mode],
-                                wanted);
+                                wanted, starts.of(color, 3, rotation));
             if (cf.error >= wanted) continue;
             Fit af = fit_points(scalar, 1, Quant{info.alpha_bits, 0, 0}, scalar_index_bits,
-                                refine_iterations_channel, wanted - cf.error);
+                                refine_iterations_channel, wanted - cf.error, starts.of(scalar, 1, rotation));
             if (af.error >= wanted - cf.error) continue;
             const std::int64_t error = cf.error + af.error;
             if (error >= best.error || error >= bound) continue;
@@ -786,23 +849,25 @@ Candidate encode_separate(const Pixels& px, int mode, std::int64_t bound) {
     return best;
 }
 
-Candidate encode_mode(const Pixels& px, int mode, Ranking& ranking, std::int64_t bound) {
-    return mode == 4 || mode == 5 ? encode_separate(px, mode, bound) : encode_joint(px, mode, ranking, bound);
+Candidate encode_mode(const Pixels& px, int mode, Ranking& ranking, Starts& starts, std::int64_t bound) {
+    return mode == 4 || mode == 5 ? encode_separate(px, mode, starts, bound)
+                                  : encode_joint(px, mode, ranking, starts, bound);
 }
 
 }  // namespace
 
 Block encode_block(const Pixels& pixels) {
     Ranking ranking(pixels);
+    Starts starts;
     // Mode 6 wins most blocks; knowing its error first lets the other modes
     // give up as soon as they can't beat it. The earlier of equal modes
     // still wins: those before 6 need only tie with it.
-    const Candidate six = encode_mode(pixels, 6, ranking, INT64_MAX);
+    const Candidate six = encode_mode(pixels, 6, ranking, starts, INT64_MAX);
     Candidate best;
     for (int mode : {1, 3, 4, 5, 6, 7}) {
         std::int64_t bound = best.error;
         if (mode < 6 && six.error < INT64_MAX) bound = std::min(bound, six.error + 1);
-        Candidate c = mode == 6 ? six : encode_mode(pixels, mode, ranking, bound);
+        Candidate c = mode == 6 ? six : encode_mode(pixels, mode, ranking, starts, bound);
         if (c.error < best.error) best = c;
         if (best.error == 0) break;
     }
@@ -811,7 +876,8 @@ Block encode_block(const Pixels& pixels) {
 
 Block encode_block_in_mode(const Pixels& pixels, int mode) {
     Ranking ranking(pixels);
-    return encode_mode(pixels, mode, ranking, INT64_MAX).block;
+    Starts starts;
+    return encode_mode(pixels, mode, ranking, starts, INT64_MAX).block;
 }
 
 }  // namespace zvk_assets::bc7

@@ -86,8 +86,11 @@ inline std::uint32_t round_to_odd(std::uint64_t g, std::uint32_t cp) {
 }
 
 // Drops up to 31 trailing zeros, largest steps first, each step taken or
-// not by a select.
+// not by a select. Digits without a trailing zero leave at once: the values
+// a checksum formats afresh each tick are mostly full-length ones, so the
+// test predicts well and spares them the five steps.
 inline Decimal strip(std::uint64_t digits, int exponent) {
+    if (digits % 10 != 0) return {digits, exponent};
     const auto step = [&](std::uint64_t p, int count) {
         const std::uint64_t q = digits / p;
         const bool whole = q * p == digits;

@@ -121,12 +121,17 @@ enum Kind : std::uint16_t {
     kArithStore = kArgConstArith + 28,       // + op - ADDF: op; ASGN*4
     kLocalCompare = kArithStore + 28,        // + op - EQF: ADDRL x; INDIR*4; op target
     kArgCompare = kLocalCompare + 18,        // + op - EQF: ADDRF x; INDIR*4; op target
-    kKinds = kArgCompare + 18,
+    // Forms of three operands keep the two locals' or arguments' offsets,
+    // 16 bits each, in one word: low x, high y.
+    kLocalStep = kArgCompare + 18,  // + op - ADDF: ADDRL x; ADDRL y; INDIR*4; CNST*4 c; op; ASGN*4
+    kLocalLocalCompare = kLocalStep + 28,        // + op - EQF: ADDRL x; INDIR*4; ADDRL y; INDIR*4; op target
+    kLocalArgCompare = kLocalLocalCompare + 18,  // + op - EQF: ADDRL x; INDIR*4; ADDRF y; INDIR*4; op target
+    kKinds = kLocalArgCompare + 18,
 };
 
 // Bytes from the start of a fused slot to the end of its last instruction,
 // at most: so far back a written byte may change slots.
-constexpr std::uint32_t kReach = 10;
+constexpr std::uint32_t kReach = 14;
 // Behind a script's slots: the longest instruction may step past the last
 // one, onto a slot that fetches from memory.
 constexpr std::uint32_t kGuardSlots = 5;
@@ -215,9 +220,21 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
                 if (is_compare(third) && m + 5 <= size) {
                     return as((local ? kLocalCompare : kArgCompare) + third - kEqf, at(m).operand);
                 }
+                const int fifth = byte(m + 4);
+                if (local && (third == static_cast<int>(Op::ADDRL) || third == static_cast<int>(Op::ADDRF)) &&
+                    is_load4(byte(m + 3)) && is_compare(fifth) && m + 9 <= size) {
+                    first.operand |= at(m).operand << 16;
+                    const int kind = third == static_cast<int>(Op::ADDRL) ? kLocalLocalCompare : kLocalArgCompare;
+                    return as(kind + fifth - kEqf, at(m + 4).operand);
+                }
                 return as(local ? kLoadLocal : kLoadArg);
             }
             if (local && next == static_cast<int>(Op::ADDRL) && is_load4(byte(n + 3))) {
+                const std::uint32_t m = n + 4;
+                if (is_const4(byte(m)) && is_arith(byte(m + 5)) && is_store4(byte(m + 6))) {
+                    first.operand |= at(n).operand << 16;
+                    return as(kLocalStep + byte(m + 5) - kAddf, at(m).operand);
+                }
                 return as(kAddrLoadLocal, at(n).operand);
             }
             return first;
@@ -238,8 +255,32 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
     }
 }
 
+// Division by a divisor from 2 to 255, most often a constant of the
+// script, without a divide instruction: with m = ceil(2^64 / d), the high
+// word of m * n is n / d and the high word of (m * n mod 2^64) * d is n % d,
+// exactly, for every 32-bit n (Lemire, Kaser and Kurz's direct remainder).
+inline constexpr std::uint32_t kFastDivisors = 256;
+constexpr std::array<std::uint64_t, kFastDivisors> make_reciprocals() {
+    std::array<std::uint64_t, kFastDivisors> t{};
+    for (std::uint32_t d = 2; d < kFastDivisors; ++d) t[d] = ~std::uint64_t{0} / d + 1;
+    return t;
+}
+constexpr std::array<std::uint64_t, kFastDivisors> kReciprocals = make_reciprocals();
+
+inline bool fast_divisor(std::uint32_t d) { return d - 2 < kFastDivisors - 2; }
+inline std::uint32_t fast_quotient(std::uint32_t n, std::uint32_t d) {
+    using u128 = unsigned __int128;
+    return static_cast<std::uint32_t>((static_cast<u128>(kReciprocals[d]) * n) >> 64);
+}
+inline std::uint32_t fast_remainder(std::uint32_t n, std::uint32_t d) {
+    using u128 = unsigned __int128;
+    const std::uint64_t low = kReciprocals[d] * n;
+    return static_cast<std::uint32_t>((static_cast<u128>(low) * d) >> 64);
+}
+
 // Two-operand integer and float group: a (below) op b (top) -> a.
-// Returns false for the division errors.
+// Returns false for the division errors. Signed division truncates, so a
+// negative dividend divides as its magnitude and takes the sign back.
 [[gnu::always_inline]] inline bool arith(std::uint8_t op, std::uint32_t& a, std::uint32_t b) {
     switch (static_cast<Op>(op)) {
         case Op::ADDF: a = as_u(as_f(a) + as_f(b)); return true;
@@ -249,11 +290,17 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
         case Op::LSHI: case Op::LSHU: a <<= (b & 31); return true;
         case Op::MODI:
             if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu)) return false;
+            if (fast_divisor(b)) {
+                const bool negative = as_i(a) < 0;
+                const std::uint32_t r = fast_remainder(negative ? 0u - a : a, b);
+                a = negative ? 0u - r : r;
+                return true;
+            }
             a = static_cast<std::uint32_t>(as_i(a) % as_i(b));
             return true;
         case Op::MODU:
             if (b == 0) return false;
-            a %= b;
+            a = fast_divisor(b) ? fast_remainder(a, b) : a % b;
             return true;
         case Op::RSHI: a = static_cast<std::uint32_t>(as_i(a) >> (b & 31)); return true;
         case Op::RSHU: a >>= (b & 31); return true;
@@ -263,11 +310,17 @@ Decoded fuse(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t o, con
         case Op::DIVF: a = as_u(as_f(a) / as_f(b)); return true;
         case Op::DIVI:
             if (b == 0 || (a == 0x80000000u && b == 0xFFFFFFFFu)) return false;
+            if (fast_divisor(b)) {
+                const bool negative = as_i(a) < 0;
+                const std::uint32_t q = fast_quotient(negative ? 0u - a : a, b);
+                a = negative ? 0u - q : q;
+                return true;
+            }
             a = static_cast<std::uint32_t>(as_i(a) / as_i(b));
             return true;
         case Op::DIVU:
             if (b == 0) return false;
-            a /= b;
+            a = fast_divisor(b) ? fast_quotient(a, b) : a / b;
             return true;
         case Op::MULF: a = as_u(as_f(a) * as_f(b)); return true;
         case Op::MULI: case Op::MULU: a *= b; return true;
@@ -553,7 +606,8 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         &&op_slow, &&op_loadl, &&op_loadf, ZVK_ARITH_LABELS(op_k, op_slow), ZVK_COMPARE_LABELS(op_k),
         &&op_addr_loadl, &&op_argl, &&op_argf, &&op_call_global,
         ZVK_ARITH_LABELS(op_lk, op_slow), ZVK_ARITH_LABELS(op_fk, op_slow), ZVK_ARITH_LABELS(op_as, op_slow),
-        ZVK_COMPARE_LABELS(op_lc), ZVK_COMPARE_LABELS(op_fc),
+        ZVK_COMPARE_LABELS(op_lc), ZVK_COMPARE_LABELS(op_fc), ZVK_ARITH_LABELS(op_ls, op_slow),
+        ZVK_COMPARE_LABELS(op_llc), ZVK_COMPARE_LABELS(op_lfc),
     };
     static_assert(std::size(handlers) == kKinds);
 #undef ZVK_ARITH_LABELS
@@ -634,6 +688,49 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
     std::uint32_t call_target = 0;
     std::uint8_t call_op = 0;
     const Slot* call_next = nullptr;
+
+    // A caller's frame saved and restored a word at a time: its words were
+    // just stored one by one, and a wider copy would wait for each of them
+    // to leave the store buffer. What a return resets is not kept.
+    const auto save = [&](Frame& to, std::uint32_t next_pc, bool void_call) {
+        to.pc = next_pc;
+        to.entry_sp = f.entry_sp;
+        to.out_base = f.out_base;
+        to.enter_l = f.enter_l;
+        to.enter_a = f.enter_a;
+        to.script = f.script;
+        to.void_call = void_call;
+    };
+    const auto restore = [&](const Frame& from) {
+        f.pc = from.pc;
+        f.entry_sp = from.entry_sp;
+        f.arg_base = from.arg_base;
+        f.locals = from.locals;
+        f.out_base = from.out_base;
+        f.out_ptr = from.out_base;
+        f.argc = 0;
+        f.fmask = 0;
+        f.enter_l = from.enter_l;
+        f.enter_a = from.enter_a;
+        f.script = from.script;
+        f.void_call = from.void_call;
+    };
+
+    // The callee's frame, its words stored one by one for the same reason.
+    const auto enter = [&](std::uint32_t target, std::uint32_t script) {
+        f.pc = target;
+        f.entry_sp = s;
+        f.arg_base = f.out_base;
+        f.locals = 0;
+        f.out_base = 0;
+        f.out_ptr = 0;
+        f.argc = 0;
+        f.fmask = 0;
+        f.enter_l = 0;
+        f.enter_a = 0;
+        f.script = script;
+        f.void_call = false;
+    };
 
     // The code address of a slot.
     const auto pc_of = [&](const Slot* at) -> std::uint32_t {
@@ -804,18 +901,18 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         }                                                                     \
         ZVK_STEP;                                                             \
         if (callers.empty()) goto finished;                                   \
-        f = callers.back();                                                   \
+        {                                                                     \
+            const Frame& c_ = callers.back();                                 \
+            restore(c_);                                                      \
+            /* The returned word becomes the caller's top, as a native's */   \
+            /* result would; a void call drops it as it drops a native's. */  \
+            if (!c_.void_call) s += 4;                                        \
+            locals = c_.locals;                                               \
+            args = c_.arg_base;                                               \
+            pc = c_.pc;                                                       \
+        }                                                                     \
         callers.pop_back();                                                   \
         --script_calls_;                                                      \
-        /* The returned word becomes the caller's top, as a native's */       \
-        /* result would; a void call drops it as it drops a native's. */      \
-        if (!f.void_call) s += 4;                                             \
-        f.argc = 0;                                                           \
-        f.fmask = 0;                                                          \
-        f.out_ptr = f.out_base;                                               \
-        locals = f.locals;                                                    \
-        args = f.arg_base;                                                    \
-        pc = f.pc;                                                            \
         if (f.script != dec_script) ZVK_SET_DECODED;                          \
         ZVK_STEP; /* the caller's call instruction, done now */               \
         ZVK_LOCATE;                                                           \
@@ -988,18 +1085,23 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         if (taken) ZVK_GO(d->operand2);                        \
         ZVK_NEXT(10);                                          \
     }
+// The word at BASE, the constant `operand2` and the operator taking both:
+// the result `a` is left in the word's slot `v_slot`, the step of the
+// instruction after the operator still to be taken.
+#define ZVK_LOAD_CONST_OP(N, BASE)                               \
+    ZVK_LOAD(v, BASE);                                           \
+    --left;                                                      \
+    ZVK_PUSH(d->operand2);                                       \
+    --left;                                                      \
+    std::uint32_t a = v;                                         \
+    if (!arith(N, a, d->operand2)) [[unlikely]] goto divided;    \
+    store32(v_slot, a);                                          \
+    s -= 4
 // A local or argument word, a constant and the operator taking both.
 #define ZVK_LOAD_CONST_ARITH(P, N, ALONE, BASE)                  \
     op_##P##N : {                                                \
         ZVK_NEED(4, ALONE);                                      \
-        ZVK_LOAD(v, BASE);                                       \
-        --left;                                                  \
-        ZVK_PUSH(d->operand2);                                   \
-        --left;                                                  \
-        std::uint32_t a = v;                                     \
-        if (!arith(N, a, d->operand2)) [[unlikely]] goto divided; \
-        store32(v_slot, a);                                      \
-        s -= 4;                                                  \
+        ZVK_LOAD_CONST_OP(N, BASE);                              \
         ZVK_NEXT(10);                                            \
     }
 // A local or argument word compared with the value below it.
@@ -1032,17 +1134,61 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         s -= 8;                                                 \
         ZVK_NEXT(2);                                            \
     }
+// A local updated by a constant (x = y op c): the address of x, the word
+// of y, the constant, the operator and the store, each leaving the stack
+// as it would. The address slot is written only by its own push, so the
+// store goes to it without reading it back. With too few steps left for
+// all six, the first ADDRL runs alone.
+#define ZVK_LOCAL_STEP(N)                                           \
+    op_ls##N : {                                                    \
+        if (left < 6) [[unlikely]] {                                \
+            ZVK_PUSH(locals + (d->operand & 0xFFFF));               \
+            ZVK_NEXT(3);                                            \
+        }                                                           \
+        const std::uint32_t to = locals + (d->operand & 0xFFFF);    \
+        ZVK_PUSH(to);                                               \
+        --left;                                                     \
+        ZVK_LOAD_CONST_OP(N, locals + (d->operand >> 16));          \
+        --left;                                                     \
+        ZVK_MEM(dst, to, 4u);                                       \
+        store32(dst, a);                                            \
+        if (memory::in_code(to)) code_written(to, 4);               \
+        s -= 8;                                                     \
+        ZVK_NEXT(14);                                               \
+    }
+// Two words, a local's and a local's or argument's, compared. With too few
+// steps left for all five, the first ADDRL runs alone.
+#define ZVK_LOAD_LOAD_COMPARE(P, N, SECOND)                          \
+    op_##P##N : {                                                    \
+        if (left < 5) [[unlikely]] {                                 \
+            ZVK_PUSH(locals + (d->operand & 0xFFFF));                \
+            ZVK_NEXT(3);                                             \
+        }                                                            \
+        ZVK_LOAD(u, locals + (d->operand & 0xFFFF));                 \
+        --left;                                                      \
+        ZVK_LOAD(v, SECOND);                                         \
+        --left;                                                      \
+        /* u's slot is below v's and written by its own load only */ \
+        (void)u_slot;                                                \
+        const bool taken = compare(N, u, v);                         \
+        s -= 8;                                                      \
+        if (taken) ZVK_GO(d->operand2);                              \
+        ZVK_NEXT(13);                                                \
+    }
 #define ZVK_ARITH_FORMS(N)                                                   \
     ZVK_ARITH(N)                                                             \
     ZVK_CONST_ARITH(N)                                                       \
     ZVK_LOAD_CONST_ARITH(lk, N, op_loadl, locals + d->operand)               \
     ZVK_LOAD_CONST_ARITH(fk, N, op_loadf, args + (d->operand & ~3u))         \
-    ZVK_ARITH_STORE(N)
+    ZVK_ARITH_STORE(N)                                                       \
+    ZVK_LOCAL_STEP(N)
 #define ZVK_COMPARE_FORMS(N)                                   \
     ZVK_COMPARE(N)                                             \
     ZVK_CONST_COMPARE(N)                                       \
     ZVK_LOAD_COMPARE(lc, N, op_loadl, locals + d->operand)     \
-    ZVK_LOAD_COMPARE(fc, N, op_loadf, args + (d->operand & ~3u))
+    ZVK_LOAD_COMPARE(fc, N, op_loadf, args + (d->operand & ~3u)) \
+    ZVK_LOAD_LOAD_COMPARE(llc, N, locals + (d->operand >> 16))  \
+    ZVK_LOAD_LOAD_COMPARE(lfc, N, args + ((d->operand >> 16) & ~3u))
         ZVK_ARITH_FORMS(75) ZVK_ARITH_FORMS(76) ZVK_ARITH_FORMS(77) ZVK_ARITH_FORMS(78) ZVK_ARITH_FORMS(79)
         ZVK_ARITH_FORMS(80) ZVK_ARITH_FORMS(81) ZVK_ARITH_FORMS(82) ZVK_ARITH_FORMS(83) ZVK_ARITH_FORMS(84)
         ZVK_ARITH_FORMS(85) ZVK_ARITH_FORMS(86) ZVK_ARITH_FORMS(87) ZVK_ARITH_FORMS(88) ZVK_ARITH_FORMS(89)
@@ -1184,14 +1330,12 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
         const auto callee = script_at(target);
         if (!callee) [[unlikely]] ZVK_FAIL(Error::not_a_function(target));
         if (script_calls_ >= kMaxScriptCalls) [[unlikely]] ZVK_FAIL(Error::nesting());
-        Frame caller = f;
-        caller.pc = pc_of(call_next);
-        caller.locals = locals;
-        caller.arg_base = args;
-        caller.void_call = op == static_cast<std::uint8_t>(Op::CALLV);
-        callers.push_back(caller);
+        const std::uint32_t next_pc = pc_of(call_next);
+        save(callers.emplace_back(), next_pc, op == static_cast<std::uint8_t>(Op::CALLV));
+        callers.back().locals = locals;
+        callers.back().arg_base = args;
         ++script_calls_;
-        f = Frame{target, s, f.out_base, 0, 0, 0, 0, 0, 0, 0, *callee, false};
+        enter(target, *callee);
         locals = 0;
         args = f.arg_base;
         pc = target;
@@ -1219,9 +1363,12 @@ Result<void> Vm::run(Host* host_ptr, std::uint32_t entry_pc, std::uint32_t entry
 #undef ZVK_LOAD_ARG
 #undef ZVK_CONST_ARITH
 #undef ZVK_CONST_COMPARE
+#undef ZVK_LOAD_CONST_OP
 #undef ZVK_LOAD_CONST_ARITH
 #undef ZVK_LOAD_COMPARE
 #undef ZVK_ARITH_STORE
+#undef ZVK_LOCAL_STEP
+#undef ZVK_LOAD_LOAD_COMPARE
 #undef ZVK_ARITH_FORMS
 #undef ZVK_COMPARE_FORMS
 #undef ZVK_OP_CNST

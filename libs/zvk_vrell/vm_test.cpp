@@ -163,6 +163,40 @@ recurse:
     END
 )";
 
+// Division by the small divisors that skip the divide instruction, by a
+// value and by a constant, against the host's own arithmetic: every sign,
+// both ends of the range and divisors either side of the fast range.
+TEST(VmInstructions, DivisionMatchesTheHostsForEveryDividendSign) {
+    std::string source;
+    for (const char* op : {"DIVI", "MODI", "DIVU", "MODU"}) {
+        source += fmt::format(".func {0}\nENTER 0 0\nADDRF 0\nINDIRI4\nADDRF 4\nINDIRI4\n{0}\nRETI\nEND\n", op);
+        source += fmt::format(".func {0}_7\nENTER 0 0\nADDRF 0\nINDIRI4\nCNSTI4 7\n{0}\nRETI\nEND\n", op);
+    }
+    Machine m;
+    const auto script = m.load(source);
+    const std::uint32_t dividends[] = {0, 1, 6, 7, 8, 254, 255, 256, 1000003, 0x7FFFFFFFu, 0x80000000u, 0x80000001u,
+                                       0xFFFFFFFFu, 0xFFFFFFF9u, 0xFFFFFF00u, 0xDEADBEEFu};
+    const std::uint32_t divisors[] = {1, 2, 3, 7, 10, 100, 254, 255, 256, 257, 1000, 0x7FFFFFFFu, 0xFFFFFFFEu};
+    const auto host = [](std::string_view op, std::uint32_t a, std::uint32_t b) {
+        const auto i = static_cast<std::int32_t>(a), j = static_cast<std::int32_t>(b);
+        if (op == "DIVI") return static_cast<std::uint32_t>(i / j);
+        if (op == "MODI") return static_cast<std::uint32_t>(i % j);
+        return op == "DIVU" ? a / b : a % b;
+    };
+    for (const std::string op : {"DIVI", "MODI", "DIVU", "MODU"}) {
+        for (const std::uint32_t a : dividends) {
+            for (const std::uint32_t b : divisors) {
+                const auto r = m.run(script, op, Words{a, b});
+                ASSERT_TRUE(r) << r.error().text();
+                EXPECT_EQ(*r, host(op, a, b)) << a << " " << op << " " << b;
+            }
+            const auto r = m.run(script, op + "_7", Words{a});
+            ASSERT_TRUE(r) << r.error().text();
+            EXPECT_EQ(*r, host(op, a, 7)) << a << " " << op << " 7";
+        }
+    }
+}
+
 TEST(Vm, FactorialThroughScriptCallsAndANative) {
     Machine m;
     m.host.add("Mul", [](Vm&, std::span<const std::uint32_t> a, std::uint32_t) -> Result<std::uint32_t> {
@@ -816,8 +850,9 @@ TEST(Vm, DecodedCodeRunsAsCodeFetchedFromMemory) {
 namespace {
 
 // The longer runs the machine fuses into one slot (a local or argument
-// loaded and passed, combined with a constant, compared, stored, or an
-// address and a call) run as their instructions one by one: each body in
+// loaded and passed, combined with a constant, compared, stored, a local
+// updated by a constant, two words compared, or an address and a call) run
+// as their instructions one by one: each body in
 // code and its copy in data give the same results, steps, faults and stack
 // bytes at every step limit.
 TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
@@ -846,7 +881,7 @@ TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
         while (static_cast<int>(body.size()) < count) {
             const auto at = static_cast<std::uint32_t>(body.size());
             std::vector<Ins> run;
-            switch (rng() % 11) {
+            switch (rng() % 13) {
                 case 0: run = {local(), local(), {Op::INDIRI4}}; break;
                 case 1: run = {local(), {Op::INDIRI4}, {Op::ARGI}}; break;
                 case 2: run = {arg(), {Op::INDIRU4}, {Op::ARGU}}; break;
@@ -857,6 +892,8 @@ TEST(Vm, FusedRunsMatchTheirInstructionsFetchedFromMemory) {
                 case 7: run = {constant(), rng() % 2 ? local() : arg(), {Op::INDIRI4}, branch(at + 3)}; break;
                 case 8: run = {local(), {Op::INDIRI4}, {Op::ARGI}, {Op::ADDRG, 0, 3, "g"}, {rng() % 2 ? Op::CALLI : Op::CALLV}}; break;
                 case 9: run = {constant(), {Op::ARGI}, {Op::ADDRG, 0, 4}, {rng() % 2 ? Op::CALLI : Op::CALLV}}; break;
+                case 10: run = {local(), local(), {Op::INDIRI4}, constant(), arith(), {Op::ASGNI4}}; break;
+                case 11: run = {local(), {Op::INDIRI4}, rng() % 2 ? local() : arg(), {Op::INDIRI4}, branch(at + 5)}; break;
                 default: run = {rng() % 2 ? constant() : local(), {rng() % 2 ? Op::POP : Op::ARGP}}; break;
             }
             body.insert(body.end(), run.begin(), run.end());

@@ -1,7 +1,7 @@
 #pragma once
-// Timing by the thread's own clock (system time included), for benchmarks
-// that compare two pieces of work taking turns: on a loaded machine the
-// wall clock also counts the time other processes ran.
+// The thread's CPU time and the median of a set of timings, for benchmarks
+// that time their own rounds: on a loaded machine the wall clock also
+// counts the time other processes ran.
 
 #include <algorithm>
 #include <ctime>
@@ -15,6 +15,7 @@ inline double thread_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// 0 for none.
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
