@@ -3,9 +3,16 @@
 #include "ron/parse.hpp"
 #include "ron/read.hpp"
 #include "ron/write.hpp"
+#include "zvk_core/files.hpp"
 #include "zvk_packs/ron_fields.hpp"
 
 namespace zvk_packs {
+namespace {
+
+// A rules file is a short list; anything far larger is not one.
+constexpr std::uint64_t kMaxRulesBytes = 16u << 20;
+
+}  // namespace
 
 std::filesystem::path rules_path(const std::filesystem::path& card_file) {
     std::filesystem::path out = card_file;
@@ -34,6 +41,13 @@ zvk_core::Result<std::string, std::string> rules_text(const Rules& rules) {
     auto text = ron::write_pretty(ron::Value::record("SaveRules", {{"rules", ron::Value::list(std::move(items))}}));
     if (!text) return tl::make_unexpected(text.error().text());
     return *text + "\n";
+}
+
+Rules read_rules(const std::filesystem::path& card_file) {
+    auto bytes = zvk_core::read_regular_file(rules_path(card_file), kMaxRulesBytes);
+    if (!bytes) return {};
+    auto rules = parse_rules(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return rules ? std::move(*rules) : Rules{};
 }
 
 }  // namespace zvk_packs

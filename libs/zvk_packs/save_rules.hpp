@@ -25,4 +25,7 @@ zvk_core::Result<Rules, std::string> parse_rules(std::string_view text);
 // Pretty text with a line end after it.
 zvk_core::Result<std::string, std::string> rules_text(const Rules& rules);
 
+// The rules file's list; empty when it is missing or does not read.
+Rules read_rules(const std::filesystem::path& card_file);
+
 }  // namespace zvk_packs

@@ -22,10 +22,8 @@ Rules rules_of(const zvk_packs::Stack& stack);
 
 // The rules file's path, reader and writer, shared with the launcher.
 using zvk_packs::parse_rules;
+using zvk_packs::read_rules;
 using zvk_packs::rules_path;
 using zvk_packs::rules_text;
-
-// The rules file's list; empty when it is missing or does not read.
-Rules read_rules(const std::filesystem::path& card_file);
 
 }  // namespace zvk_game::record
