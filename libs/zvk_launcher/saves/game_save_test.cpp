@@ -1,10 +1,12 @@
 // The save as the game itself writes it, read by the launcher: the game's
-// front end saves through its memory card into the documents folder.
+// front end saves through its memory card into the documents folder, and
+// Play (a stand-in game beside the launcher) backs that save up.
 #include <gtest/gtest.h>
 
 #include "testing/game_data/suite.hpp"
 #include "testing/scoped_env.hpp"
 #include "zvk_core/files.hpp"
+#include "zvk_launcher/saves/backup.hpp"
 #include "zvk_launcher/saves/save.hpp"
 
 namespace zvk_launcher::saves {
@@ -42,6 +44,25 @@ TEST_F(GameSave, TheGamesOwnSaveReadsIntactWithItsRules) {
     EXPECT_TRUE(parsed->intact);
     EXPECT_EQ(parsed->slots.size(), 4u);
     EXPECT_EQ(save_rules(*save), (zvk_packs::Rules{{"test.rules", "1.2.0"}}));
+
+    const fs::path bin = path("bin");
+    fs::create_directories(bin);
+    fs::copy_file(ZVK_LAUNCH_DRIVER, bin / "zvk_launch_driver");
+    fs::copy_file(fs::path(ZVK_STANDINS) / "zvk-game", bin / "zvk-game");
+    using zvk_testing::shell_quoted;
+    const auto played = zvk_testing::run_command("env -u USERPROFILE HOME=" + shell_quoted(path("home").string()) +
+                                                 " ZVK_LIBRARY=" + shell_quoted(path("library").string()) + " " +
+                                                 shell_quoted((bin / "zvk_launch_driver").string()) + " start-game");
+    EXPECT_EQ(played.output, "started\nended exit status: 0\n");
+    const auto made = backups(path("library") / "backups");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].automatic);
+    EXPECT_TRUE(made[0].save.parent_path().filename().string().ends_with(" before playing"));
+    for (const auto& [copy, original] : {std::pair{made[0].save, *save}, {rules_file(made[0].save), rules_file(*save)}})
+        EXPECT_EQ(zvk_testing::run_command("cmp " + shell_quoted(copy.string()) + " " + shell_quoted(original.string()))
+                      .status,
+                  0)
+            << copy;
 }
 
 }  // namespace
