@@ -83,7 +83,9 @@ TEST(SaveParse, AnyChangedByteClearsIntactAndKeepsTheSlots) {
         ASSERT_TRUE(save) << at;
         EXPECT_FALSE(save->intact) << at;
         EXPECT_EQ(save->slots.size(), 4u) << at;
-        if (at < 20 || (at - 20) % 24 >= 7) EXPECT_EQ(save->slots, whole->slots) << at;
+        if (at < 20 || (at - 20) % 24 >= 7) {
+            EXPECT_EQ(save->slots, whole->slots) << at;
+        }
     }
     const auto damaged = Save::parse(ts::write({.slots = kFilled.slots, .damaged_checksum = true}));
     ASSERT_TRUE(damaged);
