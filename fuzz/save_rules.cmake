@@ -1,1 +1,1 @@
-zvk_fuzz(save_rules DEPS zvk_game)
+zvk_fuzz(save_rules DEPS zvk_packs)

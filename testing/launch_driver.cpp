@@ -2,6 +2,8 @@
 // launcher would, from wherever a test copied this program (the launcher's
 // folder is this program's). Prints one line per result.
 //   play PROFILE LOG     "started", or "error: {}"; then waits: "ended {status}"
+//   start-game           as play, through the Play button's steps: the
+//                        save backed up, the library from the environment
 //   studio | open-url ADDRESS
 //                        "ok" or "error: {}"
 //   resources-root       the folder
@@ -25,7 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zvk_launcher/app/play.hpp"
 #include "zvk_launcher/launch/launch.hpp"
+#include "zvk_packs/library.hpp"
 
 namespace fs = std::filesystem;
 namespace launch = zvk_launcher::launch;
@@ -72,8 +76,10 @@ void wait_gone(const std::set<pid_t>& pids) {
 
 int main(int argc, char** argv) {
     const std::string word = argc > 1 ? argv[1] : "";
-    if (word == "play" && argc == 4) {
-        auto child = launch::play(argv[2], argv[3]);
+    const bool start_game = word == "start-game" && argc == 2;
+    if ((word == "play" && argc == 4) || start_game) {
+        auto child = start_game ? zvk_launcher::app::start_game(zvk_packs::library_dir(), std::chrono::system_clock::now())
+                                : launch::play(argv[2], argv[3]);
         if (!child) {
             std::printf("error: %s\n", child.error().text().c_str());
             return 0;
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
         (void)std::system(ps.c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: zvk_launch_driver play PROFILE LOG | studio | open-url ADDRESS | resources-root | "
+    std::fprintf(stderr, "usage: zvk_launch_driver play PROFILE LOG | start-game | studio | open-url ADDRESS | resources-root | "
                          "unkept PROFILE LOG RECORDS HOLD\n");
     return 2;
 }

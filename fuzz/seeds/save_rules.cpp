@@ -1,10 +1,10 @@
 #include "fuzz/seeds/seeds.hpp"
-#include "zvk_game/record/rules.hpp"
+#include "zvk_packs/save_rules.hpp"
 
 namespace zvk_fuzz {
 
 std::vector<Seed> seeds_save_rules() {
-    namespace rec = zvk_game::record;
+    namespace rec = zvk_packs;
     std::vector<Seed> out;
     const std::vector<std::pair<std::string, rec::Rules>> lists = {
         {"empty.ron", {}},

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ron/read.hpp"
 
@@ -29,5 +31,8 @@ ron::Result<void> optional_string(const ron::Record& rec, std::string_view field
     out = Text(std::move(*text));
     return {};
 }
+
+// A list of (pack id, pack version) pairs of texts.
+ron::Result<std::vector<std::pair<std::string, std::string>>> id_version_pairs(const ron::Value& v);
 
 }  // namespace zvk_packs::detail

@@ -13,27 +13,17 @@
 
 #include "zvk_core/result.hpp"
 #include "zvk_game/record/rules.hpp"
+#include "zvk_packs/match_record.hpp"
 
 namespace zvk_game::record {
 
-struct MatchRecord {
-    std::string when;  // UTC, "2026-12-18 07:05:09"
-    std::string stadium;
-    std::pair<std::string, std::string> teams;
-    std::pair<std::int64_t, std::int64_t> score;
-    std::string kind;
-    Rules rules;  // bottom pack first
-    bool operator==(const MatchRecord&) const = default;
-};
+// The record, its line and its time text, shared with the launcher.
+using zvk_packs::match_line;
+using zvk_packs::MatchRecord;
+using zvk_packs::when_text;
 
 // The log in the pack library folder; none without one.
 std::optional<std::filesystem::path> match_log_path();
-
-// The time's whole seconds in UTC; a time before 1970 is its first second.
-std::string when_text(std::chrono::system_clock::time_point time);
-
-// One line of compact text with its line end.
-zvk_core::Result<std::string, std::string> match_line(const MatchRecord& record);
 
 // Makes the log's folders and appends the record's line in one write. The
 // error is "{path}: {system text}".

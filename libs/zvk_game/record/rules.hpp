@@ -10,25 +10,20 @@
 #include <vector>
 
 #include "zvk_core/result.hpp"
+#include "zvk_packs/save_rules.hpp"
 #include "zvk_packs/stack.hpp"
 
 namespace zvk_game::record {
 
-using Rules = std::vector<std::pair<std::string, std::string>>;
+using zvk_packs::Rules;
 
 // The stack's gameplay packs, bottom pack first.
 Rules rules_of(const zvk_packs::Stack& stack);
 
-// The card file's name with ".remaster.ron" added.
-std::filesystem::path rules_path(const std::filesystem::path& card_file);
-
-// A "SaveRules" record; a text without a `rules` field holds none. The
-// error is the reader's, with its place.
-zvk_core::Result<Rules, std::string> parse_rules(std::string_view text);
-// Pretty text with a line end after it.
-zvk_core::Result<std::string, std::string> rules_text(const Rules& rules);
-
-// The rules file's list; empty when it is missing or does not read.
-Rules read_rules(const std::filesystem::path& card_file);
+// The rules file's path, reader and writer, shared with the launcher.
+using zvk_packs::parse_rules;
+using zvk_packs::read_rules;
+using zvk_packs::rules_path;
+using zvk_packs::rules_text;
 
 }  // namespace zvk_game::record

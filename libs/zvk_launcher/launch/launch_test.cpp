@@ -13,9 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/run_command.hpp"
+#include "testing/save_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_core/text.hpp"
+#include "zvk_launcher/saves/backup.hpp"
+#include "zvk_launcher/saves/save.hpp"
 
 namespace zvk_launcher::launch {
 namespace {
@@ -94,6 +97,49 @@ TEST(Launch, PlayStartsTheGameInTheResourcesRootWithItsLog) {
     EXPECT_EQ(records[0]["cwd"], layout.top.string());
     EXPECT_EQ(records[0]["env"]["ZVK_STUB_EXIT"], "3");
     EXPECT_EQ(text_of(log), "zvk-game: stdout\nzvk-game: stderr\n");
+}
+
+// Play as the button does it: the save backed up as made before playing,
+// then the game started on the library's profile.
+TEST(Launch, PlayBacksTheSaveUpFirstAndStartsEvenWhenThatFails) {
+    const Layout layout({"zvk-game"}, true);
+    const std::string name = "Tobble Bramwick - Skyhoop WC";
+    const std::string save_folder = "home/Documents/Ovra Games Saves/" + name + "/";
+    const fs::path save = layout.dir.write(save_folder + name, zvk_testing::save::write({.last_used = 2}));
+    layout.dir.write(save_folder + name + ".remaster.ron", "SaveRules(rules: [(\"a\", \"1\")])\n");
+    const fs::path library = layout.dir.path() / "library";
+    const std::string env = "env -u USERPROFILE HOME=" + shell_quoted((layout.dir.path() / "home").string()) +
+                            " ZVK_LIBRARY=" + shell_quoted(library.string());
+
+    EXPECT_EQ(layout.run({"start-game"}, env),
+              (std::vector<std::string>{"started", "ended exit status: 0"}));
+    const auto made = saves::backups(library / "backups");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].automatic);
+    EXPECT_TRUE(made[0].save.parent_path().filename().string().ends_with(" before playing"));
+    const auto cmp = [](const fs::path& a, const fs::path& b) {
+        return zvk_testing::run_command("cmp " + shell_quoted(a.string()) + " " + shell_quoted(b.string())).status;
+    };
+    EXPECT_EQ(cmp(made[0].save, save), 0);
+    EXPECT_EQ(cmp(saves::rules_file(made[0].save), saves::rules_file(save)), 0);
+    const auto records = layout.wait_records(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["args"], nlohmann::json({"--profile", (library / "profile.ron").string(), "frontend", "boot"}));
+    EXPECT_TRUE(fs::is_regular_file(library / "logs" / "game.log"));
+
+    // A backups folder that cannot be made: told, and the game starts.
+    fs::remove_all(library / "backups");
+    layout.dir.write("library/backups", "in the way");
+    const auto blocked = layout.run({"start-game"}, env);
+    ASSERT_EQ(blocked.size(), 3u);
+    EXPECT_EQ(blocked[0].rfind("backup before playing: " + (library / "backups").string() + ": ", 0), 0u) << blocked[0];
+    EXPECT_EQ(blocked[1], "started");
+
+    // No library folder: nothing backed up, nothing started.
+    EXPECT_EQ(layout.run({"start-game"}, "env -u HOME -u ZVK_LIBRARY -u XDG_DATA_HOME USERPROFILE=" +
+                                             shell_quoted((layout.dir.path() / "home").string())),
+              std::vector<std::string>{"error: no library folder"});
+    EXPECT_EQ(layout.wait_records(2).size(), 2u);
 }
 
 TEST(Launch, WithoutFontsAnywhereTheChildrenRunInTheLaunchersFolder) {

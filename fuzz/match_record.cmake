@@ -1,0 +1,1 @@
+zvk_fuzz(match_record DEPS zvk_packs)

@@ -1,0 +1,1 @@
+zvk_fuzz(save_file DEPS zvk_launcher)
