@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -69,6 +70,11 @@ void WatchedProgram::read_err(int fd, std::stop_token stop) {
 }
 
 zvk_core::Result<std::string, std::string> WatchedProgram::await(std::string_view text, std::chrono::milliseconds limit) {
+    return await_any({text}, limit);
+}
+
+zvk_core::Result<std::string, std::string> WatchedProgram::await_any(const std::vector<std::string_view>& texts,
+                                                                     std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     std::unique_lock lock(mutex_);
     std::size_t looked = seen_;  // where the first line not yet looked at starts
@@ -80,18 +86,21 @@ zvk_core::Result<std::string, std::string> WatchedProgram::await(std::string_vie
             const std::size_t stop = end == std::string::npos ? err_.size() : end;
             const std::string line = err_.substr(looked, stop - looked);
             looked = end == std::string::npos ? err_.size() : end + 1;
-            if (line.find(text) != std::string::npos) {
+            if (std::any_of(texts.begin(), texts.end(), [&](std::string_view t) { return line.find(t) != std::string::npos; })) {
                 seen_ = looked;
                 return line;
             }
         }
-        if (ended_ || !more_.wait_until(lock, until, [&] { return ended_ || err_.size() > looked; })) break;
+        const std::size_t had = err_.size();
+        if (ended_ || !more_.wait_until(lock, until, [&] { return ended_ || err_.size() > had; })) break;
     }
     const std::string since = err_.substr(seen_);
     const bool ended = ended_;
     lock.unlock();
+    std::string awaited;
+    for (const std::string_view t : texts) awaited += fmt::format("{}\"{}\"", awaited.empty() ? "" : " or ", t);
     std::string why =
-        fmt::format("waited {:.1f} s for a line holding \"{}\"", std::chrono::duration<double>(limit).count(), text);
+        fmt::format("waited {:.1f} s for a line holding {}", std::chrono::duration<double>(limit).count(), awaited);
     if (ended) {
         const auto status = child_.wait(std::chrono::seconds(5));
         why = fmt::format("{} but the program ended{}", why,
@@ -101,17 +110,26 @@ zvk_core::Result<std::string, std::string> WatchedProgram::await(std::string_vie
     return tl::unexpected(fmt::format("{}; instead came:{}", why, last_lines(since, 20)));
 }
 
-zvk_core::Result<void, std::string> WatchedProgram::focus() {
-    if (focused_) return {};
+zvk_core::Result<std::string, std::string> WatchedProgram::window() {
+    if (!window_.empty()) return window_;
+    if (!child_.running()) return tl::unexpected(std::string("the program ended before its window was looked for"));
     // By process, not by title, so that no other window is taken.
     const CommandResult found = run_command(fmt::format("timeout {} xdotool search --sync --onlyvisible --pid {} | head -n 1",
                                                         kWait.count(), child_.pid()));
-    std::string window = found.output;
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-    if (window.empty() || window.find_first_not_of("0123456789") != std::string::npos)
+    std::string id = found.output;
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
         return tl::unexpected(fmt::format("no window of process {} showed: {}", child_.pid(), found.output));
-    const CommandResult focused = run_command(fmt::format("timeout {} xdotool windowfocus --sync {}", kWait.count(), window));
-    if (focused.status != 0) return tl::unexpected(fmt::format("window {} took no focus: {}", window, focused.output));
+    window_ = id;
+    return window_;
+}
+
+zvk_core::Result<void, std::string> WatchedProgram::focus() {
+    if (focused_) return {};
+    const auto id = window();
+    if (!id) return tl::unexpected(id.error());
+    const CommandResult focused = run_command(fmt::format("timeout {} xdotool windowfocus --sync {}", kWait.count(), *id));
+    if (focused.status != 0) return tl::unexpected(fmt::format("window {} took no focus: {}", *id, focused.output));
     focused_ = true;
     return {};
 }

@@ -37,6 +37,9 @@ public:
     // the one the last wait found; gives that line, or an error naming the
     // text awaited and what came instead (or that the program ended).
     zvk_core::Result<std::string, std::string> await(std::string_view text, std::chrono::milliseconds limit = kWait);
+    // The same for a line holding any of `texts`.
+    zvk_core::Result<std::string, std::string> await_any(const std::vector<std::string_view>& texts,
+                                                         std::chrono::milliseconds limit = kWait);
     // `xdotool key` with that key name (XTEST, to the window with the
     // focus), the program's own window focused first once it shows.
     zvk_core::Result<void, std::string> press(const std::string& key);
@@ -67,6 +70,9 @@ public:
     // The standard error so far.
     std::string err() const;
     pid_t pid() const { return child_.pid(); }
+    // The program's window (xdotool's id), found once it shows; for other
+    // xdotool commands on it.
+    zvk_core::Result<std::string, std::string> window();
 
 private:
     void read_err(int fd, std::stop_token stop);
@@ -78,6 +84,7 @@ private:
     std::string err_;
     bool ended_ = false;       // the pipe is at its end
     std::size_t seen_ = 0;     // where the next wait starts looking
+    std::string window_;  // once found
     bool focused_ = false;
     std::jthread reader_;
 };

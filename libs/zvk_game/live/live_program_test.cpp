@@ -129,7 +129,7 @@ TEST_F(Frontend, WindowPictureThatCannotBeWrittenIsToldAndPlayGoesOn) {
     fs::create_directories(gone);
     const std::string line = zvk_testing::program_line(ZVK_GAME_PROGRAM, gone, {{"ZVK_NO_SAVE", "1"}}) + " --data " +
                              shell_quoted(data_dir->path().string()) + " --no-packs frontend boot --size 320x240";
-    WatchedProgram game({"sh", "-c", line});
+    WatchedProgram game(watched_line(line));
     const auto up = game.await("entered Title");
     ASSERT_TRUE(up) << up.error();
     fs::remove_all(gone);
@@ -164,13 +164,14 @@ TEST_F(Frontend, WindowIntroCutscenePlaysUntilAKeySkipsIt) {
 TEST_F(Frontend, WindowKeysReachTheMatch) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
     // The intro skipped, title, menu, the cup movie skipped, the exhibition's second entry.
-    WatchedProgram game(watched_frontend({}, {{"ZVK_NO_SAVE", ""}}));
+    // The exhibition's script notes each entry it lights (ZVK_FE_LOG).
+    WatchedProgram game(watched_frontend({}, {{"ZVK_NO_SAVE", ""}, {"ZVK_FE_LOG", "1"}}));
     std::vector<Step> steps = kToTheTitle;
     steps.insert(steps.end(), {{"", "Return"},
                                {"entered Menu", "Return"},
                                {"playing movies/cup.tgq: movies/cup.tgq (10.0 s, any key skips)", "space"},
-                               {"entered Exhibition", "Down"},
-                               {"", "Return"}});
+                               {"exhibition entry 0 lit", "Down"},
+                               {"exhibition entry 1 lit", "Return"}});
     const auto driven = game.drive(steps);
     ASSERT_TRUE(driven) << driven.error();
     for (const char* line : {"match: france against england at england", "entered Match"}) {
