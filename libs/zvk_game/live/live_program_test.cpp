@@ -110,6 +110,23 @@ TEST_F(Frontend, WindowTakesKeysAndSavesPictures) {
     EXPECT_FALSE(fs::exists(path("home") / "Documents")) << "ZVK_NO_SAVE set empty still saves nothing";
 }
 
+// --keys on its own: a scheduled F12 saves whatever is on screen, and
+// --time ends the run with a last picture.
+TEST_F(Frontend, WindowTakesScheduledKeysAndEndsAtItsTimeWithAPicture) {
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    WatchedProgram keyed(watched_frontend({"--keys", "0.5:f12", "--out", path("key.png").string()}, {{"ZVK_NO_SAVE", "1"}}));
+    const auto saved = keyed.await(fmt::format("saved {}", path("key.png").string()));
+    ASSERT_TRUE(saved) << saved.error();
+    const auto o = keyed.close();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_png(path("key.png")).value_or(zvk_assets::png::Rgba{}).width, 320u);
+
+    const Outcome timed = game({"--time", "0.5", "--out", path("end.png").string()}, {{"ZVK_NO_SAVE", "1"}});
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_NE(timed.err.find(fmt::format("saved {}\n", path("end.png").string())), std::string::npos) << timed.err;
+    EXPECT_TRUE(read_png(path("end.png")));
+}
+
 TEST_F(Frontend, WindowReadsTheTextureListOnce) {
     if (!display()) GTEST_SKIP() << "no X display";
     const fs::path missing = path("missing-textures.txt");
