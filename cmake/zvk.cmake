@@ -3,11 +3,16 @@
 
 # The simulation must give bit-identical results on every x86-64 machine.
 set(ZVK_DETERMINISM_FLAGS -ffp-contract=off -fno-fast-math)
-set(ZVK_WARNING_FLAGS -Wall -Wextra -Werror)
-# g++ 12 at -O3 warns of overlapping copies inside std::string's own
-# operator+ (a known false positive of its -Wrestrict); keep it a warning.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND ZVK_WARNING_FLAGS -Wno-error=restrict)
+# Warnings stop the build only with ZVK_WERROR (CI): a newer compiler's new
+# warning must not stop a user's build.
+set(ZVK_WARNING_FLAGS -Wall -Wextra)
+if(ZVK_WERROR)
+  list(APPEND ZVK_WARNING_FLAGS -Werror)
+  # g++ 12 at -O3 warns of overlapping copies inside std::string's own
+  # operator+ (a known false positive of its -Wrestrict); keep it a warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND ZVK_WARNING_FLAGS -Wno-error=restrict)
+  endif()
 endif()
 
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
@@ -68,7 +73,7 @@ function(zvk_pch_targets)
     return()
   endif()
   # g++ takes a precompiled header only under the very flags it was made
-  # with, and with -Werror its -Winvalid-pch stops the build otherwise.
+  # with, and with ZVK_WERROR its -Winvalid-pch stops the build otherwise.
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(STATUS "ZVK_PCH needs clang: headers are not precompiled")
     set(ZVK_PCH OFF PARENT_SCOPE)

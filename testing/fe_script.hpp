@@ -72,7 +72,9 @@ inline std::string tint_fn() {
 // A lit menu entry's handlers "lit{k}" and "dim{k}": selected, it keeps k
 // in "chosen" as `choice_fn` does and is drawn at full colour; deselected,
 // it is dimmed. Its label, the layer's object of id `label`, follows it.
-inline std::string lit_choice_fns(int k, std::optional<std::uint32_t> label) {
+// With a `note`, lighting the entry also prints it among the host's notes
+// (ZVK_FE_LOG shows them), for a test that drives the menu by what it says.
+inline std::string lit_choice_fns(int k, std::optional<std::uint32_t> label, std::string_view note = {}) {
     const auto tinted = [&](float level) {
         // The object's word is on the stack; the level follows it.
         const std::string tint = fmt::format("    ARGI\n    {}\n    ARGI\n    ADDRG tint\n    CALLV\n", float_word(level));
@@ -82,8 +84,13 @@ inline std::string lit_choice_fns(int k, std::optional<std::uint32_t> label) {
                     "    ADDRG @LayerObj_GetObject\n    CALLI\n" + tint;
         return code;
     };
-    return fmt::format(".func lit{}\n    ENTER 0 8\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n{}    RETV\n    END\n",
-                       k, k, tinted(1.0f)) +
+    const std::string told =
+        note.empty() ? std::string()
+                     : fmt::format("    ADDRG note_lit{0}\n    ARGP\n    ADDRG @VRELL_Printf\n    CALLV\n", k);
+    const std::string text =
+        note.empty() ? std::string() : fmt::format(".lit\nnote_lit{}: .string \"{}\"\n.code\n", k, note);
+    return fmt::format(".func lit{}\n    ENTER 0 8\n    ADDRG chosen\n    CNSTI4 {}\n    ASGNI4\n{}{}    RETV\n    END\n{}",
+                       k, k, told, tinted(1.0f), text) +
            fmt::format(".func dim{}\n    ENTER 0 8\n{}    RETV\n    END\n", k, tinted(kDimmed));
 }
 

@@ -74,11 +74,4 @@ std::string program_line(const std::string& program, const std::filesystem::path
     return line + " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " + shell_quoted(program);
 }
 
-std::string window_script(const std::string& program, const std::string& actions, int wait_seconds) {
-    return program + " & pid=$!; w=$(timeout " + std::to_string(wait_seconds) +
-           " xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
-           "xdotool windowfocus --sync $w; " +
-           actions + "; wait $pid";
-}
-
 }  // namespace zvk_testing

@@ -39,12 +39,4 @@ bool have_program(const std::string& name);
 std::string program_line(const std::string& program, const std::filesystem::path& folder,
                          const std::vector<std::pair<std::string, std::string>>& env = {});
 
-// A shell script for a window test: starts `program` in the background (a
-// command that ends in exec, so that $! is the program itself), waits up to
-// `wait_seconds` for that process's own window (by process, not by title,
-// so that the windows of tests running beside it are left alone), focuses
-// it as $w, runs `actions` (shell commands with xdotool) and waits for the
-// program to end, whose status is the script's.
-std::string window_script(const std::string& program, const std::string& actions, int wait_seconds);
-
 }  // namespace zvk_testing

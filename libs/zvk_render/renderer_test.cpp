@@ -494,7 +494,14 @@ TEST_F(Scene, BothImportsDecideTheirPicturesAsImportedMaterials) {
     namespace tg = zvk_testing::glb;
     const auto png = [](std::uint16_t alpha) {
         zvk_testing::PngPicture p{2, 2, 6, 8, {}, {}, {}, false};
-        for (int i = 0; i < 4; ++i) p.samples.insert(p.samples.end(), {200, 150, 100, alpha});
+        // Filled in place: g++ 12 at -O3 takes growing inserts for an overflow.
+        p.samples.assign(16, 0);
+        for (std::size_t i = 0; i < p.samples.size(); i += 4) {
+            p.samples[i] = 200;
+            p.samples[i + 1] = 150;
+            p.samples[i + 2] = 100;
+            p.samples[i + 3] = alpha;
+        }
         return zvk_testing::write_png(p);
     };
     tg::Writer w;

@@ -1,6 +1,8 @@
 #include "zvk_video/avc.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,12 @@ using zvk_video::avc::to_annex_b;
 // version, profile, compatibility, level, length size - 1 (with the reserved
 // bits set), then the sets.
 Bytes record(std::uint8_t length_byte, std::uint8_t sps_count, const Bytes& sets) {
-    Bytes r = {1, 0x4d, 0x40, 0x1e, length_byte, static_cast<std::uint8_t>(0xe0 | sps_count)};
-    r.insert(r.end(), sets.begin(), sets.end());
+    // Sized once and copied into: g++ 12 at -O3 takes an insert of no sets
+    // after the header for a copy past its end.
+    Bytes r(6 + sets.size());
+    const std::uint8_t header[] = {1, 0x4d, 0x40, 0x1e, length_byte, static_cast<std::uint8_t>(0xe0 | sps_count)};
+    std::copy(std::begin(header), std::end(header), r.begin());
+    std::copy(sets.begin(), sets.end(), r.begin() + 6);
     return r;
 }
 

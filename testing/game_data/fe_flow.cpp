@@ -72,7 +72,7 @@ std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint
     code += native_fn("go", "General_RequestExit", {kSelf, "ADDRG chosen\n    INDIRI4", "CNSTI4 0"});
     code += tint_fn();
     for (int k = 0; k < 2; ++k)
-        code += lit_choice_fns(k, std::nullopt);
+        code += lit_choice_fns(k, std::nullopt, fmt::format("exhibition entry {} lit", k));
     code += ".data\n.global _LayerData\n    .tag BMNU\n    .word 0 600 " + std::to_string(kPort0) + "\n";
     code += handler(Accept, "go") + handler(PreTransition, "pre") + handler(PostTransition, "post");
     for (int k = 0; k < 2; ++k)

@@ -52,6 +52,13 @@ protected:
         for (const auto& w : words) line += " " + shell_quoted(w);
         return line;
     }
+    // The words that start that line for a WatchedProgram, which reads its
+    // standard error as it runs.
+    Words watched(const Words& words, const Env& env = {}, const std::string& profile = {}) const {
+        return watched_line(game_line(words, env, profile));
+    }
+    // The words that run a shell line of that kind.
+    static Words watched_line(const std::string& line) { return {"sh", "-c", line}; }
     // What standard error is kept in, and standard output dropped, after a line.
     std::string keep_err() const { return " 2>" + shell_quoted(path("stderr.txt").string()) + " >/dev/null"; }
 

@@ -1,6 +1,7 @@
 #include "zvk_game/live/cutscenes.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,7 @@ namespace zvk_game::live {
 
 namespace {
 
+constexpr const char* kIntro = "feintro";
 constexpr std::string_view kSubtitlePrefix = "CS_SUBT_";
 constexpr std::string_view kSubtitleEnd = "_END";
 
@@ -44,7 +46,7 @@ void Live::cutscenes(const FrameEvents& events) {
     fe::Painter* painter = surface ? surface->painter.get() : nullptr;
 
     if (events.intro) {
-        const bool started = painter && painter->start_cutscene(surface->gpu, vfs, "feintro", {"Carrow", "Vask"}, {}, std::nullopt);
+        const bool started = painter && painter->start_cutscene(surface->gpu, vfs, kIntro, {"Carrow", "Vask"}, {}, std::nullopt);
         cutscene_on = started;
         cutscene_from_match = false;
         skip_cutscene = false;
@@ -96,6 +98,9 @@ void Live::cutscenes(const FrameEvents& events) {
     if (cutscene_from_match) {
         if (run) run->cutscene_playing = false;
     } else {
+        // The title takes keys again from here: the flow log says so, for
+        // whoever drives the window.
+        if (std::getenv("ZVK_FLOW_LOG")) *err << fmt::format("cutscene {} over\n", kIntro);
         fe::tell_cutscene_over(flow, *err);
     }
 }

@@ -98,6 +98,13 @@ public:
     std::unique_ptr<Surface> surface;
     gamepad::Gamepads pads;
     std::optional<std::size_t> pending_word;
+    // The window's presses of menu words not yet given to the front end,
+    // one a tick, so that a tap that ends before the next tick counts, and
+    // two taps in one slow frame count twice; the same word twice gets a
+    // tick without it between. At most kMaxTaps wait.
+    static constexpr std::size_t kMaxTaps = 16;
+    std::deque<std::size_t> taps;
+    std::optional<std::size_t> last_tap;
     std::deque<ScheduledKey> key_schedule;  // sorted; taken from the front
     std::vector<std::filesystem::path> movie_dirs;
     zvk_frontend::layouts::Layouts layouts;

@@ -304,6 +304,39 @@ TEST(LiveKeys, HeldWordsAndMovieSkips) {
     EXPECT_FALSE(loop.exiting());
 }
 
+// Taps that begin and end between two ticks, as a slow frame gets them:
+// each is one tick of its word, in order, the same word twice with a tick
+// between; a repeat or a press during a cutscene is no tap.
+TEST(LiveKeys, TapsWithinAFrameEachCountOnce) {
+    Game g;
+    zvk_game::play::EventLoop loop;
+    const auto tap = [&](SDL_Scancode code, bool repeat = false) {
+        g.live->window_event(loop, key(code, true, repeat));
+        g.live->window_event(loop, key(code, false));
+    };
+    tap(SDL_SCANCODE_DOWN);
+    tap(SDL_SCANCODE_DOWN);
+    tap(SDL_SCANCODE_DOWN, true);
+    tap(SDL_SCANCODE_RETURN);
+    g.live->cutscene_on = true;
+    tap(SDL_SCANCODE_UP);
+    g.live->cutscene_on = false;
+    EXPECT_FALSE(g.live->held[live::kWordDown]);
+    const auto& input = g.live->flow.host.pads.input[0];
+    const std::vector<std::pair<std::size_t, std::size_t>> ticks = {
+        {live::kWordDown, 1}, {live::kWordDown, 0}, {live::kWordDown, 1}, {live::kWordAccept, 1}, {live::kWordUp, 0}};
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        g.live->tick();
+        EXPECT_EQ(input[ticks[i].first], ticks[i].second) << "tick " << i;
+        std::size_t down = 0;
+        for (std::size_t w = 0; w < 16; ++w) down += input[w];
+        EXPECT_EQ(down, ticks[i].second) << "tick " << i;
+    }
+    // A long load's presses wait, but only so many.
+    for (int i = 0; i < 40; ++i) tap(i % 2 ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN);
+    EXPECT_EQ(g.live->taps.size(), live::Live::kMaxTaps);
+}
+
 TEST(LiveKeys, AMatchTakesKeysAndMouseButtons) {
     Game g;
     zvk_game::play::EventLoop loop;

@@ -98,9 +98,15 @@ zvk_core::Result<void, std::string> Live::tick() {
         layouts.apply(host, *disc);
     }
 
+    std::optional<std::size_t> tap;
+    if (!taps.empty() && taps.front() != last_tap) {
+        tap = taps.front();
+        taps.pop_front();
+    }
+    last_tap = tap;
     for (std::size_t w = 0; w < 16; ++w) {
         const bool pad = w < pad0.size() && pad0[w];
-        host.pads.input[0][w] = held[w] || pad || pending_word == w ? 1 : 0;
+        host.pads.input[0][w] = held[w] || pad || pending_word == w || tap == w ? 1 : 0;
         host.pads.input[1][w] = w < pad1.size() && pad1[w] ? 1 : 0;
     }
     pending_word.reset();

@@ -120,7 +120,10 @@ void Live::key(const play::WindowEvent& event) {
         if (event.pressed) return;
     }
     if (event.key == SDL_SCANCODE_UNKNOWN) return;
-    if (const auto w = word(event.key)) held[*w] = event.pressed;
+    if (const auto w = word(event.key)) {
+        held[*w] = event.pressed;
+        if (fresh_press && taps.size() < kMaxTaps) taps.push_back(*w);
+    }
     if (run)
         if (const auto id = controls::key_id(event.key)) run->controls[0].set(*id, event.pressed);
 }

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/game_data/suite.hpp"
+#include "testing/child_process.hpp"
 #include "testing/run_command.hpp"
+#include "testing/watched_program.hpp"
 #include "zvk_assets/png_decode.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_game/hud/values.hpp"
@@ -32,6 +34,7 @@ using Words = std::vector<std::string>;
 
 using zvk_testing::text_of;
 using zvk_testing::game_data::Outcome;
+using zvk_testing::WatchedProgram;
 
 zvk_assets::png::Rgba picture(const fs::path& path) {
     const auto bytes = zvk_core::read_file(path);
@@ -60,18 +63,18 @@ class Play : public zvk_testing::game_data::Suite {
 protected:
     // The GPU layer's validation on.
     Outcome run(const Words& words) const { return run_game(words, {{"GPU_VALIDATION", "1"}}); }
-    // The window run in the background while `keys` drive its window. The
-    // original look bakes no light probes, so the match loads quickly (the
-    // deadline counts from the start); keys sent while it loads wait in
-    // the window's queue. The remastered look bakes a small probe grid.
-    Outcome window(const Words& words, const std::string& keys, const char* look = "original") const {
+    // The window, watched as it runs. The original look bakes no light
+    // probes, so the match loads quickly (the deadline counts from the
+    // start); keys sent while it loads wait in the window's queue. The
+    // remastered look bakes a small probe grid.
+    WatchedProgram& window(const Words& words, const char* look = "original") {
         Words all = words;
         all.insert(all.end(), {"--look", look});
-        const std::string script = zvk_testing::window_script(
-            game_line(all, {{"GPU_VALIDATION", "1"}, {"ZVK_PROBE_GRID", "2x2x2"}}) + keep_err(), keys, 120);
-        return outcome(zvk_testing::run_command("timeout 180 sh -c " + shell_quoted(script)));
+        return watching.emplace(watched(all, {{"GPU_VALIDATION", "1"}, {"ZVK_PROBE_GRID", "2x2x2"}}));
     }
-    bool window_tools() const {
+    static Outcome outcome_of(const WatchedProgram::Exit& exit) { return {exit.status, exit.err}; }
+    std::optional<WatchedProgram> watching;
+    static bool window_tools() {
         const char* display = std::getenv("DISPLAY");
         return display && *display && have_program("xdotool");
     }
@@ -239,7 +242,7 @@ TEST_F(Play, HeadlessPicturesMoveWithTheMatch) {
 // gives (it counts from the start), so the deadline is tried on its own.
 TEST_F(Play, WindowRunsToItsDeadline) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
-    const Outcome o = window({"play", "--time", "3", "--size", "320x240"}, ":");
+    const Outcome o = outcome_of(window({"play", "--time", "3", "--size", "320x240"}).finish());
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(o.err.starts_with("window: 320x240 Windowed, vsync on, Original look")) << o.err;
     EXPECT_NE(o.err.find("\nadapter: "), std::string::npos) << o.err;
@@ -253,11 +256,11 @@ TEST_F(Play, WindowRunsToItsDeadline) {
 // leaves room for baking the probes on a software GPU of two busy cores.)
 TEST_F(Play, WindowInTheRemasteredLookReachesItsFirstFrameByItsDeadline) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
-    const std::string err = shell_quoted(path("stderr.txt").string());
-    const Outcome o = window({"play", "--time", "25", "--size", "320x240"},
-                             "xdotool key F12; while kill -0 $pid 2>/dev/null && ! grep -q '^saved ' " + err +
-                                 "; do sleep 0.2; done",
-                             "remastered");
+    WatchedProgram& game = window({"play", "--time", "25", "--size", "320x240"}, "remastered");
+    const auto pressed = game.press("F12");
+    ASSERT_TRUE(pressed) << pressed.error();
+    static_cast<void>(game.await("saved "));  // or the deadline's end, which the checks below tell
+    const Outcome o = outcome_of(game.finish());
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(o.err.starts_with("window: 320x240 Windowed, vsync on, Remastered look")) << o.err;
     EXPECT_NE(o.err.find("\nlight probes: 8 over "), std::string::npos) << o.err;
@@ -272,18 +275,24 @@ TEST_F(Play, WindowInTheRemasteredLookReachesItsFirstFrameByItsDeadline) {
     EXPECT_GT(other, p.pixels.size() / 4 / 10) << "not one colour";
 }
 
-// Each F12 then waits for the line that tells the screenshot's fate.
-std::string screenshots(int n, const std::string& err) {
-    return fmt::format(
-        "for k in $(seq {0}); do xdotool key F12; "
-        "until [ $(grep -c '^saved \\|^screenshot: ' {1}) -ge $k ]; do sleep 0.2; done; done; "
-        "xdotool key Escape",
-        n, err);
+// F12 `n` times, each once the last one's fate was told ("saved " or
+// "screenshot: "), then Escape; what the run gave.
+Outcome screenshots(WatchedProgram& game, int n) {
+    for (int k = 0; k < n; ++k) {
+        const auto pressed = game.press("F12");
+        EXPECT_TRUE(pressed) << pressed.error();
+        const auto told = game.await_any({"saved ", "screenshot: "});
+        EXPECT_TRUE(told) << told.error();
+    }
+    const auto escape = game.press("Escape");
+    EXPECT_TRUE(escape) << escape.error();
+    const auto exit = game.finish();
+    return {exit.status, exit.err};
 }
 
 TEST_F(Play, WindowSavesAScreenshotOnF12) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
-    const Outcome o = window({"play", "--size", "320x240"}, screenshots(1, shell_quoted(path("stderr.txt").string())));
+    const Outcome o = screenshots(window({"play", "--size", "320x240"}), 1);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("\nsaved match.png\n"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("validation"), std::string::npos) << o.err;
@@ -297,7 +306,7 @@ TEST_F(Play, WindowScreenshotThatCannotBeWrittenPlaysOn) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
     // A folder: no file can be written there, even as root.
     fs::create_directory(path("match.png"));
-    const Outcome o = window({"play", "--size", "320x240"}, screenshots(2, shell_quoted(path("stderr.txt").string())));
+    const Outcome o = screenshots(window({"play", "--size", "320x240"}), 2);
     EXPECT_EQ(o.status, 0) << o.err;
     const auto first = o.err.find("\nscreenshot: match.png: ");
     EXPECT_NE(first, std::string::npos) << o.err;
@@ -307,7 +316,10 @@ TEST_F(Play, WindowScreenshotThatCannotBeWrittenPlaysOn) {
 
 TEST_F(Play, WindowEndsEarlyOnEscape) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
-    const Outcome o = window({"play", "--time", "100", "--size", "320x240"}, "xdotool key Escape");
+    WatchedProgram& game = window({"play", "--time", "100", "--size", "320x240"});
+    const auto pressed = game.press("Escape");
+    ASSERT_TRUE(pressed) << pressed.error();
+    const Outcome o = outcome_of(game.finish());
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("\nadapter: "), std::string::npos) << o.err;
     EXPECT_FALSE(ends_with_title_line(o.err)) << "no deadline was reached: " << o.err;
@@ -318,36 +330,28 @@ TEST_F(Play, WindowEndsEarlyOnEscape) {
 // the other player leaving.
 TEST_F(Play, OnlineWindowPlaysAndEscapeSaysGoodbye) {
     if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
-    const std::string host_out = shell_quoted(path("host.out").string());
-    const std::string join_out = shell_quoted(path("join.out").string());
     const Env env = {{"ZVK_STUN_SERVERS", ""}, {"ZVK_PROBE_GRID", "2x2x2"}};
-    // The port is the shell's to fill in.
-    std::string joiner =
-        game_line({"online", "join", "PORT", "--time", "60", "--out", path("join.txt").string()}, env);
-    joiner.replace(joiner.find(shell_quoted("PORT")), shell_quoted("PORT").size(), "\"127.0.0.1:$port\"");
-    // The joiner starts beside the host, which blocks in its window until
-    // one joins.
-    const std::string status_file = shell_quoted(path("join.status").string());
-    const std::string beside =
-        "( while ! grep -q '^@online hosting ' " + host_out + " 2>/dev/null; do sleep 0.1; done; " +
-        "port=$(sed -n 's/^@online hosting //p' " + host_out + "); ( " + joiner + " >" + join_out + " 2>" +
-        shell_quoted(path("join.err").string()) + " ); echo $? >" + status_file + " ) & ";
-    const std::string actions =
-        "n=0; while ! grep -q '^@online start ' " + join_out + " && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; " +
-        "sleep 2; xdotool key Escape; n=0; while [ ! -s " + status_file + " ] && [ $n -lt 300 ]; do sleep 0.1; " +
-        "n=$((n+1)); done";
-    // The line keeps its own standard output, the status lines.
-    const std::string host =
-        beside +
-        game_line({"online", "host", "--port", "0", "--no-upnp", "--size", "320x240", "--look", "original"}, env) +
-        " 2>" + shell_quoted(path("stderr.txt").string()) + " >" + host_out;
-    const Outcome o = outcome(zvk_testing::run_command(
-        "timeout 180 sh -c " + shell_quoted(zvk_testing::window_script(host, actions, 120))));
+    // The host keeps its own standard output, the status lines; it blocks
+    // in its window until one joins.
+    WatchedProgram host(watched_line(
+        game_line({"online", "host", "--port", "0", "--no-upnp", "--size", "320x240", "--look", "original"}, env) + " >" +
+        shell_quoted(path("host.out").string())));
+    const auto hosting = host.await("online: hosting ");
+    ASSERT_TRUE(hosting) << hosting.error();
+    const std::string port = hosting->substr(hosting->rfind(' ') + 1);
+    auto joiner = zvk_testing::ChildProcess::start(
+        watched_line(game_line({"online", "join", "127.0.0.1:" + port, "--time", "60", "--out", path("join.txt").string()},
+                               env) +
+                     " 2>" + shell_quoted(path("join.err").string())),
+        path("join.out").string());
+    const auto pressed = host.press_after("online: playing ", "Escape");
+    ASSERT_TRUE(pressed) << pressed.error();
+    const auto o = host.finish();
     EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(joiner.wait(WatchedProgram::kWait), 0) << text_of(path("join.err"));
     const std::string out = text_of(path("host.out"));
     EXPECT_NE(out.find("\n@online joined "), std::string::npos) << out;
     EXPECT_NE(out.find("\n@online start "), std::string::npos) << out;
-    EXPECT_EQ(text_of(path("join.status")), "0\n") << text_of(path("join.err"));
     EXPECT_NE(text_of(path("join.txt")).find("\nend the other player left (left the game)\n"), std::string::npos)
         << text_of(path("join.txt"));
 }

@@ -1,12 +1,12 @@
 // The view, shot and movie commands run as a player runs them, on the
 // synthetic game data: their files, statuses and messages. The viewer's
-// window needs an X display and xdotool; without them that test skips.
-
-#include <sys/wait.h>
+// window needs an X display and xdotool; without them that test skips. It
+// is driven by the lines it prints: each key once the last one's line came.
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "testing/ovra_xa_writer.hpp"
 #include "testing/run_command.hpp"
 #include "testing/tqi_writer.hpp"
+#include "testing/watched_program.hpp"
 #include "zvk_formats/tqi.hpp"
 #include "zvk_game/program/usage.hpp"
 
@@ -33,6 +34,7 @@ constexpr const char* kMovie = "movies/tools.tgq";
 
 using zvk_testing::text_of;
 using zvk_testing::game_data::Outcome;
+using zvk_testing::WatchedProgram;
 
 // Width and height from a PNG's header.
 std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& path) {
@@ -54,7 +56,12 @@ protected:
         return run_game(all);
     }
 
-    int view(const Words& extra, const std::string& actions) const;
+    WatchedProgram& viewer(const Words& extra);
+    static bool window_tools() {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display && have_program("xdotool");
+    }
+    std::optional<WatchedProgram> watching;
 
     // A --mods folder holding `files`.
     std::string mods(const std::map<std::string, std::vector<std::uint8_t>>& files) const {
@@ -239,54 +246,56 @@ TEST_F(Tools, MovieFailuresAndOddFiles) {
     EXPECT_NE(o.err.find("0 Hz, 2 channels, 560.00 s\n"), std::string::npos) << o.err;
 }
 
-// Runs the viewer of the test model with `extra` words under the X display,
-// then `actions`: shell commands on its window $w, where `geometry` adds
-// the window's size to geometry.txt (done once when it opens); then
-// Escape. Gives the exit status.
-int Tools::view(const Words& extra, const std::string& actions) const {
+// The viewer of the test model with `extra` words, watched as it runs.
+WatchedProgram& Tools::viewer(const Words& extra) {
     Words words{"view", kModel};
     words.insert(words.end(), extra.begin(), extra.end());
-    const std::string script =
-        "geometry() { xdotool getwindowgeometry $w >> " + shell_quoted(path("geometry.txt").string()) + "; }; " +
-        zvk_testing::window_script(game_line(words) + keep_err(), "geometry; " + actions + "; xdotool key Escape", 60);
-    const auto result = zvk_testing::run_command("timeout 120 sh -c " + shell_quoted(script));
-    return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+    return watching.emplace(watched(words));
+}
+
+// The window's size as xdotool gives it ("Geometry: WxH").
+std::string geometry(WatchedProgram& program) {
+    const auto id = program.window();
+    if (!id) return id.error();
+    return zvk_testing::run_command("xdotool getwindowgeometry " + *id).output;
 }
 
 TEST_F(Tools, ViewerWindowStepsClipsResizesAndEndsOnEscape) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display";
-    if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
-    // After the clip steps the window is resized, so the surface and the
-    // depth view are made again before the last frames.
-    const int status = view({"--anim", kSet},
-                            "xdotool key Left; sleep 0.5; xdotool key Right; sleep 0.5; xdotool key Right; sleep 0.5; "
-                            "xdotool windowsize $w 800 500; sleep 1; geometry; sleep 0.5");
-    const std::string err = text_of(path("stderr.txt"));
-    EXPECT_EQ(status, 0) << err;
-    EXPECT_NE(err.find("adapter: "), std::string::npos) << err;
-    EXPECT_NE(err.find("clip 0 (SPIN), 60 frames at 30 fps\n"
-                       "clip 2 (WALK), 20 frames at 20 fps\n"
-                       "clip 0 (SPIN), 60 frames at 30 fps\n"
-                       "clip 1 (WAVE), 30 frames at 30 fps\n"),
-              std::string::npos)
-        << err;
-    const std::string geometry = text_of(path("geometry.txt"));
-    const auto opened = geometry.find("Geometry: 1280x720");
-    EXPECT_NE(opened, std::string::npos) << geometry;
-    EXPECT_NE(geometry.find("Geometry: 800x500", opened), std::string::npos) << geometry;
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    // Each step once the last one's clip line has come; after the resize
+    // the surface and the depth view are made again before a clip's step
+    // and its frame, and Escape after that.
+    WatchedProgram& view = viewer({"--anim", kSet});
+    const auto stepped = view.drive({{"clip 0 (SPIN), 60 frames at 30 fps", "Left"},
+                                     {"clip 2 (WALK), 20 frames at 20 fps", "Right"},
+                                     {"clip 0 (SPIN), 60 frames at 30 fps", "Right"}});
+    ASSERT_TRUE(stepped) << stepped.error();
+    const auto wave = view.await("clip 1 (WAVE), 30 frames at 30 fps");
+    ASSERT_TRUE(wave) << wave.error();
+    const std::string opened = geometry(view);
+    EXPECT_NE(opened.find("Geometry: 1280x720"), std::string::npos) << opened;
+    const auto id = view.window();
+    ASSERT_TRUE(id) << id.error();
+    EXPECT_EQ(zvk_testing::run_command("xdotool windowsize --sync " + *id + " 800 500").status, 0);
+    const std::string resized = geometry(view);
+    EXPECT_NE(resized.find("Geometry: 800x500"), std::string::npos) << resized;
+    const auto after = view.drive({{"", "Left"}, {"clip 0 (SPIN), 60 frames at 30 fps", "Escape"}});
+    ASSERT_TRUE(after) << after.error();
+    const auto o = view.finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("adapter: "), std::string::npos) << o.err;
 }
 
 TEST_F(Tools, ViewerWindowOpensAtTheSizeAsked) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display";
-    if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
-    const int status = view({"--size", "640x360"}, "sleep 0.5");
-    const std::string err = text_of(path("stderr.txt"));
-    EXPECT_EQ(status, 0) << err;
-    EXPECT_EQ(err.find("clip "), std::string::npos) << "no clip without --anim: " << err;
-    EXPECT_NE(text_of(path("geometry.txt")).find("Geometry: 640x360"), std::string::npos)
-        << text_of(path("geometry.txt"));
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    WatchedProgram& view = viewer({"--size", "640x360"});
+    const std::string opened = geometry(view);
+    EXPECT_NE(opened.find("Geometry: 640x360"), std::string::npos) << opened;
+    const auto pressed = view.press("Escape");
+    ASSERT_TRUE(pressed) << pressed.error();
+    const auto o = view.finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find("clip "), std::string::npos) << "no clip without --anim: " << o.err;
 }
 
 }  // namespace
