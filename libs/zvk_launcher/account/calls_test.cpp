@@ -119,6 +119,13 @@ TEST(AccountCalls, TheTokenGoesOnlyOverHttpsOrToThisMachine) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), elsewhere->url("/me") + ": the account's calls go over https only");
     EXPECT_TRUE(elsewhere->requests().empty());
+    // Without a scheme the call is made over https, which the plain stand-in
+    // cannot read as a request.
+    const std::string bare = "127.0.0.2:" + std::to_string(elsewhere->port());
+    const auto guessed = send_json(bare, "T", "POST", "/me", json::object());
+    ASSERT_FALSE(guessed);
+    EXPECT_TRUE(guessed.error().text().starts_with("Could not reach the store: ")) << guessed.error().text();
+    EXPECT_TRUE(elsewhere->requests().empty());
 }
 
 TEST(AccountCalls, ARedirectElsewhereLeavesTheTokenBehind) {

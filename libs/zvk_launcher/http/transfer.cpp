@@ -128,6 +128,8 @@ Outcome perform(const Agent& agent, const Request& request, Receiver& receiver) 
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A link without a scheme is never taken for plain http.
+        curl_easy_setopt(c, CURLOPT_DEFAULT_PROTOCOL, "https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

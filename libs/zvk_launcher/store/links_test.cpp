@@ -32,7 +32,9 @@ TEST(Links, OnlyHttpsOrALocalTestServerIsDownloaded) {
     for (const auto& c : cases) {
         const auto r = check_link_rule(c.link);
         EXPECT_EQ(r.has_value(), c.allowed) << c.link;
-        if (!r) EXPECT_EQ(r.error().text(), std::string(c.link) + ": only https:// links are downloaded");
+        if (!r) {
+            EXPECT_EQ(r.error().text(), std::string(c.link) + ": only https:// links are downloaded");
+        }
     }
 }
 
