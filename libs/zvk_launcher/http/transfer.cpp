@@ -106,89 +106,107 @@ bool same_place(const std::optional<UrlParts>& a, const std::optional<UrlParts>&
 
 }  // namespace
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What changes from one hop of a call to the next.
+struct Leg {
+    std::string url;
+    std::string method;
+    std::optional<std::string> body;
+    bool send_token = false;
+};
+
+// Every option of one hop, set afresh on the reset handle. `headers` and
+// `message` must outlive the transfer.
+void configure(CURL* c, const Agent& agent, const Request& request, const Leg& leg, Clock::time_point deadline,
+               std::unique_ptr<curl_slist, ListFree>& headers, char* message, Hop& hop) {
+    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(c, CURLOPT_URL, leg.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A link without a scheme is never taken for plain http.
+    curl_easy_setopt(c, CURLOPT_DEFAULT_PROTOCOL, "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.user_agent.c_str());
+    if (agent.overall.count() > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, left.count())));
+    }
+    if (agent.connect.count() > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(agent.connect.count()));
+    if (agent.low_speed_bytes > 0) {
+        const auto seconds = std::max<std::int64_t>(1, agent.low_speed_window.count());
+        const auto per_second = std::max<std::uint64_t>(1, agent.low_speed_bytes / static_cast<std::uint64_t>(seconds));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(per_second));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
+    }
+    headers.reset();
+    auto add = [&](const std::string& h) { headers.reset(curl_slist_append(headers.release(), h.c_str())); };
+    for (const auto& h : request.headers) add(h);
+    if (leg.send_token) add("authorization: Bearer " + *request.token);
+    add("Expect:");  // no waiting for a "100 Continue" before a body
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (leg.method == "GET") {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (leg.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, leg.method.c_str());
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(leg.body ? leg.body->size() : 0));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, leg.body ? leg.body->data() : "");
+    }
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Hop::on_write);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &hop);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Hop::on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &hop);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Hop::on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &hop);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+}
+
+}  // namespace
+
 Outcome perform(const Agent& agent, const Request& request, Receiver& receiver) {
     global_init();
     const std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
     if (!curl) return {{}, "the HTTP client could not be set up", false};
-    const auto deadline = std::chrono::steady_clock::now() + agent.overall;
+    const auto deadline = Clock::now() + agent.overall;
     const auto origin = parts(request.url);
-    std::string url = request.url;
-    std::string method = request.method;
-    std::optional<std::string> body = request.body;
-    bool send_token = request.token.has_value();
+    Leg leg{request.url, request.method, request.body, request.token.has_value()};
+    std::unique_ptr<curl_slist, ListFree> headers;
     for (int hops = 0;; ++hops) {
-        CURL* c = curl.get();
-        curl_easy_reset(c);
         char message[CURL_ERROR_SIZE] = {0};
         Hop hop;
-        hop.curl = c;
+        hop.curl = curl.get();
         hop.agent = &agent;
         hop.receiver = &receiver;
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        // A link without a scheme is never taken for plain http.
-        curl_easy_setopt(c, CURLOPT_DEFAULT_PROTOCOL, "https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, agent.user_agent.c_str());
-        if (agent.overall.count() > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, left.count())));
-        }
-        if (agent.connect.count() > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(agent.connect.count()));
-        if (agent.low_speed_bytes > 0) {
-            const auto seconds = std::max<std::int64_t>(1, agent.low_speed_window.count());
-            const auto per_second = std::max<std::uint64_t>(1, agent.low_speed_bytes / static_cast<std::uint64_t>(seconds));
-            curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(per_second));
-            curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
-        }
-        std::unique_ptr<curl_slist, ListFree> headers;
-        auto add = [&](const std::string& h) { headers.reset(curl_slist_append(headers.release(), h.c_str())); };
-        for (const auto& h : request.headers) add(h);
-        if (send_token) add("authorization: Bearer " + *request.token);
-        add("Expect:");  // no waiting for a "100 Continue" before a body
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-        if (method == "GET") {
-            curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        } else {
-            if (method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-            curl_easy_setopt(c, CURLOPT_POST, 1L);
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->data() : "");
-        }
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Hop::on_write);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &hop);
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Hop::on_header);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &hop);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Hop::on_progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &hop);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-
-        const CURLcode rc = curl_easy_perform(c);
+        configure(curl.get(), agent, request, leg, deadline, headers, message, hop);
+        const CURLcode rc = curl_easy_perform(curl.get());
         if (rc == CURLE_OK && !hop.head_done) hop.start();
-        if (hop.redirect) {
-            char* location = nullptr;
-            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
-            const std::string next = location ? location : "";
-            if (hops >= agent.max_redirects) return {hop.head, "too many redirects", false};
-            const bool downgrade = url.starts_with("https://") && !next.starts_with("https://");
-            if (downgrade || !check_link_rule(next)) return {hop.head, fmt::format("a redirect to {} is not followed", next), false};
-            if (!same_place(parts(next), origin)) send_token = false;
-            const long status = hop.head.status;
-            if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
-                method = "GET";
-                body.reset();
-            }
-            url = next;
-            continue;
+        if (!hop.redirect) {
+            if (hop.error) return {hop.head, hop.error, hop.answered};
+            if (hop.stopped) return {hop.head, "stopped", hop.answered};
+            if (rc != CURLE_OK) return {hop.head, std::string(message[0] ? message : curl_easy_strerror(rc)), hop.answered};
+            return {hop.head, std::nullopt, true};
         }
-        if (hop.error) return {hop.head, hop.error, hop.answered};
-        if (hop.stopped) return {hop.head, "stopped", hop.answered};
-        if (rc != CURLE_OK) return {hop.head, std::string(message[0] ? message : curl_easy_strerror(rc)), hop.answered};
-        return {hop.head, std::nullopt, true};
+        char* location = nullptr;
+        curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &location);
+        const std::string next = location ? location : "";
+        if (hops >= agent.max_redirects) return {hop.head, "too many redirects", false};
+        const bool downgrade = leg.url.starts_with("https://") && !next.starts_with("https://");
+        if (downgrade || !check_link_rule(next)) return {hop.head, fmt::format("a redirect to {} is not followed", next), false};
+        // Once the call has left the host and port it was meant for, the
+        // token stays behind, also if a later hop leads back.
+        if (!same_place(parts(next), origin)) leg.send_token = false;
+        const long status = hop.head.status;
+        if (status == 303 || ((status == 301 || status == 302) && leg.method == "POST")) {
+            leg.method = "GET";
+            leg.body.reset();
+        }
+        leg.url = next;
     }
 }
 
