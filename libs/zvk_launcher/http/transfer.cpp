@@ -43,6 +43,8 @@ struct Hop {
     bool redirect = false;
     bool answered = false;
     bool stopped = false;
+    bool heard = false;  // any line of an answer's head
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
     std::optional<std::string> error;
     Head head;
 
@@ -84,6 +86,7 @@ struct Hop {
         Hop& hop = *static_cast<Hop*>(user);
         const std::size_t n = size * count;
         const std::string_view line(data, n);
+        hop.heard = true;
         if (line.starts_with("HTTP/")) {
             hop.content_type.reset();
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos &&
@@ -96,7 +99,13 @@ struct Hop {
     static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         Hop& hop = *static_cast<Hop*>(user);
         hop.stopped = hop.receiver->stopped();
-        return hop.stopped ? 1 : 0;
+        if (hop.stopped) return 1;
+        const auto waited = std::chrono::steady_clock::now() - hop.began;
+        if (!hop.heard && hop.agent->head.count() > 0 && waited > hop.agent->head) {
+            hop.error = fmt::format("no answer within {} ms", hop.agent->head.count());
+            return 1;
+        }
+        return 0;
     }
 };
 

@@ -22,6 +22,7 @@ struct Agent {
     std::string user_agent = "zvk-launcher/0.1.4";
     std::chrono::milliseconds overall{0};  // the whole call, redirects included; 0: none
     std::chrono::milliseconds connect{0};  // name lookup and connecting; 0: the client's default
+    std::chrono::milliseconds head{0};     // from the start of a hop to the answer's first line; 0: none
     // Fewer than `low_speed_bytes` in `low_speed_window` ends the call with
     // libcurl's text; 0 bytes: no such limit.
     std::uint64_t low_speed_bytes = 0;

@@ -97,6 +97,7 @@ Result<Download> fetch_checked(std::string_view url, const fs::path& target, std
                                const Limits& limits) {
     http::Agent agent;
     agent.connect = limits.connect;
+    agent.head = limits.head;
     agent.low_speed_bytes = limits.slow_bytes;
     agent.low_speed_window = limits.slow_window;
     agent.error_statuses_fail = true;

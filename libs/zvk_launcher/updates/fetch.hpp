@@ -27,6 +27,7 @@ struct Download {
 // The bounds of a download in time and size.
 struct Limits {
     std::chrono::seconds connect{30};
+    std::chrono::seconds head{30};  // the request sent and the answer's head in
     // Fewer than `slow_bytes` in the last `slow_window` fails with libcurl's text.
     std::uint64_t slow_bytes = 1024;
     std::chrono::seconds slow_window{60};

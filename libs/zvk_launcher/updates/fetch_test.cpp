@@ -49,6 +49,7 @@ protected:
             {"/hop", {{"redirect", "/f1000"}}},
             {"/stall", {{"body", "0123456789"}, {"length", 1000}, {"hold", 30}}},
             {"/drip", {{"body", bytes_of(30)}, {"trickle", 1.0}}},
+            {"/late", {{"body", "x"}, {"delay", 30}}},
             {"/steady", {{"body", bytes_of(20000)}, {"trickle", 0.0002}}},
         };
         host_ = StoreStandin::start(routes, why).release();
@@ -186,6 +187,14 @@ TEST_F(Fetch, ASlowOrEndlessHostIsCutOff) {
     const auto endless = fetch_checked(host_->url("/steady"), target(), std::nullopt, std::nullopt, steady, short_total);
     ASSERT_FALSE(endless);
     EXPECT_TRUE(endless.error().text().starts_with("Operation timed out")) << endless.error().text();
+    expect_nothing_left();
+
+    Limits quick;
+    quick.head = std::chrono::seconds(1);
+    Progress late;
+    const auto silent = fetch_checked(host_->url("/late"), target(), std::nullopt, std::nullopt, late, quick);
+    ASSERT_FALSE(silent);
+    EXPECT_EQ(silent.error().text(), "no answer within 1000 ms");
     expect_nothing_left();
 
     Limits small;
