@@ -41,9 +41,8 @@ public:
                 name_);
         progress_.total.store(expected_.value_or(head.length.value_or(0)));
         progress_.done.store(0);
-        // A file or link left at the temporary name goes first; the new one
-        // is made afresh, never through a link planted there.
-        ::unlink(part_.c_str());
+        // Made afresh, never through a link planted at the name since the
+        // old file went.
         file = Fd(::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!file) return fmt::format("{}: {}", setup::lossy(part_), std::strerror(errno));
         return std::nullopt;
@@ -104,6 +103,9 @@ Result<Download> fetch_checked(std::string_view url, const fs::path& target, std
     if (!expected_size) agent.overall = limits.unsized;
     const std::string name = setup::lossy(target.filename());
     const fs::path part = part_path(target);
+    // A file or link left at the temporary name goes first, so that none is
+    // left after a failure either.
+    ::unlink(part.c_str());
     ToFile sink(name, part, expected_size, progress, limits.max_bytes);
     const http::Outcome outcome = http::perform(agent, {.method = "GET", .url = std::string(url)}, sink);
     auto fail_with = [&](std::string text) -> Result<Download> {

@@ -132,7 +132,7 @@ TEST_F(Fetch, AMatchingFileIsRenamedIntoPlace) {
 TEST_F(Fetch, APlantedLinkAtThePartFileIsNeverWrittenThrough) {
     const fs::path victim = folder_ / "victim";
     std::ofstream(victim) << "keep";
-    for (const char* path : {"/f999", "/f1000"}) {
+    for (const char* path : {"/page", "/missing", "/f999", "/f1000"}) {
         fs::create_symlink(victim, folder_ / "f.part");
         Progress progress;
         const auto r = fetch_checked(host_->url(path), target(), 1000, std::nullopt, progress);
