@@ -38,6 +38,7 @@ const json kAnswers = {
     {"/deep", {{"fill", {{"text", "["}, {"count", 100000}}}}},
     {"/to-file", {{"redirect", "file:///etc/hostname"}}},
     {"/short", {{"body", "{\"a\":1}"}, {"length", 100}}},
+    {"/401-short", {{"status", 401}, {"body", "{}"}, {"length", 100}}},
 };
 
 TEST(AccountCalls, AnswersAreJudgedInTheirOrder) {
@@ -69,9 +70,13 @@ TEST(AccountCalls, AnswersAreJudgedInTheirOrder) {
             EXPECT_EQ(r.error().kind == Fail::Kind::SignedOut, std::string(c.path) == "/401") << c.path;
         }
     }
-    const auto cut = send_json(s->base(), "T0KEN", "POST", "/short", json::object());
-    ASSERT_FALSE(cut);
-    EXPECT_FALSE(cut.error().text().starts_with("Could not reach the store: ")) << cut.error().text();
+    // A body cut short fails with the client's text alone, a 401 too.
+    for (const char* path : {"/short", "/401-short"}) {
+        const auto cut = send_json(s->base(), "T0KEN", "POST", path, json::object());
+        ASSERT_FALSE(cut) << path;
+        EXPECT_EQ(cut.error().kind, Fail::Kind::Message) << path;
+        EXPECT_TRUE(cut.error().text().starts_with("transfer closed with ")) << cut.error().text();
+    }
     const auto nowhere = send_json("", "T0KEN", "POST", "/me", json::object());
     ASSERT_FALSE(nowhere);
     EXPECT_TRUE(nowhere.error().text().starts_with("Could not reach the store: ")) << nowhere.error().text();
