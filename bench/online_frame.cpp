@@ -33,7 +33,12 @@ void BM_OnlineFrameOnBothMachines(benchmark::State& state) {
     zvk_game::Args args;
     args.data = dir.path() / "data";
     const Setup setup{{"England", "France"}, "england", 2024, 15.0};
-    std::array<zvk_sim::world::Match, 2> matches{build(args, *vfs, setup).second, build(args, *vfs, setup).second};
+    auto first = build(args, *vfs, setup), second = build(args, *vfs, setup);
+    if (!first || !second) {
+        state.SkipWithError("the match does not start");
+        return;
+    }
+    std::array<zvk_sim::world::Match, 2> matches{std::move(first->second), std::move(second->second)};
 
     auto a = zvk_net::udp::Socket::bind(zvk_net::udp::Address::loopback_v4(0));
     auto b = zvk_net::udp::Socket::bind(zvk_net::udp::Address::loopback_v4(0));

@@ -25,8 +25,12 @@ void BM_SimMinute(benchmark::State& state) {
         std::string text, replay, frames;
         const zvk_game::sim::Sinks sinks{[&](std::string_view t) { text += t; }, [&](std::string_view r) { replay += r; },
                                          [&](std::string_view f) { frames += f; }};
-        zvk_game::sim::run_match(*vfs, {"teams/England/team_1.cli", "teams/France/team_1.cli"}, "england", 1440, false,
-                                 sinks);
+        if (auto ran = zvk_game::sim::run_match(*vfs, {"teams/England/team_1.cli", "teams/France/team_1.cli"}, "england",
+                                                1440, false, sinks);
+            !ran) {
+            state.SkipWithError(ran.error().c_str());
+            return;
+        }
         benchmark::DoNotOptimize(replay.append(frames).append(zvk_game::sim::replay_tail));
     }
     state.SetLabel("goal: under 200 ms");

@@ -15,9 +15,10 @@ zvk_core::Result<ArenaRun, std::string> ArenaRun::open(const std::filesystem::pa
     const zvk_game::arena::MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt,
                                           "skyhp"};
     auto match = spec.start(*vfs, seed);
+    if (!match) return tl::unexpected(std::move(match.error()));
     std::ostringstream log;
-    auto arena = zvk_game::arena::Arena::load(gpu, renderer, *vfs, spec, match, log);
-    return ArenaRun{std::move(*vfs), std::move(match), std::move(arena), log.str()};
+    auto arena = zvk_game::arena::Arena::load(gpu, renderer, *vfs, spec, *match, log);
+    return ArenaRun{std::move(*vfs), std::move(*match), std::move(arena), log.str()};
 }
 
 void ArenaRun::step(std::uint32_t ticks) {

@@ -97,7 +97,7 @@ std::string Harness::walk(std::span<const std::uint16_t> words) {
 
 std::string Harness::start(std::uint32_t seed) {
     Capture capture;
-    run.emplace(zvk_game::fematch::MatchRun::start(*flow, *vfs, seed));
+    run.emplace(zvk_game::fematch::MatchRun::start(*flow, *vfs, seed).value());
     std::string printed = capture.take();
     watched_.clear();
     for (std::string_view name : kWritten)

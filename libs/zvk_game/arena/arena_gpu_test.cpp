@@ -75,7 +75,7 @@ protected:
     void open_full() {
         ASSERT_TRUE(zvk_testing::game_data::write_all(full.path()));
         ASSERT_NO_FATAL_FAILURE(reopen_full());
-        full_match.emplace(england.start(*full_vfs, 1));
+        full_match.emplace(england.start(*full_vfs, 1).value());
     }
     void reopen_full() {
         auto vfs = Vfs::open(full.path());
@@ -91,7 +91,7 @@ TEST_F(ArenaGpu, LoadsEveryPieceAndLeavesOutTheMissingPlayer) {
     auto vfs = Vfs::open(data.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 5, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    const auto match = spec.start(*vfs, 1).value();
     std::ostringstream log;
     auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
     EXPECT_EQ(arena.sky.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(ArenaGpu, APackStadiumReplacesTheOldOneAndItsSwitchesApply) {
     auto vfs = Vfs::open(data.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    const auto match = spec.start(*vfs, 1).value();
     std::ostringstream log;
     auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
     ASSERT_EQ(arena.stadium.size(), 1u);
@@ -193,7 +193,7 @@ TEST_F(ArenaGpu, APackStadiumFarThatIsNotANumberKeepsTheCamerasFar) {
     auto vfs = Vfs::open(data.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    const auto match = spec.start(*vfs, 1).value();
     std::ostringstream log;
     auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
     ASSERT_EQ(arena.stadium.size(), 1u) << log.str();
@@ -283,7 +283,7 @@ TEST_F(ArenaGpu, ACorruptSetGivesEachPlayerItsLine) {
     auto vfs = Vfs::open(data.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    const auto match = spec.start(*vfs, 1).value();
     std::ostringstream log;
     auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
     std::vector<std::string> lines;
@@ -407,7 +407,7 @@ TEST_F(ArenaGpu, StartRunsTheTeamsTuningScriptsAtTheCappedSkill) {
     const std::vector<std::pair<std::uint32_t, float>> cases = {{5, 0.85f}, {3, 0.85f}, {1, 0.55f}, {0, 0.4f}};
     for (const auto& [skill, shooting] : cases) {
         spec.skill = skill;
-        const auto match = spec.start(*vfs, 1);
+        const auto match = spec.start(*vfs, 1).value();
         EXPECT_FLOAT_EQ(match.teams[0].shooting_skill, shooting) << skill;
         EXPECT_FLOAT_EQ(match.teams[1].shooting_skill, shooting) << skill;
     }
@@ -450,7 +450,7 @@ TEST_F(ArenaGpu, LoadsTheEffectsAndTellsTheirCountsOnRequest) {
     auto vfs = Vfs::open(data.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    const auto match = spec.start(*vfs, 1).value();
     std::ostringstream log;
     env.set("ZVK_FX_DEBUG", "1");
     testing::internal::CaptureStderr();

@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(vfs) << vfs.error().text();
         const zvk_game::arena::MatchSpec spec{"sum_fe", "hoopnorm", {"England", "France"}, 1, "Intl",
                                               std::nullopt, "skyhp"};
-        match.emplace(spec.start(*vfs, 1));
+        match.emplace(spec.start(*vfs, 1).value());
         // A quiet start: nobody holds, nobody is picked, no race.
         match->holder.reset();
         match->flight.reset();

@@ -22,8 +22,11 @@ std::array<std::string, 2> MatchSpec::tuning_scripts() const {
     return {fmt::format("teams/{}/team_{}.cli", teams[0], level), fmt::format("teams/{}/team_{}.cli", teams[1], level)};
 }
 
-zvk_sim::world::Match MatchSpec::start(const zvk_assets::vfs::Vfs& vfs, std::uint32_t seed) const {
-    return zvk_game::sim::new_match(vfs, tuning_scripts(), stadium, desc, seed).first;
+zvk_core::Result<zvk_sim::world::Match, std::string> MatchSpec::start(const zvk_assets::vfs::Vfs& vfs,
+                                                                      std::uint32_t seed) const {
+    auto built = zvk_game::sim::new_match(vfs, tuning_scripts(), stadium, desc, seed);
+    if (!built) return tl::make_unexpected(std::move(built.error()));
+    return std::move(built->first);
 }
 
 }  // namespace zvk_game::arena

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/result.hpp"
 #include "zvk_sim/world.hpp"
 
 namespace zvk_game::arena {
@@ -26,8 +27,9 @@ struct MatchSpec {
     std::string debug() const;
 
     // The match at the ball toss, with each team's tuning script for the
-    // skill (capped at 3).
-    zvk_sim::world::Match start(const zvk_assets::vfs::Vfs& vfs, std::uint32_t seed) const;
+    // skill (capped at 3); the error is `sim::new_match`'s.
+    zvk_core::Result<zvk_sim::world::Match, std::string> start(const zvk_assets::vfs::Vfs& vfs,
+                                                               std::uint32_t seed) const;
 
     // "teams/{team}/team_{skill}.cli" of both teams, team 1 first.
     std::array<std::string, 2> tuning_scripts() const;

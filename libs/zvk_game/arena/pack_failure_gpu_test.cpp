@@ -53,7 +53,7 @@ TEST_F(PackFailureGpu, AFailingStadiumFileLeavesNoStadiumAndTheOthersAsExtras) {
     auto vfs = Vfs::open(data.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
     const MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
-    const auto match = spec.start(*vfs, 1);
+    const auto match = spec.start(*vfs, 1).value();
     std::ostringstream log;
     auto arena = zvk_game::arena::Arena::load(gpu, *renderer, *vfs, spec, match, log);
     EXPECT_TRUE(arena.stadium.empty());

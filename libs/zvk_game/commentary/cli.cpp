@@ -66,7 +66,9 @@ void cli(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const double limit = args.time > 0.0 ? args.time : 120.0;
 
     const arena::MatchSpec spec{stadium, "hoopnorm", teams, 1, audio::match_score(stadium), "skyhp", ""};
-    zvk_sim::world::Match match = spec.start(vfs, 1);
+    auto started = spec.start(vfs, 1);
+    if (!started) fail(started.error());
+    zvk_sim::world::Match match = std::move(*started);
     auto library = zvk_audio::library::Library::open(vfs);
     if (!library) fail(library.error());
 

@@ -23,7 +23,6 @@ namespace zvk_game::cutscene {
 namespace {
 
 using zvk_core::ascii_lower;
-using zvk_core::fail;
 namespace cs_script = zvk_formats::cs_script;
 
 struct Set {
@@ -58,25 +57,25 @@ std::string set_key(std::string_view path) {
 
 zvk_core::Result<Set, std::string> read_set(const zvk_assets::vfs::Vfs& vfs, const std::string& path) {
     auto bytes = vfs.read(path);
-    if (!bytes) return fail(fmt::format("{}: {}", path, bytes.error().text()));
+    if (!bytes) return tl::make_unexpected(fmt::format("{}: {}", path, bytes.error().text()));
     auto set = zvk_formats::fas::Fas::parse(*bytes);
-    if (!set) return fail(fmt::format("{}: {}", path, set.error().text()));
+    if (!set) return tl::make_unexpected(fmt::format("{}: {}", path, set.error().text()));
     std::optional<zvk_assets::vfs::Bytes> stream_bytes;
     std::optional<zvk_formats::fas::Sfa> stream;
     if (zvk_assets::anim::needs_stream(*set)) {
         auto found = zvk_assets::anim::set_stream(vfs, path);
-        if (!found) return fail(found.error().text());
+        if (!found) return tl::make_unexpected(found.error().text());
         if (*found) {
             stream_bytes = std::move(**found);
             auto parsed = zvk_formats::fas::Sfa::parse(*stream_bytes);
-            if (!parsed) return fail(fmt::format("{}: {}", path, parsed.error().text()));
+            if (!parsed) return tl::make_unexpected(fmt::format("{}: {}", path, parsed.error().text()));
             stream = std::move(*parsed);
         }
     }
     auto skeleton = zvk_assets::anim::set_skeleton(vfs, path, *set);
-    if (!skeleton) return fail(skeleton.error().text());
+    if (!skeleton) return tl::make_unexpected(skeleton.error().text());
     auto clips = zvk_anim::Clip::decode_all(*set, stream ? &*stream : nullptr);
-    if (!clips) return fail(fmt::format("{}: {}", path, clips.error().text()));
+    if (!clips) return tl::make_unexpected(fmt::format("{}: {}", path, clips.error().text()));
     return Set{std::move(*clips), std::move(skeleton->second), set_key(path)};
 }
 
@@ -146,10 +145,10 @@ zvk_core::Result<Cutscene, std::string> Cutscene::load(const zvk_render::Gpu& gp
     const std::string folder = "root/cs/" + lower;
     const std::string script_path = fmt::format("{}/{}.txt", folder, lower);
     auto script_bytes = vfs.read(script_path);
-    if (!script_bytes) return fail(fmt::format("{}: {}", script_path, script_bytes.error().text()));
+    if (!script_bytes) return tl::make_unexpected(fmt::format("{}: {}", script_path, script_bytes.error().text()));
     const std::vector<cs_script::Block> blocks = cs_script::parse(*script_bytes);
     const auto settings = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.kind == "CUTSCENE"; });
-    if (settings == blocks.end()) return fail(fmt::format("{}: no CUTSCENE", script_path));
+    if (settings == blocks.end()) return tl::make_unexpected(fmt::format("{}: no CUTSCENE", script_path));
 
     Cutscene cs;
     cs.name = std::string(name);
@@ -159,7 +158,7 @@ zvk_core::Result<Cutscene, std::string> Cutscene::load(const zvk_render::Gpu& gp
     std::vector<IndexEntry> index;
     for (const std::string& path : files_under(vfs, folder, "fas")) {
         auto set = read_set(vfs, path);
-        if (!set) return fail(std::move(set.error()));
+        if (!set) return tl::make_unexpected(std::move(set.error()));
         for (std::size_t c = 0; c < set->clips.size(); ++c)
             index.push_back({ascii_lower(set->clips[c].name), sets.size(), c});
         sets.push_back(std::move(*set));
@@ -167,9 +166,9 @@ zvk_core::Result<Cutscene, std::string> Cutscene::load(const zvk_render::Gpu& gp
     std::vector<TriggerEntry> table;
     for (const std::string& path : files_under(vfs, folder, "btf")) {
         auto bytes = vfs.read(path);
-        if (!bytes) return fail(fmt::format("{}: {}", path, bytes.error().text()));
+        if (!bytes) return tl::make_unexpected(fmt::format("{}: {}", path, bytes.error().text()));
         auto file = zvk_formats::btf::Btf::parse(*bytes);
-        if (!file) return fail(fmt::format("{}: {}", path, file.error().text()));
+        if (!file) return tl::make_unexpected(fmt::format("{}: {}", path, file.error().text()));
         add_triggers(table, *file);
     }
 
@@ -227,7 +226,7 @@ zvk_core::Result<Cutscene, std::string> Cutscene::load(const zvk_render::Gpu& gp
             continue;
         }
         auto uploaded = renderer.upload_model(gpu, vfs, *model);
-        if (!uploaded) return fail(fmt::format("{}: {}", *path, uploaded.error()));
+        if (!uploaded) return tl::make_unexpected(fmt::format("{}: {}", *path, uploaded.error()));
         const bool own = model->skeleton.has_value();
         Actor actor{!own,
                     own ? 0 : node_of(block, set.skeleton.bones.size()),

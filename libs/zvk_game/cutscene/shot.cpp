@@ -197,7 +197,9 @@ void shot(const Args& args, const Vfs& vfs) {
     const std::string& name = args.words[0];
     const Teams teams{args.words.size() > 1 ? args.words[1] : "Carrow", args.words.size() > 2 ? args.words[2] : "Vask"};
 
-    zvk_render::Gpu gpu = picture_gpu(args.size);
+    auto made = picture_gpu(args.size);
+    if (!made) fail(made.error());
+    zvk_render::Gpu gpu = std::move(*made);
     zvk_render::Renderer renderer =
         zvk_render::Renderer::create(gpu.device, gpu.queue, gpu::TextureFormat::Rgba8UnormSrgb);
     renderer.shaders = packs::shaders();

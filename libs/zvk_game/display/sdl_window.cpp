@@ -81,7 +81,7 @@ void SdlDisplay::request_inner_size(std::uint32_t width, std::uint32_t height) {
 
 zvk_core::Result<SDL_Window*, std::string> create_window(const WindowAttributes& attributes, std::uint32_t flags) {
     constexpr auto most = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
-    if (attributes.width > most || attributes.height > most) return zvk_core::fail(std::string("window too large"));
+    if (attributes.width > most || attributes.height > most) return tl::make_unexpected(std::string("window too large"));
     const Fullscreen& fullscreen = attributes.fullscreen;
     int position = SDL_WINDOWPOS_UNDEFINED;
     if (fullscreen.display) position = SDL_WINDOWPOS_CENTERED_DISPLAY(*fullscreen.display);
@@ -90,7 +90,7 @@ zvk_core::Result<SDL_Window*, std::string> create_window(const WindowAttributes&
     SDL_Window* window = SDL_CreateWindow(attributes.title.c_str(), position, position,
                                           static_cast<int>(attributes.width), static_cast<int>(attributes.height),
                                           flags);
-    if (!window) return zvk_core::fail(std::string(SDL_GetError()));
+    if (!window) return tl::make_unexpected(std::string(SDL_GetError()));
     // The mode first, so that the screen switches once, into that very mode.
     if (fullscreen.kind == Fullscreen::Kind::Exclusive) {
         int failed = 0;
@@ -104,7 +104,7 @@ zvk_core::Result<SDL_Window*, std::string> create_window(const WindowAttributes&
         if (failed != 0) {
             std::string error = SDL_GetError();
             SDL_DestroyWindow(window);
-            return zvk_core::fail(std::move(error));
+            return tl::make_unexpected(std::move(error));
         }
     }
     if (attributes.icon) {

@@ -18,8 +18,8 @@ zvk_core::Result<void, std::string> start_video() {
     if (!set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return {};
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
-        return zvk_core::fail(std::string("no display: set DISPLAY, or use --out"));
-    return zvk_core::fail(std::string("event loop: ") + SDL_GetError());
+        return tl::make_unexpected(std::string("no display: set DISPLAY, or use --out"));
+    return tl::make_unexpected(std::string("event loop: ") + SDL_GetError());
 }
 
 }  // namespace zvk_game::display

@@ -20,6 +20,7 @@
 #include "zvk_game/fe/screen_fit.hpp"
 #include "zvk_game/fe/tool_disc.hpp"
 #include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_vrell/layer/layer.hpp"
 
 namespace zvk_game::fe {
@@ -54,7 +55,7 @@ std::string script_name(std::string_view name) {
 
 void fe(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (!args.out) fail(std::string_view("fe needs --out FILE.png"));
-    require_finite_time(args);
+    if (auto finite = require_finite_time(args); !finite) usage(finite.error());
     const std::string wanted = script_name(args.words.empty() ? std::string_view() : args.words.front());
 
     const auto candidates = zvk_frontend::session::exe_candidates(args.exe, args.data);
@@ -125,8 +126,10 @@ void fe(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         print_list(list, host, *disc);
         print_objects(host, layer);
     }
-    render(list, host, *disc, width, height, *args.out, static_cast<double>(frames) / 24.0, flag_store(host, vm),
-           args.look);
+    if (auto drawn = render(list, host, *disc, width, height, *args.out, static_cast<double>(frames) / 24.0,
+                            flag_store(host, vm), args.look);
+        !drawn)
+        fail(drawn.error());
 }
 
 }  // namespace zvk_game::fe

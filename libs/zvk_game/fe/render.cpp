@@ -9,7 +9,6 @@
 #include "zvk_game/fe/painter.hpp"
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/play/compression.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_render/gpu.hpp"
 #include "zvk_render/overlay.hpp"
 
@@ -31,7 +30,7 @@ std::string counts_line(const zvk_vrell::draw::DrawList& list) {
 
 }  // namespace
 
-void render(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
+zvk_core::Result<void, std::string> render(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
             zvk_frontend::disc::Disc& disc, std::uint32_t width, std::uint32_t height,
             const std::filesystem::path& out, double time, FlagStore flags, zvk_settings::Look look) {
     std::cerr << counts_line(list) << '\n';
@@ -40,12 +39,12 @@ void render(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::Fr
                                  view_text(front.camera_view(*list.camera)));
 
     auto gpu = zvk_render::Gpu::headless(shader_cache_folder());
-    if (!gpu) fail(gpu.error());
+    if (!gpu) return tl::make_unexpected(std::move(gpu.error()));
     // A target the device cannot make would reach the GPU layer as an
     // invalid texture; the size is told instead.
     const std::uint32_t most = gpu->device.limits().max_texture_dimension_2d;
     if (width == 0 || height == 0 || width > most || height > most)
-        fail(fmt::format("picture size {}x{}: each side must be 1 to {}", width, height, most));
+        return tl::make_unexpected(fmt::format("picture size {}x{}: each side must be 1 to {}", width, height, most));
 
     constexpr gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
     Painter painter = Painter::create(*gpu, format);
@@ -59,9 +58,10 @@ void render(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::Fr
         painter.paint(*gpu, target.view, depth, width, height, time, list, front, disc, flags, nullptr);
 
     auto rgba = target.read_rgba(*gpu);
-    if (!rgba) fail(rgba.error());
-    if (auto written = write_png(out, width, height, std::move(*rgba)); !written) fail(written.error());
+    if (!rgba) return tl::make_unexpected(std::move(rgba.error()));
+    if (auto written = write_png(out, width, height, std::move(*rgba)); !written) return written;
     std::cerr << fmt::format("wrote {} ({} quads)\n", out.string(), quads);
+    return {};
 }
 
 }  // namespace zvk_game::fe

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <string>
 
+#include "zvk_core/result.hpp"
 #include "zvk_frontend/disc/disc.hpp"
 #include "zvk_game/fe/flag_store.hpp"
 #include "zvk_settings/settings.hpp"
@@ -16,9 +18,9 @@
 namespace zvk_game::fe {
 
 // The counts, the camera, then the picture painted on a GPU without a
-// window and written to `out`. No GPU, a size the GPU cannot draw, a failed
-// read-back or write end the program.
-void render(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
+// window and written to `out`. The error is no GPU, a size the GPU cannot
+// draw, a failed read-back or write.
+[[nodiscard]] zvk_core::Result<void, std::string> render(const zvk_vrell::draw::DrawList& list, const zvk_vrell::frontend::FrontEnd& front,
             zvk_frontend::disc::Disc& disc, std::uint32_t width, std::uint32_t height,
             const std::filesystem::path& out, double time, FlagStore flags, zvk_settings::Look look);
 

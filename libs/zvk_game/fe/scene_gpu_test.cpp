@@ -144,7 +144,7 @@ TEST_F(SceneGpu, TheFrontEndsViewShowsTheBackdropOnceItsSwitchesAreOn) {
 
 TEST_F(SceneGpu, AMatchViewDrawsItsArenaReloadedWhenItsSpecificationChanges) {
     zvk_game::arena::MatchSpec spec{"england", "hoopnorm", {"England", "France"}, 2, "Intl", std::nullopt, "skyhp"};
-    const zvk_sim::world::Match match = spec.start(session->vfs, 7);
+    const zvk_sim::world::Match match = spec.start(session->vfs, 7).value();
     zvk_game::fe::MatchView view{match, spec, 0.5, 0, nullptr, {}, 1.5f, 0.5f};
     const auto dark = paint(1.0, &view);
     ASSERT_TRUE(painter->scene);

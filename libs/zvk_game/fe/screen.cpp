@@ -30,6 +30,7 @@
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/fematch/spec.hpp"
 #include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/record/keys_file.hpp"
 #include "zvk_game/record/save_card.hpp"
 #include "zvk_vrell/keys.hpp"
@@ -171,8 +172,10 @@ std::vector<std::string> closing_lines(const Flow& flow) {
 
 void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (!args.out) fail(std::string_view("screen needs --out FILE.png"));
-    require_finite_time(args);
-    Flow flow = start_flow(args, vfs);
+    if (auto finite = require_finite_time(args); !finite) usage(finite.error());
+    auto started = start_flow(args, vfs);
+    if (!started) fail(started.error());
+    Flow flow = std::move(*started);
     auto& host = flow.host;
     auto& vm = flow.vm;
     const std::uint32_t width = args.size.width, height = args.size.height;
@@ -232,8 +235,10 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
 
     const std::optional<float> t = blend_factor(env("ZVK_FE_BLEND"));
     const zvk_vrell::draw::DrawList picture = t ? zvk_vrell::draw::DrawList::blend(last, before, *t) : last;
-    render(picture, host, *disc, width, height, *args.out, static_cast<double>(frames) / 24.0, flag_store(host, vm),
-           args.look);
+    if (auto drawn = render(picture, host, *disc, width, height, *args.out, static_cast<double>(frames) / 24.0,
+                            flag_store(host, vm), args.look);
+        !drawn)
+        fail(drawn.error());
 }
 
 }  // namespace zvk_game::fe

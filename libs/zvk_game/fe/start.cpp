@@ -1,19 +1,19 @@
 #include "zvk_game/fe/start.hpp"
 
 #include <bit>
-
-#include "zvk_game/program/fail.hpp"
+#include <string>
 
 namespace zvk_game::fe {
 
-zvk_frontend::session::Flow start_flow(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+zvk_core::Result<zvk_frontend::session::Flow, std::string> start_flow(const Args& args,
+                                                                      const zvk_assets::vfs::Vfs& vfs) {
     const std::optional<std::string_view> start =
         args.words.empty() ? std::nullopt : std::optional<std::string_view>(args.words.front());
     const std::optional<std::string_view> language =
         args.language ? std::optional<std::string_view>(*args.language) : std::nullopt;
     const auto candidates = zvk_frontend::session::exe_candidates(args.exe, args.data);
     auto flow = zvk_frontend::session::start_flow_in(vfs, candidates, start, language);
-    if (!flow) fail(flow.error());
+    if (!flow) return tl::make_unexpected(std::move(flow.error()));
     write_levels(flow->host, flow->vm, args.levels);
     return std::move(*flow);
 }

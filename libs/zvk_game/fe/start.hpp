@@ -17,8 +17,9 @@ inline constexpr std::uint32_t effects_level_entry = 0xB152B5C4;
 inline constexpr std::uint32_t music_level_entry = 0x4D804136;
 
 // The first word after the command is the start node (none or "boot": the
-// flow's start); `--language` the language. A failure ends the program.
-zvk_frontend::session::Flow start_flow(const Args& args, const zvk_assets::vfs::Vfs& vfs);
+// flow's start); `--language` the language. The error is the session's,
+// ready to show.
+zvk_core::Result<zvk_frontend::session::Flow, std::string> start_flow(const Args& args, const zvk_assets::vfs::Vfs& vfs);
 
 // Speech, effects and music, each clamped to 0..1 (not a number: 0), as
 // the bits of the float; the master level is not written.

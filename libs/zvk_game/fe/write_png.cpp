@@ -19,7 +19,7 @@ zvk_core::Result<void, std::string> write_png(const std::filesystem::path& path,
     }
     // Encoded whole first, so a picture the encoder refuses leaves no file.
     auto png = zvk_assets::png::encode_rgba(width, height, pixels);
-    if (!png) return zvk_core::fail(std::move(png.error()));
+    if (!png) return tl::make_unexpected(std::move(png.error()));
 
     return write_output(path, *png);
 }
@@ -27,7 +27,7 @@ zvk_core::Result<void, std::string> write_png(const std::filesystem::path& path,
 zvk_core::Result<void, std::string> write_output(const std::filesystem::path& path,
                                                  std::span<const std::uint8_t> bytes) {
     const auto file_error = [&](int code) {
-        return zvk_core::fail(fmt::format("{}: {}", path.string(), zvk_core::io_error_from_errno(code).text()));
+        return tl::make_unexpected(fmt::format("{}: {}", path.string(), zvk_core::io_error_from_errno(code).text()));
     };
     // A plain write, not a rename over the file: the path may be a device.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

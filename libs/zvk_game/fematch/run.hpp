@@ -67,9 +67,10 @@ struct MatchRun {
 
     MatchRun(zvk_sim::world::Match match, arena::MatchSpec spec) : match(std::move(match)), spec(std::move(spec)) {}
 
-    // Never fails: missing values and load sets take their defaults. The
-    // live game passes its frame counter as the seed (0 counts as 1).
-    static MatchRun start(zvk_frontend::session::Flow& flow, const zvk_assets::vfs::Vfs& vfs, std::uint32_t seed);
+    // Missing values and load sets take their defaults; the error is the
+    // match's set-up's (`arena::MatchSpec::start`). The live game passes its
+    // frame counter as the seed (0 counts as 1).
+    static zvk_core::Result<MatchRun, std::string> start(zvk_frontend::session::Flow& flow, const zvk_assets::vfs::Vfs& vfs, std::uint32_t seed);
     // One frame; true when the simulation stepped (the scene then follows
     // with `seconds`).
     bool tick(zvk_frontend::session::Flow& flow, std::uint64_t frame, const View& view);

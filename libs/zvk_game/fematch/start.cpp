@@ -86,12 +86,14 @@ void crowd_cutscenes(MatchRun& run, const Flow& flow, const zvk_assets::vfs::Vfs
 
 }  // namespace
 
-MatchRun MatchRun::start(Flow& flow, const zvk_assets::vfs::Vfs& vfs, std::uint32_t seed) {
+zvk_core::Result<MatchRun, std::string> MatchRun::start(Flow& flow, const zvk_assets::vfs::Vfs& vfs,
+                                                        std::uint32_t seed) {
     arena::MatchSpec chosen = fematch::spec(flow);
     fmt::print(stderr, "match: {} against {} at {} (skill {}, {})\n", chosen.teams[0], chosen.teams[1],
                chosen.stadium, chosen.skill, chosen.desc);
-    zvk_sim::world::Match match = chosen.start(vfs, seed == 0 ? 1 : seed);
-    MatchRun run(std::move(match), std::move(chosen));
+    auto match = chosen.start(vfs, seed == 0 ? 1 : seed);
+    if (!match) return tl::make_unexpected(std::move(match.error()));
+    MatchRun run(std::move(*match), std::move(chosen));
 
     const bool reverse = (stored(flow, "ReverseTeams").value_or(0) & 0xFF) != 0;
     const std::uint32_t speed = steps_per_frame();

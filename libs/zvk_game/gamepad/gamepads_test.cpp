@@ -215,7 +215,7 @@ TEST(Gamepads, MenuWordsLatchTheStick) {
 
 TEST(Gamepads, WithoutALayerNothingHappens) {
     CaptureStderr();
-    Gamepads g = Gamepads::with_layer(zvk_core::fail(std::string("no device access")));
+    Gamepads g = Gamepads::with_layer(tl::make_unexpected(std::string("no device access")));
     EXPECT_EQ(GetCapturedStderr(), "gamepads: no device access\n");
     g.poll();
     EXPECT_EQ(g.state(0), std::nullopt);
@@ -257,7 +257,7 @@ TEST(Diagnose, ListsPadsAndSkipsSmallStickMoves) {
               "  4: connected: Late (os name \"\", vendor None, product None, layout virtual, mapped None)\n");
 
     CaptureStderr();
-    diagnose_with(zvk_core::fail(std::string("no udev")), 1);
+    diagnose_with(tl::make_unexpected(std::string("no udev")), 1);
     EXPECT_EQ(GetCapturedStderr(), "gamepads: no udev\n");
 }
 

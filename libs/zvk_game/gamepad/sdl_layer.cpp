@@ -302,7 +302,7 @@ private:
 zvk_core::Result<std::unique_ptr<Layer>, std::string> open_sdl() {
     // Pads are read whichever window has the focus, or with none at all.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return zvk_core::fail(std::string(SDL_GetError()));
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return tl::make_unexpected(std::string(SDL_GetError()));
     return std::unique_ptr<Layer>(std::make_unique<SdlLayer>());
 }
 

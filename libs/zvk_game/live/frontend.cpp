@@ -32,7 +32,9 @@ std::optional<zvk_text::FontList> vector_fonts(const Args& args) {
 }  // namespace
 
 void frontend(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
-    zvk_frontend::session::Flow flow = fe::start_flow(args, vfs);
+    auto started = fe::start_flow(args, vfs);
+    if (!started) fail(started.error());
+    zvk_frontend::session::Flow flow = std::move(*started);
 
     // Set to anything, even empty: nothing of the card or the keys touches the disk.
     if (!std::getenv("ZVK_NO_SAVE")) {
@@ -79,7 +81,7 @@ void frontend(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         live.vsync = args.vsync;
         live.openh264 = args.openh264;
         live.window_mode = args.window;
-        if (auto ran = play::run_app(live); !ran) fail(fmt::format("event loop: {}", ran.error()));
+        if (auto ran = play::run_app(live); !ran) fail(ran.error());
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

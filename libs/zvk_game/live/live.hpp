@@ -79,10 +79,12 @@ public:
 
     void resumed(play::EventLoop& loop) override;
     void window_event(play::EventLoop& loop, const play::WindowEvent& event) override;
-    // One frame of the whole game, 1/24 s of game time.
-    void tick();
-    // Saves the painted picture when one was asked for.
-    void save_shot(const gpu::Texture& texture);
+    // One frame of the whole game, 1/24 s of game time; the error is a match
+    // that could not be set up.
+    zvk_core::Result<void, std::string> tick();
+    // Saves the painted picture when one was asked for; the error is the
+    // last picture of --time that could not be written.
+    [[nodiscard]] zvk_core::Result<void, std::string> save_shot(const gpu::Texture& texture);
 
     zvk_frontend::session::Flow flow;
     std::shared_ptr<zvk_frontend::disc::Disc> disc;
@@ -127,7 +129,7 @@ private:
     void key(const play::WindowEvent& event);
     // Starts, feeds and ends the intro and the run's cutscenes.
     void cutscenes(const FrameEvents& events);
-    void start_match();
+    zvk_core::Result<void, std::string> start_match();
     void step_match();
     void match_sounds();
     void redraw(play::EventLoop& loop);

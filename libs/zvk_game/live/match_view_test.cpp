@@ -21,7 +21,7 @@ struct Fixture {
         zvk_game::arena::MatchSpec spec;
         spec.stadium = "england";
         spec.teams = {"England", "France"};
-        run.emplace(spec.start(*vfs, 1), spec);
+        run.emplace(spec.start(*vfs, 1).value(), spec);
     }
 };
 

@@ -19,15 +19,17 @@
 
 namespace zvk_game::live {
 
-void Live::start_match() {
-    run.emplace(fematch::MatchRun::start(flow, vfs, static_cast<std::uint32_t>(frames)));
+zvk_core::Result<void, std::string> Live::start_match() {
+    auto started = fematch::MatchRun::start(flow, vfs, static_cast<std::uint32_t>(frames));
+    if (!started) return tl::make_unexpected(std::move(started.error()));
+    run.emplace(std::move(*started));
     router = {};
-    if (!audio) return;
+    if (!audio) return {};
     const arena::MatchSpec& spec = run->spec;
     const std::string folder = spec.sounds ? *spec.sounds : matchaudio::stadium_folder(vfs, spec.stadium);
     if (run->challenge) {
         audio->challenge_started(folder, static_cast<std::uint32_t>(run->challenge->kind));
-        return;
+        return {};
     }
     audio->match_started(spec.music, folder);
     const ccs::Record* record = run->tables && run->record < run->tables->records.size() ? &run->tables->records[run->record] : nullptr;
@@ -37,6 +39,7 @@ void Live::start_match() {
     // Cup and world-cup matches have the commentary's special lines.
     made.specials = run->match_code == "H" || run->match_code == "W";
     audio->commentary_started(std::move(made));
+    return {};
 }
 
 void Live::step_match() {
@@ -71,7 +74,7 @@ void Live::match_sounds() {
         audio->post(1);
 }
 
-void Live::tick() {
+zvk_core::Result<void, std::string> Live::tick() {
     namespace ev = zvk_vrell::frontend::engine_event;
     zvk_vrell::frontend::FrontEnd& host = flow.host;
 
@@ -157,7 +160,8 @@ void Live::tick() {
         if (surface) surface->painter->scene.reset();
         if (audio) audio->match_ended();
     }
-    if (events.start_match) start_match();
+    if (events.start_match)
+        if (auto started = start_match(); !started) return started;
     if (run) {
         step_match();
         if (audio) match_sounds();
@@ -173,6 +177,7 @@ void Live::tick() {
             playing = std::move(started_movie);
         }
     }
+    return {};
 }
 
 std::pair<std::uint32_t, std::uint32_t> Live::target_size() const {

@@ -18,7 +18,6 @@
 #include "zvk_game/live/match_view.hpp"
 #include "zvk_game/play/controls.hpp"
 #include "zvk_game/play/surface.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_game/tools/window_surface.hpp"
 
 namespace zvk_game::live {
@@ -38,26 +37,36 @@ Surface::~Surface() {
     if (window) SDL_DestroyWindow(window);
 }
 
-void Live::resumed(play::EventLoop&) {
+void Live::resumed(play::EventLoop& loop) {
     if (surface) return;
     auto s = std::make_unique<Surface>();
 
     const display::WindowAttributes attributes = display::attributes(
         display::monitors(), "Skyhoop World Cup: front end", size.first, size.second, window_mode);
     auto window = display::create_window(attributes, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    if (!window) fail(fmt::format("window: {}", window.error()));
+    if (!window) {
+        loop.exit_with(fmt::format("window: {}", window.error()));
+        return;
+    }
     s->window = *window;
 
-    WindowGpu opened = open_window_gpu(s->window);
-    s->surface = std::move(opened.surface);
-    s->gpu = std::move(opened.gpu);
+    auto opened = open_window_gpu(s->window);
+    if (!opened) {
+        loop.exit_with(std::move(opened.error()));
+        return;
+    }
+    s->surface = std::move(opened->surface);
+    s->gpu = std::move(opened->gpu);
 
     int inner_w = 0, inner_h = 0;
     SDL_GetWindowSize(s->window, &inner_w, &inner_h);
     auto configuration = play::surface_configuration(s->surface.get_capabilities(s->gpu.adapter),
                                                      static_cast<std::uint32_t>(std::max(inner_w, 1)),
                                                      static_cast<std::uint32_t>(std::max(inner_h, 1)), vsync);
-    if (!configuration) fail("surface not supported by the adapter");
+    if (!configuration) {
+        loop.exit_with("surface not supported by the adapter");
+        return;
+    }
     s->configuration = *configuration;
     s->surface.configure(s->gpu.device, s->configuration);
 
@@ -148,7 +157,10 @@ void Live::redraw(play::EventLoop& loop) {
     carry += at - last;
     last = at;
     for (std::uint32_t ran = 0; ran < play::max_ticks_per_frame && carry >= play::tick_length && !playing; ++ran) {
-        tick();
+        if (auto ticked = tick(); !ticked) {
+            loop.exit_with(std::move(ticked.error()));
+            return;
+        }
         carry -= play::tick_length;
     }
     // A backlog the game could not keep up with is dropped, not caught up.
@@ -208,27 +220,31 @@ bool Live::movie_step(play::EventLoop& loop, double seconds, bool quitting) {
 }
 
 void Live::present(play::EventLoop& loop, gpu::SurfaceTexture& frame, bool quitting) {
-    save_shot(frame.texture);
+    if (auto saved = save_shot(frame.texture); !saved) {
+        loop.exit_with(std::move(saved.error()));
+        return;
+    }
     frame.present();
     if (quitting) loop.exit();
 }
 
-void Live::save_shot(const gpu::Texture& texture) {
-    if (!surface || !std::exchange(shot_wanted, false)) return;
+zvk_core::Result<void, std::string> Live::save_shot(const gpu::Texture& texture) {
+    if (!surface || !std::exchange(shot_wanted, false)) return {};
     auto pixels = play::screenshot_pixels(surface->gpu, texture, surface->configuration);
     if (!pixels) {
         *err << fmt::format("screenshot: {}\n", pixels.error());
-        return;
+        return {};
     }
     const std::filesystem::path path = shot_path(out, shots++);
     if (auto written = fe::write_png(path, surface->configuration.width, surface->configuration.height, std::move(*pixels));
         !written) {
         // Only the last picture of --time ends the program when it cannot be written.
-        if (quit_at && out && std::chrono::duration<double>(now() - started).count() >= *quit_at) fail(written.error());
+        if (quit_at && out && std::chrono::duration<double>(now() - started).count() >= *quit_at) return written;
         *err << fmt::format("screenshot: {}\n", written.error());
-        return;
+        return {};
     }
     *err << fmt::format("saved {}\n", path.string());
+    return {};
 }
 
 }  // namespace zvk_game::live

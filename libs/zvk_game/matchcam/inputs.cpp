@@ -46,7 +46,7 @@ Vec3 hoop_centre(const Match& m, Index team, bool mine, Vec3 fallback) {
 }  // namespace
 
 zvk_core::Result<Inputs, TeamError> Inputs::of(const Match& m, Index team) {
-    if (team > 1) return zvk_core::fail(TeamError{team});
+    if (team > 1) return tl::make_unexpected(TeamError{team});
     const Index other = 1 - team;
     Inputs in;
     in.team = team;

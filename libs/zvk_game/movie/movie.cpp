@@ -21,14 +21,15 @@ namespace zvk_game::movie {
 
 namespace {
 
-void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+zvk_core::Result<void, std::string> write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (auto written = zvk_core::write_atomic(path, path + ".part", bytes); !written)
-        fail(fmt::format("{}: {}", path, written.error().text()));
+        return tl::make_unexpected(fmt::format("{}: {}", path, written.error().text()));
+    return {};
 }
 
-zvk_formats::tqi::Frame decoded(const zvk_formats::tqi::Movie& movie, std::size_t index) {
+zvk_core::Result<zvk_formats::tqi::Frame, std::string> decoded(const zvk_formats::tqi::Movie& movie, std::size_t index) {
     auto frame = movie.frame_and_bits(index);
-    if (!frame) fail(fmt::format("frame {}: {}", index, frame.error().text()));
+    if (!frame) return tl::make_unexpected(fmt::format("frame {}: {}", index, frame.error().text()));
     return std::move(frame->first);
 }
 
@@ -68,11 +69,13 @@ void movie(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
             std::vector<std::uint8_t> planes;
             for (std::size_t i = 0; i < count; ++i) {
                 const auto frame = decoded(movie, i);
-                for (const auto* plane : {&frame.y, &frame.u, &frame.v}) planes.insert(planes.end(), plane->begin(), plane->end());
+                if (!frame) fail(frame.error());
+                for (const auto* plane : {&frame->y, &frame->u, &frame->v})
+                    planes.insert(planes.end(), plane->begin(), plane->end());
             }
             const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             std::cerr << fmt::format("decoded in {} s\n", zvk_core::fixed(took, 2));
-            write_file(out, planes);
+            if (auto written = write_file(out, planes); !written) fail(written.error());
             break;
         }
         case Output::Wav: {
@@ -82,16 +85,17 @@ void movie(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
             const double rate = pcm->rate == 0 ? 1.0 : static_cast<double>(pcm->rate);
             std::cerr << fmt::format("{} Hz, {} channels, {} s\n", pcm->rate, pcm->channels,
                                      zvk_core::fixed(static_cast<double>(pcm->frames()) / rate, 2));
-            write_file(out, pcm->to_wav());
+            if (auto written = write_file(out, pcm->to_wav()); !written) fail(written.error());
             break;
         }
         case Output::Png: {
             const std::size_t index = picture_at(args.time, count);
             if (index >= count) fail(fmt::format("frame {}: no frame {}", index, index));
             const auto frame = decoded(movie, index);
+            if (!frame) fail(frame.error());
             // Each picture has its own size; the movie's is its first one's.
-            if (auto written = fe::write_png(out, static_cast<std::uint32_t>(frame.width),
-                                             static_cast<std::uint32_t>(frame.height), frame.to_rgba());
+            if (auto written = fe::write_png(out, static_cast<std::uint32_t>(frame->width),
+                                             static_cast<std::uint32_t>(frame->height), frame->to_rgba());
                 !written)
                 fail(written.error());
             break;

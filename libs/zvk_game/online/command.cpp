@@ -35,11 +35,8 @@ constexpr zvk_net::Duration probe_limit = 1500ms;
 constexpr zvk_net::Duration upnp_limit = 2s;
 constexpr zvk_net::Duration hello_limit = 60s;
 
-// The error exit: the launcher's line, then the program's.
-[[noreturn]] void error_exit(std::string_view message) {
-    status(fmt::format("error {}", message));
-    fail(one_line(message));
-}
+// A failure the launcher is told of on its status line as well.
+tl::unexpected<std::string> refused(std::string_view message) { return tl::make_unexpected(failed(message)); }
 
 std::string word(const Args& args, std::size_t index) {
     return index < args.words.size() ? args.words[index] : std::string();
@@ -73,23 +70,21 @@ struct PendingLet {
     zvk_net::Instant deadline;
 };
 
-void host(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
-    const std::string team_word = args.words.size() > 1 ? args.words[1] : std::string("England");
-    const auto team = folder_of(vfs, team_word);
-    if (!team) error_exit(fmt::format("no team folder teams/{}", team_word));
-
-    const std::string stadium = zvk_core::ascii_lower(args.stadium.value_or("england"));
-    if (!stadium_exists(vfs, stadium)) error_exit(fmt::format("no stadium folder stadium/{}", stadium));
+zvk_core::Result<void, std::string> host(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    auto chosen = hosting(args, vfs);
+    if (!chosen) return refused(chosen.error());
+    const std::string team = std::move(chosen->team);
+    const std::string stadium = std::move(chosen->stadium);
 
     const std::uint16_t wanted_port = args.port.value_or(default_port);
     auto bound = zvk_net::session::Host::bind(wanted_port, std::string(version));
-    if (!bound) error_exit(fmt::format("port {}: {}", wanted_port, bound.error().text()));
+    if (!bound) return refused(fmt::format("port {}: {}", wanted_port, bound.error().text()));
     zvk_net::session::Host server = std::move(*bound);
-    const std::string about = fmt::format("team {}\nstadium {}", *team, stadium);
+    const std::string about = fmt::format("team {}\nstadium {}", team, stadium);
     server.set_about(zvk_net::wire::Bytes(about.begin(), about.end()));
     const std::uint16_t port = server.port();
     status(fmt::format("hosting {}", port));
-    say(fmt::format("hosting {} at {} on UDP port {}", *team, stadium, port));
+    say(fmt::format("hosting {} at {} on UDP port {}", team, stadium, port));
 
     const std::optional<Address> lan = zvk_net::lan_ipv4();
     if (lan) status(fmt::format("address {}:{}", lan->ip_text(), port));
@@ -140,7 +135,7 @@ void host(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         std::erase_if(lets, [&](const PendingLet& let) { return !(now < let.deadline); });
         for (const PendingLet& let : lets) server.punch(let.to);
         auto event = server.poll(250ms);
-        if (!event) error_exit(event.error().text());
+        if (!event) return refused(event.error().text());
         if (!*event) continue;
         if (const auto* other = std::get_if<zvk_net::session::OtherBuild>(&**event)) {
             status(fmt::format("other-build {} {}", other->from.text(), other->version));
@@ -154,42 +149,44 @@ void host(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     { auto gone = std::move(receiver); }  // later punch lines are not taken
 
     const std::string default_opponent =
-        args.words.size() > 2 ? args.words[2] : std::string(*team == "England" ? "France" : "England");
+        args.words.size() > 2 ? args.words[2] : std::string(team == "England" ? "France" : "England");
     std::optional<std::string> opponent;
     const std::string_view asked(reinterpret_cast<const char*>(joiner->request.data()), joiner->request.size());
     if (!first_bad_utf8(asked))
-        if (auto folder = folder_of(vfs, asked); folder && *folder != *team) opponent = folder;
+        if (auto folder = folder_of(vfs, asked); folder && *folder != team) opponent = folder;
     if (!opponent) {
         opponent = folder_of(vfs, default_opponent);
         if (!opponent)
-            error_exit(fmt::format("no team folder teams/{}", zvk_core::trim_white_space(default_opponent)));
+            return refused(fmt::format("no team folder teams/{}", zvk_core::trim_white_space(default_opponent)));
     }
 
     Setup setup;
-    setup.teams = {*team, *opponent};
+    setup.teams = {team, *opponent};
     setup.stadium = stadium;
     setup.momentum = zvk_settings::Settings::load().gameplay.momentum ? 15.0 : 0.0;
     setup.seed = clock_seed();
-    say(fmt::format("{} against {} at {} (seed {})", *team, *opponent, stadium, setup.seed));
+    say(fmt::format("{} against {} at {} (seed {})", team, *opponent, stadium, setup.seed));
 
     const std::string text = setup.to_text();
     auto welcomed = zvk_net::session::Host::welcome(std::move(server), *joiner,
                                                     zvk_net::wire::Bytes(text.begin(), text.end()));
-    if (!welcomed) error_exit(welcomed.error().text());
+    if (!welcomed) return refused(welcomed.error().text());
 
-    auto [match_setup, match] = build(args, vfs, setup);
+    auto built = build(args, vfs, setup);
+    if (!built) return tl::make_unexpected(std::move(built.error()));
+    auto& [match_setup, match] = *built;
     zvk_sim::text::NumberMemo memo;
     const std::uint64_t checksum = match.checksum(memo);
     Online runner = Online::create(0, Pending{HostPending{std::move(*welcomed), args.delay, checksum}});
-    run(args, vfs, std::move(match_setup), std::move(match), runner);
+    return run(args, vfs, std::move(match_setup), std::move(match), runner);
 }
 
-void join(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
-    if (args.words.size() < 2) error_exit("join: the host's address");
+zvk_core::Result<void, std::string> join(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    if (args.words.size() < 2) return refused("join: the host's address");
     const std::string& address = args.words[1];
     status(fmt::format("joining {}", address));
     auto bound = zvk_net::session::Joining::bind(address, default_port);
-    if (!bound) error_exit(bound.error().text());
+    if (!bound) return refused(bound.error().text());
     zvk_net::session::Joining joining = std::move(*bound);
 
     if (!loopback(joining.host)) {
@@ -199,36 +196,43 @@ void join(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
 
     const std::string team = word(args, 2);
     auto bytes = joining.hello(version, zvk_net::wire::Bytes(team.begin(), team.end()), hello_limit);
-    if (!bytes) error_exit(bytes.error().text());
+    if (!bytes) return refused(bytes.error().text());
     auto setup = Setup::from_bytes(*bytes);
-    if (!setup) error_exit(fmt::format("the host's setup: {}", setup.error()));
+    if (!setup) return refused(fmt::format("the host's setup: {}", setup.error()));
 
     status(fmt::format("connected {}", joining.host.text()));
     say(fmt::format("{} against {} at {}", setup->teams[0], setup->teams[1], setup->stadium));
     for (const std::string& name : setup->teams)
-        if (!folder_of(vfs, name)) error_exit(fmt::format("the host's team {} is not in this game's files", name));
-    if (auto checked = check_stadium(vfs, setup->stadium); !checked) error_exit(checked.error());
+        if (!folder_of(vfs, name)) return refused(fmt::format("the host's team {} is not in this game's files", name));
+    if (auto checked = check_stadium(vfs, setup->stadium); !checked) return refused(checked.error());
 
-    auto [match_setup, match] = build(args, vfs, *setup);
+    auto built = build(args, vfs, *setup);
+    if (!built) return tl::make_unexpected(std::move(built.error()));
+    auto& [match_setup, match] = *built;
     zvk_sim::text::NumberMemo memo;
     const std::uint64_t checksum = match.checksum(memo);
     Online runner = Online::create(1, Pending{JoinPending{std::move(joining), checksum}});
-    run(args, vfs, std::move(match_setup), std::move(match), runner);
+    return run(args, vfs, std::move(match_setup), std::move(match), runner);
 }
 
 }  // namespace
 
 void online(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const std::string first = word(args, 0);
-    if (first == "host") {
-        host(args, vfs);
-        return;
-    }
-    if (first == "join") {
-        join(args, vfs);
-        return;
-    }
-    usage();
+    zvk_core::Result<void, std::string> played;
+    if (first == "host") played = host(args, vfs);
+    else if (first == "join") played = join(args, vfs);
+    else usage();
+    if (!played) fail(played.error());
+}
+
+zvk_core::Result<Hosting, std::string> hosting(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
+    const std::string team_word = args.words.size() > 1 ? args.words[1] : std::string("England");
+    auto team = folder_of(vfs, team_word);
+    if (!team) return tl::make_unexpected(fmt::format("no team folder teams/{}", team_word));
+    std::string stadium = zvk_core::ascii_lower(args.stadium.value_or("england"));
+    if (!stadium_exists(vfs, stadium)) return tl::make_unexpected(fmt::format("no stadium folder stadium/{}", stadium));
+    return Hosting{std::move(*team), std::move(stadium)};
 }
 
 bool read_line(std::istream& in, std::string& line) {
@@ -249,7 +253,7 @@ std::optional<zvk_core::Result<Address, std::string>> punch_line(std::string_vie
     line = zvk_core::trim_white_space(line);
     if (!line.starts_with("punch ")) return std::nullopt;
     auto address = zvk_net::session::resolve(line.substr(6), default_port);
-    if (!address) return zvk_core::Result<Address, std::string>(zvk_core::fail(address.error().text()));
+    if (!address) return zvk_core::Result<Address, std::string>(tl::make_unexpected(address.error().text()));
     return zvk_core::Result<Address, std::string>(*address);
 }
 
@@ -268,23 +272,23 @@ void punch_requests(zvk_core::Sender<Address> sender, bool from_launcher) {
     if (from_launcher) (void)sender.send(Address::any_v4(0));
 }
 
-std::pair<play::Setup, zvk_sim::world::Match> build(const Args& args, const zvk_assets::vfs::Vfs& vfs,
-                                                     const Setup& setup) {
+zvk_core::Result<std::pair<play::Setup, zvk_sim::world::Match>, std::string> build(const Args& args,
+                                                                                   const zvk_assets::vfs::Vfs& vfs,
+                                                                                   const Setup& setup) {
     play::Setup match_setup = play::Setup::create(args, vfs, setup.teams, setup.stadium);
-    zvk_sim::world::Match match = match_setup.spec.start(vfs, setup.seed);
+    auto started = match_setup.spec.start(vfs, setup.seed);
+    if (!started) return tl::make_unexpected(std::move(started.error()));
+    zvk_sim::world::Match match = std::move(*started);
     for (std::size_t move = 0; move < 3; ++move) match.power_bar.unlocked[move] = true;
     match.momentum = setup.momentum;
     for (zvk_sim::world::Team& team : match.teams) sim::make_human(team);
-    return {std::move(match_setup), std::move(match)};
+    return std::pair{std::move(match_setup), std::move(match)};
 }
 
-void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, play::Setup setup, zvk_sim::world::Match match,
-         Online& online) {
-    if (args.out) {
-        headless(args, online, match);
-        return;
-    }
-    play::run(args, vfs, std::move(setup), std::move(match), &online);
+zvk_core::Result<void, std::string> run(const Args& args, const zvk_assets::vfs::Vfs& vfs, play::Setup setup,
+                                        zvk_sim::world::Match match, Online& online) {
+    if (args.out) return headless(args, online, match);
+    return play::run(args, vfs, std::move(setup), std::move(match), &online);
 }
 
 }  // namespace zvk_game::online

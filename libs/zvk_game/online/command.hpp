@@ -28,6 +28,16 @@ inline constexpr std::uint16_t default_port = 20030;
 // Returns after the match; failures end the program.
 void online(const Args& args, const zvk_assets::vfs::Vfs& vfs);
 
+// What the host plays: its team's folder (the second word, England by
+// default) and the stadium (--stadium, england by default, in lower case).
+// The error is "no team folder teams/{word}" or "no stadium folder
+// stadium/{name}".
+struct Hosting {
+    std::string team;
+    std::string stadium;
+};
+zvk_core::Result<Hosting, std::string> hosting(const Args& args, const zvk_assets::vfs::Vfs& vfs);
+
 // The punch reader: "punch ADDRESS" lines from standard input into the
 // channel until input ends; then, when the launcher is the parent, the
 // address with port 0 that tells the host it is gone.
@@ -42,12 +52,15 @@ bool read_line(std::istream& in, std::string& line);
 // punch line that does not resolve, or nothing for any other line.
 std::optional<zvk_core::Result<zvk_net::udp::Address, std::string>> punch_line(std::string_view line);
 
-// The windowed match set-up and the match both machines start from.
-std::pair<play::Setup, zvk_sim::world::Match> build(const Args& args, const zvk_assets::vfs::Vfs& vfs,
-                                                     const Setup& setup);
+// The windowed match set-up and the match both machines start from; the
+// error is the match's set-up's.
+zvk_core::Result<std::pair<play::Setup, zvk_sim::world::Match>, std::string> build(const Args& args,
+                                                                                   const zvk_assets::vfs::Vfs& vfs,
+                                                                                   const Setup& setup);
 
-// The match window with the runner, or headless with --out.
-void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, play::Setup setup, zvk_sim::world::Match match,
-         Online& online);
+// The match window with the runner, or headless with --out; the error is
+// ready to show.
+[[nodiscard]] zvk_core::Result<void, std::string> run(const Args& args, const zvk_assets::vfs::Vfs& vfs,
+                                                      play::Setup setup, zvk_sim::world::Match match, Online& online);
 
 }  // namespace zvk_game::online

@@ -13,7 +13,6 @@
 
 #include "zvk_core/text.hpp"
 #include "zvk_game/online/status.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_sim/fmath.hpp"
 
 namespace zvk_game::online {
@@ -22,11 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using zvk_net::session::End;
-
-[[noreturn]] void fatal(std::string_view message) {
-    status(fmt::format("error {}", message));
-    fail(one_line(message));
-}
 
 std::optional<std::uint32_t> read_u32(std::string_view piece) {
     if (piece.starts_with('+')) piece.remove_prefix(1);
@@ -102,8 +96,8 @@ std::string result_text(const Online& online, const zvk_sim::world::Match& match
                        match.checksum(memo), rtt, session ? session->delay() : 0, one_line(end));
 }
 
-void headless(const Args& args, Online& online, zvk_sim::world::Match& match) {
-    if (auto connected = online.connect(); !connected) fatal(connected.error());
+zvk_core::Result<void, std::string> headless(const Args& args, Online& online, zvk_sim::world::Match& match) {
+    if (auto connected = online.connect(); !connected) return tl::make_unexpected(failed(connected.error()));
 
     const std::uint32_t target = target_ticks(args.time);
     Bot bot = Bot::for_seat(online.seat);
@@ -122,7 +116,7 @@ void headless(const Args& args, Online& online, zvk_sim::world::Match& match) {
         // loop for ever.
         if (online.stalled_since && now - *online.stalled_since >= stall_limit) {
             online.session->close("left the game");
-            fatal("online: no frames from the other player for 10 s");
+            return tl::make_unexpected(failed("online: no frames from the other player for 10 s"));
         }
         if (now < next) {
             std::this_thread::sleep_for(1ms);
@@ -147,7 +141,7 @@ void headless(const Args& args, Online& online, zvk_sim::world::Match& match) {
     }
 
     const auto& end = online.session->end();
-    if (end && end->kind != End::Kind::Left) fail(fmt::format("online: {}", one_line(end->text())));
+    if (end && end->kind != End::Kind::Left) return tl::make_unexpected(fmt::format("online: {}", one_line(end->text())));
 
     const auto linger_until = online.clock->now() + 500ms;
     while (online.clock->now() < linger_until) {
@@ -160,11 +154,14 @@ void headless(const Args& args, Online& online, zvk_sim::world::Match& match) {
         std::ofstream out(*args.out, std::ios::binary | std::ios::trunc);
         if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
         if (out) out.close();
-        if (!out) fatal(fmt::format("{}: {}", *args.out, std::error_code(errno, std::generic_category()).message()));
+        if (!out)
+            return tl::make_unexpected(
+                failed(fmt::format("{}: {}", *args.out, std::error_code(errno, std::generic_category()).message())));
     }
     if (!online.log_written && std::getenv("ZVK_ONLINE_LOG")) online.write_log();
     status(fmt::format("end {} {}", match.teams[0].score, match.teams[1].score));
     std::cerr << text;
+    return {};
 }
 
 }  // namespace zvk_game::online

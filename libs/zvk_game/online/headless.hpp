@@ -35,7 +35,7 @@ struct Bot {
 // The result file's text.
 std::string result_text(const Online& online, const zvk_sim::world::Match& match, std::uint32_t frames_run);
 
-// Connects and plays; ends the program through the fatal exit on a failure.
-void headless(const Args& args, Online& online, zvk_sim::world::Match& match);
+// Connects and plays; the error of a failure, its status line written.
+[[nodiscard]] zvk_core::Result<void, std::string> headless(const Args& args, Online& online, zvk_sim::world::Match& match);
 
 }  // namespace zvk_game::online

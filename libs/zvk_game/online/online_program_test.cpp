@@ -323,7 +323,7 @@ TEST_F(AgainstScriptedHost, WildNumbersInRecordsReadAsTheirLimits) {
     zvk_assets::vfs::Vfs vfs = zvk_assets::vfs::Vfs::open(data()).value();
     Args args;
     args.data = data();
-    auto [match_setup, match] = build(args, vfs, setup);
+    auto [match_setup, match] = build(args, vfs, setup).value();
     Online alone = Online::create(1, std::nullopt);
     play::Fade fade;
     const RecordBytes honest_bytes = pack(honest);

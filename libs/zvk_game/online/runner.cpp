@@ -66,7 +66,7 @@ zvk_core::Result<void, std::string> Online::connect() {
     Pending taken = std::move(*pending);
     pending.reset();
     auto started = Pending::finish(std::move(taken));
-    if (!started) return zvk_core::fail(started.error().text());
+    if (!started) return tl::make_unexpected(started.error().text());
     session.emplace(std::move(*started));
     return {};
 }

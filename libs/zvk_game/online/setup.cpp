@@ -42,12 +42,12 @@ ron::Result<Setup> read(const ron::Value& value) {
 
 zvk_core::Result<Setup, std::string> Setup::from_bytes(std::span<const std::uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (const auto bad = first_bad_utf8(text)) return zvk_core::fail(fmt::format("invalid UTF-8 at byte {}", *bad));
+    if (const auto bad = first_bad_utf8(text)) return tl::make_unexpected(fmt::format("invalid UTF-8 at byte {}", *bad));
     auto document = ron::parse(text);
-    if (!document) return zvk_core::fail(document.error().text());
+    if (!document) return tl::make_unexpected(document.error().text());
     auto setup = read(document->value);
-    if (!setup) return zvk_core::fail(setup.error().text());
-    if (!std::isfinite(setup->momentum)) return zvk_core::fail(std::string("momentum is not a finite number"));
+    if (!setup) return tl::make_unexpected(setup.error().text());
+    if (!std::isfinite(setup->momentum)) return tl::make_unexpected(std::string("momentum is not a finite number"));
     return std::move(*setup);
 }
 
@@ -71,7 +71,7 @@ bool stadium_exists(const zvk_assets::vfs::Vfs& vfs, const std::string& name) {
 zvk_core::Result<void, std::string> check_stadium(const zvk_assets::vfs::Vfs& vfs, const std::string& name) {
     const bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
     if (!plain || !stadium_exists(vfs, name))
-        return zvk_core::fail(fmt::format("the host's stadium {} is not in this game's files", name));
+        return tl::make_unexpected(fmt::format("the host's stadium {} is not in this game's files", name));
     return {};
 }
 

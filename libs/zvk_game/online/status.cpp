@@ -54,4 +54,9 @@ void status(std::string_view text) { write_line(stdout, "@online ", text); }
 
 void say(std::string_view text) { write_line(stderr, "online: ", text); }
 
+std::string failed(std::string_view message) {
+    status("error " + std::string(message));
+    return one_line(message);
+}
+
 }  // namespace zvk_game::online

@@ -28,4 +28,8 @@ void status(std::string_view text);
 // "online: {text}" and a line feed on standard error.
 void say(std::string_view text);
 
+// A failure of the command: the launcher's "error {message}" status line
+// now, and the message through `one_line` for the program's own line.
+std::string failed(std::string_view message);
+
 }  // namespace zvk_game::online

@@ -15,7 +15,6 @@
 #include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_game/packs/files.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_game/stadium/looks.hpp"
 #include "zvk_hud/built_in.hpp"
 #include "zvk_hud/scene.hpp"
@@ -247,9 +246,9 @@ Findings findings(const zvk_packs::Pack& pack, const zvk_assets::vfs::Vfs* game_
     return out;
 }
 
-bool check(const fs::path& folder, const zvk_assets::vfs::Vfs* game_data) {
+zvk_core::Result<bool, std::string> check(const fs::path& folder, const zvk_assets::vfs::Vfs* game_data) {
     auto pack = zvk_packs::Pack::open(folder);
-    if (!pack) fail(pack.error());
+    if (!pack) return tl::make_unexpected(pack.error().text());
     const Findings found = findings(*pack, game_data);
     fmt::print("{} {} \"{}\": {}\n", pack->manifest.id, pack->manifest.version, pack->manifest.name,
                slot_counts(zvk_packs::slots(*pack)));

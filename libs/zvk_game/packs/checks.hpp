@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/result.hpp"
 #include "zvk_packs/checks.hpp"
 #include "zvk_packs/pack.hpp"
 
@@ -15,10 +16,10 @@ namespace zvk_game::packs {
 
 using Findings = std::vector<zvk_packs::Finding>;
 
-// Opens the pack (a folder that is not one ends the process through
-// `fail`), prints the header, the findings and "ok" or "not ok" on
-// standard output; true for "ok".
-bool check(const std::filesystem::path& folder, const zvk_assets::vfs::Vfs* game_data);
+// Opens the pack, prints the header, the findings and "ok" or "not ok" on
+// standard output; true for "ok". The error is a folder that does not open
+// as a pack, in the pack library's words.
+zvk_core::Result<bool, std::string> check(const std::filesystem::path& folder, const zvk_assets::vfs::Vfs* game_data);
 
 // Every finding, in the order of the checks; never fails. Without game
 // data the models are not imported.

@@ -5,7 +5,9 @@
 // does not fit through `usage`.
 
 #include <filesystem>
+#include <string>
 
+#include "zvk_core/result.hpp"
 #include "zvk_game/program/args.hpp"
 #include "zvk_packs/profile.hpp"
 
@@ -24,13 +26,15 @@ struct ProfileFile {
 // built without one gives the library's default path, with the profile
 // stored there when it is a file (so that writing it back keeps the
 // player's packs), else the empty one.
-ProfileFile profile();
+// The error says why there is none to write back to, or why the stored one
+// does not read.
+zvk_core::Result<ProfileFile, std::string> profile();
 
-// Writes the profile to its file, or ends the process, and prints
-// "profile: {path}".
-void write_profile(const ProfileFile& file);
+// Writes the profile to its file and prints "profile: {path}"; the error
+// is the write's.
+[[nodiscard]] zvk_core::Result<void, std::string> write_profile(const ProfileFile& file);
 
-// The profile's packs folder, or the end of the process.
-std::filesystem::path packs_dir(const zvk_packs::Profile& profile);
+// The profile's packs folder; the error says that the profile names none.
+zvk_core::Result<std::filesystem::path, std::string> packs_dir(const zvk_packs::Profile& profile);
 
 }  // namespace zvk_game::packs

@@ -17,9 +17,9 @@ std::string shown(const std::filesystem::path& path) { return zvk_core::utf8_los
 
 zvk_core::Result<std::string, std::string> read_text(const std::filesystem::path& path) {
     auto bytes = zvk_core::read_regular_file(path, largest_text);
-    if (!bytes) return zvk_core::fail(bytes.error().text());
+    if (!bytes) return tl::make_unexpected(bytes.error().text());
     std::string text(bytes->begin(), bytes->end());
-    if (zvk_core::utf8_lossy(*bytes) != text) return zvk_core::fail(std::string("stream did not contain valid UTF-8"));
+    if (zvk_core::utf8_lossy(*bytes) != text) return tl::make_unexpected(std::string("stream did not contain valid UTF-8"));
     return text;
 }
 

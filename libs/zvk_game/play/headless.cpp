@@ -10,16 +10,17 @@
 #include "zvk_game/play/draw.hpp"
 #include "zvk_game/play/play.hpp"
 #include "zvk_game/play/tick.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_game/program/picture_gpu.hpp"
 #include "zvk_game/sim/setup.hpp"
 
 
 namespace zvk_game::play {
 
-void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& setup) {
+zvk_core::Result<void, std::string> headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& setup) {
     const std::uint32_t ticks = headless_ticks(args.time);
-    zvk_sim::world::Match match = setup.spec.start(vfs, 1);
+    auto started = setup.spec.start(vfs, 1);
+    if (!started) return tl::make_unexpected(std::move(started.error()));
+    zvk_sim::world::Match match = std::move(*started);
     prepare(match, {false, false});
     // Nothing fills their input in this run; the switch shows both teams'
     // views as a two-player match would.
@@ -27,7 +28,9 @@ void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& se
         for (auto& team : match.teams) sim::make_human(team);
 
     const Size size = args.size;
-    const zvk_render::Gpu gpu = picture_gpu(size);
+    auto made = picture_gpu(size);
+    if (!made) return tl::make_unexpected(std::move(made.error()));
+    const zvk_render::Gpu gpu = std::move(*made);
     constexpr gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
     zvk_render::Renderer renderer = zvk_render::Renderer::create(gpu.device, gpu.queue, format);
     dress(renderer, setup);
@@ -37,10 +40,10 @@ void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& se
     for (std::uint32_t i = 0; i < ticks; ++i) step_match(match, fade, &arena);
 
     auto rgba = match_picture(gpu, renderer, arena, vfs, setup, match, fade, size, ticks / 24.0);
-    if (!rgba) fail(rgba.error());
-    if (auto written = fe::write_png(*args.out, size.width, size.height, std::move(*rgba)); !written)
-        fail(written.error());
+    if (!rgba) return tl::make_unexpected(std::move(rgba.error()));
+    if (auto written = fe::write_png(*args.out, size.width, size.height, std::move(*rgba)); !written) return written;
     std::cerr << fmt::format("{}; wrote {}\n", result_line(setup, match), *args.out);
+    return {};
 }
 
 }  // namespace zvk_game::play

@@ -82,19 +82,29 @@ void Play::resumed(EventLoop& loop) {
     const display::WindowAttributes attributes =
         display::attributes(display::monitors(), title(), size.width, size.height, mode);
     auto window = display::create_window(attributes, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    if (!window) fail(fmt::format("window: {}", window.error()));
+    if (!window) {
+        loop.exit_with(fmt::format("window: {}", window.error()));
+        return;
+    }
     s.window = *window;
 
-    WindowGpu opened = open_window_gpu(s.window);
-    s.surface = std::move(opened.surface);
-    s.gpu = std::move(opened.gpu);
+    auto opened = open_window_gpu(s.window);
+    if (!opened) {
+        loop.exit_with(std::move(opened.error()));
+        return;
+    }
+    s.surface = std::move(opened->surface);
+    s.gpu = std::move(opened->gpu);
 
     int inner_w = 0, inner_h = 0;
     SDL_GetWindowSize(s.window, &inner_w, &inner_h);
     auto configuration = surface_configuration(s.surface.get_capabilities(s.gpu.adapter),
                                                static_cast<std::uint32_t>(std::max(inner_w, 1)),
                                                static_cast<std::uint32_t>(std::max(inner_h, 1)), vsync);
-    if (!configuration) fail("surface not supported by the adapter");
+    if (!configuration) {
+        loop.exit_with("surface not supported by the adapter");
+        return;
+    }
     s.configuration = *configuration;
     s.surface.configure(s.gpu.device, s.configuration);
 
@@ -311,9 +321,10 @@ void Play::screenshot(const gpu::Texture& texture) {
     std::cerr << fmt::format("saved {}\n", path.string());
 }
 
-void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match, online::Online* online) {
+zvk_core::Result<void, std::string> run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup,
+                                        zvk_sim::world::Match match, online::Online* online) {
     // A missing display is told before the sound device opens.
-    if (auto video = display::start_video(); !video) fail(video.error());
+    if (auto video = display::start_video(); !video) return video;
     // The gamepads before the window: the pads' layer opens SDL's controller
     // events before the window's loop starts taking events.
     std::optional<audio::Audio> sound = audio::Audio::open(vfs);
@@ -342,26 +353,31 @@ void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim
         if (bound) p.controls = std::move(*bound);
         p.deadline = quit_deadline(p.now(), args.time);
         p.online = online;
-        if (auto ran = run_app(p); !ran) fail(fmt::format("event loop: {}", ran.error()));
+        if (auto ran = run_app(p); !ran) return ran;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return {};
 }
 
 void play(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     std::array<std::string, 2> names{"England", "France"};
     if (args.words.size() == 2) names = {args.words[0], args.words[1]};
     else if (!args.words.empty()) usage();
-    if (args.out) require_finite_time(args);
+    if (auto finite = require_finite_time(args); args.out && !finite) usage(finite.error());
     const std::string stadium = args.stadium.value_or("england");
-    Setup setup = Setup::from(args, vfs, names, stadium);
+    auto made = Setup::from(args, vfs, names, stadium);
+    if (!made) fail(made.error());
+    Setup setup = std::move(*made);
     std::cerr << fmt::format("{} against {} at {}\n", setup.spec.teams[0], setup.spec.teams[1], stadium);
     if (args.out) {
-        headless(args, vfs, setup);
+        if (auto drawn = headless(args, vfs, setup); !drawn) fail(drawn.error());
         return;
     }
-    zvk_sim::world::Match match = setup.spec.start(vfs, 1);
+    auto started = setup.spec.start(vfs, 1);
+    if (!started) fail(started.error());
+    zvk_sim::world::Match match = std::move(*started);
     prepare(match, {!args.watch, false});
-    run(args, vfs, std::move(setup), std::move(match));
+    if (auto ran = run(args, vfs, std::move(setup), std::move(match)); !ran) fail(ran.error());
 }
 
 }  // namespace zvk_game::play

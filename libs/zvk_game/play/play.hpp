@@ -120,13 +120,15 @@ private:
 
 // The match in a window until the player leaves (close, Escape) or the
 // deadline of --time. `online`, when given, is the runner of an online
-// match, which the loop connects and drives. Failures of the window, the
-// surface, the GPU and the loop end the program through `fail`.
-void run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup, zvk_sim::world::Match match,
-         online::Online* online = nullptr);
+// match, which the loop connects and drives. The error is a failure of the
+// display, the window, the surface or the loop, ready to show.
+[[nodiscard]] zvk_core::Result<void, std::string> run(const Args& args, const zvk_assets::vfs::Vfs& vfs, Setup setup,
+                                                      zvk_sim::world::Match match, online::Online* online = nullptr);
 
-// The headless picture of `play --out`.
-void headless(const Args& args, const zvk_assets::vfs::Vfs& vfs, const Setup& setup);
+// The headless picture of `play --out`; the error is the match's set-up's,
+// the GPU's or the picture file's.
+[[nodiscard]] zvk_core::Result<void, std::string> headless(const Args& args, const zvk_assets::vfs::Vfs& vfs,
+                                                           const Setup& setup);
 
 // The command: team words, set-up, then the window or the picture.
 void play(const Args& args, const zvk_assets::vfs::Vfs& vfs);

@@ -101,7 +101,7 @@ protected:
         vfs.emplace(std::move(*opened));
         args.look = zvk_settings::Look::Original;
         setup = Setup::create(args, *vfs, {"England", "France"}, "england");
-        match.emplace(setup.spec.start(*vfs, 1));
+        match.emplace(setup.spec.start(*vfs, 1).value());
         prepare(*match, {false, false});
         make_renderer(gpu::TextureFormat::Rgba8Unorm);
         dress(*renderer, setup);
@@ -214,7 +214,7 @@ TEST_F(PlayMatch, WindowLeavesAVirtualPadsEventsToTheGamepads) {
         gamepad::Gamepads pads = gamepad::Gamepads::create();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         {
-            zvk_sim::world::Match own = setup.spec.start(*vfs, 1);
+            zvk_sim::world::Match own = setup.spec.start(*vfs, 1).value();
             prepare(own, {true, false});
             Play play(args, *vfs, setup, std::move(own), std::move(pads), [] { return Clock::now(); });
             Pressing pressing(play, pad);

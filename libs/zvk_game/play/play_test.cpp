@@ -84,7 +84,7 @@ protected:
         setup = Setup::create(args, *vfs, {"England", "France"}, "england");
     }
     zvk_sim::world::Match start(bool human) const {
-        zvk_sim::world::Match match = setup.spec.start(*vfs, 1);
+        zvk_sim::world::Match match = setup.spec.start(*vfs, 1).value();
         prepare(match, {human, false});
         return match;
     }
@@ -196,7 +196,7 @@ protected:
         auto layer = pad ? zvk_core::Result<std::unique_ptr<gamepad::Layer>, std::string>(
                                std::unique_ptr<gamepad::Layer>(pad))
                          : zvk_core::Result<std::unique_ptr<gamepad::Layer>, std::string>(
-                               zvk_core::fail(std::string("none here")));
+                               tl::make_unexpected(std::string("none here")));
         ::testing::internal::CaptureStderr();
         auto play = std::make_unique<Play>(args, *vfs, setup, std::move(match),
                                            gamepad::Gamepads::with_layer(std::move(layer)), [this] { return now; });

@@ -7,7 +7,6 @@
 #include "zvk_core/text.hpp"
 #include "zvk_game/audio/router.hpp"
 #include "zvk_game/fe/textures.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_game/sim/setup.hpp"
 
 namespace zvk_game::play {
@@ -32,12 +31,12 @@ Setup Setup::create(const Args& args, const zvk_assets::vfs::Vfs& vfs, const std
     return setup;
 }
 
-Setup Setup::from(const Args& args, const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& names,
+zvk_core::Result<Setup, std::string> Setup::from(const Args& args, const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& names,
                   const std::string& stadium) {
     std::array<std::string, 2> folders;
     for (std::size_t t = 0; t < 2; ++t) {
         auto folder = team_folder(vfs, names[t]);
-        if (!folder) fail(fmt::format("no team folder teams/{}", names[t]));
+        if (!folder) return tl::make_unexpected(fmt::format("no team folder teams/{}", names[t]));
         folders[t] = std::move(*folder);
     }
     return create(args, vfs, folders, stadium);

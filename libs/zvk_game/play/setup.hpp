@@ -31,9 +31,9 @@ struct Setup {
     // match folder and no sound set; never fails.
     static Setup create(const Args& args, const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams,
                         const std::string& stadium);
-    // Both words through `team_folder`; a word without one ends the program
-    // with "no team folder teams/{word}".
-    static Setup from(const Args& args, const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& names,
+    // Both words through `team_folder`; the error for a word without one is
+    // "no team folder teams/{word}".
+    static zvk_core::Result<Setup, std::string> from(const Args& args, const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& names,
                       const std::string& stadium);
 };
 

@@ -61,11 +61,11 @@ zvk_core::Result<std::vector<std::uint8_t>, std::string> screenshot_pixels(const
     // Wider or float formats are not 8-bit bytes; writing them as such
     // would give a garbled picture.
     if (!is_rgba(format) && !is_bgra(format))
-        return zvk_core::fail(fmt::format("surface format {} not supported", gpu::format_name(format)));
+        return tl::make_unexpected(fmt::format("surface format {} not supported", gpu::format_name(format)));
     if (!(configuration.usage & gpu::TextureUsage::CopySrc))
-        return zvk_core::fail(std::string("the surface cannot be read back"));
+        return tl::make_unexpected(std::string("the surface cannot be read back"));
     auto pixels = zvk_render::read_texture(gpu, texture, configuration.width, configuration.height);
-    if (!pixels) return zvk_core::fail(std::move(pixels.error()));
+    if (!pixels) return tl::make_unexpected(std::move(pixels.error()));
     if (is_bgra(format))
         for (std::size_t i = 0; i + 3 < pixels->size(); i += 4) std::swap((*pixels)[i], (*pixels)[i + 2]);
     return std::move(*pixels);

@@ -55,7 +55,7 @@ std::optional<WindowEvent> translate(const SDL_Event& e) {
 }  // namespace
 
 zvk_core::Result<void, std::string> run_app(Handler& handler) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return zvk_core::fail(std::string("SDL's video is not initialised"));
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return tl::make_unexpected(std::string("event loop: SDL's video is not initialised"));
     EventLoop loop;
     handler.resumed(loop);
     const WindowEvent redraw{WindowEvent::Kind::RedrawRequested};
@@ -71,6 +71,7 @@ zvk_core::Result<void, std::string> run_app(Handler& handler) {
         handler.window_event(loop, redraw);
         if (!loop.exiting()) handler.about_to_wait(loop);
     }
+    if (loop.error()) return tl::make_unexpected(*loop.error());
     return {};
 }
 

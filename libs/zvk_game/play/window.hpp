@@ -8,7 +8,9 @@
 // layer.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <SDL2/SDL_scancode.h>
 
@@ -30,10 +32,17 @@ struct WindowEvent {
 class EventLoop {
 public:
     void exit() { exiting_ = true; }
+    // Ends the loop with the handler's error, which `run_app` returns.
+    void exit_with(std::string error) {
+        exiting_ = true;
+        error_ = std::move(error);
+    }
     bool exiting() const { return exiting_; }
+    const std::optional<std::string>& error() const { return error_; }
 
 private:
     bool exiting_ = false;
+    std::optional<std::string> error_;
 };
 
 class Handler {
@@ -44,8 +53,9 @@ public:
     virtual void about_to_wait(EventLoop&) {}
 };
 
-// Runs until the handler asks the loop to exit. SDL's video must be up;
-// the error is SDL's text.
+// Runs until the handler asks the loop to exit. SDL's video must be up.
+// The error is ready to show: "event loop: {SDL's text}", or the one the
+// handler exited with.
 zvk_core::Result<void, std::string> run_app(Handler& handler);
 
 }  // namespace zvk_game::play

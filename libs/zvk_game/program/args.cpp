@@ -10,7 +10,6 @@
 
 #include "zvk_game/program/option_values.hpp"
 #include "zvk_game/program/pack_start.hpp"
-#include "zvk_game/program/usage.hpp"
 
 namespace zvk_game {
 
@@ -100,7 +99,7 @@ bool may_stand_alone(std::string_view command) {
            command == "challenge" || command == "export";
 }
 
-tl::unexpected<Stopped> stop(std::string reason) { return zvk_core::fail(Stopped{Stop::Usage, std::move(reason)}); }
+tl::unexpected<Stopped> stop(std::string reason) { return tl::make_unexpected(Stopped{Stop::Usage, std::move(reason)}); }
 
 std::optional<std::string> environment(const char* name) {
     if (const char* value = std::getenv(name)) return std::string(value);
@@ -109,8 +108,9 @@ std::optional<std::string> environment(const char* name) {
 
 }  // namespace
 
-void require_finite_time(const Args& args) {
-    if (!std::isfinite(args.time)) usage(fmt::format("--time: not a finite number: {}", args.time));
+zvk_core::Result<void, std::string> require_finite_time(const Args& args) {
+    if (!std::isfinite(args.time)) return tl::make_unexpected(fmt::format("--time: not a finite number: {}", args.time));
+    return {};
 }
 
 bool is_window_run(const Args& args) {
@@ -128,7 +128,7 @@ zvk_core::Result<CommandLine, Stopped> read_command_line(std::span<const std::st
     bool have_command = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        if (argument == "-h" || argument == "--help") return zvk_core::fail(Stopped{Stop::Help, {}});
+        if (argument == "-h" || argument == "--help") return tl::make_unexpected(Stopped{Stop::Help, {}});
         if (const Option* option = find_option(argument)) {
             std::string_view value;
             if (option->takes_value) {
@@ -176,13 +176,9 @@ std::optional<std::string> apply_settings(CommandLine& line, const zvk_settings:
                        args.original_movies ? "the disc's" : "remastered");
 }
 
-Args parse_args(std::span<const std::string> arguments) {
+zvk_core::Result<Args, Stopped> parse_args(std::span<const std::string> arguments) {
     auto line = read_command_line(arguments, environment("ZVK_DATA"));
-    if (!line) {
-        if (line.error().stop == Stop::Help) help();
-        if (!line.error().reason.empty()) usage(line.error().reason);
-        usage();
-    }
+    if (!line) return tl::make_unexpected(std::move(line.error()));
     apply_pack_defaults(*line, init_packs(line->args.profile, line->args.no_packs));
     if (auto window_line = apply_settings(*line, zvk_settings::Settings::load())) {
         fmt::print(stderr, "{}\n", *window_line);

@@ -68,15 +68,18 @@ struct Args {
     zvk_settings::Sound levels;
 };
 
-// Reads the process arguments after the program's name. Does not return on
-// `-h`/`--help` (usage on standard output, status 0) or on a bad command
-// line (usage on standard error, status 2). Builds the process-wide pack
-// stack and reads the settings on the way.
-Args parse_args(std::span<const std::string> arguments);
+struct Stopped;
+
+// Reads the process arguments after the program's name; stopped at
+// `-h`/`--help` or a bad command line, which the program's entry answers
+// with the usage text. Builds the process-wide pack stack and reads the
+// settings on the way.
+zvk_core::Result<Args, Stopped> parse_args(std::span<const std::string> arguments);
 
 // A run without a window or device to end it would go on for hours at an
-// infinite --time: a usage exit naming the option unless it is finite.
-void require_finite_time(const Args& args);
+// infinite --time: the error, for a usage exit, names the option unless it
+// is finite.
+[[nodiscard]] zvk_core::Result<void, std::string> require_finite_time(const Args& args);
 
 // "play", "online" or "frontend" without `--out`: the runs that open a
 // window and take their defaults from the settings.

@@ -5,29 +5,31 @@
 
 #include <fmt/format.h>
 
-#include "zvk_game/program/fail.hpp"
-
 namespace zvk_game {
 
 namespace {
 
 using zvk_assets::vfs::Vfs;
 
-void lay_over(Vfs& vfs, const std::filesystem::path& folder, std::string_view what) {
+zvk_core::Result<void, std::string> lay_over(Vfs& vfs, const std::filesystem::path& folder, std::string_view what) {
     auto changed = vfs.add_overlay(folder);
-    if (!changed) fail(fmt::format("{} at {}: {}", what, folder.string(), changed.error().text()));
+    if (!changed) return tl::make_unexpected(fmt::format("{} at {}: {}", what, folder.string(), changed.error().text()));
     fmt::print(stderr, "{}: {} files over the game data\n", folder.string(), *changed);
+    return {};
 }
 
 }  // namespace
 
-Vfs open_game_data(const Args& args, std::span<const std::filesystem::path> disc_overlays) {
+zvk_core::Result<Vfs, std::string> open_game_data(const Args& args,
+                                                  std::span<const std::filesystem::path> disc_overlays) {
     auto opened = Vfs::open(args.data);
-    if (!opened) fail(fmt::format("game data at {}: {}", args.data.string(), opened.error().text()));
+    if (!opened) return tl::make_unexpected(fmt::format("game data at {}: {}", args.data.string(), opened.error().text()));
     Vfs vfs = std::move(*opened);
     // Later layers win: the top pack over lower ones, --mods over every pack.
-    for (const std::filesystem::path& folder : disc_overlays) lay_over(vfs, folder, "pack files");
-    for (const std::filesystem::path& folder : args.mods) lay_over(vfs, folder, "mods");
+    for (const std::filesystem::path& folder : disc_overlays)
+        if (auto laid = lay_over(vfs, folder, "pack files"); !laid) return tl::make_unexpected(std::move(laid.error()));
+    for (const std::filesystem::path& folder : args.mods)
+        if (auto laid = lay_over(vfs, folder, "mods"); !laid) return tl::make_unexpected(std::move(laid.error()));
     return vfs;
 }
 

@@ -4,15 +4,19 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/result.hpp"
 #include "zvk_game/program/args.hpp"
 
 namespace zvk_game {
 
 // Opens `args.data` and lays `disc_overlays`, then `args.mods`, over it in
-// order, printing each layer's count line on standard error. A folder that
-// does not open ends the process through `fail`.
-zvk_assets::vfs::Vfs open_game_data(const Args& args, std::span<const std::filesystem::path> disc_overlays);
+// order, printing each layer's count line on standard error. The error is
+// the first folder that does not open: "game data at {folder}: {why}", or
+// "pack files at ..." / "mods at ...".
+zvk_core::Result<zvk_assets::vfs::Vfs, std::string> open_game_data(
+    const Args& args, std::span<const std::filesystem::path> disc_overlays);
 
 }  // namespace zvk_game

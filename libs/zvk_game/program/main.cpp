@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -73,7 +74,13 @@ const Command commands[] = {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const Args args = parse_args(arguments);
+    auto parsed = parse_args(arguments);
+    if (!parsed) {
+        if (parsed.error().stop == Stop::Help) help();
+        if (!parsed.error().reason.empty()) usage(parsed.error().reason);
+        usage();
+    }
+    const Args args = std::move(*parsed);
 
     // The pack tool works on the library alone, without any game data.
     if (args.command == "pack") {
@@ -83,7 +90,9 @@ int main(int argc, char** argv) {
 
     // The data folder opens before the word is looked at, so a bad folder
     // is reported even with a word that names no command.
-    Vfs vfs = open_game_data(args, pack_disc_overlays());
+    auto opened = open_game_data(args, pack_disc_overlays());
+    if (!opened) fail(opened.error());
+    Vfs vfs = std::move(*opened);
 
     for (const Command& command : commands) {
         if (command.word != args.command) continue;

@@ -3,16 +3,16 @@
 #include <fmt/format.h>
 
 #include "zvk_game/play/compression.hpp"
-#include "zvk_game/program/fail.hpp"
 
 namespace zvk_game {
 
-zvk_render::Gpu picture_gpu(Size size) {
+zvk_core::Result<zvk_render::Gpu, std::string> picture_gpu(Size size) {
     auto gpu = zvk_render::Gpu::headless(shader_cache_folder());
-    if (!gpu) fail(gpu.error());
+    if (!gpu) return tl::make_unexpected(std::move(gpu.error()));
     const std::uint32_t most = gpu->device.limits().max_texture_dimension_2d;
     if (size.width == 0 || size.height == 0 || size.width > most || size.height > most)
-        fail(fmt::format("--size {}x{}: a picture has 1 to {} pixels a side", size.width, size.height, most));
+        return tl::make_unexpected(
+            fmt::format("--size {}x{}: a picture has 1 to {} pixels a side", size.width, size.height, most));
     return std::move(*gpu);
 }
 

@@ -238,8 +238,10 @@ TEST_F(Program, TheTopLayerIsTheFileRead) {
     const std::vector<fs::path> discs = {dir.path() / "disc"};
 
     ::testing::internal::CaptureStderr();
-    const zvk_assets::vfs::Vfs vfs = zvk_game::open_game_data(args, discs);
+    auto opened = zvk_game::open_game_data(args, discs);
     const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << opened.error();
+    const zvk_assets::vfs::Vfs& vfs = *opened;
 
     EXPECT_EQ(err, fmt::format("{0}/disc: 1 files over the game data\n{0}/mods1: 1 files over the game data\n"
                                "{0}/mods2: 1 files over the game data\n",

@@ -81,21 +81,21 @@ zvk_core::Result<std::string, std::string> match_line(const MatchRecord& record)
              {"kind", Value::of_string(record.kind)},
              {"rules", Value::list(std::move(rules))}});
     auto text = ron::write_compact(value);
-    if (!text) return zvk_core::fail(text.error().text());
+    if (!text) return tl::make_unexpected(text.error().text());
     return *text + "\n";
 }
 
 zvk_core::Result<void, std::string> append_match(const std::filesystem::path& log, const MatchRecord& record) {
     auto line = match_line(record);
-    if (!line) return zvk_core::fail(std::move(line.error()));
+    if (!line) return tl::make_unexpected(std::move(line.error()));
     const std::filesystem::path folder = log.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        if (ec) return zvk_core::fail(fmt::format("{}: {}", folder.string(), ec.message()));
+        if (ec) return tl::make_unexpected(fmt::format("{}: {}", folder.string(), ec.message()));
     }
     Fd f{::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)};
-    if (f.fd < 0) return zvk_core::fail(system_text(log, errno));
+    if (f.fd < 0) return tl::make_unexpected(system_text(log, errno));
     ssize_t written;
     do {
         written = ::write(f.fd, line->data(), line->size());
@@ -109,7 +109,7 @@ zvk_core::Result<void, std::string> append_match(const std::filesystem::path& lo
         struct stat st {};
         if (end >= written && ::fstat(f.fd, &st) == 0 && st.st_size == end) (void)::ftruncate(f.fd, end - written);
     }
-    return zvk_core::fail(system_text(log, code));
+    return tl::make_unexpected(system_text(log, code));
 }
 
 zvk_core::Result<void, std::string> log_match(const std::filesystem::path& log, std::string_view stadium,

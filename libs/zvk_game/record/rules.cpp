@@ -29,22 +29,22 @@ std::filesystem::path rules_path(const std::filesystem::path& card_file) {
 
 zvk_core::Result<Rules, std::string> parse_rules(std::string_view text) {
     auto doc = ron::parse(text);
-    if (!doc) return zvk_core::fail(doc.error().text());
+    if (!doc) return tl::make_unexpected(doc.error().text());
     auto rec = ron::Record::open(doc->value, "SaveRules");
-    if (!rec) return zvk_core::fail(rec.error().text());
+    if (!rec) return tl::make_unexpected(rec.error().text());
     auto field = rec->find("rules");
-    if (!field) return zvk_core::fail(field.error().text());
+    if (!field) return tl::make_unexpected(field.error().text());
     Rules out;
     if (!*field) return out;
     auto items = ron::as_list(**field, "a list of (id, version) pairs");
-    if (!items) return zvk_core::fail(items.error().text());
+    if (!items) return tl::make_unexpected(items.error().text());
     for (const ron::Value& item : **items) {
         auto pair = ron::as_tuple(item, 2, "an (id, version) pair");
-        if (!pair) return zvk_core::fail(pair.error().text());
+        if (!pair) return tl::make_unexpected(pair.error().text());
         auto id = ron::as_string((**pair)[0]);
-        if (!id) return zvk_core::fail(id.error().text());
+        if (!id) return tl::make_unexpected(id.error().text());
         auto version = ron::as_string((**pair)[1]);
-        if (!version) return zvk_core::fail(version.error().text());
+        if (!version) return tl::make_unexpected(version.error().text());
         out.emplace_back(std::move(*id), std::move(*version));
     }
     return out;
@@ -56,7 +56,7 @@ zvk_core::Result<std::string, std::string> rules_text(const Rules& rules) {
     for (const auto& [id, version] : rules)
         items.push_back(ron::Value::tuple({ron::Value::of_string(id), ron::Value::of_string(version)}));
     auto text = ron::write_pretty(ron::Value::record("SaveRules", {{"rules", ron::Value::list(std::move(items))}}));
-    if (!text) return zvk_core::fail(text.error().text());
+    if (!text) return tl::make_unexpected(text.error().text());
     return *text + "\n";
 }
 

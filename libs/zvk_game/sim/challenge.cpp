@@ -15,6 +15,7 @@
 #include "zvk_game/matchcam/camera.hpp"
 #include "zvk_game/matchcam/inputs.hpp"
 #include "zvk_game/program/fail.hpp"
+#include "zvk_game/program/usage.hpp"
 #include "zvk_game/sim/challenge_picture.hpp"
 #include "zvk_game/sim/play_by_play.hpp"
 #include "zvk_game/sim/setup.hpp"
@@ -152,10 +153,12 @@ arena::MatchSpec challenge_spec(const Args& args) {
 }
 
 void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
-    require_finite_time(args);
+    if (auto finite = require_finite_time(args); !finite) usage(finite.error());
     const arena::MatchSpec spec = challenge_spec(args);
     const std::string& name = spec.desc;
-    Match match = spec.start(vfs, 1);
+    auto started = spec.start(vfs, 1);
+    if (!started) fail(started.error());
+    Match match = std::move(*started);
     if (!match.challenge) fail(fmt::format("match/{} is not a challenge", name));
     if (!args.watch) make_human(match.teams[0]);
     Challenge challenge(*match.challenge);
@@ -168,7 +171,11 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     say("hoops: " + hoops);
 
     std::unique_ptr<ChallengePicture> picture;
-    if (args.out) picture = ChallengePicture::open(vfs, spec, match, args.size);
+    if (args.out) {
+        auto opened = ChallengePicture::open(vfs, spec, match, args.size);
+        if (!opened) fail(opened.error());
+        picture = std::move(*opened);
+    }
     const std::vector<std::uint32_t> passes = pass_ticks(text_env("ZVK_CHAL_PASS").value_or(""));
 
     std::uint64_t holder_limit = 0;
@@ -271,7 +278,7 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
                     zvk_core::fixed(figures.most, 2)));
 
     if (picture) {
-        picture->write(match, challenge, last, args.size, *args.out);
+        if (auto written = picture->write(match, challenge, last, args.size, *args.out); !written) fail(written.error());
         say(fmt::format("wrote {}", *args.out));
     }
 }

@@ -6,7 +6,6 @@
 
 #include "zvk_game/fe/write_png.hpp"
 #include "zvk_game/packs/shaders.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_game/program/picture_gpu.hpp"
 #include "zvk_render/offscreen.hpp"
 
@@ -45,14 +44,16 @@ ChallengePicture::ChallengePicture(zvk_render::Gpu gpu, const zvk_assets::vfs::V
       renderer_(model_renderer(gpu_)),
       arena_(arena::Arena::load(gpu_, renderer_, vfs, spec, match, std::cerr)) {}
 
-std::unique_ptr<ChallengePicture> ChallengePicture::open(const zvk_assets::vfs::Vfs& vfs, const arena::MatchSpec& spec,
-                                                         const zvk_sim::world::Match& match, Size size) {
-    return std::make_unique<ChallengePicture>(picture_gpu(size), vfs, spec, match);
+zvk_core::Result<std::unique_ptr<ChallengePicture>, std::string> ChallengePicture::open(
+    const zvk_assets::vfs::Vfs& vfs, const arena::MatchSpec& spec, const zvk_sim::world::Match& match, Size size) {
+    auto gpu = picture_gpu(size);
+    if (!gpu) return tl::make_unexpected(std::move(gpu.error()));
+    return std::make_unique<ChallengePicture>(std::move(*gpu), vfs, spec, match);
 }
 
 void ChallengePicture::ticked(const zvk_sim::world::Match& match) { arena_.ticked(match, match.tick / 24.0); }
 
-void ChallengePicture::write(const zvk_sim::world::Match& match, const zvk_sim::challenge::Challenge& challenge,
+zvk_core::Result<void, std::string> ChallengePicture::write(const zvk_sim::world::Match& match, const zvk_sim::challenge::Challenge& challenge,
                              const std::optional<matchcam::View>& last, Size size, const std::string& path) {
     arena_.rings = picture_rings(match, challenge);
     zvk_render::Camera camera = arena_.frame(gpu_, renderer_, match, 1.0f, match.tick / 24.0);
@@ -62,8 +63,8 @@ void ChallengePicture::write(const zvk_sim::world::Match& match, const zvk_sim::
     arena_.draw_world(gpu_, renderer_, target.colour_view, target.depth_view, size.width, size.height, match, camera,
                       1.0f);
     auto rgba = target.read_rgba(gpu_);
-    if (!rgba) fail(rgba.error());
-    if (auto written = fe::write_png(path, size.width, size.height, std::move(*rgba)); !written) fail(written.error());
+    if (!rgba) return tl::make_unexpected(std::move(rgba.error()));
+    return fe::write_png(path, size.width, size.height, std::move(*rgba));
 }
 
 }  // namespace zvk_game::sim

@@ -30,18 +30,18 @@ std::vector<arena::Arena::Ring> picture_rings(const zvk_sim::world::Match& match
 class ChallengePicture {
 public:
     // A headless GPU, a model renderer with the packs' shaders and the
-    // arena of the match; no GPU, or a size the GPU cannot draw, ends the
-    // program with its text.
-    static std::unique_ptr<ChallengePicture> open(const zvk_assets::vfs::Vfs& vfs, const arena::MatchSpec& spec,
+    // arena of the match; the error is no GPU, or a size the GPU cannot
+    // draw.
+    static zvk_core::Result<std::unique_ptr<ChallengePicture>, std::string> open(const zvk_assets::vfs::Vfs& vfs, const arena::MatchSpec& spec,
                                                   const zvk_sim::world::Match& match, Size size);
 
     // After every step of the match.
     void ticked(const zvk_sim::world::Match& match);
 
     // The last moment at `size`, seen from the last view (the arena's own
-    // camera when no tick ran), written as a PNG; a failed read-back or
-    // file ends the program with its text.
-    void write(const zvk_sim::world::Match& match, const zvk_sim::challenge::Challenge& challenge,
+    // camera when no tick ran), written as a PNG; the error is a failed
+    // read-back or file.
+    [[nodiscard]] zvk_core::Result<void, std::string> write(const zvk_sim::world::Match& match, const zvk_sim::challenge::Challenge& challenge,
                const std::optional<matchcam::View>& last, Size size, const std::string& path);
 
     ChallengePicture(zvk_render::Gpu gpu, const zvk_assets::vfs::Vfs& vfs, const arena::MatchSpec& spec,

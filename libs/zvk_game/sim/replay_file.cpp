@@ -53,13 +53,13 @@ std::filesystem::path beside(const std::filesystem::path& path, std::string_view
 zvk_core::Result<ReplayFile, IoError> ReplayFile::open(const std::filesystem::path& path) {
     const auto scratch = beside(path, ".frames.part");
     const int frames = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (frames < 0) return zvk_core::fail(zvk_core::io_error_from_errno(errno));
+    if (frames < 0) return tl::make_unexpected(zvk_core::io_error_from_errno(errno));
     ::unlink(scratch.c_str());
     const int part = ::open(beside(path, ".part").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (part < 0) {
         const int code = errno;
         ::close(frames);
-        return zvk_core::fail(zvk_core::io_error_from_errno(code));
+        return tl::make_unexpected(zvk_core::io_error_from_errno(code));
     }
     return ReplayFile(path, part, frames);
 }
@@ -111,7 +111,7 @@ zvk_core::Result<void, IoError> ReplayFile::finish(std::string_view tail) {
     if (!failed && ::rename(part.c_str(), path_.c_str()) != 0) failed = zvk_core::io_error_from_errno(errno);
     if (failed) {
         ::unlink(part.c_str());
-        return zvk_core::fail(*failed);
+        return tl::make_unexpected(*failed);
     }
     return {};
 }

@@ -16,7 +16,6 @@
 #include "zvk_formats/heightmap.hpp"
 #include "zvk_formats/matchdesc.hpp"
 #include "zvk_formats/qsp.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_packs/stack.hpp"
 #include "zvk_settings/settings.hpp"
 #include "zvk_sim/spline.hpp"
@@ -103,9 +102,8 @@ std::string tuning_team(std::string_view script) {
     return std::string(rest.substr(0, rest.find_first_of("/\\")));
 }
 
-zvk_core::Result<Built, std::string> try_new_match(const Vfs& vfs, const std::array<std::string, 2>& teams,
-                                                   std::string_view stadium, std::string_view folder,
-                                                   std::uint32_t seed) {
+zvk_core::Result<Built, std::string> new_match(const Vfs& vfs, const std::array<std::string, 2>& teams,
+                                               std::string_view stadium, std::string_view folder, std::uint32_t seed) {
     Console console;
     run_data_script(console, vfs, "root/CLI/autoexec.cli");
     const zvk_packs::Stack& stack = zvk_packs::current();
@@ -149,9 +147,9 @@ zvk_core::Result<Built, std::string> try_new_match(const Vfs& vfs, const std::ar
     std::optional<zvk_formats::qsp::Spline> first;
     if (!splines.empty()) {
         auto bytes = vfs.read(splines.front());
-        if (!bytes) return zvk_core::fail(bytes.error().text());
+        if (!bytes) return tl::make_unexpected(bytes.error().text());
         auto qsp = zvk_formats::qsp::Qsp::parse(*bytes);
-        if (!qsp) return zvk_core::fail(qsp.error().text());
+        if (!qsp) return tl::make_unexpected(qsp.error().text());
         if (!qsp->splines.empty() && !qsp->splines.front().points.empty()) first = qsp->splines.front();
     }
     if (first)
@@ -183,13 +181,6 @@ zvk_core::Result<Built, std::string> try_new_match(const Vfs& vfs, const std::ar
     match.momentum = momentum();
     match.start_toss();
     return Built{std::move(match), std::move(console)};
-}
-
-Built new_match(const Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
-                std::string_view folder, std::uint32_t seed) {
-    auto built = try_new_match(vfs, teams, stadium, folder, seed);
-    if (!built) fail(built.error());
-    return std::move(*built);
 }
 
 void make_human(zvk_sim::world::Team& team) {

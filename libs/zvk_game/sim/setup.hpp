@@ -19,16 +19,10 @@ namespace zvk_game::sim {
 using Built = std::pair<zvk_sim::world::Match, zvk_sim::console::Console>;
 
 // The match at the ball toss and the console it was built from. Messages
-// go to standard error; a stadium spline file that does not read or parse
-// ends the program through `fail`.
-Built new_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams,
-                std::string_view stadium, std::string_view folder, std::uint32_t seed);
-
-// `new_match` with the fatal spline error returned instead.
-zvk_core::Result<Built, std::string> try_new_match(const zvk_assets::vfs::Vfs& vfs,
-                                                   const std::array<std::string, 2>& teams,
-                                                   std::string_view stadium, std::string_view folder,
-                                                   std::uint32_t seed);
+// go to standard error; the error is a stadium spline file that does not
+// read or parse.
+zvk_core::Result<Built, std::string> new_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams,
+                                               std::string_view stadium, std::string_view folder, std::uint32_t seed);
 
 // The pack team-tuning name: the path's second component, slash or
 // backslash separating; empty without a separator.

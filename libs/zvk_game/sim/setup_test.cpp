@@ -15,7 +15,7 @@
 namespace {
 
 using zvk_assets::vfs::Vfs;
-using zvk_game::sim::try_new_match;
+using zvk_game::sim::new_match;
 using zvk_testing::ScopedEnv;
 using zvk_testing::TempDir;
 
@@ -36,7 +36,7 @@ protected:
     zvk_game::sim::Built build(std::array<std::string, 2> teams = {"teams/A/team_1.cli", "teams/B/team_1.cli"}) {
         auto vfs = Vfs::open(data.path());
         EXPECT_TRUE(vfs.has_value());
-        auto built = try_new_match(*vfs, teams, "england", "skyhp", 1);
+        auto built = new_match(*vfs, teams, "england", "skyhp", 1);
         EXPECT_TRUE(built.has_value()) << (built ? "" : built.error());
         return std::move(*built);
     }
@@ -86,7 +86,7 @@ TEST_F(Setup, SplineFilesFirstInByteOrderAndBrokenOnesAreFatal) {
     bytes.resize(bytes.size() / 2);
     data.write("stadium/england/gfx/A.QSP", bytes);
     auto vfs = Vfs::open(data.path());
-    auto built = try_new_match(*vfs, {"a.cli", "b.cli"}, "england", "skyhp", 1);
+    auto built = new_match(*vfs, {"a.cli", "b.cli"}, "england", "skyhp", 1);
     ASSERT_FALSE(built.has_value());
     EXPECT_FALSE(built.error().empty());
 }

@@ -65,10 +65,12 @@ float framed(const View& view, const V3& point) {
     return std::fmax(std::fabs(h), std::fabs(v));
 }
 
-void run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
-               std::uint32_t ticks, bool trace, const Sinks& sinks) {
-    Built built = new_match(vfs, teams, stadium, "skyhp", 1);
-    zvk_sim::world::Match& match = built.first;
+zvk_core::Result<void, std::string> run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams,
+                                              std::string_view stadium, std::uint32_t ticks, bool trace,
+                                              const Sinks& sinks) {
+    auto built = new_match(vfs, teams, stadium, "skyhp", 1);
+    if (!built) return tl::make_unexpected(std::move(built.error()));
+    zvk_sim::world::Match& match = built->first;
     const bool replay = static_cast<bool>(sinks.replay);
     if (replay) sinks.replay(replay_head(teams, match));
     std::vector<double> frame;
@@ -113,11 +115,12 @@ void run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>
     }
     sinks.text(fmt::format("final score {} - {}\n", match.teams[0].score, match.teams[1].score));
     if (replay) sinks.replay(frames_start);
+    return {};
 }
 
 void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (args.words.size() != 2) usage();
-    require_finite_time(args);
+    if (auto finite = require_finite_time(args); !finite) usage(finite.error());
     // The replay's place is tried before the match runs, so that a run of
     // hours does not end in a path that cannot be written.
     std::optional<ReplayFile> replay;
@@ -132,8 +135,9 @@ void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
         sinks.replay = [&](std::string_view text) { replay->add(text); };
         sinks.frames = [&](std::string_view text) { replay->add_frame(text); };
     }
-    run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"), tick_count(args.time),
-              std::getenv("ZVK_SIM_SEEKERS") != nullptr, sinks);
+    auto ran = run_match(vfs, {args.words[0], args.words[1]}, args.stadium.value_or("england"), tick_count(args.time),
+                         std::getenv("ZVK_SIM_SEEKERS") != nullptr, sinks);
+    if (!ran) fail(ran.error());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("standard output: write failed");
 
     if (replay) {

@@ -28,8 +28,8 @@ struct Sinks {
     std::function<void(std::string_view)> frames;
 };
 
-// The command's work without its streams.
-void run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
+// The command's work without its streams; the error is the match's set-up's.
+[[nodiscard]] zvk_core::Result<void, std::string> run_match(const zvk_assets::vfs::Vfs& vfs, const std::array<std::string, 2>& teams, std::string_view stadium,
                std::uint32_t ticks, bool trace, const Sinks& sinks);
 
 // The ticks a `--time` asks for: 24 a second, saturating; 1440 when the

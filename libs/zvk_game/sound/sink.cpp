@@ -15,7 +15,6 @@
 
 #include "zvk_core/files.hpp"
 #include "zvk_formats/ovra_audio.hpp"
-#include "zvk_game/program/fail.hpp"
 
 namespace zvk_game::sound {
 
@@ -26,45 +25,53 @@ std::int16_t to_i16(float x) {
     return static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0));
 }
 
-Sink::Sink(const std::optional<std::string>& path) {
+zvk_core::Result<std::unique_ptr<Sink>, std::string> Sink::open(const std::optional<std::string>& path) {
+    std::unique_ptr<Sink> sink(new Sink);
     if (path) {
-        mixer_ = std::make_shared<zvk_audio::SharedMixer>(kFileRate);
-        path_ = *path;
-        fd_ = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) fail(fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(errno).text()));
+        sink->mixer_ = std::make_shared<zvk_audio::SharedMixer>(kFileRate);
+        sink->path_ = *path;
+        sink->fd_ = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (sink->fd_ < 0)
+            return tl::make_unexpected(fmt::format("{}: {}", *path, zvk_core::io_error_from_errno(errno).text()));
         // The sizes are known only at the end.
         const std::vector<std::uint8_t> header = zvk_formats::ovra_audio::wav_header(2, kFileRate, 0);
-        write_all(header.data(), header.size(), 0);
-        mix_.assign(2 * kStepFrames, 0.0f);
-        bytes_.resize(4 * kStepFrames);
-        return;
+        if (auto written = sink->write_all(header.data(), header.size(), 0); !written)
+            return tl::make_unexpected(std::move(written.error()));
+        sink->mix_.assign(2 * kStepFrames, 0.0f);
+        sink->bytes_.resize(4 * kStepFrames);
+        return sink;
     }
     auto output = zvk_audio::output::Output::open();
-    if (!output) fail(output.error());
-    output_ = std::move(*output);
-    mixer_ = output_->mixer;
-    const std::uint32_t rate = mixer_->lock()->sample_rate();
-    fmt::print(stderr, "playing on {} ({} Hz, {} channels)\n", output_->name, rate, output_->channels);
+    if (!output) return tl::make_unexpected(output.error().text());
+    sink->output_ = std::move(*output);
+    sink->mixer_ = sink->output_->mixer;
+    const std::uint32_t rate = sink->mixer_->lock()->sample_rate();
+    fmt::print(stderr, "playing on {} ({} Hz, {} channels)\n", sink->output_->name, rate, sink->output_->channels);
+    return sink;
 }
 
 Sink::~Sink() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void Sink::write_all(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+zvk_core::Result<void, std::string> Sink::write_all(const std::uint8_t* data, std::size_t size,
+                                                   std::uint64_t offset) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(n < 0 ? errno : EIO).text()));
+        if (n <= 0)
+            return tl::make_unexpected(
+                fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(n < 0 ? errno : EIO).text()));
         done += static_cast<std::size_t>(n);
     }
+    return {};
 }
 
-void Sink::step() {
+zvk_core::Result<void, std::string> Sink::step() {
     if (output_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return;
+        return {};
     }
     std::fill(mix_.begin(), mix_.end(), 0.0f);
     mixer_->render(mix_);
@@ -73,23 +80,26 @@ void Sink::step() {
         bytes_[2 * i] = static_cast<std::uint8_t>(v);
         bytes_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
     }
-    write_all(bytes_.data(), bytes_.size(), 44 + frames_ * 4);
+    if (auto written = write_all(bytes_.data(), bytes_.size(), 44 + frames_ * 4); !written) return written;
     frames_ += kStepFrames;
+    return {};
 }
 
-void Sink::finish(const Args& args) {
+zvk_core::Result<void, std::string> Sink::finish(const Args& args) {
     if (output_) {
         output_.reset();
-        return;
+        return {};
     }
-    if (!args.out) return;
+    if (!args.out) return {};
     // The command refuses a time whose file would outgrow these fields.
     const std::vector<std::uint8_t> header =
         zvk_formats::ovra_audio::wav_header(2, kFileRate, static_cast<std::uint32_t>(frames_ * 4));
-    write_all(header.data(), header.size(), 0);
+    if (auto written = write_all(header.data(), header.size(), 0); !written) return written;
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) fail(fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(errno).text()));
+    if (::close(fd) != 0)
+        return tl::make_unexpected(fmt::format("{}: {}", path_, zvk_core::io_error_from_errno(errno).text()));
     fmt::print(stderr, "wrote {} ({:.1f} s)\n", *args.out, static_cast<double>(frames_) / kFileRate);
+    return {};
 }
 
 }  // namespace zvk_game::sound

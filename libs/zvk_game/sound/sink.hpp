@@ -25,25 +25,26 @@ inline constexpr std::size_t kStepFrames = 882;  // 20 ms at 44100 Hz
 class Sink {
 public:
     // Without a path, the default output; with one, a file sink that
-    // creates the file. A failure ends the program.
-    explicit Sink(const std::optional<std::string>& path);
+    // creates the file. The error is the device's or "{path}: {why}".
+    static zvk_core::Result<std::unique_ptr<Sink>, std::string> open(const std::optional<std::string>& path);
 
     zvk_audio::SharedMixer& mixer() { return *mixer_; }
     bool live() const { return output_.has_value(); }
     // Frames rendered so far into a file sink.
     std::uint64_t frames() const { return frames_; }
 
-    // One 20 ms step.
-    void step();
-    // Completes the file (a failure ends the program) or stops the device.
-    void finish(const Args& args);
+    // One 20 ms step; the error is the file's.
+    [[nodiscard]] zvk_core::Result<void, std::string> step();
+    // Completes the file or stops the device; the error is the file's.
+    [[nodiscard]] zvk_core::Result<void, std::string> finish(const Args& args);
 
     ~Sink();
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
 private:
-    void write_all(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+    Sink() = default;
+    zvk_core::Result<void, std::string> write_all(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
 
     std::optional<zvk_audio::output::Output> output_;
     std::shared_ptr<zvk_audio::SharedMixer> mixer_;

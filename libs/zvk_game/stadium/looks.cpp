@@ -93,7 +93,7 @@ Settings load(std::string_view name, const zvk_packs::Stack& stack, std::ostream
 zvk_core::Result<Settings, std::string> parse(std::string_view text) {
     auto settings = Settings::from_text(text);
     if (!settings) return settings;
-    if (auto field = non_finite_field(*settings)) return zvk_core::fail(fmt::format("{}: not a finite number", *field));
+    if (auto field = non_finite_field(*settings)) return tl::make_unexpected(fmt::format("{}: not a finite number", *field));
     return settings;
 }
 

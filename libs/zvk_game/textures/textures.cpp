@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& path, std::span<const std::uint8_t> bytes) {
+zvk_core::Result<void, std::string> write(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::path temp = path;
     temp += ".part";
-    if (auto written = zvk_core::write_atomic(path, temp, bytes); !written) {
-        fail(fmt::format("{}: {}", path.string(), written.error().text()));
-    }
+    if (auto written = zvk_core::write_atomic(path, temp, bytes); !written)
+        return tl::make_unexpected(fmt::format("{}: {}", path.string(), written.error().text()));
+    return {};
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void textures(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
             if (!bytes) fail(fmt::format("{}: {}", path.string(), bytes.error()));
             fs::create_directories(path.parent_path(), ec);
             if (ec) fail(fmt::format("{}: {}", path.string(), ec.message()));
-            write(path, *bytes);
+            if (auto saved = write(path, *bytes); !saved) fail(saved.error());
             ++written;
         }
         list += fmt::format("{} = {}\n", png, name);
@@ -98,7 +98,7 @@ void textures(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec) fail(fmt::format("{}: {}", list_path.string(), ec.message()));
-    write(list_path, zvk_core::as_bytes(list));
+    if (auto saved = write(list_path, zvk_core::as_bytes(list)); !saved) fail(saved.error());
     fmt::print(stderr, "{} textures of {}: {} written, {} kept as painted; the list is {}\n", names.size(), gfx, written,
                kept, list_path.string());
 }

@@ -10,7 +10,6 @@
 #include "zvk_assets/texture.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_formats/fas.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_game/program/option_values.hpp"
 
 namespace zvk_game {
@@ -29,11 +28,11 @@ zvk_core::Result<zvk_assets::model::Model, Error> read_model(const zvk_assets::v
                                                               std::ostream& log) {
     if (!is_glb(word)) {
         auto model = zvk_assets::model::load(vfs, textures, word);
-        if (!model) return zvk_core::fail(fmt::format("{}: {}", word, model.error().text()));
+        if (!model) return tl::make_unexpected(fmt::format("{}: {}", word, model.error().text()));
         return std::move(*model);
     }
     auto edited = zvk_assets::glb::load(vfs, textures, word, args.skeleton, args.tex_from, args.embedded_textures);
-    if (!edited) return zvk_core::fail(fmt::format("{}: {}", word, edited.error().text()));
+    if (!edited) return tl::make_unexpected(fmt::format("{}: {}", word, edited.error().text()));
     const zvk_assets::glb::GlbReport& report = edited->report;
     log << fmt::format("{}: edited model; heaviest-joint skinning ({}/{} vertices have blended weights)\n", word,
                        report.blended_vertices, report.skinned_vertices);
@@ -49,7 +48,7 @@ zvk_core::Result<zvk_assets::model::Model, Error> read_model(const zvk_assets::v
 zvk_core::Result<std::vector<zvk_anim::Clip>, Error> read_glb_clips(const std::string& path,
                                                                     const zvk_formats::skl::Skeleton& skeleton) {
     auto read = zvk_assets::glb::load_clips(path, skeleton);
-    if (!read) return zvk_core::fail(fmt::format("{}: {}", path, read.error().text()));
+    if (!read) return tl::make_unexpected(fmt::format("{}: {}", path, read.error().text()));
     std::vector<zvk_anim::Clip> clips;
     for (zvk_assets::glb::GlbClip& source : *read) {
         zvk_anim::Clip clip;
@@ -67,27 +66,27 @@ zvk_core::Result<std::vector<zvk_anim::Clip>, Error> read_set_clips(const zvk_as
                                                                     const std::string& name,
                                                                     const zvk_formats::skl::Skeleton& skeleton) {
     auto bytes = vfs.read(name);
-    if (!bytes) return zvk_core::fail(bytes.error().text());
+    if (!bytes) return tl::make_unexpected(bytes.error().text());
     auto set = zvk_formats::fas::Fas::parse(*bytes);
-    if (!set) return zvk_core::fail(fmt::format("{}: {}", name, set.error().text()));
+    if (!set) return tl::make_unexpected(fmt::format("{}: {}", name, set.error().text()));
     const std::uint32_t animated = zvk_anim::mask_bones(*set);
     if (animated > skeleton.bones.size())
-        return zvk_core::fail(fmt::format("{} animates {} bones; the model's skeleton has {}", name, animated,
+        return tl::make_unexpected(fmt::format("{} animates {} bones; the model's skeleton has {}", name, animated,
                                 skeleton.bones.size()));
     std::optional<zvk_assets::vfs::Bytes> stream_bytes;
     std::optional<zvk_formats::fas::Sfa> stream;
     if (zvk_assets::anim::needs_stream(*set)) {
         auto found = zvk_assets::anim::set_stream(vfs, name);
-        if (!found) return zvk_core::fail(found.error().text());
+        if (!found) return tl::make_unexpected(found.error().text());
         if (*found) {
             stream_bytes = std::move(**found);
             auto parsed = zvk_formats::fas::Sfa::parse(*stream_bytes);
-            if (!parsed) return zvk_core::fail(parsed.error().text());
+            if (!parsed) return tl::make_unexpected(parsed.error().text());
             stream = std::move(*parsed);
         }
     }
     auto clips = zvk_anim::Clip::decode_all(*set, stream ? &*stream : nullptr);
-    if (!clips) return zvk_core::fail(fmt::format("{}: {}", name, clips.error().text()));
+    if (!clips) return tl::make_unexpected(fmt::format("{}: {}", name, clips.error().text()));
     return std::move(*clips);
 }
 
@@ -118,7 +117,7 @@ zvk_core::Result<Scene, std::string> Scene::read(const zvk_assets::vfs::Vfs& vfs
     const auto textures = zvk_assets::texture::TextureIndex::build(vfs);
     for (const std::string& word : args.words) {
         auto model = read_model(vfs, textures, args, word, log);
-        if (!model) return zvk_core::fail(std::move(model.error()));
+        if (!model) return tl::make_unexpected(std::move(model.error()));
         scene.models.push_back(std::move(*model));
     }
     for (const auto& model : scene.models) {
@@ -137,15 +136,15 @@ zvk_core::Result<Scene, std::string> Scene::read(const zvk_assets::vfs::Vfs& vfs
 
     if (args.anim) {
         const std::string& anim = *args.anim;
-        if (!scene.skinned) return zvk_core::fail(std::string("--anim needs a skinned model"));
+        if (!scene.skinned) return tl::make_unexpected(std::string("--anim needs a skinned model"));
         const auto& skeleton = scene.models[*scene.skinned].skeleton->skeleton;
         auto clips = is_glb(anim) ? read_glb_clips(anim, skeleton) : read_set_clips(vfs, anim, skeleton);
-        if (!clips) return zvk_core::fail(std::move(clips.error()));
-        if (clips->empty()) return zvk_core::fail(fmt::format("{}: no animations", anim));
+        if (!clips) return tl::make_unexpected(std::move(clips.error()));
+        if (clips->empty()) return tl::make_unexpected(fmt::format("{}: no animations", anim));
         scene.clips = std::move(*clips);
         if (args.clip) {
             const auto chosen = choose_clip(scene.clips, *args.clip);
-            if (!chosen) return zvk_core::fail(fmt::format("no clip {} in {}", *args.clip, anim));
+            if (!chosen) return tl::make_unexpected(fmt::format("no clip {} in {}", *args.clip, anim));
             scene.current = *chosen;
         }
         log << fmt::format("{}: {} clips; playing {} ({})\n", anim, scene.clips.size(), scene.current,
@@ -155,10 +154,8 @@ zvk_core::Result<Scene, std::string> Scene::read(const zvk_assets::vfs::Vfs& vfs
     return scene;
 }
 
-Scene Scene::load(const zvk_assets::vfs::Vfs& vfs, const Args& args) {
-    auto scene = read(vfs, args, std::cerr);
-    if (!scene) zvk_game::fail(scene.error());
-    return std::move(*scene);
+zvk_core::Result<Scene, std::string> Scene::load(const zvk_assets::vfs::Vfs& vfs, const Args& args) {
+    return read(vfs, args, std::cerr);
 }
 
 void Scene::pose(zvk_render::Renderer& renderer, const zvk_render::Gpu& gpu, std::span<zvk_render::GpuModel> uploaded,

@@ -34,12 +34,12 @@ struct Scene {
     std::size_t current = 0;
     std::optional<face::Face> face;
 
-    // The whole scene or the message `fail` ends with; the report lines go
+    // The whole scene or the message that says why not; the report lines go
     // to `log`.
     static zvk_core::Result<Scene, std::string> read(const zvk_assets::vfs::Vfs& vfs, const Args& args,
                                                      std::ostream& log);
-    // The same on standard error; a failure ends the process.
-    static Scene load(const zvk_assets::vfs::Vfs& vfs, const Args& args);
+    // The same on standard error.
+    static zvk_core::Result<Scene, std::string> load(const zvk_assets::vfs::Vfs& vfs, const Args& args);
 
     // Poses the skinned model and its face at `seconds` of the current
     // clip; `uploaded` are the scene's models uploaded in order.

@@ -18,18 +18,19 @@ namespace zvk_game {
 
 namespace {
 
-zvk_render::Gpu open_gpu() {
+zvk_render::Result<zvk_render::Gpu> open_gpu() {
     auto gpu = zvk_render::Gpu::headless(shader_cache_folder());
-    if (!gpu) fail(gpu.error());
-    std::cerr << fmt::format("adapter: {}\n", gpu->adapter.info().name);
-    return std::move(*gpu);
+    if (gpu) std::cerr << fmt::format("adapter: {}\n", gpu->adapter.info().name);
+    return gpu;
 }
 
-void check_size(const Args& args, const zvk_render::Gpu& gpu) {
+// The reason for a usage exit when the picture is larger than the GPU draws.
+std::optional<std::string> too_large(const Args& args, const zvk_render::Gpu& gpu) {
     const std::uint32_t largest = gpu.device.limits().max_texture_dimension_2d;
     if (args.size.width > largest || args.size.height > largest)
-        usage(fmt::format("--size {}x{}: larger than the GPU's {} pixels a side", args.size.width, args.size.height,
-                          largest));
+        return fmt::format("--size {}x{}: larger than the GPU's {} pixels a side", args.size.width, args.size.height,
+                           largest);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -42,12 +43,16 @@ void shot(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     // data loads, so that a size past its limit fails before any work.
     std::optional<zvk_render::Gpu> gpu;
     const auto open_checked = [&] {
-        gpu.emplace(open_gpu());
-        check_size(args, *gpu);
+        auto opened = open_gpu();
+        if (!opened) fail(opened.error());
+        gpu.emplace(std::move(*opened));
+        if (const auto reason = too_large(args, *gpu)) usage(*reason);
     };
     const std::uint32_t everywhere = gpu::Limits::baseline().max_texture_dimension_2d;
     if (args.size.width > everywhere || args.size.height > everywhere) open_checked();
-    Scene scene = Scene::load(vfs, args);
+    auto loaded = Scene::load(vfs, args);
+    if (!loaded) fail(loaded.error());
+    Scene scene = std::move(*loaded);
     if (!gpu) open_checked();
 
     auto renderer = zvk_render::Renderer::create(gpu->device, gpu->queue, gpu::TextureFormat::Rgba8UnormSrgb);

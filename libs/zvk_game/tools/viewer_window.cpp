@@ -39,34 +39,36 @@ void ViewerState::resize(std::uint32_t new_width, std::uint32_t new_height) {
 
 namespace {
 
-void resumed(Viewer& viewer, const Args& args) {
-    if (viewer.state) return;
+zvk_core::Result<void, std::string> resumed(Viewer& viewer, const Args& args) {
+    if (viewer.state) return {};
     ViewerState& s = viewer.state.emplace();
     const int w = static_cast<int>(std::min<std::uint32_t>(args.size.width, 16384));
     const int h = static_cast<int>(std::min<std::uint32_t>(args.size.height, 16384));
     s.window = SDL_CreateWindow("ZVK viewer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    if (!s.window) fail(fmt::format("window: {}", SDL_GetError()));
-    WindowGpu opened = open_window_gpu(s.window);
-    s.surface = std::move(opened.surface);
-    s.gpu = std::move(opened.gpu);
+    if (!s.window) return tl::make_unexpected(fmt::format("window: {}", SDL_GetError()));
+    auto opened = open_window_gpu(s.window);
+    if (!opened) return tl::make_unexpected(std::move(opened.error()));
+    s.surface = std::move(opened->surface);
+    s.gpu = std::move(opened->gpu);
 
     int inner_w = 0, inner_h = 0;
     SDL_GetWindowSize(s.window, &inner_w, &inner_h);
     s.width = static_cast<std::uint32_t>(std::max(inner_w, 1));
     s.height = static_cast<std::uint32_t>(std::max(inner_h, 1));
     auto configuration = surface_configuration(s.surface.get_capabilities(s.gpu.adapter), s.width, s.height);
-    if (!configuration) fail("surface not supported by the adapter");
+    if (!configuration) return tl::make_unexpected(std::string("surface not supported by the adapter"));
     s.configuration = *configuration;
     s.surface.configure(s.gpu.device, s.configuration);
     s.renderer = zvk_render::Renderer::create(s.gpu.device, s.gpu.queue, s.configuration.format);
     for (const auto& model : viewer.scene.models) {
         auto uploaded = s.renderer->upload_model(s.gpu, viewer.vfs, model);
-        if (!uploaded) fail(fmt::format("{}: {}", model.name, uploaded.error()));
+        if (!uploaded) return tl::make_unexpected(fmt::format("{}: {}", model.name, uploaded.error()));
         s.models.push_back(std::move(*uploaded));
     }
     s.depth = zvk_render::depth_view(s.gpu.device, s.width, s.height);
     viewer.set_clip(0, ViewerClock::now());
+    return {};
 }
 
 std::optional<ViewerEvent> translate(const SDL_Event& e) {
@@ -121,9 +123,11 @@ std::optional<ViewerEvent> translate(const SDL_Event& e) {
 void view(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     const auto orbit = starting_orbit(args);
     if (!orbit) usage();
-    Viewer viewer(vfs, Scene::load(vfs, args), *orbit, ViewerClock::now());
+    auto scene = Scene::load(vfs, args);
+    if (!scene) fail(scene.error());
+    Viewer viewer(vfs, std::move(*scene), *orbit, ViewerClock::now());
     if (auto video = display::start_video(); !video) fail(video.error());
-    resumed(viewer, args);
+    if (auto opened = resumed(viewer, args); !opened) fail(opened.error());
     const ViewerEvent redraw{ViewerEvent::Kind::RedrawRequested};
     for (bool running = true; running;) {
         SDL_Event e;

@@ -1,0 +1,10 @@
+#include "fuzz/seeds/seeds.hpp"
+
+namespace zvk_fuzz {
+
+std::vector<Seed> seeds_store_settings() {
+    return text_seeds({{"limits", "StoreSettings(max_body: 1048576, threads: 4, writes_per_minute_account: 60)"},
+                       {"empty", "()"}});
+}
+
+}  // namespace zvk_fuzz

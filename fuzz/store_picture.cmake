@@ -1,0 +1,1 @@
+zvk_fuzz(store_picture DEPS zvk_store)

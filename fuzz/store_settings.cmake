@@ -1,0 +1,1 @@
+zvk_fuzz(store_settings DEPS zvk_store)

@@ -1,0 +1,1 @@
+zvk_fuzz(store_target DEPS zvk_store)

@@ -1,0 +1,19 @@
+#pragma once
+// The account picture rule: a PNG or JPEG file that decodes whole to
+// exactly 256 x 256 pixels. Only the header is read before the size is
+// known, so a picture of the wrong size costs no decoding.
+
+#include <string>
+#include <string_view>
+
+#include "zvk_core/result.hpp"
+
+namespace zvk_store {
+
+inline constexpr unsigned picture_side = 256;
+
+// The picture's content type, "image/png" or "image/jpeg"; or the problem
+// text a 422 answer carries.
+zvk_core::Result<std::string, std::string> check_picture(std::string_view bytes);
+
+}  // namespace zvk_store

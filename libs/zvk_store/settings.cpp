@@ -1,0 +1,55 @@
+#include "zvk_store/settings.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "ron/parse.hpp"
+#include "ron/read.hpp"
+#include "zvk_core/files.hpp"
+
+namespace zvk_store {
+
+zvk_core::Result<Settings, SettingsError> parse_settings(std::string_view text) {
+    auto doc = ron::parse(text);
+    if (!doc) return zvk_core::fail(SettingsError{doc.error().text()});
+    auto rec = ron::Record::open(doc->value, "StoreSettings");
+    if (!rec) return zvk_core::fail(SettingsError{rec.error().text()});
+    Settings s;
+    auto ok = ron::first_error({
+        rec->get("max_body", s.max_body),
+        rec->get("max_picture", s.max_picture),
+        rec->get("max_depth", s.max_depth),
+        rec->get("connection_timeout", s.connection_timeout),
+        rec->get("max_connections", s.max_connections),
+        rec->get("threads", s.threads),
+        rec->get("catalogue_cache_ms", s.catalogue_cache_ms),
+        rec->get("writes_per_minute_account", s.writes_per_minute_account),
+        rec->get("writes_per_minute_address", s.writes_per_minute_address),
+        rec->get("max_name", s.max_name),
+        rec->get("max_account_name", s.max_account_name),
+        rec->get("max_description", s.max_description),
+        rec->get("max_note", s.max_note),
+        rec->get("max_link", s.max_link),
+        rec->get("max_list", s.max_list),
+        rec->get("max_collection_items", s.max_collection_items),
+        rec->get("max_query", s.max_query),
+    });
+    if (!ok) return zvk_core::fail(SettingsError{ok.error().text()});
+    if (s.threads == 0 || s.threads > 256) return zvk_core::fail(SettingsError{"threads must be 1 to 256"});
+    if (s.max_connections == 0) return zvk_core::fail(SettingsError{"max_connections must be at least 1"});
+    if (s.max_depth == 0) return zvk_core::fail(SettingsError{"max_depth must be at least 1"});
+    return s;
+}
+
+zvk_core::Result<Settings, SettingsError> read_settings(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return Settings{};
+    auto bytes = zvk_core::read_regular_file(path, 1 << 20);
+    if (!bytes) return zvk_core::fail(SettingsError{fmt::format("{}: {}", path.string(), bytes.error().text())});
+    auto s = parse_settings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!s) return zvk_core::fail(SettingsError{fmt::format("{}: {}", path.string(), s.error().text())});
+    return s;
+}
+
+}  // namespace zvk_store
