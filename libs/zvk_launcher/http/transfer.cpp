@@ -113,10 +113,6 @@ bool same_place(const std::optional<UrlParts>& a, const std::optional<UrlParts>&
     return a && b && a->host == b->host && a->port == b->port;
 }
 
-}  // namespace
-
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
 // What changes from one hop of a call to the next.
