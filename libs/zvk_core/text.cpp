@@ -99,6 +99,15 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+bool is_utf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Step step = decode_utf8_step(text, pos);
+        if (!step.valid) return false;
+        pos += step.length;
+    }
+    return true;
+}
+
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -19,6 +19,9 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes);
 // Appends the UTF-8 form of a code point (which must be a scalar value).
 void append_utf8(std::string& out, char32_t code_point);
 
+// Whether the bytes are well-formed UTF-8 throughout.
+bool is_utf8(std::string_view text);
+
 // ASCII-only lower-casing, leaving other bytes as they are.
 std::string ascii_lower(std::string_view text);
 

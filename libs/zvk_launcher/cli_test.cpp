@@ -12,6 +12,7 @@
 #include "testing/game_data/game_data.hpp"
 #include "testing/game_folder.hpp"
 #include "testing/run_command.hpp"
+#include "testing/store_standin.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
@@ -124,7 +125,6 @@ TEST(Cli, WordsOfPartsNotBuiltYetSaySo) {
     } cases[] = {
         {{}, "zvk-launcher: window: not in this build yet\n"},
         {{"check-updates"}, "zvk-launcher: check-updates: not in this build yet\n"},
-        {{"check-link", "https://example.invalid/p.zvkpack"}, "zvk-launcher: check-link: not in this build yet\n"},
     };
     for (const auto& c : cases) {
         const Outcome run = launcher(c.args);
@@ -303,6 +303,39 @@ TEST(Cli, ALinkLoopIsCheckedAndImportedWithoutHanging) {
         launcher({"import", (data / "ZVK.exe").string(), data.string()}, {"ZVK_LIBRARY=" + library.path().string()});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_FALSE(fs::exists(library.path() / "game" / "custom" / "root" / "loop"));
+}
+
+// The link is fetched into a working folder of the temporary folder that
+// is gone afterwards, whether the download worked or not.
+TEST(Cli, CheckLinkPrintsTheSizeAndDigestOfWhatTheLinkGives) {
+    const TempDir tmp, files;
+    std::string body;
+    for (int i = 0; i < 70000; ++i) body += static_cast<char>(i * 7 % 251);
+    const fs::path served = files.write("p.zvkpack", body);
+    std::string why;
+    const auto host = zvk_testing::StoreStandin::start(
+        {{"/files/p.zvkpack", {{"file", served.string()}, {"content_type", "application/octet-stream"}}},
+         {"/files/page", {{"body", "<html>"}, {"content_type", "text/html"}}}},
+        why);
+    ASSERT_TRUE(host) << why;
+    const std::vector<std::string> env = {"TMPDIR=" + tmp.path().string()};
+    const std::string link = host->url("/files/p.zvkpack");
+    const Outcome run = launcher({"check-link", link}, env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string size = zvk_testing::run_command("stat -c %s " + shell_quoted(served.string())).output;
+    EXPECT_EQ(run.out, "fetched " + link + "\n" + size.substr(0, size.size() - 1) + " bytes, sha256 " + sha256sum(served) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+
+    const Outcome page = launcher({"check-link", host->url("/files/page")}, env);
+    EXPECT_EQ(page.status, 1);
+    EXPECT_TRUE(page.err.starts_with("zvk-launcher: link-check.zvkpack: the link gave a web page")) << page.err;
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+
+    const Outcome ftp = launcher({"check-link", "ftp://x"}, env);
+    EXPECT_EQ(ftp.status, 1);
+    EXPECT_EQ(ftp.err, "zvk-launcher: ftp://x: only https:// links are downloaded\n");
+    EXPECT_EQ(ftp.out, "");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     if (n == 1 && word == "check-updates") return not_yet("check-updates");
     if (n == 2 && word == "check-exe") return tools::check_exe(args[1]);
     if (n == 2 && word == "check-game") return tools::check_game(args[1]);
-    if (n == 2 && word == "check-link") return not_yet("check-link");
+    if (n == 2 && word == "check-link") return tools::check_link(args[1]);
     if (n == 3 && word == "import") return tools::import(args[1], args[2]);
     if (n >= 4 && word == "hashes") {
         std::string name = args[3];

@@ -1,6 +1,11 @@
 #include "zvk_launcher/tools.hpp"
 
 #include <fmt/format.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include "zvk_launcher/main.hpp"
 #include "zvk_launcher/setup/exe_check.hpp"
@@ -8,6 +13,7 @@
 #include "zvk_launcher/setup/game_files.hpp"
 #include "zvk_launcher/setup/import.hpp"
 #include "zvk_launcher/setup/names.hpp"
+#include "zvk_launcher/store/links.hpp"
 #include "zvk_packs/library.hpp"
 
 namespace zvk_launcher::tools {
@@ -55,6 +61,20 @@ int hashes(const fs::path& folder, const std::string& id, const std::string& nam
     fmt::print("# and file names only, no game data).\n");
     fmt::print("edition {} {}\n", id, name);
     for (const auto& file : *digests) fmt::print("{} {}\n", file.digest, file.name);
+    return 0;
+}
+
+int check_link(const std::string& link) {
+    // A fresh folder of our own, never one planted under the expected name.
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    std::string pattern = ((ec ? fs::path("/tmp") : temp) / fmt::format("zvk-check-link-{}-XXXXXX", ::getpid())).string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail(fmt::format("{}: {}", pattern, std::error_code(errno, std::generic_category()).message()));
+    const fs::path folder = pattern;
+    const auto checked = store::check_link(link, folder);
+    fs::remove_all(folder, ec);
+    if (!checked) fail(checked.error());
+    fmt::print("fetched {}\n{} bytes, sha256 {}\n", checked->direct, checked->size, checked->sha256);
     return 0;
 }
 

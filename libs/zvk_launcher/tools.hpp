@@ -11,5 +11,6 @@ int check_exe(const std::filesystem::path& file);
 int check_game(const std::filesystem::path& folder);
 int import(const std::filesystem::path& exe, const std::filesystem::path& folder);
 int hashes(const std::filesystem::path& folder, const std::string& id, const std::string& name);
+int check_link(const std::string& link);
 
 }  // namespace zvk_launcher::tools

@@ -1,0 +1,1 @@
+zvk_fuzz(store_answer DEPS zvk_launcher)

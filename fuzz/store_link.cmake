@@ -1,0 +1,1 @@
+zvk_fuzz(store_link DEPS zvk_launcher)
