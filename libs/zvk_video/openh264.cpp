@@ -164,6 +164,8 @@ zvk_core::Result<Handover, std::string> prepare(const std::string& path, std::ui
     handover.width = static_cast<std::uint32_t>(params->width);
     handover.height = static_cast<std::uint32_t>(params->height);
     handover.track = video->index;
+    handover.decodable = avc::decodable(*config);
+    handover.profile = config->profile;
     const auto [fit_width, fit_height] = fitted(handover.width, handover.height, max_width, max_height);
     while (handover.step < yuv::max_step && handover.width >> (handover.step + 1) >= fit_width &&
            handover.height >> (handover.step + 1) >= fit_height)
