@@ -30,7 +30,9 @@ namespace zvk_game::live {
 using play::Clock;
 
 inline constexpr double kDiscPicturesPerSecond = 25;
-// However its decoder behaves, an HD movie ends this long after its length.
+// However its decoder behaves, an HD movie ends this long after its
+// picture track's length (or its last picture, when later or the file
+// gives no length). Never the sound's, which a silent movie lacks.
 inline constexpr double kHdOverrun = 2;
 
 struct DiscMovie {
