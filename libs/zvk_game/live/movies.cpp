@@ -102,8 +102,9 @@ Ending ending(const Playing& playing, double seconds, bool& skip) {
         const double length = std::max(hd.video_seconds(), hd.last_time());
         ended = (hd.finished() && seconds >= hd.last_time() + 1.0 / 24) || seconds >= length + kHdOverrun;
     }
-    if (ended) return Ending::Ended;
+    // A skip that arrives in the redraw the movie ends in still counts.
     if (playing.skippable && std::exchange(skip, false)) return Ending::Skipped;
+    if (ended) return Ending::Ended;
     return Ending::Playing;
 }
 

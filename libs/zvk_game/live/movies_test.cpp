@@ -163,6 +163,19 @@ TEST(HdMovies, ADecoderThatNeverEndsEndsTwoSecondsAfterThePicturesLength) {
     }
 }
 
+// A skip that arrives in the redraw the movie ends in: "skipped".
+TEST(DiscMovies, ASkipInTheLastRedrawIsASkip) {
+    Disc d;
+    d.dir.write("movies/one.tgq", w::write_chunks({w::header_chunk(), w::picture_chunk(pictures(1)[0]), w::end_chunk()}));
+    d.vfs = Vfs::open(d.dir.path()).value();
+    auto playing = d.start("movies/one.tgq", true);
+    ASSERT_TRUE(playing);
+    bool skip = true;
+    EXPECT_EQ(live::ending(*playing, 10, skip), Ending::Skipped);
+    EXPECT_FALSE(skip);
+    EXPECT_EQ(live::ending(*playing, 10, skip), Ending::Ended);
+}
+
 // A silent pack movie plays its pictures' length.
 TEST(HdMovies, ASilentMovieLastsAsLongAsItsPictures) {
     if (!zvk_testing::mp4::available()) GTEST_SKIP() << "no ffmpeg";
