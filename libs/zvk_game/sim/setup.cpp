@@ -151,7 +151,7 @@ zvk_core::Result<Built, std::string> try_new_match(const Vfs& vfs, const std::ar
         auto bytes = vfs.read(splines.front());
         if (!bytes) return zvk_core::fail(bytes.error().text());
         auto qsp = zvk_formats::qsp::Qsp::parse(*bytes);
-        if (!qsp) return zvk_core::fail(qsp.error().text());
+        if (!qsp) return zvk_core::fail(fmt::format("{}: {}", splines.front(), qsp.error().text()));
         if (!qsp->splines.empty() && !qsp->splines.front().points.empty()) first = qsp->splines.front();
     }
     if (first)
