@@ -157,7 +157,9 @@ TEST(OnlineHeadless, OnlyTheEndOfTheLaunchersInputEndsHosting) {
         EXPECT_EQ((*first)->text(), "127.0.0.1:0");
         const auto second = receiver.try_receive();
         EXPECT_EQ(second.has_value(), from_launcher);
-        if (second) EXPECT_FALSE(*second);
+        if (second) {
+            EXPECT_FALSE(*second);
+        }
     }
 }
 
