@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Each set costs at least its two length bytes and gains a 4-byte start code.
         if (config->setup.size() > 2 * record.size()) __builtin_trap();
         avc::to_annex_b(packet, config->nal_length_size, out);
+        if (avc::profile_name(config->profile).empty()) __builtin_trap();
+        (void)avc::decodable(*config);
     }
     for (unsigned n = 1; n <= 4; ++n) {
         avc::to_annex_b(packet, n, out);

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kPort0 = 0x80, kSelectable = 0x10;
 // The flag that sizes a sprite by its SIZE chunk, not by its picture.
 inline constexpr std::uint32_t kSized = 0x10000;
 enum : std::uint32_t {
-    Construct = 1, Selected = 3, Deselected = 4, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10
+    Construct = 1, Destruct = 2, Selected = 3, Deselected = 4, Accept = 5, Back = 6, PreTransition = 7, PostTransition = 8, PerFrame = 10
 };
 
 // A name's hash as the assembler's number text.

@@ -24,7 +24,7 @@ std::string encoding(const std::filesystem::path& path, const Options& o) {
     // Without sub-macroblock partitions: the system's OpenH264 (2.3.1) decodes
     // B-frames that use them to other pictures than ffmpeg does.
     if (o.video_codec == "libx264")
-        command += fmt::format(" -profile:v main -bf {} -x264-params partitions=none", o.b_frames);
+        command += fmt::format(" -profile:v {} -bf {} -x264-params partitions=none", o.profile, o.b_frames);
     command += o.sound ? " -c:a aac -ac 2 -ar 44100" : " -an";
     return command + " " + shell_quoted(path.string());
 }

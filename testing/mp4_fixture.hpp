@@ -20,7 +20,8 @@ struct Options {
     std::uint32_t height = 180;
     unsigned fps = 24;
     double seconds = 2;
-    std::string video_codec = "libx264";  // main profile, with b_frames, 16x16 partitions
+    std::string video_codec = "libx264";  // `profile`, with b_frames, 16x16 partitions
+    std::string profile = "main";         // libx264's: "baseline" takes no B-frames
     unsigned b_frames = 2;
     bool sound = true;  // stereo AAC at 44100 Hz
     std::string sound_source = "sine=frequency=440:sample_rate=44100";  // an ffmpeg lavfi source

@@ -1,9 +1,15 @@
 #include "zvk_core/rust_fmt.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+
+#include "zvk_core/number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,40 @@ TEST(RustFmt, DebugListBracketsTheDebugFormOfEachNumber) {
     const std::array<double, 2> pair{0.1, 1e-7};
     EXPECT_EQ(debug_list(pair), "[0.1, 1e-7]");
     EXPECT_EQ(debug_list(std::span<const float>{}), "[]");
+}
+
+// Values exactly halfway between two shortest candidates, with Rust's text
+// for each (rust_float_ties.txt): the candidate of larger magnitude, whether
+// or not its last digit is even. The state checksum's own layout is checked
+// on the same values.
+TEST(RustFmt, ShortestTiesGoToTheLargerMagnitude) {
+    std::ifstream in(ZVK_FLOAT_TIES);
+    ASSERT_TRUE(in) << ZVK_FLOAT_TIES;
+    std::string line;
+    int f32 = 0, f64 = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string kind, bits, want_debug, want_display;
+        fields >> kind >> bits >> want_debug >> want_display;
+        const std::uint64_t b = std::stoull(bits, nullptr, 16);
+        zvk_core::NumberRoom room;
+        if (kind == "f32") {
+            const auto v = std::bit_cast<float>(static_cast<std::uint32_t>(b));
+            EXPECT_EQ(debug(v), want_debug) << line;
+            EXPECT_EQ(display(v), want_display) << line;
+            EXPECT_EQ(zvk_core::debug_text(room, v), want_debug) << line;
+            ++f32;
+        } else {
+            const auto v = std::bit_cast<double>(b);
+            EXPECT_EQ(debug(v), want_debug) << line;
+            EXPECT_EQ(display(v), want_display) << line;
+            EXPECT_EQ(zvk_core::debug_text(room, v), want_debug) << line;
+            ++f64;
+        }
+    }
+    EXPECT_EQ(f32, 200);
+    EXPECT_EQ(f64, 200);
 }
 
 TEST(RustFmt, FixedRoundsTheExactValueTiesToEven) {

@@ -1,7 +1,8 @@
 #pragma once
 // The shortest decimal that reads back to a given double or float, the
-// closest to it where several have that length: the digits that Rust-style
-// number text lays out. Computed with one 128-bit (64-bit for float)
+// closest to it where several have that length, the larger of two equally
+// close ones (as Rust's own formatting breaks that tie): the digits that
+// Rust-style number text lays out. Computed with one 128-bit (64-bit for float)
 // multiplication per bound, without big numbers, allocation or branches
 // on the value, because the state checksum formats thousands of numbers
 // every tick beside a hash that a mispredicted branch would leave idle.
@@ -11,7 +12,8 @@
 // the value and both ends of its interval are scaled by 10^-k through a
 // rounded-up 128-bit power of ten, rounded to odd so that comparisons with
 // the candidates stay exact. The shorter candidate wins where it lies
-// inside; otherwise the multiple of 10^k nearest to the value.
+// inside; otherwise the multiple of 10^k nearest to the value, rounding a
+// value exactly halfway up.
 
 #include <bit>
 #include <cstdint>
@@ -119,7 +121,7 @@ Decimal choose(U lower, U upper, U vb, int k, bool even) {
     const bool u_inside = lower <= 4 * s;
     const bool w_inside = 4 * s + 4 <= upper;
     const U mid = 4 * s + 2;
-    const bool round_up = vb > mid || (vb == mid && (s & 1) != 0);
+    const bool round_up = vb >= mid;
     const U longer = s + (u_inside != w_inside ? w_inside : round_up);
     return strip(shorter ? sp + wp_inside : longer, shorter ? k + 1 : k);
 }

@@ -29,6 +29,32 @@ std::string reference(F v) {
     return digits + " e" + std::to_string(std::atoi(std::string(p + 1, static_cast<const char*>(r.ptr)).c_str()));
 }
 
+// The standard library breaks an exact tie between two shortest
+// candidates to even, Rust upwards: where the value's exact expansion is the
+// lower candidate's digits and a final 5, the reference takes the upper one.
+template <class F>
+std::string reference_ties_up(F v) {
+    const std::string even = reference(v);
+    const std::string digits = even.substr(0, even.find(' '));
+    const std::string exponent = even.substr(even.find(' '));
+    std::string exact(900, '\0');
+    const auto r = std::to_chars(exact.data(), exact.data() + exact.size(), static_cast<double>(v),
+                                 std::chars_format::scientific, 800);
+    exact.resize(static_cast<std::size_t>(r.ptr - exact.data()));
+    std::string exact_digits;
+    for (const char c : exact.substr(0, exact.find('e')))
+        if (c != '.') exact_digits += c;
+    exact_digits.erase(exact_digits.find_last_not_of('0') + 1);
+    if (exact_digits != digits + "5") return even;
+    std::string up = digits;
+    std::size_t i = up.size();
+    while (i > 0 && up[i - 1] == '9') up[--i] = '0';
+    if (i == 0) return even;  // a carry would make it shorter: never a tie
+    ++up[i - 1];
+    up.erase(up.find_last_not_of('0') + 1);
+    return up + exponent;
+}
+
 template <class F>
 std::string ours(F v) {
     const zvk_core::Decimal d = shortest_decimal(v);
@@ -36,6 +62,16 @@ std::string ours(F v) {
     const int n = decimal_length(d.digits);
     write_decimal_digits(buf, d.digits, n);
     return std::string(buf, static_cast<std::size_t>(n)) + " e" + std::to_string(d.exponent + n - 1);
+}
+
+// The exact expansion is only worked out where the two differ.
+template <class F>
+testing::AssertionResult agrees(F v) {
+    const std::string got = ours(v);
+    if (got == reference(v)) return testing::AssertionSuccess();
+    const std::string want = reference_ties_up(v);
+    if (got == want) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << got << " against " << want;
 }
 
 TEST(ShortestDecimal, DigitsAndLengths) {
@@ -67,6 +103,10 @@ TEST(ShortestDecimal, KnownValues) {
     EXPECT_EQ(ours(16777216.0f), "16777216 e7");
     EXPECT_EQ(ours(std::numeric_limits<float>::denorm_min()), "1 e-45");
     EXPECT_EQ(ours(std::numeric_limits<float>::max()), "34028235 e38");
+    // Exactly halfway between two shortest candidates: the larger.
+    EXPECT_EQ(ours(1048576.25f), "10485763 e6");
+    EXPECT_EQ(ours(1048576.75f), "10485768 e6");
+    EXPECT_EQ(ours(562949953421312.25), "5629499534213123 e14");
 }
 
 // Random bit patterns over the whole range, and the values where the
@@ -84,7 +124,7 @@ TEST(ShortestDecimal, MatchesTheStandardLibraryForDoubles) {
         for (const double v : {any, pow2, std::nextafter(pow2, 0.0), std::nextafter(pow2, 1e308), subnormal, whole,
                                short_decimal}) {
             if (v > 0 && std::isfinite(v)) {
-                ASSERT_EQ(ours(v), reference(v)) << std::bit_cast<std::uint64_t>(v);
+                ASSERT_TRUE(agrees(v)) << std::bit_cast<std::uint64_t>(v);
             }
         }
     }
@@ -95,11 +135,11 @@ TEST(ShortestDecimal, MatchesTheStandardLibraryForDoubles) {
 TEST(ShortestDecimal, MatchesTheStandardLibraryForFloats) {
     for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 997) {
         const float v = std::bit_cast<float>(bits);
-        ASSERT_EQ(ours(v), reference(v)) << bits;
+        ASSERT_TRUE(agrees(v)) << bits;
     }
     for (std::uint32_t e = 1; e < 255; ++e) {
         const float v = std::bit_cast<float>(e << 23);
-        for (const float w : {v, std::nextafter(v, 0.0f), std::nextafter(v, 3e38f)}) ASSERT_EQ(ours(w), reference(w)) << e;
+        for (const float w : {v, std::nextafter(v, 0.0f), std::nextafter(v, 3e38f)}) ASSERT_TRUE(agrees(w)) << e;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "zvk_sim/text_writer.hpp"
 
+#include "zvk_core/rust_fmt.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -55,30 +57,11 @@ TEST(TextWriter, FloatForms) {
     EXPECT_EQ(f32(-1.17549435e-38f), "-1.1754944e-38");
 }
 
-// Rust's Debug text built the long way from std::to_chars's shortest
-// scientific digits: the exponent form below 1e-4 and from 1e16 up, plain
-// decimals with ".0" on whole values between.
+// Rust's Debug text from the general writer (zvk_core's, checked against
+// Rust's own text, ties between two shortest candidates included).
 template <class F>
 std::string reference_debug(F v) {
-    if (std::isnan(v)) return "NaN";
-    const std::string sign = std::signbit(v) ? "-" : "";
-    if (std::isinf(v)) return sign + "inf";
-    if (v == 0) return sign + "0.0";
-    const F magnitude = std::fabs(v);
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-    const std::string sci(buf, r.ptr);  // "d[.ddd]e[+-]xx"
-    const std::size_t e = sci.find('e');
-    const std::string digits = sci.substr(0, 1) + (e > 1 ? sci.substr(2, e - 2) : "");
-    const int exponent = std::stoi(sci.substr(e + 1));
-    if (magnitude < F(1e-4) || magnitude >= F(1e16)) {
-        return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "e" +
-               std::to_string(exponent);
-    }
-    if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    if (whole >= digits.size()) return sign + digits + std::string(whole - digits.size(), '0') + ".0";
-    return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+    return zvk_core::debug(v);
 }
 
 // The text reads back to the value it was written from.

@@ -26,12 +26,32 @@ zvk_core::Result<Config, std::string> read_config(std::span<const std::uint8_t> 
     if (record.size() < 6) return zvk_core::fail(std::string("bad avcC"));
     Config config;
     config.nal_length_size = (record[4] & 3u) + 1;
+    config.profile = record[1];
+    config.compatibility = record[2];
     std::size_t at = 6;
     if (!append_sets(record, at, record[5] & 31u, config.setup)) return zvk_core::fail(std::string("bad avcC"));
     if (at >= record.size()) return zvk_core::fail(std::string("bad avcC"));
     const unsigned pps = record[at++];
     if (!append_sets(record, at, pps, config.setup)) return zvk_core::fail(std::string("bad avcC"));
     return config;
+}
+
+bool decodable(const Config& config) { return config.profile == 66 || (config.compatibility & 0x80u) != 0; }
+
+std::string profile_name(std::uint8_t profile) {
+    switch (profile) {
+    case 44: return "CAVLC 4:4:4 intra";
+    case 66: return "baseline";
+    case 77: return "main";
+    case 88: return "extended";
+    case 100: return "high";
+    case 110: return "high 10";
+    case 122: return "high 4:2:2";
+    case 244: return "high 4:4:4 predictive";
+    case 118: return "multiview high";
+    case 128: return "stereo high";
+    default: return "profile " + std::to_string(profile);
+    }
 }
 
 void to_annex_b(std::span<const std::uint8_t> packet, unsigned nal_length_size, std::vector<std::uint8_t>& out) {

@@ -39,6 +39,26 @@ TEST(Avcc, ParameterSetsBecomeStartCodedSetup) {
     }
 }
 
+// Baseline, or any profile whose stream keeps the baseline's constraints
+// (constraint_set0, the top bit of the compatibility byte).
+TEST(Avcc, ProfileAndWhetherTheDecoderShowsIt) {
+    struct Case {
+        std::uint8_t profile, compatibility;
+        bool decodable;
+        const char* name;
+    };
+    const Case cases[] = {{66, 0xc0, true, "baseline"}, {66, 0, true, "baseline"}, {77, 0x40, false, "main"},
+                          {77, 0x80, true, "main"},     {100, 0, false, "high"},  {9, 0, false, "profile 9"}};
+    for (const Case& c : cases) {
+        const Bytes r = {1, c.profile, c.compatibility, 0x1e, 0xff, 0xe0, 0};
+        const auto d = read_config(r);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->profile, c.profile);
+        EXPECT_EQ(zvk_video::avc::decodable(*d), c.decodable) << int{c.profile};
+        EXPECT_EQ(zvk_video::avc::profile_name(c.profile), c.name);
+    }
+}
+
 TEST(Avcc, RecordsThatRunPastTheirEndAreBad) {
     const Bytes cases[] = {
         {1, 0x4d, 0x40, 0x1e, 0xff},                 // exactly 5 bytes

@@ -7,6 +7,7 @@
 // thread). The picture thread shares nothing with it but the channel and
 // is never joined: once the HdMovie is gone its next send fails and it ends.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,9 @@ public:
 
     // The sound's length; 0 without sound.
     double seconds() const;
+    // The picture track's length as the file gives it; 0 when it gives none.
+    double video_seconds() const { return video_seconds_; }
+    void set_video_seconds(double seconds) { video_seconds_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
 
     const std::shared_ptr<const zvk_formats::ovra_audio::Pcm>& sound() const { return sound_; }
     const std::string& decoder() const { return decoder_; }
@@ -79,6 +83,7 @@ private:
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     double last_time_ = 0;
+    double video_seconds_ = 0;
     bool finished_ = false;
 };
 

@@ -164,6 +164,12 @@ zvk_core::Result<Handover, std::string> prepare(const std::string& path, std::ui
     handover.width = static_cast<std::uint32_t>(params->width);
     handover.height = static_cast<std::uint32_t>(params->height);
     handover.track = video->index;
+    if (video->duration != AV_NOPTS_VALUE && video->duration > 0)
+        handover.seconds = static_cast<double>(video->duration) * handover.time_base;
+    else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        handover.seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    handover.decodable = avc::decodable(*config);
+    handover.profile = config->profile;
     const auto [fit_width, fit_height] = fitted(handover.width, handover.height, max_width, max_height);
     while (handover.step < yuv::max_step && handover.width >> (handover.step + 1) >= fit_width &&
            handover.height >> (handover.step + 1) >= fit_height)
@@ -186,6 +192,7 @@ zvk_core::Result<HdMovie, std::string> open(const std::filesystem::path& file, s
     else
         fmt::print(stderr, "{}: sound: {}\n", path, pcm.error());
 
+    const double seconds = handover->seconds;
     const std::uint32_t width = handover->width >> handover->step;
     const std::uint32_t height = handover->height >> handover->step;
     auto movie = HdMovie::start(handover->width, handover->height, width, height, std::move(sound), "OpenH264",
@@ -193,6 +200,7 @@ zvk_core::Result<HdMovie, std::string> open(const std::filesystem::path& file, s
                                     pictures(h, std::move(sender));
                                 });
     if (!movie) return error(movie.error());
+    movie->set_video_seconds(seconds);
     return std::move(*movie);
 }
 

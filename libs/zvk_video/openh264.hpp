@@ -48,6 +48,9 @@ struct Handover {
     unsigned nal_length_size = 4;
     int track = 0;  // the demuxer's stream index
     unsigned step = 0;
+    double seconds = 0;     // the track's length, 0 when the file gives none
+    bool decodable = true;  // avc::decodable of the track's avcC
+    std::uint8_t profile = 0;
 };
 
 // The picture thread's hand-over for the file's first H.264 track, at

@@ -121,6 +121,9 @@ public:
     // Whether eval() takes an override for its default value: only where
     // WGSL allows an override expression (override defaults, workgroup sizes).
     bool eval_overrides_ = false;
+    // Set when an override evaluation reached an override without a default,
+    // whose value only the pipeline gives.
+    bool unset_override_ = false;
     std::set<const GlobalDecl*> resolving_;
     std::set<const GlobalDecl*> resolved_;
     std::set<const GlobalDecl*> checking_consts_;

@@ -114,7 +114,14 @@ std::optional<ConstValue> Checker::eval_node(const Expr& e) {
             }
             if (e.local && e.local->kind == VarKind::Const && e.local->init) return eval(*e.local->init);
         }
-        if (g && (g->kind == GlobalDecl::Kind::Const || (g->kind == GlobalDecl::Kind::Override && eval_overrides_))) return const_value(*g);
+        if (g && g->kind == GlobalDecl::Kind::Override && eval_overrides_) {
+            // Only an override left without a default, directly or through
+            // other overrides, gets this far without a value.
+            auto v = const_value(*g);
+            if (!v) unset_override_ = true;
+            return v;
+        }
+        if (g && g->kind == GlobalDecl::Kind::Const) return const_value(*g);
         return std::nullopt;
     }
     case Expr::Kind::Unary: return eval_unary(e);

@@ -185,11 +185,16 @@ void Checker::resolve_global(GlobalDecl& d) {
         if (v.init) {
             check_constant(*v.init);
             eval_overrides_ = true;
+            unset_override_ = false;
             const auto value = eval(*v.init);
             eval_overrides_ = false;
-            if (!value) fail(v.init->span, "the default of an `override` must be a constant or override expression");
-            d.override_default = value->kind == ConstValue::Kind::Int ? static_cast<double>(value->i)
-                               : value->kind == ConstValue::Kind::Float ? value->f : (value->b ? 1.0 : 0.0);
+            // A default made from an override without one has no value until
+            // the pipeline gives that override's.
+            if (!value && !unset_override_)
+                fail(v.init->span, "the default of an `override` must be a constant or override expression");
+            if (value)
+                d.override_default = value->kind == ConstValue::Kind::Int ? static_cast<double>(value->i)
+                                   : value->kind == ConstValue::Kind::Float ? value->f : (value->b ? 1.0 : 0.0);
             if (v.type == kNoType) {
                 concretize(*v.init);
                 v.type = v.init->type;
@@ -319,9 +324,14 @@ void Checker::resolve_global(GlobalDecl& d) {
             if (d.stage != Stage::Compute) fail(w->span, "`@workgroup_size` is only allowed on `@compute` functions");
             if (w->args.empty() || w->args.size() > 3) fail(w->span, "`@workgroup_size` takes one to three sizes");
             std::optional<TypeId> concrete;
+            // A size made from an override without a default is the
+            // pipeline's to give, so it is not checked here; this layer gives
+            // no override values, and the translation builds such a size as 1.
+            bool supplied[3] = {false, false, false};
             for (std::size_t i = 0; i < w->args.size(); ++i) {
                 eval_overrides_ = true;
                 d.workgroup_size[i] = attr_uint(*w, i);
+                supplied[i] = unset_override_;
                 eval_overrides_ = false;
                 const Expr& a = *w->args[i];
                 if (a.type != i32() && a.type != u32() && !t_.is_abstract(a.type))
@@ -334,6 +344,7 @@ void Checker::resolve_global(GlobalDecl& d) {
             // The shader compiler's own limits: sizes past them cannot be built.
             static constexpr std::uint32_t kLargest[3] = {1024, 1024, 64};
             for (std::size_t i = 0; i < w->args.size(); ++i) {
+                if (supplied[i]) continue;
                 if (d.workgroup_size[i] == 0) fail(w->args[i]->span, "workgroup size must be at least 1");
                 if (d.workgroup_size[i] > kLargest[i])
                     fail(w->args[i]->span, fmt::format("workgroup size {} is larger than {}, the most this compiler builds", d.workgroup_size[i], kLargest[i]));

@@ -29,6 +29,8 @@ std::string Writer::builtin(const Expr& e) {
         if (ty(e.args[2]->type).kind == Type::Kind::Vector) return fmt::format("mix({}, {}, {})", a(0), a(1), a(2));
         return fmt::format("({} ? {} : {})", a(2), a(1), a(0));
     }
+    // GLSL has no abs of unsigned values, which WGSL leaves as they are.
+    if (n == "abs" && t_.scalar_of(e.type) == Scalar::U32) return fmt::format("({})", a(0));
     if (n == "dot" && t_.scalar_of(e.type) != Scalar::F32) return fmt::format("wgsl_dot({}, {})", a(0), a(1));
     if (n == "countLeadingZeros" || n == "countTrailingZeros") {
         // Through uint: findMSB of a negative int looks for the first 0.

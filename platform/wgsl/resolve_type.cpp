@@ -212,7 +212,9 @@ std::uint32_t Checker::attr_uint(const Attribute& a, std::size_t index) {
     if (a.args.size() <= index) fail(a.span, fmt::format("attribute `@{}` needs an argument", a.name));
     Expr& e = *a.args[index];
     check(e);
+    unset_override_ = false;
     auto v = eval(e);
+    if (!v && eval_overrides_ && unset_override_) return 1;  // the pipeline's value; see the caller
     if (!v || v->kind != ConstValue::Kind::Int) fail(e.span, fmt::format("`@{}` needs a constant integer", a.name));
     if (v->i < 0 || v->i > 0xffffffffLL) fail(e.span, fmt::format("`@{}` value {} is out of range", a.name, v->i));
     return static_cast<std::uint32_t>(v->i);

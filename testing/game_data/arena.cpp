@@ -6,11 +6,32 @@
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/areas.hpp"
 #include "testing/game_data/shapes.hpp"
+#include "testing/game_data/paint.hpp"
 #include "testing/gro_writer.hpp"
 #include "testing/pack_writer.hpp"
 
 namespace zvk_testing::game_data {
 namespace {
+
+// A team's crest: a shield of its two colours, shaded from the top, with a
+// ring and a bar across, so that it reads as a badge beside a score or on
+// a flag rather than as a flat square.
+Canvas team_crest(Rgba field, Rgba charge) {
+    constexpr int side = 64;
+    Canvas c(side, side, {0, 0, 0, 0});
+    for (int y = 4; y < 60; ++y) {
+        // Straight sides that curve in to a point at the bottom.
+        const float t = static_cast<float>(y - 4) / 56.0f;
+        const int half = static_cast<int>(26.0f * (t < 0.55f ? 1.0f : 1.0f - (t - 0.55f) / 0.45f * 0.9f));
+        for (int x = 32 - half; x < 32 + half; ++x)
+            c.set(x, y, mix(field, {20, 20, 30, 255}, 0.45f * t));
+    }
+    c.line(10, 30, 54, 30, 5, charge);
+    c.disc(32, 24, 11, charge);
+    c.disc(32, 24, 7, mix(field, {255, 255, 255, 255}, 0.35f));
+    c.grain(0.12f, static_cast<std::uint32_t>(field[0]) << 8 | charge[1]);
+    return c;
+}
 
 // The small common skeleton's riders are a little smaller.
 constexpr float kSmallScale = 0.9f;
@@ -64,7 +85,8 @@ void write_arena(Sink& sink) {
                   "wavyflags.pos 0 -40 20 -190\nwavyflags.pos 1 40 20 -190\n"
                   "wavyflags.texture 0 Scarf\nwavyflags.texture 1 team1_Crest\n");
     sink.put(gfx + "Scarf.fsh", check_bank("scrf", {220, 40, 40, 255}, {240, 240, 240, 255}));
-    sink.put("teams/England/flags/Crest.fsh", check_bank("crst", {240, 240, 240, 255}, {200, 20, 20, 255}));
+    sink.put("teams/England/flags/Crest.fsh", canvas_bank("crst", team_crest({240, 240, 240, 255}, {200, 20, 20, 255})));
+    sink.put("teams/France/flags/Crest.fsh", canvas_bank("crst", team_crest({30, 60, 170, 255}, {240, 240, 240, 255})));
 
     // France's seeker is a still model without a skeleton; its other
     // players are on the small common skeleton, which takes its own set.

@@ -87,12 +87,16 @@ std::string exhibition_source(std::uint32_t backdrop, const std::array<std::uint
 // The match's own screen: it starts the match once it is the current
 // screen (its layers' construction, not their initialise, which runs while
 // the exhibition is still current) and draws nothing, so the match is seen
-// whole; the match leaves it when it is over.
+// whole; the match leaves it when it is over, and leaving it ends the match
+// (its restart fade and all) before the menu comes back.
 std::string match_source() {
     std::string code = ".header " + h("match") + "\n" + transition_fns();
     code += native_fn("begin", "General_InitMatch", {});
+    code += native_fn("end", "General_DeInitMatch", {});
     code += ".data\n.global _LayerData\n" +
-            sprite(1000, kPort0, handler(Construct, "begin") + handler(PreTransition, "pre") + handler(PostTransition, "post")) +
+            sprite(1000, kPort0,
+                   handler(Construct, "begin") + handler(Destruct, "end") + handler(PreTransition, "pre") +
+                       handler(PostTransition, "post")) +
             "    .word 0\n";
     return code;
 }

@@ -163,6 +163,9 @@ TEST(FeFlow, TheExhibitionsSecondEntryPlaysTheMatchOnItsOwnScreen) {
     zvk_game::fematch::leave_screen(*w.flow);
     for (int k = 0; k < 60; ++k) w.frame(0);
     EXPECT_EQ(w.nodes.back(), "Menu");
+    int left = 0;
+    for (const auto& event : w.flow->host.engine_events) left += std::holds_alternative<ev::DeInitMatch>(event);
+    EXPECT_EQ(left, 1);
     EXPECT_EQ(w.card->writes, 0);
     for (const std::string& line : w.flow->host.messages) EXPECT_EQ(line.find("nowhere"), std::string::npos) << line;
 }

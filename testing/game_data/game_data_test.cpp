@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "testing/temp_dir.hpp"
@@ -50,6 +51,25 @@ TEST(GameData, ModelsFindAndDecodeTheirTextures) {
             auto image = texture::load(*vfs, *m.texture);
             EXPECT_TRUE(image) << *m.texture << ": " << image.error().text();
         }
+    }
+}
+
+// Each team's crest, which its flags and badges show, is drawn art of many
+// colours, not a flat square.
+TEST(GameData, EveryTeamHasADrawnCrest) {
+    zvk_testing::TempDir dir;
+    ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
+    auto vfs = vfs::Vfs::open(dir.path());
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    for (const char* team : {"England", "France"}) {
+        const auto crest = texture::load(*vfs, std::string("teams/") + team + "/flags/Crest.fsh");
+        ASSERT_TRUE(crest) << team << ": " << crest.error().text();
+        ASSERT_FALSE(crest->levels.empty());
+        std::set<std::uint32_t> colours;
+        const auto& top = crest->levels.front();
+        for (std::size_t i = 0; i + 3 < top.size(); i += 4)
+            colours.insert(std::uint32_t{top[i]} << 16 | std::uint32_t{top[i + 1]} << 8 | top[i + 2]);
+        EXPECT_GT(colours.size(), 20u) << team;
     }
 }
 

@@ -52,7 +52,7 @@ std::vector<std::string> split_arguments(std::string_view rest) {
             continue;
         }
         const std::size_t start = pos;
-        while (pos < text.size() && text[pos] != '"') {
+        while (pos < text.size()) {
             std::size_t after = pos;
             if (zvk_core::is_white_space(zvk_core::decode_utf8(text, after))) break;
             pos = after;

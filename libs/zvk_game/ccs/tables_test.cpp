@@ -17,6 +17,12 @@ TEST(CrowdTables, CommandsAreCaseFreeAndQuotedWordsAreOneArgument) {
     ASSERT_EQ(t.characters.size(), 1u);
     EXPECT_EQ(t.referees[0], (ccs::Referee{"REF", "ZR1"}));
     EXPECT_EQ(ccs::split_arguments("a\u00A0b \"c"), (std::vector<std::string>{"a", "b", "c"}));
+    // A quote inside a word is part of it; only a leading one opens a quoted argument.
+    EXPECT_EQ(ccs::split_arguments("Goal\"A\" CSGoal01 x"), (std::vector<std::string>{"Goal\"A\"", "CSGoal01", "x"}));
+    EXPECT_EQ(ccs::split_arguments("\"a b\"c d"), (std::vector<std::string>{"a b", "c", "d"}));
+    const auto inner = ccs::Tables::parse("CCS.AddCCSItem Goal\"A\" CSGoal01 x\n");
+    ASSERT_EQ(inner.items.size(), 1u);
+    EXPECT_EQ(inner.items[0], (ccs::Item{"Goal\"A\"", "CSGoal01", "x"}));
 }
 
 TEST(CrowdTables, MatchItemsNeedTheirItemsAndTheFirstOfFourFieldsStands) {

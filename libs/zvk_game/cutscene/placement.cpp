@@ -24,6 +24,8 @@ double unit(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec3 scale(const Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+// Divided, not multiplied by the reciprocal, which differs in the last bit.
+Vec3 divide(const Vec3& a, double s) { return {a[0] / s, a[1] / s, a[2] / s}; }
 double length(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -97,7 +99,7 @@ Matrix placed(const Block& script, const Vec3& at, const Vec3& toward, const std
     Vec3 g = at;
     if (ev[2] != 0) {
         const Vec3 back = sub(at, toward);
-        g = add(toward, scale(back, ev[2] / std::max(length(back), 1e-9)));
+        g = add(toward, scale(divide(back, std::max(length(back), 1e-9)), ev[2]));
     }
     const Vec3 d = sub(toward, g);
     const double yaw = std::atan2(ev[0], ev[2]) + std::atan2(d[0], d[2]);
@@ -106,7 +108,7 @@ Matrix placed(const Block& script, const Vec3& at, const Vec3& toward, const std
     if (scorer) off = sub(off, *scorer);
     const Vec3 f{std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
     const Vec3 r0{f[2], 0, -f[0]};
-    const Vec3 r = scale(r0, 1 / std::max(length(r0), 1e-9));
+    const Vec3 r = divide(r0, std::max(length(r0), 1e-9));
     const Vec3 u = cross(f, r);
     const Vec3 origin = add(add(add(g, scale(r, off[0])), scale(u, off[1])), scale(f, off[2]));
     return rows(r, u, f, origin);

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +192,30 @@ TEST(CutscenePlacement, PlacedFacesTheTargetFromItsOrigin) {
     const cs::Matrix back = cs::placed(script({{"EVENT_FRAME_OFFSET", "0 0 5"}, {"REPOSITION_OFFSET", "0 0 1"}}),
                                        {0, 0, 0}, {0, 0, 20}, cs::Vec3{0, 0, 3});
     EXPECT_NEAR(back[14], 13, 1e-9);
+}
+
+// The set-back origin and the right axis are divided by their lengths, as
+// written, bit for bit: a multiplication by the reciprocal differs in the
+// last bit in about half of these.
+TEST(CutscenePlacement, PlacedDividesByTheLengths) {
+    std::mt19937_64 rng(109);
+    std::uniform_real_distribution<double> any(-60, 60);
+    const auto length = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
+    for (int k = 0; k < 2000; ++k) {
+        const cs::Vec3 at{any(rng), any(rng), any(rng)};
+        const cs::Vec3 toward{any(rng), any(rng), any(rng)};
+        const double set_back = any(rng);
+        const cs::Matrix m = cs::placed(
+            script({{"EVENT_FRAME_OFFSET", fmt::format("{} {} {}", any(rng), any(rng), set_back)}}), at, toward,
+            std::nullopt);
+        const cs::Vec3 back{at[0] - toward[0], at[1] - toward[1], at[2] - toward[2]};
+        const double l = std::max(length(back[0], back[1], back[2]), 1e-9);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(m[12 + i], toward[i] + back[i] / l * set_back) << k;
+        const double fx = m[8], fz = m[10];
+        const double r = std::max(length(fz, 0, -fx), 1e-9);
+        ASSERT_EQ(m[0], fz / r) << k;
+        ASSERT_EQ(m[2], -fx / r) << k;
+    }
 }
 
 }  // namespace

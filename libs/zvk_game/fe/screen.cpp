@@ -229,8 +229,8 @@ void screen(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     for (const std::string& line : closing_lines(flow)) std::cerr << line;
     if (env("ZVK_FE_LIST")) {
         print_list(last, host, *disc);
-        // The host keeps no tally of clips it did not find: none are told.
-        std::cerr << fmt::format("clips not found {}; natives not ported {}\n", tally({}), tally(host.unported));
+        std::cerr << fmt::format("clips not found {}; natives not ported {}\n", tally(host.clips_not_found),
+                                 tally(host.unported));
     }
 
     const std::optional<float> t = blend_factor(env("ZVK_FE_BLEND"));

@@ -418,6 +418,9 @@ TEST(LiveWalk, TheExhibitionShowsTheCupMovieAndItsSecondEntryPlaysTheMatchOnItsS
     zvk_game::fematch::leave_screen(g.live->flow);
     for (int i = 0; i < 20; ++i) g.live->tick();
     EXPECT_EQ(g.entered(), (std::vector<std::string>{"Title", "Menu", "Exhibition", "Match", "Menu"})) << g.err.str();
+    // Leaving the match's screen ends the run, so its restart fade no
+    // longer darkens the menu.
+    EXPECT_FALSE(g.live->run);
 }
 
 // With the packs of "fe-packs.ron" on, the exhibition's cup movie is the

@@ -38,7 +38,7 @@ std::optional<Opened> open_hd(const MovieRequest& request, const MovieSetup& set
         Opened o{Source{std::in_place_index<0>, std::move(*movie)}, {}, 0, tl::unexpected(std::string("no sound"))};
         const zvk_video::HdMovie& hd = std::get<0>(o.source);
         o.description = fmt::format("{} through {} at {}x{}", path->string(), hd.decoder(), hd.width(), hd.height());
-        o.seconds = hd.seconds();
+        o.seconds = std::max(hd.video_seconds(), hd.seconds());
         if (hd.sound()) o.sound = hd.sound();
         return o;
     }
@@ -99,10 +99,12 @@ Ending ending(const Playing& playing, double seconds, bool& skip) {
         ended = disc_index(seconds) >= disc->movie.pictures.size();
     } else {
         const zvk_video::HdMovie& hd = std::get<zvk_video::HdMovie>(playing.source);
-        ended = (hd.finished() && seconds >= hd.last_time() + 1.0 / 24) || seconds >= hd.seconds() + kHdOverrun;
+        const double length = std::max(hd.video_seconds(), hd.last_time());
+        ended = (hd.finished() && seconds >= hd.last_time() + 1.0 / 24) || seconds >= length + kHdOverrun;
     }
-    if (ended) return Ending::Ended;
+    // A skip that arrives in the redraw the movie ends in still counts.
     if (playing.skippable && std::exchange(skip, false)) return Ending::Skipped;
+    if (ended) return Ending::Ended;
     return Ending::Playing;
 }
 

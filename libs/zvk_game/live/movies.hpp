@@ -30,7 +30,9 @@ namespace zvk_game::live {
 using play::Clock;
 
 inline constexpr double kDiscPicturesPerSecond = 25;
-// However its decoder behaves, an HD movie ends this long after its length.
+// However its decoder behaves, an HD movie ends this long after its
+// picture track's length (or its last picture, when later or the file
+// gives no length). Never the sound's, which a silent movie lacks.
 inline constexpr double kHdOverrun = 2;
 
 struct DiscMovie {
@@ -67,7 +69,8 @@ enum class Ending { Playing, Ended, Skipped };
 // At `seconds` since the start: the disc's pictures are all shown, the HD
 // decoder has delivered its last picture and 1/24 s more went by (or the
 // movie's length plus kHdOverrun did), or a skip of a skippable movie was
-// asked (`skip` is cleared then; left alone for a movie that is not).
+// asked (`skip` is cleared then; left alone for a movie that is not). A
+// skip counts even in the redraw the movie ends in.
 Ending ending(const Playing& playing, double seconds, bool& skip);
 
 // Stops the movie's voice, lifts the hush and prints "{name} ended" or

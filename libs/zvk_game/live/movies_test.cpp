@@ -131,27 +131,67 @@ TEST(DiscMovies, WithoutASoundOutputTheMoviePlaysSilent) {
     EXPECT_EQ(err.str(), "movies/mute.tgq skipped\n");
 }
 
-// An HD movie whose decoder sends nothing and never says it is done, with
-// a second of sound.
-TEST(HdMovies, ADecoderThatNeverEndsEndsTwoSecondsAfterTheLength) {
-    auto release = std::make_shared<std::promise<void>>();
+// An HD movie whose decoder sends nothing and never says it is done: it
+// ends two seconds after its picture track's length, whatever its sound's
+// (a second of it, or none), or two seconds in when the file gives no length.
+TEST(HdMovies, ADecoderThatNeverEndsEndsTwoSecondsAfterThePicturesLength) {
     auto pcm = std::make_shared<zvk_formats::ovra_audio::Pcm>();
     pcm->channels = 1;
     pcm->rate = 1000;
     pcm->samples.assign(1000, 0);
-    auto hd = zvk_video::HdMovie::start(32, 16, 32, 16, pcm, "stuck", [gate = release->get_future().share()](auto sender) {
-        gate.wait();
-        (void)sender;
-    });
-    ASSERT_TRUE(hd) << hd.error();
-    live::Playing playing{std::nullopt, live::Source{std::in_place_index<0>, std::move(*hd)}, "movies/x.tgq",
-                          live::Clock::now(), false};
+    struct Case {
+        std::shared_ptr<const zvk_formats::ovra_audio::Pcm> sound;
+        double pictures, end;
+    };
+    for (const Case& c : {Case{pcm, 1, 3}, Case{nullptr, 8, 10}, Case{pcm, 8, 10}, Case{nullptr, 0, 2}}) {
+        auto release = std::make_shared<std::promise<void>>();
+        auto hd = zvk_video::HdMovie::start(32, 16, 32, 16, c.sound, "stuck",
+                                            [gate = release->get_future().share()](auto sender) {
+                                                gate.wait();
+                                                (void)sender;
+                                            });
+        ASSERT_TRUE(hd) << hd.error();
+        hd->set_video_seconds(c.pictures);
+        live::Playing playing{std::nullopt, live::Source{std::in_place_index<0>, std::move(*hd)}, "movies/x.tgq",
+                              live::Clock::now(), false};
+        bool skip = true;
+        EXPECT_EQ(live::ending(playing, c.end - 0.01, skip), Ending::Playing) << c.pictures;
+        EXPECT_EQ(live::ending(playing, c.end, skip), Ending::Ended) << c.pictures;
+        std::ostringstream err;
+        EXPECT_FALSE(live::picture(playing, 1, err));
+        release->set_value();
+    }
+}
+
+// A skip that arrives in the redraw the movie ends in: "skipped".
+TEST(DiscMovies, ASkipInTheLastRedrawIsASkip) {
+    Disc d;
+    d.dir.write("movies/one.tgq", w::write_chunks({w::header_chunk(), w::picture_chunk(pictures(1)[0]), w::end_chunk()}));
+    d.vfs = Vfs::open(d.dir.path()).value();
+    auto playing = d.start("movies/one.tgq", true);
+    ASSERT_TRUE(playing);
     bool skip = true;
-    EXPECT_EQ(live::ending(playing, 2.99, skip), Ending::Playing);
-    EXPECT_EQ(live::ending(playing, 3.0, skip), Ending::Ended);
-    std::ostringstream err;
-    EXPECT_FALSE(live::picture(playing, 1, err));
-    release->set_value();
+    EXPECT_EQ(live::ending(*playing, 10, skip), Ending::Skipped);
+    EXPECT_FALSE(skip);
+    EXPECT_EQ(live::ending(*playing, 10, skip), Ending::Ended);
+}
+
+// A silent pack movie plays its pictures' length.
+TEST(HdMovies, ASilentMovieLastsAsLongAsItsPictures) {
+    if (!zvk_testing::mp4::available()) GTEST_SKIP() << "no ffmpeg";
+    Disc d;
+    zvk_testing::TempDir pack;
+    zvk_testing::mp4::Options o{.width = 64, .height = 64, .seconds = 3, .sound = false};
+    ASSERT_FALSE(zvk_testing::mp4::make(pack.path() / "cup.mp4", o));
+    auto playing = d.start("movies\\cup.tgq", true, {pack.path()});
+    ASSERT_TRUE(playing) << d.err.str();
+    const auto* hd = std::get_if<zvk_video::HdMovie>(&playing->source);
+    ASSERT_TRUE(hd) << d.err.str();
+    EXPECT_NEAR(hd->video_seconds(), 3, 0.05);
+    EXPECT_NE(d.err.str().find("(3.0 s, any key skips)"), std::string::npos) << d.err.str();
+    bool skip = false;
+    EXPECT_EQ(live::ending(*playing, 2.5, skip), Ending::Playing);
+    EXPECT_EQ(live::ending(*playing, 5.5, skip), Ending::Ended);
 }
 
 TEST(HdMovies, APackMovieOfTheSameNamePlaysFirst) {

@@ -15,15 +15,19 @@ using zvk_render::overlay::OverlayQuad;
 constexpr std::uint8_t banner_blend = 2;
 constexpr float line_top = 234;
 constexpr float line_step = 30;
+// The glyphs sort above their backdrop.
+constexpr std::uint32_t backdrop_key = 0;
+constexpr std::uint32_t glyph_key = 1;
 
 OverlayQuad rect(std::array<float, 2> a, std::array<float, 2> b, const std::array<float, 4>& colour,
-                 std::uint64_t texture) {
+                 std::uint64_t texture, std::uint32_t key) {
     OverlayQuad q;
     q.corners = {{{{a[0], a[1]}, {0, 0}, colour},
                   {{b[0], a[1]}, {1, 0}, colour},
                   {{a[0], b[1]}, {0, 1}, colour},
                   {{b[0], b[1]}, {1, 1}, colour}}};
     q.texture = texture;
+    q.key = key;
     q.blend = banner_blend;
     return q;
 }
@@ -57,7 +61,7 @@ std::vector<OverlayQuad> Banner::quads(zvk_render::overlay::Overlay& overlay, co
                                        const std::array<float, 4>& span) {
     std::vector<OverlayQuad> out;
     const float bottom = 238 + line_step * static_cast<float>(lines.size());
-    out.push_back(rect({span[0], 226}, {span[2], bottom}, {0, 0, 0, 0.6f}, 0));
+    out.push_back(rect({span[0], 226}, {span[2], bottom}, {0, 0, 0, 0.6f}, 0, backdrop_key));
 
     if (w != width || h != height) {
         for (const std::uint64_t key : uploaded) overlay.forget(key);
@@ -94,7 +98,7 @@ std::vector<OverlayQuad> Banner::quads(zvk_render::overlay::Overlay& overlay, co
             out.push_back(rect({placed.x / sx, placed.y / sy},
                                {(placed.x + static_cast<float>(placed.width)) / sx,
                                 (placed.y + static_cast<float>(placed.height)) / sy},
-                               {1, 1, 1, 1}, key));
+                               {1, 1, 1, 1}, key, glyph_key));
         }
     }
     return out;

@@ -72,6 +72,7 @@ TEST_F(BannerGpuTest, BackdropGlyphsOnceAndAgainAfterAResize) {
     ASSERT_GT(first.size(), 20u);
     // The backdrop: black at 0.6 from 226 to 238 + 30 × 2.
     EXPECT_EQ(first[0].texture, 0u);
+    EXPECT_EQ(first[0].key, 0u);
     EXPECT_FLOAT_EQ(first[0].corners[0].pos[1], 226);
     EXPECT_FLOAT_EQ(first[0].corners[3].pos[1], 298);
     for (const auto& corner : first[0].corners) EXPECT_EQ(corner.colour, (std::array<float, 4>{0, 0, 0, 0.6f}));
@@ -81,6 +82,7 @@ TEST_F(BannerGpuTest, BackdropGlyphsOnceAndAgainAfterAResize) {
         keys.insert(first[i].texture);
         EXPECT_TRUE(overlay->has_texture(first[i].texture));
         EXPECT_EQ(first[i].texture >> 62, 1u);  // bit 62 set, bit 63 clear
+        EXPECT_EQ(first[i].key, 1u);  // the glyphs sort above the backdrop
     }
     EXPECT_EQ(banner.uploaded, std::unordered_set<std::uint64_t>(keys.begin(), keys.end()));
     const std::size_t images = banner.renderer.cached();

@@ -113,7 +113,7 @@ zvk_core::Result<void, std::string> host(const Args& args, const zvk_assets::vfs
         status(public_line(shown, probe.symmetric));
     }
 
-    auto [sender, receiver] = zvk_core::channel<Address>(64);
+    auto [sender, receiver] = zvk_core::channel<PunchMessage>(64);
     const bool from_launcher = std::getenv("ZVK_FROM_LAUNCHER") != nullptr;
     std::thread(punch_requests, std::move(sender), from_launcher).detach();
 
@@ -124,12 +124,12 @@ zvk_core::Result<void, std::string> host(const Args& args, const zvk_assets::vfs
         while (true) {
             auto got = receiver.try_receive();
             if (!got) break;
-            if (got->port() == 0) {
+            if (!*got) {
                 say("the launcher closed while waiting for a joiner");
                 std::exit(0);
             }
-            status(fmt::format("letting-in {}", got->text()));
-            lets.push_back({*got, steady->now() + let_in_for});
+            status(fmt::format("letting-in {}", (*got)->text()));
+            lets.push_back({**got, steady->now() + let_in_for});
         }
         const zvk_net::Instant now = steady->now();
         std::erase_if(lets, [&](const PendingLet& let) { return !(now < let.deadline); });
@@ -257,7 +257,7 @@ std::optional<zvk_core::Result<Address, std::string>> punch_line(std::string_vie
     return zvk_core::Result<Address, std::string>(*address);
 }
 
-void punch_requests(zvk_core::Sender<Address> sender, bool from_launcher) {
+void punch_requests(zvk_core::Sender<PunchMessage> sender, bool from_launcher) {
     std::string line;
     while (read_line(std::cin, line)) {
         auto punch = punch_line(line);
@@ -267,9 +267,9 @@ void punch_requests(zvk_core::Sender<Address> sender, bool from_launcher) {
             continue;
         }
         // Once a joiner is in, nobody takes these any more.
-        (void)sender.send(**punch);
+        (void)sender.send(PunchMessage(**punch));
     }
-    if (from_launcher) (void)sender.send(Address::any_v4(0));
+    if (from_launcher) (void)sender.send(PunchMessage());
 }
 
 zvk_core::Result<std::pair<play::Setup, zvk_sim::world::Match>, std::string> build(const Args& args,

@@ -7,6 +7,7 @@
 // input.
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,10 +39,14 @@ struct Hosting {
 };
 zvk_core::Result<Hosting, std::string> hosting(const Args& args, const zvk_assets::vfs::Vfs& vfs);
 
+// What the punch reader sends: an address to let in, or the notice that
+// the launcher, the parent, is gone (nothing).
+using PunchMessage = std::optional<zvk_net::udp::Address>;
+
 // The punch reader: "punch ADDRESS" lines from standard input into the
 // channel until input ends; then, when the launcher is the parent, the
-// address with port 0 that tells the host it is gone.
-void punch_requests(zvk_core::Sender<zvk_net::udp::Address> sender, bool from_launcher);
+// notice that it is gone.
+void punch_requests(zvk_core::Sender<PunchMessage> sender, bool from_launcher);
 
 // A line of standard input without its line feed, cut to this many bytes.
 inline constexpr std::size_t max_punch_line = 1024;

@@ -51,6 +51,7 @@ std::uint32_t target_ticks(double seconds) {
 
 std::vector<std::uint32_t> pause_list(std::string_view text) {
     std::vector<std::uint32_t> out;
+    if (first_bad_utf8(text)) return out;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
@@ -66,8 +67,9 @@ Record Bot::next(std::uint32_t delay, std::uint32_t frames_run) {
         return state >> 8;
     };
     const std::uint32_t jitter = draw() % 100;
-    const double turn = static_cast<double>((std::uint64_t{delay} + frames_run) % 240) / 240.0;
-    const double theta = 2 * std::numbers::pi * turn + jitter / 400.0;
+    const auto step = static_cast<double>((std::uint64_t{delay} + frames_run) % 240);
+    // (2π × step) / 240, in that order: both machines must get the same bits.
+    const double theta = 2 * std::numbers::pi * step / 240.0 + jitter / 400.0;
     const double c = zvk_sim::fmath::cos(theta), s = zvk_sim::fmath::sin(theta);
     Record out;
     zvk_sim::human::Input& in = out.input;

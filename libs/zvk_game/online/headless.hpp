@@ -20,7 +20,7 @@ namespace zvk_game::online {
 std::uint32_t target_ticks(double seconds);
 
 // ZVK_BOT_PAUSE's frame counts: comma-separated u32 decimals ("+" allowed);
-// pieces that do not read are dropped.
+// pieces that do not read are dropped; text that is not UTF-8 gives none.
 std::vector<std::uint32_t> pause_list(std::string_view text);
 
 // The scripted player: a stick turning once every 240 frames with a little

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <limits>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -20,6 +23,7 @@
 #include "zvk_game/online/runner.hpp"
 #include "zvk_game/online/setup.hpp"
 #include "zvk_game/online/status.hpp"
+#include "zvk_sim/fmath.hpp"
 
 namespace zvk_game::online {
 namespace {
@@ -110,6 +114,7 @@ TEST(OnlineHeadless, PauseListTicksAndPunchLines) {
     EXPECT_EQ(pause_list("120, 240,x"), (std::vector<std::uint32_t>{120, 240}));
     EXPECT_EQ(pause_list("+7,,4294967296,-1, 4294967295 "), (std::vector<std::uint32_t>{7, 4294967295u}));
     EXPECT_EQ(pause_list(""), std::vector<std::uint32_t>{});
+    EXPECT_EQ(pause_list("120,\xff"), std::vector<std::uint32_t>{});
     EXPECT_EQ(target_ticks(0), 1440u);
     EXPECT_EQ(target_ticks(-3), 1440u);
     EXPECT_EQ(target_ticks(std::nan("")), 1440u);
@@ -136,6 +141,44 @@ TEST(OnlineHeadless, PauseListTicksAndPunchLines) {
     auto bad = punch_line("punch [zz");
     ASSERT_TRUE(bad);
     EXPECT_FALSE(*bad);
+}
+
+// A punch line may name port 0: it is an address to let in like any other.
+// Only the end of input under the launcher says that the launcher is gone.
+TEST(OnlineHeadless, OnlyTheEndOfTheLaunchersInputEndsHosting) {
+    for (const bool from_launcher : {false, true}) {
+        std::istringstream in("punch 127.0.0.1:0\n");
+        std::streambuf* const was = std::cin.rdbuf(in.rdbuf());
+        auto [sender, receiver] = zvk_core::channel<PunchMessage>(8);
+        punch_requests(std::move(sender), from_launcher);
+        std::cin.rdbuf(was);
+        const auto first = receiver.try_receive();
+        ASSERT_TRUE(first && *first) << from_launcher;
+        EXPECT_EQ((*first)->text(), "127.0.0.1:0");
+        const auto second = receiver.try_receive();
+        EXPECT_EQ(second.has_value(), from_launcher);
+        if (second) {
+            EXPECT_FALSE(*second);
+        }
+    }
+}
+
+// The stick's angle is (2π × k) / 240 + jitter / 400 with k the frame in
+// the turn, in that order, to the bit.
+TEST(OnlineHeadless, TheScriptedPlayersAngleIsWorkedOutInItsOrder) {
+    Bot bot = Bot::for_seat(0);
+    for (std::uint32_t delay = 0; delay < 10; ++delay) {
+        for (std::uint32_t f = 0; f < 2400; ++f) {
+            const std::uint32_t drawn = bot.state * 1103515245u + 12345u;
+            const double k = static_cast<double>((delay + f) % 240);
+            const double theta = (2 * std::numbers::pi * k) / 240 + ((drawn >> 8) % 100) / 400.0;
+            const Record r = bot.next(delay, f);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(r.input.stick[0]),
+                      std::bit_cast<std::uint64_t>(zvk_sim::fmath::cos(theta))) << delay << " " << f;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(r.input.stick[2]),
+                      std::bit_cast<std::uint64_t>(zvk_sim::fmath::sin(theta))) << delay << " " << f;
+        }
+    }
 }
 
 TEST(OnlineHeadless, TheScriptedPlayerIsTheSameOnEveryMachineAndStaysHonest) {

@@ -25,6 +25,8 @@
 #include "zvk_render/custom.hpp"
 #include "zvk_sim/console.hpp"
 #include "zvk_text/font_list.hpp"
+#include "zvk_video/avc.hpp"
+#include "zvk_video/openh264.hpp"
 
 namespace zvk_game::packs {
 
@@ -183,6 +185,20 @@ void check_stadiums(const zvk_packs::Pack& pack, Findings& out) {
     }
 }
 
+// The game's decoder shows only baseline pictures: a movie of another
+// profile would play with most of its pictures wrong. Files that do not
+// open are left to the game, which plays the disc's movie instead.
+void check_movies(const zvk_packs::Pack& pack, Findings& out) {
+    for (const fs::path& entry : entries_of(pack.dir / "movies")) {
+        if (!zvk_core::eq_ignore_ascii_case(shown(entry.extension()), ".mp4")) continue;
+        const auto movie = zvk_video::openh264::prepare(entry.string(), 1, 1);
+        if (!movie || movie->decodable) continue;
+        error(out, fmt::format("{}: H.264 {} profile, which the game's decoder does not show (make it with -profile:v "
+                               "baseline)",
+                               shown(entry), zvk_video::avc::profile_name(movie->profile)));
+    }
+}
+
 }  // namespace
 
 std::string slot_counts(const std::vector<std::string>& files) {
@@ -243,6 +259,7 @@ Findings findings(const zvk_packs::Pack& pack, const zvk_assets::vfs::Vfs* game_
     check_looks(pack, out);
     check_hud(pack, out);
     check_stadiums(pack, out);
+    check_movies(pack, out);
     return out;
 }
 

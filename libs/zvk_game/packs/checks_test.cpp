@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/glb_writer.hpp"
+#include "testing/mp4_fixture.hpp"
 #include "testing/pack_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_game/packs/migrate.hpp"
@@ -91,6 +92,29 @@ TEST(PackFindings, StadiumsScriptsAndScenesThatPass) {
     const Findings found = f.found();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].text, "tuning/ changes how the game plays: the manifest's kind must be Gameplay");
+}
+
+// The game's decoder shows baseline pictures only: a movie of any other
+// profile is an error that names it; a file that is no movie is the game's
+// to fall back from.
+TEST(PackFindings, MoviesOfAProfileTheDecoderCannotShow) {
+    if (!zvk_testing::mp4::available()) GTEST_SKIP() << "no ffmpeg";
+    Folder f;
+    fs::create_directories(f.dir / "movies");
+    zvk_testing::mp4::Options o{.width = 64, .height = 64, .seconds = 0.5, .sound = false};
+    for (const char* profile : {"baseline", "high"}) {
+        o.profile = profile;
+        o.b_frames = o.profile == "baseline" ? 0 : 2;
+        const auto made = zvk_testing::mp4::make(f.dir / "movies" / (o.profile + ".MP4"), o);
+        ASSERT_FALSE(made) << *made;
+    }
+    write_file(f.dir, "movies/broken.mp4", "not a movie");
+    const Findings found = f.found();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].severity, Severity::Error);
+    EXPECT_EQ(found[0].text, (f.dir / "movies/high.MP4").string() +
+                                 ": H.264 high profile, which the game's decoder does not show (make it with "
+                                 "-profile:v baseline)");
 }
 
 TEST(MigrateCleanUp, DropsTheStadiumTestPackByItsExactId) {

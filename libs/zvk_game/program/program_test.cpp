@@ -517,7 +517,7 @@ TEST_F(Sim, AReplayThatCannotBeWrittenFailsTheCommand) {
     const fs::path replay = dir.path() / "no-such-folder" / "r.json";
     const Outcome o = sim({england_france[0], england_france[1], "--time", "1", "--out", replay.string()});
     EXPECT_EQ(o.status, 1) << o.err;
-    EXPECT_NE(o.err.find("zvk-game: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("zvk-game: " + replay.string() + ": No such file or directory\n"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("wrote"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(replay));
     // Before the match runs, not after.

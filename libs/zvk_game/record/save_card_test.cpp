@@ -117,8 +117,9 @@ TEST(SaveCard, AFailedCardWriteKeepsTheOldCardAndTouchesNoRules) {
     }
     EXPECT_EQ(status, mc::kWriteFailed);
     EXPECT_EQ(zvk_core::read_file(s.file).value(), bytes_of(100, 1));
-    EXPECT_EQ(names_in(s.folder),
-              (std::vector<std::string>{"Tobble Bramwick - Skyhoop WC", "Tobble Bramwick - Skyhoop WC.old"}));
+    // No ".old" yet: the save the failed write would have replaced is still
+    // the card itself.
+    EXPECT_EQ(names_in(s.folder), (std::vector<std::string>{"Tobble Bramwick - Skyhoop WC"}));
 
     // A folder in the way of the card's folder: not opened.
     zvk_testing::TempDir t;

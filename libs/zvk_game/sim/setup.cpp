@@ -149,7 +149,7 @@ zvk_core::Result<Built, std::string> new_match(const Vfs& vfs, const std::array<
         auto bytes = vfs.read(splines.front());
         if (!bytes) return tl::make_unexpected(bytes.error().text());
         auto qsp = zvk_formats::qsp::Qsp::parse(*bytes);
-        if (!qsp) return tl::make_unexpected(qsp.error().text());
+        if (!qsp) return tl::make_unexpected(fmt::format("{}: {}", splines.front(), qsp.error().text()));
         if (!qsp->splines.empty() && !qsp->splines.front().points.empty()) first = qsp->splines.front();
     }
     if (first)

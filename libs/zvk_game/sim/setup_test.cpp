@@ -88,7 +88,8 @@ TEST_F(Setup, SplineFilesFirstInByteOrderAndBrokenOnesAreFatal) {
     auto vfs = Vfs::open(data.path());
     auto built = new_match(*vfs, {"a.cli", "b.cli"}, "england", "skyhp", 1);
     ASSERT_FALSE(built.has_value());
-    EXPECT_FALSE(built.error().empty());
+    // The reader's text after the file's name.
+    EXPECT_EQ(built.error().rfind("stadium/england/gfx/A.QSP: ", 0), 0u) << built.error();
 }
 
 TEST_F(Setup, HeightMapThatIsNotFiniteFallsBackToTheFrontEndOne) {

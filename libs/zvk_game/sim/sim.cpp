@@ -126,7 +126,7 @@ void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     std::optional<ReplayFile> replay;
     if (args.out) {
         auto opened = ReplayFile::open(*args.out);
-        if (!opened) zvk_game::fail(opened.error());
+        if (!opened) zvk_game::fail(fmt::format("{}: {}", *args.out, opened.error().text()));
         replay.emplace(std::move(*opened));
     }
     Sinks sinks;
@@ -141,7 +141,8 @@ void sim(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("standard output: write failed");
 
     if (replay) {
-        if (auto written = replay->finish(replay_tail); !written) zvk_game::fail(written.error());
+        if (auto written = replay->finish(replay_tail); !written)
+            zvk_game::fail(fmt::format("{}: {}", *args.out, written.error().text()));
         fmt::print(stderr, "wrote {}\n", *args.out);
     }
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the state text's float forms against Python's own shortest
 round-trip printer (repr) for doubles and a brute-force shortest search for
-singles. Reads the lines of tools/float_text.cpp's program.
+singles. Reads the lines of tools/float_text.cpp's program. Of two shortest
+forms exactly equally near the value, Rust prints the one of larger
+magnitude; repr's choice is corrected to that.
 
     check_float_text.py PROGRAM [COUNT]
 """
@@ -32,6 +34,19 @@ def split_sci(text):
     return stripped, int(exp)
 
 
+def ties_up(x, digits, exp10):
+    """digits and exp10 of repr's shortest form of the positive double x,
+    moved to the larger candidate where the two are exactly as near."""
+    last = exp10 - (len(digits) - 1)
+    value = Fraction(int(digits)) * Fraction(10) ** last
+    if Fraction(x) - value != Fraction(10) ** last / 2:
+        return digits, exp10
+    up = str(int(digits) + 1)
+    if len(up) != len(digits) or float(f"{up}e{last}") != x:
+        return digits, exp10
+    return up.rstrip("0") or "0", exp10
+
+
 def f64_text(bits):
     x = struct.unpack("<d", struct.pack("<Q", bits))[0]
     if x == float("inf"):
@@ -51,9 +66,9 @@ def f64_text(bits):
             lead = len(frac) - len(frac.lstrip("0"))
             digits = frac.lstrip("0").rstrip("0") or "0"
             exp10 = -lead - 1
-        return rust_form(digits, exp10, x < 0)
+        return rust_form(*ties_up(abs(x), digits, exp10), x < 0)
     digits, exp10 = split_sci(r)
-    return rust_form(digits, exp10, x < 0)
+    return rust_form(*ties_up(abs(x), digits, exp10), x < 0)
 
 
 def to_f32(value):
@@ -102,8 +117,8 @@ def f32_text(bits):
             e = exp10 + (len(s) - p)
             value = Fraction(k) * Fraction(10) ** (e - (len(s) - 1))
             if round_to_f32(value) == exact:
-                # Closest first; on a tie the even last digit, as rounding does.
-                candidates.append((abs(value - exact), k % 2, s, e))
+                # Closest first; on a tie the larger, as Rust's formatting does.
+                candidates.append((abs(value - exact), -k, s, e))
         if candidates:
             candidates.sort()
             _, _, s, e = candidates[0]

@@ -122,6 +122,8 @@ public:
     std::unordered_map<std::uint32_t, std::string> learned;
     // Calls of natives the table does not hold, by readable name.
     std::map<std::string, std::uint32_t> unported;
+    // Puppet clips asked for by a name the puppet's set does not hold.
+    std::map<std::string, std::uint32_t> clips_not_found;
     std::uint32_t random = 1;
     float frame_time = 1000.0f / 24.0f;  // milliseconds
 

@@ -46,6 +46,7 @@ vm::Result<void> FrontEnd::puppet_play(vm::Vm& vm, std::size_t object, std::stri
     std::optional<control::Listen> listen;
     if (wants) listen = control::Listen{callback_slot, callback_slot};
     const std::uint32_t id = p.character.control.play(name, flags, mode, overlay, 1.0f, 0.0f, listen);
+    if (id == control::kNotFound) ++clips_not_found[std::string(name)];
     if (id == control::kNotFound || !wants) return {};
     puppet::Callback& s = p.callbacks[callback_slot];
     if (s.name != name || s.address == 0) {

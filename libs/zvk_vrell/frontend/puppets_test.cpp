@@ -121,8 +121,12 @@ TEST(Puppets, NameCopiesAndUnarmedPlays) {
     // Unknown names return normally and arm nothing.
     Stage u;
     ASSERT_TRUE(u.play("Nope", 1));
+    ASSERT_TRUE(u.play("Nope", 1, 1));
     EXPECT_EQ(u.host.puppets.at(0).callbacks[2].function, 0u);
     EXPECT_EQ(u.host.puppets.at(0).callbacks[2].address, 0u);
+    // ... and are counted for the screen tool's tally; known ones are not.
+    EXPECT_EQ(u.host.clips_not_found, (std::map<std::string, std::uint32_t>{{"Nope", 2}}));
+    EXPECT_TRUE(s.host.clips_not_found.empty());
 
     // An overlay or a slot past 8 plays without a callback.
     for (auto [overlay, slot] : {std::pair{1u, 2u}, std::pair{0u, 8u}}) {

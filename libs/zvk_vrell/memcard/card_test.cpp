@@ -127,6 +127,25 @@ TEST(DirCard, AWriteFailingPartWayLeavesTheOldSaveWhole) {
     EXPECT_EQ(status, mc::kWriteFailed);
     EXPECT_EQ(file_bytes(card.file()), bytes_of(100, 2));
     EXPECT_EQ(names_in(card.folder()), (std::vector<std::string>{"T", "T.old"}));
+    // The ".old" is still the save before, a file of its own, so deleting
+    // the card after the failure takes it away.
+    EXPECT_EQ(file_bytes(card.old_file()), bytes_of(100, 1));
+    ASSERT_TRUE(card.remove());
+    EXPECT_FALSE(card.exists());
+    EXPECT_EQ(file_bytes(card.old_file()), bytes_of(100, 2));
+}
+
+// A card and ".old" that are one file (as a failed write left them before):
+// deleting the card still takes its name away.
+TEST(DirCard, DeletingACardLinkedToItsOldCopyRemovesTheCard) {
+    Home h;
+    mc::DirCard card = h.card();
+    ASSERT_EQ(card.write(bytes_of(100, 1)), mc::kWritten);
+    ASSERT_EQ(::link(card.file().c_str(), card.old_file().c_str()), 0);
+    ASSERT_TRUE(card.remove());
+    EXPECT_FALSE(card.exists());
+    EXPECT_EQ(names_in(card.folder()), (std::vector<std::string>{"T.old"}));
+    EXPECT_FALSE(card.remove());
 }
 
 // Run by the next test under strace (where the leak checker cannot run);

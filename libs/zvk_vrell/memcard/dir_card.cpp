@@ -97,14 +97,23 @@ std::uint8_t DirCard::write(std::span<const std::uint8_t> bytes) {
     std::filesystem::path temp = file_;
     temp += ".part";
     // The save about to be replaced stays reachable as ".old"; a link costs
-    // no copy and leaves the save itself in place until the rename.
+    // no copy and leaves the save itself in place until the rename. It takes
+    // the ".old" name only once the new save is in: after a failed write
+    // the save and its ".old" would be one file, which `remove` cannot part.
     const std::filesystem::path old = old_file();
+    std::filesystem::path kept = old;
+    kept += ".part";
     struct stat st {};
+    bool linked = false;
     if (::lstat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        ::unlink(old.c_str());
-        (void)::link(file_.c_str(), old.c_str());
+        ::unlink(kept.c_str());
+        linked = ::link(file_.c_str(), kept.c_str()) == 0;
     }
-    if (!zvk_core::write_atomic(file_, temp, bytes)) return kWriteFailed;
+    if (!zvk_core::write_atomic(file_, temp, bytes)) {
+        if (linked) ::unlink(kept.c_str());
+        return kWriteFailed;
+    }
+    if (linked && ::rename(kept.c_str(), old.c_str()) != 0) ::unlink(kept.c_str());
     sync_folder(folder_);
     return kWritten;
 }
@@ -112,7 +121,15 @@ std::uint8_t DirCard::write(std::span<const std::uint8_t> bytes) {
 bool DirCard::remove() {
     struct stat st {};
     if (::lstat(file_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (::rename(file_.c_str(), old_file().c_str()) != 0) return false;
+    const std::filesystem::path old = old_file();
+    if (::rename(file_.c_str(), old.c_str()) != 0) return false;
+    // A rename onto another name of the same file does nothing: the card
+    // is gone only when its name is.
+    struct stat card {}, kept {};
+    if (::lstat(file_.c_str(), &card) == 0) {
+        const bool same = ::lstat(old.c_str(), &kept) == 0 && card.st_dev == kept.st_dev && card.st_ino == kept.st_ino;
+        if (!same || ::unlink(file_.c_str()) != 0) return false;
+    }
     sync_folder(folder_);
     return true;
 }
