@@ -28,10 +28,10 @@ std::string read_text(const fs::path& path) {
 // The studio in `dir` without a display, with `env` besides.
 Outcome studio(const TempDir& dir, const std::vector<std::string>& args,
                const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY sh -c " +
+    std::string line = "{ env -u DISPLAY -u WAYLAND_DISPLAY sh -c " +
                        shell_quoted(zvk_testing::program_line(ZVK_STUDIO_PROGRAM, dir.path(), env) + " \"$@\"") + " sh";
     for (const auto& a : args) line += " " + shell_quoted(a);
-    line += " >" + shell_quoted((dir.path() / "out").string()) + " 2>" + shell_quoted((dir.path() / "err").string());
+    line += " >" + shell_quoted((dir.path() / "out").string()) + " 2>" + shell_quoted((dir.path() / "err").string()) + "; }";
     const auto result = zvk_testing::run_command(line);
     return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, read_text(dir.path() / "out"),
             read_text(dir.path() / "err")};
@@ -108,19 +108,19 @@ TEST(StudioProgram, WindowOpensAtItsSizeWithTheHeader) {
     const std::string shot = (dir.path() / "shot.png").string();
     const std::string program =
         zvk_testing::program_line(ZVK_STUDIO_PROGRAM, dir.path()) + " --no-packs --data " + shell_quoted(data->string());
-    // Waits for the window, then for the picture to show the header (each
-    // as long as the program runs, at most two minutes); a TERM closes it
-    // as the window system's close would.
+    // Waits for the window, then for its picture to show the header (as
+    // long as the program runs, at most 300 tries); a TERM closes it as the
+    // window system's close would.
     const std::string script =
         "(" + program + ") >" + shell_quoted((dir.path() / "log").string()) + " 2>&1 & pid=$!; "
         "w=$(timeout 120 xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
         "[ -n \"$w\" ] || { echo 'no window'; exit 3; }; "
         "xdotool getwindowgeometry $w | grep Geometry; "
-        "n=0; until import -window root " + shell_quoted(shot) + " && "
+        "n=0; until import -window $w " + shell_quoted(shot) + " && "
         "convert " + shell_quoted(shot) + " -crop 1600x40+0+0 +repage -format %c histogram:info:- | "
         "grep -q 'srgb(212,166,74)\\|#D4A64A'; do "
         "kill -0 $pid 2>/dev/null || { echo 'ended'; exit 4; }; "
-        "n=$((n + 1)); [ $n -lt 1200 ] || { echo 'no header'; exit 5; }; sleep 0.1; done; echo header; "
+        "n=$((n + 1)); [ $n -lt 300 ] || { echo 'no header'; exit 5; }; sleep 0.1; done; echo header; "
         "kill -TERM $pid; wait $pid; echo status $?";
     const auto result =
         zvk_testing::run_command("xvfb-run -a -s '-screen 0 1920x1080x24' sh -c " + shell_quoted(script) + " 2>&1");

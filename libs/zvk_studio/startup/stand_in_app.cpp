@@ -3,6 +3,7 @@
 #include <array>
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include "gui/layout.hpp"
 #include "gui/panels.hpp"
@@ -47,7 +48,8 @@ void StandInApp::frame(gui::Context& context) {
     gui::top_panel(context, {"header", 40}, [&](gui::Rect) {
         gui::horizontal(context, [&] {
             gui::label(context, "ZVK Studio", {gui::LabelStyle::Strong});
-            gui::space(context, 18);
+            gui::before_item(context, 18);
+            ImGui::Dummy(ImVec2(18, 0));
             for (const Tab& tab : tabs) {
                 if (zvk_style::tab(context, mode == tab.mode, tab.text, 17, tab.hover).clicked) mode = tab.mode;
             }
