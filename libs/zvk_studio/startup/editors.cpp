@@ -6,15 +6,15 @@
 #include "zvk_studio/screens/screens.hpp"
 #include "zvk_studio/startup/stand_in_app.hpp"
 #include "zvk_style/root.hpp"
+#include "zvk_style/theme.hpp"
 
 namespace zvk_studio::startup {
 
 gui::Creator editors(Start start) {
     auto taken = std::make_shared<Start>(std::move(start));
-    return [taken](gui::Context&, const std::optional<gui::RenderState>& render_state) -> std::unique_ptr<gui::App> {
+    return [taken](gui::Context& context, const std::optional<gui::RenderState>& render_state) -> std::unique_ptr<gui::App> {
         Start s = std::move(*taken);
-        // The theme is installed from here once the shared style has it.
-        (void)zvk_style::find_root();
+        zvk_style::install(context, zvk_style::find_root(), true);
         screens::Screens screens = screens::Screens::create(*s.vfs, std::move(s.exe_candidates), std::move(s.pack),
                                                             std::move(s.screen));
         // The exact painter draws with the shell's GPU, when there is one.

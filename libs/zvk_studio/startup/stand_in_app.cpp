@@ -10,6 +10,7 @@
 #include "gui/widgets.hpp"
 #include "zvk_studio/app/keys.hpp"
 #include "zvk_style/tab.hpp"
+#include "zvk_style/theme.hpp"
 
 namespace zvk_studio::startup {
 namespace {
@@ -47,7 +48,7 @@ void StandInApp::frame(gui::Context& context) {
 
     gui::top_panel(context, {"header", 40}, [&](gui::Rect) {
         gui::horizontal(context, [&] {
-            gui::label(context, "ZVK Studio", {gui::LabelStyle::Strong});
+            zvk_style::heading(context, "ZVK Studio", 24);
             gui::before_item(context, 18);
             ImGui::Dummy(ImVec2(18, 0));
             for (const Tab& tab : tabs) {
