@@ -40,7 +40,9 @@ Seen installed(const fs::path& root, bool compact) {
     (*h)->frame();
     const gui::Item* label = (*h)->recorder.find("A heading");
     EXPECT_NE(label, nullptr);
-    if (label) EXPECT_EQ(label->text_colour, (gui::Rgba{212, 166, 74, 255}));
+    if (label) {
+        EXPECT_EQ(label->text_colour, (gui::Rgba{212, 166, 74, 255}));
+    }
     return seen;
 }
 
