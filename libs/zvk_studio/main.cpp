@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
     }
     startup::Settings settings = std::move(std::get<startup::Settings>(parsed));
 
-    std::vector<std::filesystem::path> overlays = stack.disc_overlays();
-    overlays.insert(overlays.end(), settings.mods.begin(), settings.mods.end());
+    const std::vector<std::filesystem::path> overlays = startup::overlay_folders(stack, settings.mods);
     // Lent to every editor and never dropped before the program ends.
     auto vfs = startup::open_game_data(settings.data, overlays);
     if (!vfs) {

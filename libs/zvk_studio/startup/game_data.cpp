@@ -4,6 +4,13 @@
 
 namespace zvk_studio::startup {
 
+std::vector<std::filesystem::path> overlay_folders(const zvk_packs::Stack& stack,
+                                                   std::span<const std::filesystem::path> mods) {
+    std::vector<std::filesystem::path> folders = stack.disc_overlays();
+    folders.insert(folders.end(), mods.begin(), mods.end());
+    return folders;
+}
+
 zvk_core::Result<zvk_assets::vfs::Vfs, std::string> open_game_data(const std::filesystem::path& data,
                                                                   std::span<const std::filesystem::path> overlays) {
     auto vfs = zvk_assets::vfs::Vfs::open(data);

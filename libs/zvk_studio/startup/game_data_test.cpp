@@ -53,6 +53,25 @@ TEST(StudioGameData, LaterOverlaysWin) {
     EXPECT_FALSE(vfs->exists("studio/a.txt"));
 }
 
+TEST(StudioGameData, PacksDiscFoldersGoUnderTheCommandLines) {
+    const zvk_testing::TempDir dir;
+    zvk_packs::Stack stack;
+    for (const char* id : {"top.pack", "bottom.pack"}) {
+        const fs::path folder = zvk_testing::write_pack(dir.path() / id, {id});
+        fs::create_directories(folder / "disc");
+        auto pack = zvk_packs::Pack::open(folder);
+        ASSERT_TRUE(pack) << pack.error().text();
+        stack.packs.push_back(std::move(*pack));
+    }
+    // A pack without a disc folder lays nothing.
+    auto bare = zvk_packs::Pack::open(zvk_testing::write_pack(dir.path() / "bare.pack", {"bare.pack"}));
+    ASSERT_TRUE(bare) << bare.error().text();
+    stack.packs.push_back(std::move(*bare));
+    const std::vector<fs::path> mods = {"A", "B"};
+    const std::vector<fs::path> expected = {dir.path() / "bottom.pack" / "disc", dir.path() / "top.pack" / "disc", "A", "B"};
+    EXPECT_EQ(zvk_studio::startup::overlay_folders(stack, mods), expected);
+}
+
 TEST(StudioGameData, FailuresNameTheFolder) {
     const auto& data = zvk_testing::game_data::shared_folder();
     ASSERT_TRUE(data) << data.error();
