@@ -1,0 +1,3 @@
+#include "zvk_studio/main.hpp"
+
+int main(int argc, char** argv) { return zvk_studio::main(argc, argv); }
