@@ -32,7 +32,7 @@ http::Answer avatar(Call& call, const std::string& id) {
     if (!call.sql.got_data()) return not_found("The account has no picture.");
     auto bytes = from_base64(data);
     if (!bytes) return http::error_answer(500, "The stored picture does not read.");
-    return http::Answer{200, type, std::move(*bytes)};
+    return http::Answer{200, type, std::move(*bytes), {}};
 }
 
 }  // namespace zvk_store::routes

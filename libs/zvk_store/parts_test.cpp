@@ -139,7 +139,7 @@ TEST(StoreAnswerCache, KeepsPublicReadsUntilAWriteOrTheirLifetimeEnds) {
     EXPECT_FALSE(http::AnswerCache::key_of(request("GET", {"me"})));
     EXPECT_FALSE(http::AnswerCache::key_of(request("POST", {"collections"})));
     const auto t0 = std::chrono::steady_clock::now();
-    cache.put(*key, cache.generation(), t0, http::Answer{200, "application/json", "A"});
+    cache.put(*key, cache.generation(), t0, http::Answer{200, "application/json", "A", {}});
     EXPECT_EQ(cache.get(*key, t0 + std::chrono::milliseconds(999))->body, "A");
     EXPECT_FALSE(cache.get(*key, t0 + std::chrono::milliseconds(1000)));
     cache.wrote();
@@ -147,7 +147,7 @@ TEST(StoreAnswerCache, KeepsPublicReadsUntilAWriteOrTheirLifetimeEnds) {
     // An answer built before a write finished is never served after it.
     const auto before = cache.generation();
     cache.wrote();
-    cache.put(*key, before, t0, http::Answer{200, "application/json", "old"});
+    cache.put(*key, before, t0, http::Answer{200, "application/json", "old", {}});
     EXPECT_FALSE(cache.get(*key, t0));
 }
 
