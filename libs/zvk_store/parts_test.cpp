@@ -90,6 +90,21 @@ TEST(StorePicture, OnlyWholePngOrJpegFilesOf256By256Pass) {
     EXPECT_FALSE(check_picture("\xFF\xD8"));
 }
 
+TEST(StorePicture, AProvidersAvatarIsDecodedWholeAndWrittenAfreshAsPng) {
+    auto png = reencode_picture(text(png_of(128, 96)));
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(png->substr(0, 4), "\x89PNG");
+    std::vector<std::uint8_t> grey(64 * 48, 90);
+    auto from_jpeg = reencode_picture(text(zvk_testing::glb::encode_jpeg(64, 48, 1, grey)));
+    ASSERT_TRUE(from_jpeg) << from_jpeg.error();
+    EXPECT_EQ(from_jpeg->substr(0, 4), "\x89PNG");
+    auto cut = png_of(128, 96);
+    cut.resize(cut.size() / 2);
+    EXPECT_FALSE(reencode_picture(text(cut)));
+    EXPECT_FALSE(reencode_picture(text(png_of(largest_reencoded_side + 1, 8))));
+    EXPECT_FALSE(reencode_picture("<svg/>"));
+}
+
 TEST(StoreTokens, AreFreshRandomHexAndStoredOnlyAsTheirDigest) {
     auto a = new_token(), b = new_token();
     ASSERT_TRUE(a && b);

@@ -267,6 +267,7 @@ void close_account(Call& call, const std::string& id) {
         soci::use(id);
     sql << "DELETE FROM collections WHERE owner_id = :a", soci::use(id);
     sql << "DELETE FROM avatars WHERE account_id = :a", soci::use(id);
+    sql << "DELETE FROM provider_avatars WHERE account_id = :a", soci::use(id);
     sql << "DELETE FROM tokens WHERE account_id = :a", soci::use(id);
     sql << "DELETE FROM listings WHERE author_id = :a AND status = 'pending'", soci::use(id);
     sql << "UPDATE accounts SET deleted = 1, name = '', discord_username = NULL, provider_id = NULL,"

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "zvk_store/oauth/provider.hpp"
+#include "zvk_store/picture.hpp"
 #include "zvk_store/routes.hpp"
 #include "zvk_store/tokens.hpp"
 
@@ -111,6 +112,17 @@ zvk_core::Result<std::string, std::string> account_for(Call& call, const oauth::
     return *made;
 }
 
+// The provider's avatar, fetched, decoded and written afresh; none when
+// any step fails (the sign-in goes on without it).
+std::optional<std::string> provider_picture(const Call& call, const oauth::ProviderUser& user) {
+    if (!user.avatar_url) return std::nullopt;
+    auto bytes = oauth::fetch_avatar(*user.avatar_url, call.settings.max_picture);
+    if (!bytes) return std::nullopt;
+    auto png = reencode_picture(*bytes);
+    if (!png) return std::nullopt;
+    return base64(*png);
+}
+
 }  // namespace
 
 http::Answer sign_in(Call& call) {
@@ -170,12 +182,19 @@ http::Answer provider_return(Call& call) {
     auto user = oauth::fetch_user(oauth, *access);
     if (!user) return failure_page(502, user.error());
 
+    const auto picture = provider_picture(call, *user);
+
     auto one_time = new_b64url_secret();
     if (!one_time) return failure_page(500, "The store has no random numbers; try again.");
     const std::string code_hash = sha256_hex(*one_time), expires = stamp_seconds_after(call.now, code_seconds);
     db::WriteTransaction tr(call.sql, call.backend);
     auto account = account_for(call, *user);
     if (!account) return failure_page(500, account.error());
+    if (picture) {
+        call.sql << "DELETE FROM provider_avatars WHERE account_id = :a", soci::use(*account);
+        call.sql << "INSERT INTO provider_avatars (account_id, data) VALUES (:a, :d)", soci::use(*account),
+            soci::use(*picture);
+    }
     call.sql << "INSERT INTO sign_in_codes (code_hash, account_id, challenge, state_hash, expires)"
                 " VALUES (:h, :a, :c, :s, :e)",
         soci::use(code_hash), soci::use(*account), soci::use(challenge), soci::use(state_hash), soci::use(expires);

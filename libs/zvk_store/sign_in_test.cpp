@@ -62,7 +62,7 @@ protected:
     // The provider, failing at `fail` ("token:500") when given; then the store.
     void start(const std::string& fail = {}, const json& user = {{"id", "80351110224678912"},
                                                                   {"username", "Nelly\u0007 Hoops"},
-                                                                  {"avatar", "a1b2c3"}}) {
+                                                                  {"avatar", "http://127.0.0.1:1/a.png"}}) {
         std::vector<std::string> words = {"python3", ZVK_OAUTH_PROVIDER, "--log", provider_log.string(), "--client-id",
                                           "zvk-test", "--secret-file", secret_file.string(), "--user", user.dump()};
         if (!fail.empty()) words.insert(words.end(), {"--fail", fail});
@@ -86,7 +86,7 @@ protected:
         options.settings = fmt::format(
             "StoreSettings(writes_per_minute_account: 0, writes_per_minute_address: 0, oauth: OAuth("
             "authorize_url: \"{0}/authorize\", token_url: \"{0}/token\", user_url: \"{0}/user\", client_id: \"zvk-test\","
-            " redirect_url: \"http://127.0.0.1:{1}/auth/discord/return\", secret_file: \"{2}\"))",
+            " avatar_url: \"{{avatar}}\", redirect_url: \"http://127.0.0.1:{1}/auth/discord/return\", secret_file: \"{2}\"))",
             provider_base, options.port, secret_file.string());
         std::string why;
         bool skipped = false;
@@ -149,6 +149,8 @@ TEST_P(SignIn, TheBrowserRoadEndsAtTheLoopbackAndTheCodeBuysOneSession) {
     EXPECT_EQ(me["role"], "player");
     EXPECT_FALSE(me["uploaded_avatar"].get<bool>());
     EXPECT_FALSE(me.contains("name_change_after"));
+    // The stand-in's avatar is no https address: nothing is fetched or served.
+    EXPECT_EQ(http_get(store->url("/avatars/" + me["id"].get<std::string>())).status, 404);
 
     EXPECT_EQ(http_send("POST", store->url("/auth/token"), std::nullopt, exchange).status, 401);
     auto got = http_get(store->url("/me"), token);
@@ -323,6 +325,7 @@ TEST(StoreOAuthUser, ProviderTextsAreCleanedBoundedAndAvatarsOnlyHttps) {
     EXPECT_EQ(oauth::read_user(json{{"id", "1"}, {"avatar", "https://x/a.png"}}.dump(), s)->avatar_url, "https://x/a.png");
     EXPECT_FALSE(oauth::read_user(json{{"username", "no id"}}.dump(), s));
     EXPECT_FALSE(oauth::read_user("[1,", s));
+    EXPECT_FALSE(oauth::fetch_avatar("http://127.0.0.1:1/a.png", 200'000));
     EXPECT_FALSE(oauth::read_access_token(R"({"access_token": 5})"));
     EXPECT_EQ(*oauth::read_access_token(R"({"access_token": "t"})"), "t");
 }

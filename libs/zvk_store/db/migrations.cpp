@@ -71,6 +71,8 @@ const std::vector<std::vector<std::string>>& migrations() {
             " challenge TEXT NOT NULL, state_hash TEXT NOT NULL, expires TEXT NOT NULL,"
             " used INTEGER NOT NULL DEFAULT 0)",
             "CREATE INDEX sign_in_codes_expires ON sign_in_codes (expires)",
+            // The provider's avatar as the store re-encoded it (PNG, base64).
+            "CREATE TABLE provider_avatars (account_id TEXT PRIMARY KEY, data TEXT NOT NULL)",
         },
     };
     return all;

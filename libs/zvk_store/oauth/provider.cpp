@@ -23,13 +23,14 @@ std::string escaped(CURL* curl, const std::string& text) {
 }
 
 struct Gathered {
+    std::size_t limit = 0;
     std::string body;
     bool too_large = false;
 };
 
 size_t gather(char* data, size_t size, size_t count, void* out) {
     auto& g = *static_cast<Gathered*>(out);
-    if (g.body.size() + size * count > max_provider_answer) {
+    if (g.body.size() + size * count > g.limit) {
         g.too_large = true;
         return 0;  // ends the transfer
     }
@@ -39,9 +40,16 @@ size_t gather(char* data, size_t size, size_t count, void* out) {
 
 // One request to the provider: a form POST when `form` is given, else a
 // GET; the answer's body when its status is 2xx.
+struct Road {
+    const char* step;
+    const char* protocols = "http,https";
+    std::size_t limit = max_provider_answer;
+};
+
 zvk_core::Result<std::string, std::string> perform(CURL* curl, const std::string& url, const std::string* form,
-                                                   const std::string* bearer, const char* step) {
-    Gathered g;
+                                                   const std::string* bearer, const Road& road) {
+    const char* step = road.step;
+    Gathered g{road.limit, {}, false};
     curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
     std::string auth;
     if (bearer) {
@@ -49,7 +57,7 @@ zvk_core::Result<std::string, std::string> perform(CURL* curl, const std::string
         headers = curl_slist_append(headers, auth.c_str());
     }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, road.protocols);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -169,7 +177,7 @@ zvk_core::Result<std::string, std::string> fetch_access_token(const OAuthSetting
         fmt::format("grant_type=authorization_code&code={}&redirect_uri={}&client_id={}&client_secret={}",
                     escaped(curl.get(), code), escaped(curl.get(), s.redirect_url), escaped(curl.get(), s.client_id),
                     escaped(curl.get(), secret));
-    auto body = perform(curl.get(), s.token_url, &form, nullptr, "token");
+    auto body = perform(curl.get(), s.token_url, &form, nullptr, Road{"token"});
     if (!body) return zvk_core::fail(body.error());
     return read_access_token(*body);
 }
@@ -177,9 +185,20 @@ zvk_core::Result<std::string, std::string> fetch_access_token(const OAuthSetting
 zvk_core::Result<ProviderUser, std::string> fetch_user(const OAuthSettings& s, const std::string& access_token) {
     Easy curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return zvk_core::fail(std::string("The store could not start a request to the sign-in provider."));
-    auto body = perform(curl.get(), s.user_url, nullptr, &access_token, "account");
+    auto body = perform(curl.get(), s.user_url, nullptr, &access_token, Road{"account"});
     if (!body) return zvk_core::fail(body.error());
     return read_user(*body, s);
+}
+
+}  // namespace zvk_store::oauth
+
+namespace zvk_store::oauth {
+
+zvk_core::Result<std::string, std::string> fetch_avatar(const std::string& url, std::size_t max_bytes) {
+    if (url.rfind("https://", 0) != 0) return zvk_core::fail(std::string("The avatar's address is not https."));
+    Easy curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return zvk_core::fail(std::string("The store could not start a request for the avatar."));
+    return perform(curl.get(), url, nullptr, nullptr, Road{"avatar", "https", max_bytes});
 }
 
 }  // namespace zvk_store::oauth

@@ -43,5 +43,7 @@ zvk_core::Result<ProviderUser, std::string> read_user(std::string_view body, con
 zvk_core::Result<std::string, std::string> fetch_access_token(const OAuthSettings& settings, const std::string& secret,
                                                               const std::string& code);
 zvk_core::Result<ProviderUser, std::string> fetch_user(const OAuthSettings& settings, const std::string& access_token);
+// The avatar's bytes, over https only and at most `max_bytes` of them.
+zvk_core::Result<std::string, std::string> fetch_avatar(const std::string& url, std::size_t max_bytes);
 
 }  // namespace zvk_store::oauth
