@@ -113,7 +113,13 @@ def main():
             body = json.dumps({"access_token": access, "token_type": "Bearer", "expires_in": 600}).encode()
             return self.answer(200, body, names=form)
 
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    class Server(ThreadingHTTPServer):
+        # Many clients connect at once under load; the default backlog of 5
+        # would make them wait for the system's retries.
+        request_queue_size = 256
+        daemon_threads = True
+
+    server = Server(("127.0.0.1", args.port), Handler)
     print(f"oauth_provider: listening on http://127.0.0.1:{server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
