@@ -21,8 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/store_calls.hpp"
-#include "testing/child_process.hpp"
 #include "testing/store/free_port.hpp"
+#include "testing/store/oauth_stand_in.hpp"
 #include "testing/store/store_fixture.hpp"
 #include "testing/store/submission_body.hpp"
 #include "testing/temp_dir.hpp"
@@ -52,47 +52,20 @@ std::string query_value(const std::string& url, const std::string& key) {
 
 struct LoadStand {
     zvk_testing::TempDir folder;
-    zvk_testing::ChildProcess provider;
-    std::string provider_base;
+    std::unique_ptr<zvk_testing::OAuthStandIn> provider;
     std::unique_ptr<zvk_testing::StoreFixture> first, second;  // second: PostgreSQL only
     std::vector<std::string> tokens;                           // 64 players
     std::vector<std::uint64_t> listings;
     std::string error;
 };
 
-bool start_provider(LoadStand& s, const std::string& secret_file) {
-    const auto out = s.folder.path() / "provider.out";
-    const nlohmann::json user = {{"id", "4242"}, {"username", "Bench"}};
-    s.provider = zvk_testing::ChildProcess::start(
-        {"python3", ZVK_OAUTH_PROVIDER, "--log", (s.folder.path() / "provider.log").string(), "--client-id", "bench",
-         "--secret-file", secret_file, "--user", user.dump()},
-        out.string());
-    const std::string said = "oauth_provider: listening on ";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && s.provider.running()) {
-        const std::string text = zvk_testing::text_of(out);
-        if (auto at = text.find(said); at != std::string::npos && text.find('\n', at) != std::string::npos) {
-            s.provider_base = text.substr(at + said.size(), text.find('\n', at) - at - said.size());
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    s.error = "the stand-in provider did not start: " + zvk_testing::text_of(out);
-    return false;
-}
-
-std::unique_ptr<zvk_testing::StoreFixture> start_store(LoadStand& s, StoreBackend backend, const std::string& secret_file,
-                                                       const std::string& database) {
+std::unique_ptr<zvk_testing::StoreFixture> start_store(LoadStand& s, StoreBackend backend, const std::string& database) {
     zvk_testing::StoreOptions o;
     o.backend = backend;
     o.seed = false;
     o.database = database;
     o.port = zvk_testing::free_port();
-    o.settings = fmt::format(
-        "StoreSettings(writes_per_minute_account: 0, writes_per_minute_address: 0, threads: 8, oauth: OAuth("
-        "authorize_url: \"{0}/authorize\", token_url: \"{0}/token\", user_url: \"{0}/user\", client_id: \"bench\","
-        " avatar_url: \"{{avatar}}\", redirect_url: \"http://127.0.0.1:{1}/auth/discord/return\", secret_file: \"{2}\"))",
-        s.provider_base, o.port, secret_file);
+    o.settings = s.provider->store_settings(o.port, "threads: 8, ");
     std::string why;
     bool skipped = false;
     auto store = zvk_testing::StoreFixture::start(ZVK_STORE_PROGRAM, o, why, skipped);
@@ -104,11 +77,13 @@ LoadStand* make_stand(StoreBackend backend) {
     auto* s = new LoadStand;
     const std::string secret_file = s->folder.write("client.secret", "bench-secret\n").string();
     chmod(secret_file.c_str(), 0600);
-    if (!start_provider(*s, secret_file)) return s;
-    s->first = start_store(*s, backend, secret_file, {});
+    s->provider = zvk_testing::OAuthStandIn::start(ZVK_OAUTH_PROVIDER, s->folder.path(), secret_file,
+                                                   {{"id", "4242"}, {"username", "Bench"}}, {}, s->error);
+    if (!s->provider) return s;
+    s->first = start_store(*s, backend, {});
     if (!s->first) return s;
     if (backend == StoreBackend::Postgresql) {
-        s->second = start_store(*s, backend, secret_file, s->first->database());
+        s->second = start_store(*s, backend, s->first->database());
         if (!s->second) return s;
     }
     auto author = s->first->make_account("Load author", "player");

@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 #include <thread>
 
-#include "testing/child_process.hpp"
 #include "testing/store/free_port.hpp"
 #include "testing/store/http_client.hpp"
+#include "testing/store/oauth_stand_in.hpp"
 #include "testing/store/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_store/db/database.hpp"
@@ -51,6 +51,11 @@ Proof new_proof() {
     return {*v, b64url(sha256_bytes(*v))};
 }
 
+// The launcher's exchange body for the loopback address the browser landed on.
+json exchange_of(const std::string& landed, const std::string& verifier) {
+    return {{"code", query_value(landed, "code")}, {"state", query_value(landed, "state")}, {"verifier", verifier}};
+}
+
 class SignIn : public ::testing::TestWithParam<StoreBackend> {
 protected:
     void SetUp() override {
@@ -63,32 +68,15 @@ protected:
     void start(const std::string& fail = {}, const json& user = {{"id", "80351110224678912"},
                                                                   {"username", "Nelly\u0007 Hoops"},
                                                                   {"avatar", "http://127.0.0.1:1/a.png"}}) {
-        std::vector<std::string> words = {"python3", ZVK_OAUTH_PROVIDER, "--log", provider_log.string(), "--client-id",
-                                          "zvk-test", "--secret-file", secret_file.string(), "--user", user.dump()};
-        if (!fail.empty()) words.insert(words.end(), {"--fail", fail});
-        const auto out = folder.path() / "provider.out";
-        provider = zvk_testing::ChildProcess::start(words, out.string());
-        const std::string said = "oauth_provider: listening on ";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            const std::string text = zvk_testing::text_of(out);
-            if (auto at = text.find(said); at != std::string::npos && text.find('\n', at) != std::string::npos) {
-                provider_base = text.substr(at + said.size(), text.find('\n', at) - at - said.size());
-                break;
-            }
-            ASSERT_TRUE(provider.running() && std::chrono::steady_clock::now() < deadline) << text;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        std::string why;
+        provider = zvk_testing::OAuthStandIn::start(ZVK_OAUTH_PROVIDER, folder.path(), secret_file, user, fail, why);
+        ASSERT_TRUE(provider) << why;
+        provider_base = provider->base();
         zvk_testing::StoreOptions options;
         options.backend = GetParam();
         options.seed = false;
         options.port = zvk_testing::free_port();
-        options.settings = fmt::format(
-            "StoreSettings(writes_per_minute_account: 0, writes_per_minute_address: 0, oauth: OAuth("
-            "authorize_url: \"{0}/authorize\", token_url: \"{0}/token\", user_url: \"{0}/user\", client_id: \"zvk-test\","
-            " avatar_url: \"{{avatar}}\", redirect_url: \"http://127.0.0.1:{1}/auth/discord/return\", secret_file: \"{2}\"))",
-            provider_base, options.port, secret_file.string());
-        std::string why;
+        options.settings = provider->store_settings(options.port);
         bool skipped = false;
         store = zvk_testing::StoreFixture::start(ZVK_STORE_PROGRAM, options, why, skipped);
         if (!store && skipped && !zvk_testing::PostgresCluster::required()) GTEST_SKIP() << why;
@@ -116,10 +104,9 @@ protected:
     }
 
     zvk_testing::TempDir folder;
-    std::filesystem::path provider_log = folder.path() / "provider.log";
     std::string secret;
     std::filesystem::path secret_file;
-    zvk_testing::ChildProcess provider;
+    std::unique_ptr<zvk_testing::OAuthStandIn> provider;
     std::string provider_base;
     std::unique_ptr<zvk_testing::StoreFixture> store;
 };
@@ -160,10 +147,7 @@ TEST_P(SignIn, TheBrowserRoadEndsAtTheLoopbackAndTheCodeBuysOneSession) {
     // A second sign-in of the same provider account finds the same account.
     const Proof again = new_proof();
     auto second = browse("/auth/discord?port=45678&challenge=" + again.challenge);
-    auto session2 = http_send("POST", store->url("/auth/token"), std::nullopt,
-                              {{"code", query_value(second.location, "code")},
-                               {"state", query_value(second.location, "state")},
-                               {"verifier", again.verifier}});
+    auto session2 = http_send("POST", store->url("/auth/token"), std::nullopt, exchange_of(second.location, again.verifier));
     ASSERT_EQ(session2.status, 200) << session2.body;
     EXPECT_EQ(session2.json()["account"]["id"], me["id"]);
     EXPECT_EQ(accounts(), 1);
@@ -173,7 +157,7 @@ TEST_P(SignIn, TheBrowserRoadEndsAtTheLoopbackAndTheCodeBuysOneSession) {
     EXPECT_EQ(http_get(store->url("/me"), session2.json()["token"].get<std::string>()).status, 200);
 
     // Neither the secret nor an issued token is written anywhere.
-    std::vector<std::filesystem::path> files = {folder.path() / "provider.log", store->folder() / "serve.log"};
+    std::vector<std::filesystem::path> files = {provider->log(), store->folder() / "serve.log"};
     if (GetParam() == StoreBackend::Sqlite)
         for (const char* name : {"store.sqlite", "store.sqlite-wal"}) files.push_back(store->folder() / name);
     const std::string tokens[] = {secret, token, session2.json()["token"].get<std::string>()};
@@ -181,7 +165,7 @@ TEST_P(SignIn, TheBrowserRoadEndsAtTheLoopbackAndTheCodeBuysOneSession) {
         const std::string text = zvk_testing::text_of(f);
         for (const auto& t : tokens) EXPECT_EQ(text.find(t), std::string::npos) << f << " holds a secret";
     }
-    EXPECT_FALSE(zvk_testing::text_of(folder.path() / "provider.log").empty());
+    EXPECT_FALSE(zvk_testing::text_of(provider->log()).empty());
 }
 
 TEST_P(SignIn, AWrongVerifierOrStateIsRefusedAndSpendsTheCode) {
@@ -190,9 +174,7 @@ TEST_P(SignIn, AWrongVerifierOrStateIsRefusedAndSpendsTheCode) {
         const Proof proof = new_proof();
         auto landed = browse("/auth/discord?port=45678&challenge=" + proof.challenge);
         ASSERT_EQ(landed.status, 302);
-        json exchange = {{"code", query_value(landed.location, "code")},
-                         {"state", query_value(landed.location, "state")},
-                         {"verifier", proof.verifier}};
+        json exchange = exchange_of(landed.location, proof.verifier);
         json bad = exchange;
         bad[wrong] = new_proof().verifier;
         auto refused = http_send("POST", store->url("/auth/token"), std::nullopt, bad);
@@ -235,7 +217,7 @@ TEST_P(SignIn, BadStartsAndStatesNeverReachTheLoopback) {
 
 TEST_P(SignIn, AProviderFailureShowsThePageAndMakesNoAccount) {
     for (const char* fail : {"token:500", "user:500"}) {
-        std::filesystem::remove(provider_log);
+        std::filesystem::remove(folder.path() / "provider.log");
         start(fail);
         auto r = browse("/auth/discord?port=45678&challenge=" + new_proof().challenge);
         EXPECT_EQ(r.status, 502) << fail;
@@ -244,7 +226,7 @@ TEST_P(SignIn, AProviderFailureShowsThePageAndMakesNoAccount) {
         EXPECT_EQ(r.body.find(secret), std::string::npos);
         EXPECT_EQ(accounts(), 0) << fail;
         store.reset();
-        provider.stop();
+        provider.reset();
     }
 }
 
@@ -252,10 +234,7 @@ TEST_P(SignIn, ATokenEndsAfterNinetyDaysUnusedAndUseKeepsItAlive) {
     start();
     const Proof proof = new_proof();
     auto landed = browse("/auth/discord?port=45678&challenge=" + proof.challenge);
-    auto session = http_send("POST", store->url("/auth/token"), std::nullopt,
-                             {{"code", query_value(landed.location, "code")},
-                              {"state", query_value(landed.location, "state")},
-                              {"verifier", proof.verifier}});
+    auto session = http_send("POST", store->url("/auth/token"), std::nullopt, exchange_of(landed.location, proof.verifier));
     ASSERT_EQ(session.status, 200);
     const std::string token = session.json()["token"];
     auto db = db::Database::open(store->database(), 1);
