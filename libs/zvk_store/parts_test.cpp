@@ -59,6 +59,19 @@ TEST(StoreSettings, AbsentFieldsKeepTheirDefaultsAndBadOnesAreNamed) {
     auto missing = read_settings("/nonexistent/store.ron");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->max_depth, 64u);
+    EXPECT_EQ(missing->oauth.token_url, "https://discord.com/api/oauth2/token");
+    EXPECT_TRUE(missing->oauth.client_id.empty());
+    auto oauth = parse_settings("StoreSettings(oauth: OAuth(client_id: \"7\", id_field: \"sub\"))");
+    ASSERT_TRUE(oauth) << oauth.error().text();
+    EXPECT_EQ(oauth->oauth.client_id, "7");
+    EXPECT_EQ(oauth->oauth.id_field, "sub");
+    EXPECT_EQ(oauth->oauth.user_url, "https://discord.com/api/users/@me");
+    EXPECT_FALSE(parse_settings("StoreSettings(oauth: OAuth(token_url: \"file:///etc/passwd\"))"));
+    EXPECT_FALSE(parse_settings("StoreSettings(oauth: OAuth(scopes: 1))"));
+    auto secret = parse_settings("StoreSettings(oauth: OAuth(client_secret: \"hunter2\"))");
+    ASSERT_FALSE(secret);
+    EXPECT_NE(secret.error().text().find("never a setting"), std::string::npos);
+    EXPECT_EQ(secret.error().text().find("hunter2"), std::string::npos);
 }
 
 std::vector<std::uint8_t> png_of(std::uint32_t w, std::uint32_t h) {

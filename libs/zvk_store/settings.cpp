@@ -17,6 +17,10 @@ ron::Result<void> read_oauth(const ron::Record& rec, OAuthSettings& o) {
     if (!*field) return {};
     auto inner = ron::Record::open(**field, "OAuth");
     if (!inner) return tl::unexpected(inner.error());
+    // Refused rather than skipped, so that a host learns where it belongs.
+    if (auto secret = inner->find("client_secret"); secret && *secret)
+        return tl::unexpected(ron::error_at(**secret, "the client secret is never a setting: set "
+                                                      "ZVK_STORE_OAUTH_SECRET or name a secret_file"));
     return ron::first_error({
         inner->get("authorize_url", o.authorize_url),
         inner->get("token_url", o.token_url),
