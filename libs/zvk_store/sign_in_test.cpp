@@ -113,6 +113,8 @@ protected:
 
 TEST_P(SignIn, TheBrowserRoadEndsAtTheLoopbackAndTheCodeBuysOneSession) {
     start();
+    // The provider's name is taken already: the new account's is numbered.
+    ASSERT_TRUE(store->make_account("Nelly Hoops", "player"));
     const Proof proof = new_proof();
     std::vector<zvk_testing::HttpReply> steps;
     auto landed = browse("/auth/discord?port=45678&challenge=" + proof.challenge, &steps);
@@ -131,7 +133,7 @@ TEST_P(SignIn, TheBrowserRoadEndsAtTheLoopbackAndTheCodeBuysOneSession) {
     const json me = s["account"];
     for (const char* key : {"id", "name", "show_discord", "uploaded_avatar", "role", "joined"})
         EXPECT_TRUE(me.contains(key)) << key << " " << me.dump();
-    EXPECT_EQ(me["name"], "Nelly Hoops");  // the bell character removed
+    EXPECT_EQ(me["name"], "Nelly Hoops 2");  // the bell character removed, and made unique
     EXPECT_EQ(me["discord_username"], "Nelly Hoops");
     EXPECT_EQ(me["role"], "player");
     EXPECT_FALSE(me["uploaded_avatar"].get<bool>());
@@ -150,7 +152,7 @@ TEST_P(SignIn, TheBrowserRoadEndsAtTheLoopbackAndTheCodeBuysOneSession) {
     auto session2 = http_send("POST", store->url("/auth/token"), std::nullopt, exchange_of(second.location, again.verifier));
     ASSERT_EQ(session2.status, 200) << session2.body;
     EXPECT_EQ(session2.json()["account"]["id"], me["id"]);
-    EXPECT_EQ(accounts(), 1);
+    EXPECT_EQ(accounts(), 2);
 
     EXPECT_EQ(http_send("POST", store->url("/auth/logout"), token, json::object()).status, 204);
     EXPECT_EQ(http_get(store->url("/me"), token).status, 401);
