@@ -6,9 +6,6 @@
 #include "zvk_store/routes.hpp"
 
 namespace zvk_store::routes {
-namespace {
-
-constexpr int name_lock_days = 30;
 
 nlohmann::json me_json(Call& call, const Account& a) {
     int pictures = 0;
@@ -25,6 +22,10 @@ nlohmann::json me_json(Call& call, const Account& a) {
     if (a.name_locked_until && *a.name_locked_until > call.now) out["name_change_after"] = *a.name_locked_until;
     return out;
 }
+
+namespace {
+
+constexpr int name_lock_days = 30;
 
 bool same_but_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && zvk_core::ascii_lower(a) == zvk_core::ascii_lower(b);

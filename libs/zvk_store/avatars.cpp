@@ -1,5 +1,6 @@
 // Account pictures: uploaded PNG or JPEG files of 256 x 256 pixels, kept
-// as base64 text so that both databases store them alike.
+// as base64 text so that both databases store them alike; without one, the
+// sign-in provider's avatar.
 #include "zvk_store/picture.hpp"
 #include "zvk_store/routes.hpp"
 #include "zvk_store/tokens.hpp"
@@ -29,10 +30,15 @@ http::Answer avatar(Call& call, const std::string& id) {
     std::string type, data;
     call.sql << "SELECT content_type, data FROM avatars WHERE account_id = :a", soci::into(type), soci::into(data),
         soci::use(id);
-    if (!call.sql.got_data()) return not_found("The account has no picture.");
+    if (!call.sql.got_data()) {
+        // No upload: the provider's avatar, re-encoded when it was fetched.
+        call.sql << "SELECT data FROM provider_avatars WHERE account_id = :a", soci::into(data), soci::use(id);
+        if (!call.sql.got_data()) return not_found("The account has no picture.");
+        type = "image/png";
+    }
     auto bytes = from_base64(data);
     if (!bytes) return http::error_answer(500, "The stored picture does not read.");
-    return http::Answer{200, type, std::move(*bytes)};
+    return http::Answer{200, type, std::move(*bytes), {}};
 }
 
 }  // namespace zvk_store::routes

@@ -1,5 +1,6 @@
 #include "zvk_store/cli.hpp"
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 #include <signal.h>
 
@@ -9,6 +10,7 @@
 
 #include "zvk_store/admin.hpp"
 #include "zvk_store/http/server.hpp"
+#include "zvk_store/oauth/secret.hpp"
 #include "zvk_store/settings.hpp"
 #include "zvk_store/store.hpp"
 
@@ -44,6 +46,10 @@ int serve(const std::vector<std::string>& args) {
         return fail(fmt::format("--listen {} is not HOST:PORT", listen));
     auto settings = read_settings(settings_path);
     if (!settings) return fail(settings.error().text());
+    auto secret = oauth::read_client_secret(settings->oauth);
+    if (!secret) return fail(secret.error());
+    // Before any thread: libcurl's set-up is not thread-safe.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
 
     // The signals are waited for below, on this thread only.
     sigset_t stop;
@@ -55,7 +61,7 @@ int serve(const std::vector<std::string>& args) {
 
     auto database = db::Database::open(db, settings->threads);
     if (!database) return fail(database.error().text());
-    Store store(**database, *settings);
+    Store store(**database, *settings, std::move(*secret));
     auto server = http::Server::start(store, host, static_cast<std::uint16_t>(port));
     if (!server) return fail(server.error());
     std::printf("zvk-store: listening on http://%s:%u\n", host.c_str(), static_cast<unsigned>((*server)->port()));

@@ -59,6 +59,19 @@ TEST(StoreSettings, AbsentFieldsKeepTheirDefaultsAndBadOnesAreNamed) {
     auto missing = read_settings("/nonexistent/store.ron");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->max_depth, 64u);
+    EXPECT_EQ(missing->oauth.token_url, "https://discord.com/api/oauth2/token");
+    EXPECT_TRUE(missing->oauth.client_id.empty());
+    auto oauth = parse_settings("StoreSettings(oauth: OAuth(client_id: \"7\", id_field: \"sub\"))");
+    ASSERT_TRUE(oauth) << oauth.error().text();
+    EXPECT_EQ(oauth->oauth.client_id, "7");
+    EXPECT_EQ(oauth->oauth.id_field, "sub");
+    EXPECT_EQ(oauth->oauth.user_url, "https://discord.com/api/users/@me");
+    EXPECT_FALSE(parse_settings("StoreSettings(oauth: OAuth(token_url: \"file:///etc/passwd\"))"));
+    EXPECT_FALSE(parse_settings("StoreSettings(oauth: OAuth(scopes: 1))"));
+    auto secret = parse_settings("StoreSettings(oauth: OAuth(client_secret: \"hunter2\"))");
+    ASSERT_FALSE(secret);
+    EXPECT_NE(secret.error().text().find("never a setting"), std::string::npos);
+    EXPECT_EQ(secret.error().text().find("hunter2"), std::string::npos);
 }
 
 std::vector<std::uint8_t> png_of(std::uint32_t w, std::uint32_t h) {
@@ -88,6 +101,21 @@ TEST(StorePicture, OnlyWholePngOrJpegFilesOf256By256Pass) {
     EXPECT_FALSE(check_picture(text(cut)));
     EXPECT_EQ(check_picture("GIF89a").error(), "Choose a PNG or JPEG picture.");
     EXPECT_FALSE(check_picture("\xFF\xD8"));
+}
+
+TEST(StorePicture, AProvidersAvatarIsDecodedWholeAndWrittenAfreshAsPng) {
+    auto png = reencode_picture(text(png_of(128, 96)));
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(png->substr(0, 4), "\x89PNG");
+    std::vector<std::uint8_t> grey(64 * 48, 90);
+    auto from_jpeg = reencode_picture(text(zvk_testing::glb::encode_jpeg(64, 48, 1, grey)));
+    ASSERT_TRUE(from_jpeg) << from_jpeg.error();
+    EXPECT_EQ(from_jpeg->substr(0, 4), "\x89PNG");
+    auto cut = png_of(128, 96);
+    cut.resize(cut.size() / 2);
+    EXPECT_FALSE(reencode_picture(text(cut)));
+    EXPECT_FALSE(reencode_picture(text(png_of(largest_reencoded_side + 1, 8))));
+    EXPECT_FALSE(reencode_picture("<svg/>"));
 }
 
 TEST(StoreTokens, AreFreshRandomHexAndStoredOnlyAsTheirDigest) {
@@ -139,7 +167,7 @@ TEST(StoreAnswerCache, KeepsPublicReadsUntilAWriteOrTheirLifetimeEnds) {
     EXPECT_FALSE(http::AnswerCache::key_of(request("GET", {"me"})));
     EXPECT_FALSE(http::AnswerCache::key_of(request("POST", {"collections"})));
     const auto t0 = std::chrono::steady_clock::now();
-    cache.put(*key, cache.generation(), t0, http::Answer{200, "application/json", "A"});
+    cache.put(*key, cache.generation(), t0, http::Answer{200, "application/json", "A", {}});
     EXPECT_EQ(cache.get(*key, t0 + std::chrono::milliseconds(999))->body, "A");
     EXPECT_FALSE(cache.get(*key, t0 + std::chrono::milliseconds(1000)));
     cache.wrote();
@@ -147,7 +175,7 @@ TEST(StoreAnswerCache, KeepsPublicReadsUntilAWriteOrTheirLifetimeEnds) {
     // An answer built before a write finished is never served after it.
     const auto before = cache.generation();
     cache.wrote();
-    cache.put(*key, before, t0, http::Answer{200, "application/json", "old"});
+    cache.put(*key, before, t0, http::Answer{200, "application/json", "old", {}});
     EXPECT_FALSE(cache.get(*key, t0));
 }
 

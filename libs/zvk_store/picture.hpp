@@ -16,4 +16,9 @@ inline constexpr unsigned picture_side = 256;
 // text a 422 answer carries.
 zvk_core::Result<std::string, std::string> check_picture(std::string_view bytes);
 
+// A picture from elsewhere (a sign-in provider's avatar) decoded whole and
+// written afresh as PNG, so that only pixels of ours are ever served.
+inline constexpr unsigned largest_reencoded_side = 1024;
+zvk_core::Result<std::string, std::string> reencode_picture(std::string_view bytes);
+
 }  // namespace zvk_store

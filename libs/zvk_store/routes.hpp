@@ -15,6 +15,8 @@ http::Answer collection(Call& call, const std::string& id);
 nlohmann::json owner_collections(soci::session& sql, const std::string& owner);
 
 // accounts.cpp
+// The `Me` record of an account.
+nlohmann::json me_json(Call& call, const Account& a);
 http::Answer me(Call& call);
 http::Answer edit_me(Call& call);
 http::Answer delete_me(Call& call);
@@ -45,5 +47,11 @@ http::Answer submit(Call& call);
 http::Answer put_avatar(Call& call);
 http::Answer delete_avatar(Call& call);
 http::Answer avatar(Call& call, const std::string& id);
+
+// sign_in.cpp
+http::Answer sign_in(Call& call);
+http::Answer provider_return(Call& call);
+http::Answer exchange_code(Call& call);
+http::Answer log_out(Call& call);
 
 }  // namespace zvk_store::routes

@@ -26,10 +26,14 @@ std::string stamp_of(std::time_t t) {
 
 std::string stamp_now() { return stamp_of(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())); }
 
-std::string stamp_days_after(const std::string& stamp, int days) {
+std::string stamp_seconds_after(const std::string& stamp, long long seconds) {
     std::tm tm{};
     if (!strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm)) return stamp;
-    return stamp_of(timegm(&tm) + static_cast<std::time_t>(days) * 86400);
+    return stamp_of(timegm(&tm) + static_cast<std::time_t>(seconds));
+}
+
+std::string stamp_days_after(const std::string& stamp, int days) {
+    return stamp_seconds_after(stamp, static_cast<long long>(days) * 86400);
 }
 
 bool may_review(const Account& a) { return a.role == "reviewer" || a.role == "admin"; }
@@ -51,15 +55,30 @@ std::optional<Account> read_account(soci::session& sql, const std::string& id) {
     return a;
 }
 
-std::optional<Account> account_of_token(soci::session& sql, const std::optional<std::string>& authorization) {
+std::optional<std::string> bearer_hash(const std::optional<std::string>& authorization) {
     if (!authorization) return std::nullopt;
     constexpr std::string_view scheme = "Bearer ";
     if (authorization->size() <= scheme.size() || authorization->compare(0, scheme.size(), scheme) != 0)
         return std::nullopt;
-    const std::string hash = sha256_hex(std::string_view(*authorization).substr(scheme.size()));
-    std::string id;
-    sql << "SELECT account_id FROM tokens WHERE token_hash = :h", soci::into(id), soci::use(hash);
+    return sha256_hex(std::string_view(*authorization).substr(scheme.size()));
+}
+
+std::optional<Account> account_of_token(soci::session& sql, const std::optional<std::string>& authorization,
+                                        const std::string& now) {
+    const auto hash = bearer_hash(authorization);
+    if (!hash) return std::nullopt;
+    std::string id, created, last_used;
+    soci::indicator used_ind = soci::i_null;
+    sql << "SELECT account_id, created, last_used FROM tokens WHERE token_hash = :h", soci::into(id), soci::into(created),
+        soci::into(last_used, used_ind), soci::use(*hash);
     if (!sql.got_data()) return std::nullopt;
+    const std::string& seen = used_ind == soci::i_ok ? last_used : created;
+    if (stamp_days_after(seen, token_idle_days) <= now) {
+        sql << "DELETE FROM tokens WHERE token_hash = :h", soci::use(*hash);
+        return std::nullopt;
+    }
+    if (stamp_days_after(seen, 1) <= now)
+        sql << "UPDATE tokens SET last_used = :n WHERE token_hash = :h", soci::use(now), soci::use(*hash);
     return read_account(sql, id);
 }
 
@@ -248,9 +267,11 @@ void close_account(Call& call, const std::string& id) {
         soci::use(id);
     sql << "DELETE FROM collections WHERE owner_id = :a", soci::use(id);
     sql << "DELETE FROM avatars WHERE account_id = :a", soci::use(id);
+    sql << "DELETE FROM provider_avatars WHERE account_id = :a", soci::use(id);
     sql << "DELETE FROM tokens WHERE account_id = :a", soci::use(id);
     sql << "DELETE FROM listings WHERE author_id = :a AND status = 'pending'", soci::use(id);
-    sql << "UPDATE accounts SET deleted = 1, name = '', discord_username = NULL WHERE id = :a", soci::use(id);
+    sql << "UPDATE accounts SET deleted = 1, name = '', discord_username = NULL, provider_id = NULL,"
+           " avatar_url = NULL WHERE id = :a", soci::use(id);
 }
 
 }  // namespace zvk_store

@@ -38,16 +38,26 @@ struct Call {
     const http::Request& request;
     std::optional<Account> account;  // set when the bearer token is accepted
     std::string now;                 // the call's time stamp, "2026-01-02T03:04:05Z"
+    const std::string* oauth_secret = nullptr;  // the provider's client secret, when sign-in is set up
 };
 
 // Time stamps as the store writes them, UTC to the second.
 std::string stamp_now();
 std::string stamp_days_after(const std::string& stamp, int days);
+std::string stamp_seconds_after(const std::string& stamp, long long seconds);
+
+// A token ends after this many days without use.
+inline constexpr int token_idle_days = 90;
 
 bool may_review(const Account& a);
 
-// The account of a "Bearer" authorization, when its token is known.
-std::optional<Account> account_of_token(soci::session& sql, const std::optional<std::string>& authorization);
+// The account of a "Bearer" authorization, when its token is known and was
+// used in the last `token_idle_days` days (a token past that is removed).
+// Use is recorded at most once a day, so that reads stay reads.
+std::optional<Account> account_of_token(soci::session& sql, const std::optional<std::string>& authorization,
+                                        const std::string& now);
+// The SHA-256 of a "Bearer" authorization's token, none for another scheme.
+std::optional<std::string> bearer_hash(const std::optional<std::string>& authorization);
 std::optional<Account> read_account(soci::session& sql, const std::string& id);
 
 // Texts folded for case-insensitive search and ordering.

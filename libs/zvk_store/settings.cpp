@@ -9,6 +9,36 @@
 #include "zvk_core/files.hpp"
 
 namespace zvk_store {
+namespace {
+
+ron::Result<void> read_oauth(const ron::Record& rec, OAuthSettings& o) {
+    auto field = rec.find("oauth");
+    if (!field) return tl::unexpected(field.error());
+    if (!*field) return {};
+    auto inner = ron::Record::open(**field, "OAuth");
+    if (!inner) return tl::unexpected(inner.error());
+    // Refused rather than skipped, so that a host learns where it belongs.
+    if (auto secret = inner->find("client_secret"); secret && *secret)
+        return tl::unexpected(ron::error_at(**secret, "the client secret is never a setting: set "
+                                                      "ZVK_STORE_OAUTH_SECRET or name a secret_file"));
+    return ron::first_error({
+        inner->get("authorize_url", o.authorize_url),
+        inner->get("token_url", o.token_url),
+        inner->get("user_url", o.user_url),
+        inner->get("client_id", o.client_id),
+        inner->get("redirect_url", o.redirect_url),
+        inner->get("scopes", o.scopes),
+        inner->get("id_field", o.id_field),
+        inner->get("name_field", o.name_field),
+        inner->get("avatar_field", o.avatar_field),
+        inner->get("avatar_url", o.avatar_url),
+        inner->get("secret_file", o.secret_file),
+    });
+}
+
+bool web_address(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+
+}  // namespace
 
 zvk_core::Result<Settings, SettingsError> parse_settings(std::string_view text) {
     auto doc = ron::parse(text);
@@ -34,11 +64,14 @@ zvk_core::Result<Settings, SettingsError> parse_settings(std::string_view text) 
         rec->get("max_list", s.max_list),
         rec->get("max_collection_items", s.max_collection_items),
         rec->get("max_query", s.max_query),
+        read_oauth(*rec, s.oauth),
     });
     if (!ok) return zvk_core::fail(SettingsError{ok.error().text()});
     if (s.threads == 0 || s.threads > 256) return zvk_core::fail(SettingsError{"threads must be 1 to 256"});
     if (s.max_connections == 0) return zvk_core::fail(SettingsError{"max_connections must be at least 1"});
     if (s.max_depth == 0) return zvk_core::fail(SettingsError{"max_depth must be at least 1"});
+    for (const auto* url : {&s.oauth.authorize_url, &s.oauth.token_url, &s.oauth.user_url, &s.oauth.redirect_url})
+        if (!web_address(*url)) return zvk_core::fail(SettingsError{fmt::format("oauth: {} is not an http or https address", *url)});
     return s;
 }
 

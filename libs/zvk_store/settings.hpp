@@ -12,6 +12,28 @@
 
 namespace zvk_store {
 
+// Sign-in through an OAuth 2.0 authorization-code provider. The defaults
+// are Discord's published endpoints and user fields. The client secret is
+// never a setting: it comes from ZVK_STORE_OAUTH_SECRET or `secret_file`.
+struct OAuthSettings {
+    std::string authorize_url = "https://discord.com/oauth2/authorize";
+    std::string token_url = "https://discord.com/api/oauth2/token";
+    std::string user_url = "https://discord.com/api/users/@me";
+    std::string client_id;     // empty: sign-in is not offered
+    // This store's "/auth/discord/return" as the provider must send the
+    // browser back to it (registered with the provider).
+    std::string redirect_url = "http://127.0.0.1:8080/auth/discord/return";
+    std::string scopes = "identify";
+    // The user-info members that give the account's provider id, user
+    // name and avatar; `avatar_url` builds the picture's address, "{id}"
+    // and "{avatar}" standing for those members' values.
+    std::string id_field = "id";
+    std::string name_field = "username";
+    std::string avatar_field = "avatar";
+    std::string avatar_url = "https://cdn.discordapp.com/avatars/{id}/{avatar}.png";
+    std::string secret_file;   // read only when ZVK_STORE_OAUTH_SECRET is unset
+};
+
 struct Settings {
     std::uint64_t max_body = 1'048'576;     // bytes of any request body
     std::uint64_t max_picture = 200'000;    // bytes of an account picture
@@ -35,6 +57,7 @@ struct Settings {
     std::uint32_t max_list = 64;             // requires, conflicts
     std::uint32_t max_collection_items = 200;
     std::uint32_t max_query = 200;            // bytes of a search text
+    OAuthSettings oauth;
 };
 
 struct SettingsError {

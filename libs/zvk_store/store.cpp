@@ -25,6 +25,8 @@ http::Answer route(Call& call) {
     const auto& s = call.request.segments;
     using namespace routes;
     if (m == "GET") {
+        if (is(s, {"auth", "discord"})) return sign_in(call);
+        if (is(s, {"auth", "discord", "return"})) return provider_return(call);
         if (is(s, {"packs"})) return packs(call);
         if (is(s, {"packs", "*"})) return pack(call, s[1]);
         if (is(s, {"collections"})) return collections(call);
@@ -42,6 +44,8 @@ http::Answer route(Call& call) {
         if (is(s, {"ratings", "*"})) return rate(call, s[1]);
         if (is(s, {"accounts", "*", "role"})) return set_role(call, s[1]);
     } else if (m == "POST") {
+        if (is(s, {"auth", "token"})) return exchange_code(call);
+        if (is(s, {"auth", "logout"})) return log_out(call);
         if (is(s, {"reports"})) return report(call);
         if (is(s, {"installs"})) return install(call);
         if (is(s, {"review", "reports", "*"})) return resolve_report(call, s[2]);
@@ -58,9 +62,10 @@ http::Answer route(Call& call) {
 
 }  // namespace
 
-Store::Store(db::Database& database, Settings settings)
+Store::Store(db::Database& database, Settings settings, std::string oauth_secret)
     : database_(database),
       settings_(settings),
+      oauth_secret_(std::move(oauth_secret)),
       by_account_(settings.writes_per_minute_account),
       by_address_(settings.writes_per_minute_address),
       cache_(std::chrono::milliseconds(settings.catalogue_cache_ms), 10'000) {}
@@ -88,7 +93,8 @@ http::Answer Store::answer_of(const http::Request& request) {
     try {
         soci::session sql(database_.pool());
         Call call{sql, database_.backend(), settings_, request, std::nullopt, stamp_now()};
-        call.account = account_of_token(sql, request.authorization);
+        if (!oauth_secret_.empty()) call.oauth_secret = &oauth_secret_;
+        call.account = account_of_token(sql, request.authorization, call.now);
         if (request.method != "GET" && request.method != "HEAD") {
             const auto now = std::chrono::steady_clock::now();
             if (!by_address_.allow(request.address, now) || (call.account && !by_account_.allow(call.account->id, now)))

@@ -4,6 +4,7 @@
 // session; the rate limits are locked).
 
 #include <memory>
+#include <string>
 
 #include "zvk_store/db/database.hpp"
 #include "zvk_store/http/answer_cache.hpp"
@@ -15,7 +16,9 @@ namespace zvk_store {
 
 class Store {
 public:
-    Store(db::Database& database, Settings settings);
+    // `oauth_secret` is the provider's client secret; empty when the
+    // store offers no sign-in.
+    Store(db::Database& database, Settings settings, std::string oauth_secret = {});
 
     const Settings& settings() const { return settings_; }
     // The largest body the request may carry (pictures have their own bound).
@@ -28,6 +31,7 @@ private:
 
     db::Database& database_;
     Settings settings_;
+    std::string oauth_secret_;
     http::RateLimit by_account_;
     http::RateLimit by_address_;
     http::AnswerCache cache_;

@@ -1,5 +1,6 @@
 #include "zvk_store/tokens.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -44,6 +45,35 @@ std::string sha256_hex(std::string_view bytes) {
     std::uint8_t digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
     return hex(digest);
+}
+
+std::string sha256_bytes(std::string_view bytes) {
+    std::string digest(SHA256_DIGEST_LENGTH, '\0');
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+           reinterpret_cast<unsigned char*>(digest.data()));
+    return digest;
+}
+
+std::string b64url(std::string_view bytes) {
+    std::string out = base64(bytes);
+    while (!out.empty() && out.back() == '=') out.pop_back();
+    for (char& c : out) {
+        if (c == '+') c = '-';
+        else if (c == '/') c = '_';
+    }
+    return out;
+}
+
+zvk_core::Result<std::string, CryptoError> new_b64url_secret() {
+    auto bytes = random_bytes(32);
+    if (!bytes) return zvk_core::fail(bytes.error());
+    return b64url(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+    // The lengths are public (a challenge is always 43 characters).
+    if (a.size() != b.size()) return false;
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string base64(std::string_view bytes) {

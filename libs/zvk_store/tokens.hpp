@@ -27,6 +27,16 @@ zvk_core::Result<std::string, CryptoError> new_token();
 zvk_core::Result<std::string, CryptoError> new_id(char prefix);
 
 std::string sha256_hex(std::string_view bytes);
+// The raw 32 bytes of the SHA-256.
+std::string sha256_bytes(std::string_view bytes);
+
+// base64url without padding, as proof-key challenges are written.
+std::string b64url(std::string_view bytes);
+// 32 random bytes in base64url (43 characters): sign-in states and codes.
+zvk_core::Result<std::string, CryptoError> new_b64url_secret();
+
+// Equal texts, compared in a time that does not depend on where they differ.
+bool constant_time_equal(std::string_view a, std::string_view b);
 
 std::string hex(std::span<const std::uint8_t> bytes);
 

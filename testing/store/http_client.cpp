@@ -51,6 +51,9 @@ HttpReply http_call(const HttpRequest& request) {
     char* content_type = nullptr;
     curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &content_type);
     if (content_type) reply.content_type = content_type;
+    char* location = nullptr;
+    curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &location);
+    if (location) reply.location = location;
     return reply;
 }
 

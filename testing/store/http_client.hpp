@@ -15,6 +15,7 @@ struct HttpReply {
     long status = 0;  // 0 when no answer came
     std::string content_type;
     std::string body;
+    std::string location;  // a redirect's target (redirects are never followed)
     std::string error;  // the client's text when no answer came
 
     // The body as JSON; discarded when it is not.

@@ -41,7 +41,7 @@ std::unique_ptr<StoreFixture> StoreFixture::start(const std::string& program, co
     const auto settings = f->folder_.write("store.ron", options.settings);
     const auto log = f->folder() / "serve.log";
     f->server_ = ChildProcess::start(
-        {program, "serve", "--db", f->database_, "--listen", "127.0.0.1:0", "--settings", settings.string()}, log.string());
+        {program, "serve", "--db", f->database_, "--listen", fmt::format("127.0.0.1:{}", options.port), "--settings", settings.string()}, log.string());
     // Waits for the line the program prints once it listens, or its end.
     const std::string said = "zvk-store: listening on ";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -38,6 +38,8 @@ struct StoreOptions {
     bool seed = true;
     // Serve this database (a --db text) instead of a fresh one.
     std::string database{};
+    // The port to listen on; 0 lets the system choose.
+    int port = 0;
 };
 
 struct StoreAccount {

@@ -56,6 +56,24 @@ const std::vector<std::vector<std::string>>& migrations() {
             "CREATE TABLE collection_items (collection_id TEXT NOT NULL, position INTEGER NOT NULL,"
             " listing BIGINT NOT NULL, enabled INTEGER NOT NULL, PRIMARY KEY (collection_id, position))",
         },
+        // 2: browser sign-in through an OAuth provider; tokens end after
+        // long disuse. States and codes are kept by their SHA-256 only.
+        {
+            "ALTER TABLE accounts ADD COLUMN provider_id TEXT",
+            "ALTER TABLE accounts ADD COLUMN avatar_url TEXT",
+            "CREATE UNIQUE INDEX accounts_provider ON accounts (provider_id)",
+            "CREATE INDEX accounts_name ON accounts (name)",
+            "ALTER TABLE tokens ADD COLUMN last_used TEXT",
+            "CREATE TABLE sign_in_states (state_hash TEXT PRIMARY KEY, port INTEGER NOT NULL,"
+            " challenge TEXT NOT NULL, expires TEXT NOT NULL, used INTEGER NOT NULL DEFAULT 0)",
+            "CREATE INDEX sign_in_states_expires ON sign_in_states (expires)",
+            "CREATE TABLE sign_in_codes (code_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL,"
+            " challenge TEXT NOT NULL, state_hash TEXT NOT NULL, expires TEXT NOT NULL,"
+            " used INTEGER NOT NULL DEFAULT 0)",
+            "CREATE INDEX sign_in_codes_expires ON sign_in_codes (expires)",
+            // The provider's avatar as the store re-encoded it (PNG, base64).
+            "CREATE TABLE provider_avatars (account_id TEXT PRIMARY KEY, data TEXT NOT NULL)",
+        },
     };
     return all;
 }

@@ -1,0 +1,1 @@
+zvk_fuzz(store_provider DEPS zvk_store)
