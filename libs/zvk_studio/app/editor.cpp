@@ -151,8 +151,10 @@ void Editor::save_as(std::string new_name) {
 void Editor::undo() {
     if (!same(scene, committed))
         undo_list.push_back(committed);
-    if (undo_list.empty())
+    if (undo_list.empty()) {
+        keep_selection_valid(*this);
         return;
+    }
     redo_list.push_back(std::exchange(scene, std::move(undo_list.back())));
     undo_list.pop_back();
     committed = scene;
@@ -160,8 +162,10 @@ void Editor::undo() {
 }
 
 void Editor::redo() {
-    if (redo_list.empty())
+    if (redo_list.empty()) {
+        keep_selection_valid(*this);
         return;
+    }
     undo_list.push_back(std::exchange(scene, std::move(redo_list.back())));
     redo_list.pop_back();
     committed = scene;

@@ -223,6 +223,10 @@ TEST_F(HudDocument, UndoOfAnUncheckpointedEditPutsItOnTheRedoList) {
     e.redo();
     EXPECT_EQ(e.scene.elements.size(), 1u);
     EXPECT_TRUE(same(e.committed, e.scene));
+    // With nothing left to redo a stale selection still goes.
+    e.selection = zvk_hud::Path{0, 3};
+    e.redo();
+    EXPECT_FALSE(e.selection);
 }
 
 TEST_F(HudDocument, NoCheckpointWhileAButtonIsHeldOrAWidgetTypes) {
