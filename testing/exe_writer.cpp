@@ -227,6 +227,22 @@ std::vector<std::uint8_t> game_exe(const Game& game) { return write(game_image(g
 
 std::vector<std::uint8_t> load_set_code(const Game& game) { return lay_out(game).code; }
 
+Image shared_strings_image(const Game& game, std::uint32_t records, std::size_t length) {
+    constexpr std::uint32_t kShared = 0x700000;
+    Game g = game;
+    for (auto& set : g.load_sets) set.list_address = kImageBase + kShared;
+    Image image = game_image(g);
+    ByteBuffer shared;
+    const std::uint32_t text = kImageBase + kShared + 16 * records + 16;
+    for (std::uint32_t r = 0; r < records; ++r)
+        for (std::uint32_t word : {text, text + r % 5, 0u, 0u}) shared.u32(word);
+    shared.zeros(16);  // the list's end
+    shared.bytes.insert(shared.bytes.end(), length, 'e');
+    shared.u8(0);
+    image.sections.push_back({.name = ".shared", .virtual_address = kShared, .data = std::move(shared.bytes)});
+    return image;
+}
+
 CardTable card_table() {
     CardTable t{};
     std::uint8_t card = 1;

@@ -57,6 +57,11 @@ std::vector<std::uint8_t> game_exe(const Game& game);
 // The load-set function's 20438 bytes as `game_image` places them.
 std::vector<std::uint8_t> load_set_code(const Game& game);
 
+// `game_image` with every set's entry list at `records` records of a
+// section of its own (".shared", at 0x700000 past the image base), all over
+// one string of `length` bytes: pairs (string, string from its r % 5th byte).
+Image shared_strings_image(const Game& game, std::uint32_t records, std::size_t length);
+
 // Every card number 1 to 104 once, with 46 empty slots among them.
 CardTable card_table();
 

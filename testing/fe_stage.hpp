@@ -4,6 +4,7 @@
 // host's messages. Objects are placed straight into the layers, as in
 // `fe_scene`, and their handler slots name those functions.
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -56,8 +57,9 @@ struct Stage : fe_scene::Scene {
     }
     // The lines printed since the last call.
     std::vector<std::string> calls() {
-        std::vector<std::string> out(host.messages.begin() + static_cast<std::ptrdiff_t>(seen), host.messages.end());
-        seen = host.messages.size();
+        const std::uint64_t from = std::max<std::uint64_t>(seen, host.messages_dropped) - host.messages_dropped;
+        std::vector<std::string> out(host.messages.begin() + static_cast<std::ptrdiff_t>(from), host.messages.end());
+        seen = host.messages_added();
         return out;
     }
     // One front-end frame's input: the pads stepped and the queue delivered.

@@ -79,6 +79,14 @@ std::vector<std::uint8_t> write(const Index& x) {
     return b.bytes;
 }
 
+Index names_over_one(std::uint32_t records, std::size_t length) {
+    Index x;
+    const std::uint32_t text_at = 16 + 8 * records;
+    x.names.push_back({.id = 0, .name = std::string(length, 'N')});
+    for (std::uint32_t i = 1; i < records; ++i) x.names.push_back({.id = i, .offset = text_at + i % 7});
+    return x;
+}
+
 Index index_of(const Table& table) {
     Index x;
     for (std::size_t i = 0; i < table.strings.size(); ++i)

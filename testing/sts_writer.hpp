@@ -68,6 +68,10 @@ std::vector<std::uint16_t> units(std::string_view text);
 std::vector<std::uint8_t> write(const Table& table);
 std::vector<std::uint8_t> write(const Index& index);
 
+// An index of `records` names, ids 0 up, all over one name of `length`
+// bytes: record i's name starts at its i % 7th byte.
+Index names_over_one(std::uint32_t records, std::size_t length);
+
 // An index naming every string of `table` under its id, flags 0.
 Index index_of(const Table& table);
 

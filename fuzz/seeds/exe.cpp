@@ -10,6 +10,8 @@ std::vector<Seed> seeds_exe() {
                          .cards = exe::card_table()};
     std::vector<Seed> out;
     out.push_back(seed("game", exe::game_exe(game)));
+    // Entry strings that would expand past the file's budget.
+    out.push_back(seed("shared_strings", exe::write(exe::shared_strings_image(game, 400, 4000))));
     out.push_back(seed("sections_only", exe::write({.sections = {{.name = ".text", .virtual_address = 0x1000,
                                                                   .data = std::vector<std::uint8_t>(16, 0x90)}}})));
     return out;

@@ -35,6 +35,17 @@ std::vector<Seed> seeds_memcard() {
     put_u32(huge, 12, 0xFFFFFFF8);
     put_u32(huge, 0, mc::checksum(huge));
     out.push_back(seed("huge-slot-size", huge));
+    // Slot 0 in use, its records forged: 12 bytes each whose count x size
+    // is 65536, 0 in 16 bits.
+    std::vector<std::uint8_t> forged = *card->image;
+    forged[20] = 1;
+    for (std::size_t k = 0; k < 12 && 28 + 12 * k + 12 <= forged.size(); ++k) {
+        put_u32(forged, 28 + 12 * k, 0x1000 + static_cast<std::uint32_t>(k));
+        put_u32(forged, 28 + 12 * k + 4, 0);
+        put_u32(forged, 28 + 12 * k + 8, 0x01000100);
+    }
+    put_u32(forged, 0, mc::checksum(forged));
+    out.push_back(seed("forged-records", forged));
     std::vector<std::uint8_t> short_save(card->image->begin(), card->image->begin() + 40);
     out.push_back(seed("short", short_save));
     return out;

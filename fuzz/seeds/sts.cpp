@@ -20,6 +20,8 @@ std::vector<Seed> seeds_sts() {
     std::vector<Seed> out;
     out.push_back(seed("strings", join(w::write(x), w::write(t))));
     out.push_back(seed("empty", join(w::write(w::Index{}), w::write(w::Table{}))));
+    // Names that would expand past the file's budget.
+    out.push_back(seed("names_over_one", join(w::write(w::names_over_one(2000, 2000)), w::write(t))));
     return out;
 }
 

@@ -139,12 +139,8 @@ Result<Ffn> Ffn::parse(std::span<const std::uint8_t> d) {
 
     const bool wide = f.wide();
     const std::uint64_t record = wide ? 16 : 12;
-    if (*count != 0 && !util::fits(d, kHeaderSize, *count, record)) {
-        const std::uint64_t whole = (d.size() - std::min<std::size_t>(d.size(), kHeaderSize)) / record;
-        auto cut = read_glyph(d, kHeaderSize + record * whole, wide);
-        return fail(cut ? Error::truncated(kHeaderSize + record * whole, record) : cut.error());
-    }
-    f.glyphs.reserve(*count);
+    // Records in order, so an earlier glyph's fault comes before a cut one.
+    if (util::fits(d, kHeaderSize, *count, record)) f.glyphs.reserve(*count);
     for (std::uint64_t k = 0; k < *count; ++k) {
         auto g = read_glyph(d, kHeaderSize + record * k, wide);
         if (!g) return fail(g.error());

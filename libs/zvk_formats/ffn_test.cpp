@@ -197,6 +197,14 @@ TEST(FfnParse, LayoutErrorsAndShortReads) {
     zvk_testing::ByteBuffer b{cut};
     b.put32(4, static_cast<std::uint32_t>(cut.size()));
     EXPECT_EQ(Ffn::parse(b.bytes).error().text(), "read of 2 bytes at 0x90 past end of data");
+    // An earlier glyph's fault comes before the cut of a later one.
+    writer::File wide = small();
+    wide.wide = true;
+    wide.glyphs[0].byte8 = 3;
+    const std::vector<std::uint8_t> whole = writer::write(wide);
+    zvk_testing::ByteBuffer wide_cut{std::vector<std::uint8_t>(whole.begin(), whole.begin() + 128 + 16 + 5)};
+    wide_cut.put32(4, static_cast<std::uint32_t>(wide_cut.bytes.size()));
+    EXPECT_EQ(Ffn::parse(wide_cut.bytes).error().text(), "glyph 0x41: byte 8 is 3, expected 0");
 }
 
 TEST(FfnParse, HugeKerningCountIsAShortReadWithoutAllocating) {

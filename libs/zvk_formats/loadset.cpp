@@ -8,6 +8,7 @@
 
 #include "zvk_formats/exe.hpp"
 #include "zvk_formats/name_hash.hpp"
+#include "zvk_formats/shared_names.hpp"
 
 namespace zvk_formats::flow {
 namespace {
@@ -68,17 +69,19 @@ Tables sweep(std::span<const std::uint8_t> code) {
     return t;
 }
 
-std::optional<std::string> string_at(std::span<const std::uint8_t> exe, const exe::Sections& sections,
-                                     std::uint32_t address) {
+// The zero-terminated string at `address`, none when it is not in the file.
+// Every string of the table is spent from one budget: records of many
+// slots may point at the same long string.
+Result<std::optional<std::string>> string_at(std::span<const std::uint8_t> exe, const exe::Sections& sections,
+                                             util::SharedNames& strings, std::uint32_t address) {
     const auto at = sections.offset_of(address);
     if (!at) return std::nullopt;
-    auto s = util::cstr_at(exe, *at);
-    if (!s) return std::nullopt;
-    return std::move(*s);
+    return strings.find(exe, *at);
 }
 
 Result<std::vector<std::pair<std::string, std::string>>> entries(std::span<const std::uint8_t> exe,
-                                                                 const exe::Sections& sections, std::uint32_t slot,
+                                                                 const exe::Sections& sections,
+                                                                 util::SharedNames& strings, std::uint32_t slot,
                                                                  std::uint32_t address) {
     std::vector<std::pair<std::string, std::string>> out;
     // Sections may map many addresses onto the same bytes, so the list is
@@ -89,15 +92,22 @@ Result<std::vector<std::pair<std::string, std::string>>> entries(std::span<const
         if (!at) return out;
         if (!seen.insert(*at).second)
             return fail(Error::msg(fmt::format("slot {}: entry list loops at {:#x}", slot, address)));
+        // Both words are read before the first is looked at.
         auto first = util::u32_at(exe, *at);
         if (!first) return fail(first.error());
-        if (*first == 0) return out;
         auto second = util::u32_at(exe, *at + 4);
         if (!second) return fail(second.error());
-        auto a = string_at(exe, sections, *first);
-        auto b = a ? string_at(exe, sections, *second) : std::nullopt;
+        if (*first == 0) return out;
+        auto a = string_at(exe, sections, strings, *first);
+        if (!a) return fail(a.error());
+        std::optional<std::string> b;
+        if (*a) {
+            auto read = string_at(exe, sections, strings, *second);
+            if (!read) return fail(read.error());
+            b = std::move(*read);
+        }
         if (!b) return fail(Error::msg(fmt::format("slot {}: entry strings outside the file", slot)));
-        out.emplace_back(std::move(*a), std::move(*b));
+        out.emplace_back(std::move(**a), std::move(*b));
         address += 16;
     }
 }
@@ -120,12 +130,15 @@ Result<std::vector<LoadSet>> loadset_table(std::span<const std::uint8_t> exe) {
     }
     if (!any || !same_slots) return fail(Error::msg("the load-set code does not read as expected (an encrypted exe?)"));
 
+    util::SharedNames strings(exe.size(), "load-set strings");
     std::vector<LoadSet> out;
     for (std::uint32_t s = 0; s < kLoadSetSlots; ++s) {
         if (!t.names[s]) continue;
-        auto name = string_at(exe, *sections, *t.names[s]);
+        auto found = string_at(exe, *sections, strings, *t.names[s]);
+        if (!found) return fail(found.error());
+        auto& name = *found;
         if (!name) return fail(Error::msg(fmt::format("slot {}: no name", s)));
-        auto list = entries(exe, *sections, s, *t.lists[s]);
+        auto list = entries(exe, *sections, strings, s, *t.lists[s]);
         if (!list) return fail(list.error());
         LoadSet set;
         set.hash = name_hash(*name);

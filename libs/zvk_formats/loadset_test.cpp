@@ -110,6 +110,29 @@ TEST(LoadsetTable, EntryListEdges) {
     writer::Game strings = three_sets();
     strings.load_sets[1].list_address = zvk_formats::flow::kLoadSetCode + 7;  // at "mov eax, name"
     EXPECT_EQ(error_of(writer::game_exe(strings)), "slot 0: entry strings outside the file");
+
+    // Both words of a record are read before the first ends the list: a
+    // record in the file's last 4 bytes is cut even when its first word is 0.
+    writer::Game last = three_sets();
+    last.load_sets[1].list_address = writer::kImageBase + 0x700000 + 0x200 - 4;
+    auto image = writer::game_image(last);
+    image.sections.push_back({.name = ".tail", .virtual_address = 0x700000, .data = Bytes(0x200, 0)});
+    const Bytes exe = writer::write(image);
+    EXPECT_EQ(error_of(exe), fmt::format("read of 4 bytes at {:#x} past end of data", exe.size()));
+}
+
+// Records of every slot may point at one long string: all strings of the
+// table are spent from one budget for the file (1 MiB for a small one).
+TEST(LoadsetTable, SharedEntryStringsStayInTheFilesBudget) {
+    auto sharing = [](std::uint32_t records) {
+        return writer::write(writer::shared_strings_image(three_sets(), records, 4000));
+    };
+    // 3 slots of 100 records of two 4,000-byte strings: 2.4 MB from 30 KB.
+    EXPECT_EQ(error_of(sharing(100)), "load-set strings expand past 1048576 bytes");
+    auto sets = loadset_table(sharing(40));
+    ASSERT_TRUE(sets) << sets.error().text();
+    ASSERT_EQ((*sets)[1].entries.size(), 40u);
+    EXPECT_EQ((*sets)[1].entries[39].second, std::string(4000 - 39 % 5, 'e'));
 }
 
 // Two sections over the same raw data: the records run on from the first

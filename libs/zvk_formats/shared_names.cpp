@@ -15,10 +15,25 @@ Result<std::string> SharedNames::take(std::span<const std::uint8_t> bytes, std::
         if (!name) return fail(name.error());
         known = decoded_.emplace(offset, std::move(*name)).first;
     }
-    if (!budget_.spend(known->second.size() + 1)) {
+    return spend(known->second);
+}
+
+Result<std::optional<std::string>> SharedNames::find(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+    auto known = decoded_.find(offset);
+    if (known == decoded_.end()) {
+        if (offset >= bytes.size()) return std::nullopt;
+        auto name = cstr_at(bytes, static_cast<std::size_t>(offset));
+        if (!name) return std::nullopt;
+        known = decoded_.emplace(offset, std::move(*name)).first;
+    }
+    return spend(known->second);
+}
+
+Result<std::string> SharedNames::spend(const std::string& name) {
+    if (!budget_.spend(name.size() + 1)) {
         return fail(Error::msg(fmt::format("{} expand past {} bytes", what_, budget_.limit)));
     }
-    return known->second;
+    return name;
 }
 
 }  // namespace zvk_formats::util

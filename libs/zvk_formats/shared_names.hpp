@@ -5,6 +5,7 @@
 // whole file: a small file cannot expand into many copies of a long name.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -23,9 +24,15 @@ public:
     // `cstr_at`, then the budget's). Every call passes the same `bytes`.
     Result<std::string> take(std::span<const std::uint8_t> bytes, std::uint64_t offset);
 
+    // As `take`, but no zero-terminated name at `offset` is none rather
+    // than an error, for readers that give that case their own text.
+    Result<std::optional<std::string>> find(std::span<const std::uint8_t> bytes, std::uint64_t offset);
+
     const Budget& budget() const { return budget_; }
 
 private:
+    Result<std::string> spend(const std::string& name);
+
     std::unordered_map<std::uint64_t, std::string> decoded_;
     Budget budget_;
     std::string what_;

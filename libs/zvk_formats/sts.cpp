@@ -1,9 +1,13 @@
 #include "zvk_formats/sts.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
+
+#include "zvk_formats/shared_names.hpp"
 
 namespace zvk_formats::sts {
 
@@ -119,32 +123,39 @@ util::Result<Sdx> Sdx::parse(std::span<const std::uint8_t> d) {
         sdx.entries.push_back(e);
     }
 
-    // Where each zero byte is, found once: names may share one long string.
-    std::vector<std::size_t> zeros;
-    bool zeros_found = false;
-    std::unordered_map<std::uint32_t, std::size_t> place;
-    std::uint64_t end = pos + 8 * std::uint64_t{*b};
+    // Every name record first, then their names: a cut record list is
+    // reported before any name it points at.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> records;
+    if (util::fits(d, pos, *b, 8)) records.reserve(*b);
     for (std::uint32_t i = 0; i < *b; ++i, pos += 8) {
         auto id = util::u32_at(d, pos);
         if (!id) return fail(id.error());
         auto offset = util::u32_at(d, pos + 4);
         if (!offset) return fail(offset.error());
-        if (*offset > d.size()) return fail(Error::truncated(*offset, 1));
-        if (!zeros_found) {
-            for (std::size_t k = 0; k < d.size(); ++k)
-                if (d[k] == 0) zeros.push_back(k);
-            zeros_found = true;
-        }
-        const auto zero = std::lower_bound(zeros.begin(), zeros.end(), std::size_t{*offset});
-        if (zero == zeros.end()) return fail(Error::msg(fmt::format("unterminated string at {:#x}", *offset)));
-        end = std::max<std::uint64_t>(end, *zero + 1);
-        std::string name = util::latin1(d.subspan(*offset, *zero - *offset));
-        if (auto it = place.find(*id); it != place.end()) {
-            sdx.names[it->second].name = std::move(name);
+        records.emplace_back(*id, *offset);
+    }
+
+    // Many records may point into one long string: each offset is decoded
+    // once and every name is spent from one budget for the file.
+    util::SharedNames shared(d.size(), "SDX names");
+    std::unordered_map<std::uint32_t, std::size_t> place;
+    std::uint64_t end = pos;
+    std::optional<std::uint32_t> furthest;
+    for (const auto& [id, offset] : records) {
+        auto name = shared.take(d, offset);
+        if (!name) return fail(name.error());
+        furthest = std::max(furthest.value_or(0), offset);
+        if (auto it = place.find(id); it != place.end()) {
+            sdx.names[it->second].name = std::move(*name);
         } else {
-            place.emplace(*id, sdx.names.size());
-            sdx.names.push_back({*id, std::move(name)});
+            place.emplace(id, sdx.names.size());
+            sdx.names.push_back({id, std::move(*name)});
         }
+    }
+    // Names end at their first zero byte, so the furthest offset's name ends last.
+    if (furthest) {
+        const auto zero = std::find(d.begin() + *furthest, d.end(), std::uint8_t{0});
+        end = std::max<std::uint64_t>(end, static_cast<std::uint64_t>(zero - d.begin()) + 1);
     }
     if (d.size() > end) return fail(Error::msg(fmt::format("SDX has {} trailing bytes", d.size() - end)));
     return sdx;

@@ -119,8 +119,27 @@ TEST(SdxParse, RefusesBrokenIndexes) {
         {with([](writer::Index& x) { x.names[1].offset = 0x2F; }), "(parsed)"},
         {with([](writer::Index& x) { x.entry_count = 0x10000000; }), "read of 4 bytes at 0x34 past end of data"},
         {with([](writer::Index& x) { x.name_count = 0xFFFFFFFF; }), "read of 4 bytes at 0x34 past end of data"},
+        // Every name record is read before the first name: the cut record
+        // list is the fault, not the first record's offset.
+        {with([](writer::Index& x) {
+             x.name_count = 3;
+             x.names[0].offset = 0x100;
+         }),
+         "read of 4 bytes at 0x30 past end of data"},
     };
     for (const auto& [bytes, want] : cases) EXPECT_EQ(error_of<Sdx>(bytes), want);
+}
+
+TEST(SdxParse, ManyNamesOverOneLongStringStayInTheFilesBudget) {
+    // Records over one 2,000-byte name: 2,000 of them would expand an 18 KB
+    // file into 4 MB of names, past the budget (1 MiB for a small file);
+    // 200 of them fit.
+    auto over_one_name = [](std::uint32_t records) { return writer::write(writer::names_over_one(records, 2000)); };
+    EXPECT_EQ(error_of<Sdx>(over_one_name(2000)), "SDX names expand past 1048576 bytes");
+    auto s = Sdx::parse(over_one_name(200));
+    ASSERT_TRUE(s) << s.error().text();
+    ASSERT_EQ(s->names.size(), 200u);
+    EXPECT_EQ(s->names[199].name, std::string(2000 - 199 % 7, 'N'));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "zvk_vrell/keys.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "zvk_core/files.hpp"
@@ -31,14 +30,13 @@ Keys Keys::with_file(std::optional<std::filesystem::path> path) {
 
 bool Keys::load() {
     if (!path) return false;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return false;
-    std::vector<std::uint8_t> bytes(kFileSize);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // A short file ends the read early; anything else (a folder) is a read error.
-    if (in.bad() || (in.fail() && !in.eof())) return false;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return apply_file(entries, bytes);
+    // Only a regular file: a pipe or device in its place could block or
+    // never end. Words past the table are ignored, but a file this large is
+    // no key-bindings file.
+    constexpr std::uint64_t kLargestFile = std::uint64_t{16} << 20;
+    auto bytes = zvk_core::read_regular_file(*path, kLargestFile);
+    if (!bytes) return false;
+    return apply_file(entries, *bytes);
 }
 
 bool Keys::save() const {

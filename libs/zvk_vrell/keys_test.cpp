@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,15 @@ TEST(Keys, LoadReadsOnlyTheFirst288Bytes) {
     std::vector<std::uint8_t> bytes = zvk_testing::key_bindings_file(default_table);
     bytes.resize(bytes.size() + (1u << 20), 0xEE);
     const Keys k = Keys::with_file(dir.write("big", bytes));
+    EXPECT_EQ(k.entries, default_table);
+}
+
+TEST(Keys, AFifoInTheFilesPlaceIsARefusedRead) {
+    zvk_testing::TempDir dir;
+    const std::filesystem::path fifo = dir.path() / "KeyConfig data";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Keys k = Keys::with_file(fifo);  // would wait for a writer for good
+    EXPECT_FALSE(k.load());
     EXPECT_EQ(k.entries, default_table);
 }
 

@@ -49,12 +49,13 @@ bool ends_with_png(std::string_view text) {
     return text.size() >= 4 && zvk_core::eq_ignore_ascii_case(text.substr(text.size() - 4), ".png");
 }
 
-// The numbered variant "{stem}.{choice}.png" of a pack picture when it exists.
+// The numbered variant "{stem}.{choice}.png" of a pack picture when it is a
+// file: a folder of that name is no picture and must not hide the plain one.
 std::string image_variant(const std::string& text, std::uint8_t choice) {
     if (choice == 0 || !ends_with_png(text)) return text;
     std::string variant = fmt::format("{}.{}.png", std::string_view(text).substr(0, text.size() - 4), choice);
     std::error_code ec;
-    return std::filesystem::exists(variant, ec) ? variant : text;
+    return std::filesystem::is_regular_file(variant, ec) ? variant : text;
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST(DiscLookup, ReferenceForms) {
         std::optional<std::string> key;
         OldSize size;
     };
+    std::filesystem::create_directory(fx.image("sign.4.png"));
     const std::vector<Case> cases = {
         {"resource", {3, 0x1234, 0}, "frontend/menu/logo.fsh", {64, 32}},
         {"resource of a script's own table", {3, 0xab12, 0}, "frontend/menu/odd.fsh", {64, 32}},
@@ -127,6 +128,7 @@ TEST(DiscLookup, ReferenceForms) {
         {"pack picture", pack_ref(fx.image("sign.PNG")), fx.image("sign.PNG"), {16, 8}},
         {"its variant 2", pack_ref(fx.image("sign.PNG"), 2), fx.image("sign.2.png"), {8, 8}},
         {"no variant 3", pack_ref(fx.image("sign.PNG"), 3), fx.image("sign.PNG"), {16, 8}},
+        {"a folder is no variant", pack_ref(fx.image("sign.PNG"), 4), fx.image("sign.PNG"), {16, 8}},
         {"no image of the id", {12345, kPackImage, 0}, std::nullopt, {}},
         {"crop that isn't there", pack_ref("crop:x"), std::nullopt, {}},
     };

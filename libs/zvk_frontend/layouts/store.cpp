@@ -270,15 +270,16 @@ tl::expected<std::optional<fs::path>, StoreError> Layouts::save(const LayerLayou
         const ObjectLayout* below = lower_copy.object(o.id);
         return below && *below == o;
     });
-    // What points at another pack's pictures is that pack's, never ours: an
-    // addition of a lower pack takes its object layouts along, also when
-    // the addition itself is left as that pack has it.
-    std::vector<std::uint32_t> foreign;
-    for (const AddLayout& a : copy.adds)
-        if (absolute(a.image)) foreign.push_back(a.id());
     std::erase_if(copy.adds, [&](const AddLayout& a) {
         return std::find(lower_copy.adds.begin(), lower_copy.adds.end(), a) != lower_copy.adds.end();
     });
+    // What points at another pack's pictures is that pack's, never ours: a
+    // changed addition of a lower pack's picture takes its object layouts
+    // along. One left as that pack has it is gone by now, so the author's
+    // own changes to it (a hide, a move) are kept.
+    std::vector<std::uint32_t> foreign;
+    for (const AddLayout& a : copy.adds)
+        if (absolute(a.image)) foreign.push_back(a.id());
     std::erase_if(copy.objects, [&](const ObjectLayout& o) {
         return (o.image && absolute(*o.image)) || std::find(foreign.begin(), foreign.end(), o.id) != foreign.end();
     });
@@ -303,10 +304,22 @@ tl::expected<std::optional<fs::path>, StoreError> Layouts::save(const LayerLayou
     if (existing) {
         name = *existing;
     } else {
+        // A name is taken when a layout of another layer (or any file) lies
+        // there, or when reading would skip it as the crops file. Every
+        // fallback is checked too: it may be another layer's own name.
+        const auto taken = [&](const std::string& n) {
+            std::error_code exists_ec;
+            return lower_ascii(n) == crops::kFileName || own->files.contains(n) || fs::exists(dir / n, exists_ec) ||
+                   exists_ec;
+        };
         name = file_name(copy.layer);
-        std::error_code exists_ec;
-        const bool taken = own->files.contains(name) || fs::exists(dir / name, exists_ec) || exists_ec;
-        if (taken) name = fmt::format("{}_{:08x}.ron", name.substr(0, name.size() - 4), copy.hash);
+        const std::string stem = fmt::format("{}_{:08x}", name.substr(0, name.size() - 4), copy.hash);
+        if (taken(name)) name = stem + ".ron";
+        // Every own file takes one name, so these tries find a free one
+        // unless other files stand in the way, which ends the save.
+        for (std::size_t n = 2; taken(name) && n < own->files.size() + 4; ++n) name = fmt::format("{}_{}.ron", stem, n);
+        if (taken(name))
+            return tl::unexpected(StoreError{fmt::format("{}: no free layout file name for {}", dir.string(), copy.layer)});
     }
     std::error_code ec;
     fs::create_directories(dir, ec);

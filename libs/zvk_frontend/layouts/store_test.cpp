@@ -203,10 +203,13 @@ TEST_F(LayoutStore, SavingWritesOnlyWhatDiffersFromTheLowerPacks) {
     ASSERT_EQ(store.layers.size(), 1u);
 
     // The working copy as the editor holds it: the lower pack's layout with
-    // its resolved picture, one change and one picture of another pack.
+    // its resolved picture, one change, and the lower pack's picture hidden.
     LayerLayout work = store.layers[0];
     work.objects.push_back(scaled(2, 3));
-    work.objects.push_back(moved(name_hash("Badge"), 4));
+    ObjectLayout hide;
+    hide.id = name_hash("Badge");
+    hide.hidden = true;
+    work.objects.push_back(hide);
     ::testing::internal::CaptureStderr();
     auto saved = store.save(work);
     ASSERT_TRUE(saved) << saved.error().text();
@@ -214,12 +217,26 @@ TEST_F(LayoutStore, SavingWritesOnlyWhatDiffersFromTheLowerPacks) {
     EXPECT_EQ(*saved, file);
     auto written = LayerLayout::from_ron(text_of(file));
     ASSERT_TRUE(written);
-    ASSERT_EQ(written->objects.size(), 1u);
-    EXPECT_EQ(written->objects[0], scaled(2, 3));
+    written->tidy();
+    LayerLayout want = layer("menu");
+    want.objects = {scaled(2, 3), hide};
+    want.tidy();
+    EXPECT_EQ(written->objects, want.objects);
     EXPECT_TRUE(written->adds.empty());
     EXPECT_FALSE(store.read());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(store.layers[0].objects.size(), 2u);  // the move of the lower picture is not ours
+    EXPECT_EQ(store.layers[0].objects.size(), 3u);
+
+    // The lower pack's picture moved: that addition is another pack's, so
+    // neither it nor what refers to it is written.
+    work.adds[0].pos = {7, 7};
+    work.objects.push_back(moved(name_hash("Badge"), 4));
+    saved = store.save(work);
+    ASSERT_TRUE(saved) << saved.error().text();
+    written = LayerLayout::from_ron(text_of(file));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->objects, std::vector<ObjectLayout>{scaled(2, 3)});
+    EXPECT_TRUE(written->adds.empty());
 
     // Every change taken back: the file goes, and then there is none to remove.
     auto removed = store.save(layer("menu"));
@@ -285,6 +302,32 @@ TEST_F(LayoutStore, LayersSharingAStemKeepTheirOwnFiles) {
     EXPECT_EQ(find_layer(third, dotted.hash), nullptr);
     ASSERT_NE(find_layer(third, underscored.hash), nullptr);
     EXPECT_EQ(find_layer(third, underscored.hash)->objects[0].scale, 4.0f);
+}
+
+// The fallback name may be another layer's own name, and a layer named
+// "crops" would be saved where reading skips it: both count as taken.
+TEST_F(LayoutStore, FallbackNamesAndTheCropsFileAreTaken) {
+    Layouts store = Layouts::create(dir.path() / "own");
+    const std::vector<std::string> names = {"title_v2", fmt::format("title_v2_{:08x}", name_hash("title.v2")),
+                                            "title.v2", "Crops", "crops"};
+    std::vector<LayerLayout> saved;
+    std::vector<fs::path> files;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        LayerLayout l = layer(names[k]);
+        l.objects.push_back(scaled(1, static_cast<float>(k + 2)));
+        auto path = store.save(l);
+        ASSERT_TRUE(path && *path) << names[k];
+        files.push_back((*path)->filename());
+        saved.push_back(std::move(l));
+    }
+    EXPECT_EQ(files, (std::vector<fs::path>{"title_v2.ron", names[1] + ".ron", names[1] + "_2.ron",
+                                            fmt::format("Crops_{:08x}.ron", name_hash("Crops")),
+                                            fmt::format("crops_{:08x}.ron", name_hash("crops"))}));
+    Layouts fresh = Layouts::create(dir.path() / "own");
+    for (const LayerLayout& l : saved) {
+        ASSERT_NE(find_layer(fresh, l.hash), nullptr) << l.layer;
+        EXPECT_EQ(find_layer(fresh, l.hash)->objects, l.objects) << l.layer;
+    }
 }
 
 TEST_F(LayoutStore, AHandNamedFileIsSavedInPlace) {

@@ -45,6 +45,13 @@ bool wordy(std::string_view text);
 // game are far shorter; without a bound one long run costs n^2/2 joins.
 inline constexpr std::size_t kMaxDirect = 64;
 
+// Most inversions (suffix, open hash) of the two-word search: it costs
+// words x open hashes x 2, so a large script of many words over many
+// objects would stall the caller for minutes. The search stops before the
+// suffix that would pass the bound; the old game's vocabulary and objects
+// stay far below it.
+inline constexpr std::uint64_t kMaxTwoWordSteps = std::uint64_t{1} << 24;
+
 // The direct candidates of a text, in trying order, with their name hashes:
 // for each run of identifier characters, every range of its "_"-parts
 // (first part i, last part k >= i) up to kMaxDirect characters.

@@ -73,6 +73,26 @@ TEST(ObjectNames, OneLongRunStillNamesTheRest) {
     EXPECT_EQ(names.at(name_hash("Title_Bar")), "Title_Bar");
 }
 
+// 9,000 words over 1,026 open hashes: the empty separator's pass fits the
+// bound, the "_" pass runs out of it before its last words.
+TEST(ObjectNames, TheTwoWordSearchStopsAtItsBound) {
+    std::vector<std::string> texts = {"Main", "zuzu"};
+    for (int n = 0; n < 9000; ++n)
+        texts.push_back({'q', static_cast<char>('a' + n / 676), static_cast<char>('a' + n / 26 % 26),
+                         static_cast<char>('a' + n % 26)});
+    std::vector<std::string> wanted = {"Mainzuzu", "Main_qaaa", "Main_zuzu"};
+    for (int n = 0; n < 1023; ++n) wanted.push_back("Nope" + std::to_string(n));
+    const std::vector<std::string_view> wanted_views(wanted.begin(), wanted.end());
+    const std::vector<std::string_view> text_views(texts.begin(), texts.end());
+    ASSERT_LE(std::uint64_t{texts.size()} * wanted.size(), kMaxTwoWordSteps);
+    ASSERT_GT(2 * std::uint64_t{texts.size()} * wanted.size(), kMaxTwoWordSteps);
+    const std::vector<std::vector<std::uint8_t>> scripts = {zvk_testing::vso::named_script(wanted_views, text_views)};
+    const auto names = object_names(scripts, std::nullopt);
+    EXPECT_TRUE(names.contains(name_hash("Mainzuzu")));
+    EXPECT_TRUE(names.contains(name_hash("Main_qaaa")));
+    EXPECT_FALSE(names.contains(name_hash("Main_zuzu")));
+}
+
 TEST(ObjectNames, IdsWalkDeepNestingWithoutRecursion) {
     using zvk_formats::vso::Layer;
     Layer node;

@@ -89,8 +89,11 @@ void two_words(Namer& namer, const std::vector<std::string>& list_a) {
         if (!namer.named(h)) open.push_back(h);
     std::sort(open.begin(), open.end());
     if (open.empty()) return;
+    std::uint64_t steps = 0;
     for (std::string_view sep : {std::string_view(), std::string_view("_")}) {
         for (const std::string& w : words) {
+            if (steps + open.size() > kMaxTwoWordSteps) return;
+            steps += open.size();
             const std::string suffix = std::string(sep) + w;
             const std::uint32_t hs = name_hash(suffix);
             for (std::uint32_t h : open) {

@@ -83,7 +83,7 @@ zvk_vrell::frontend::PuppetSource puppet_sets(const zvk_assets::vfs::Vfs& fs,
 // Prints the manager's steps from `from` on.
 void report(const Flow& flow, std::size_t from);
 // Under ZVK_FE_LOG, prints the host's note lines from `position` on and
-// moves it to their count.
+// moves it past them; positions count every line ever added.
 void log_lines(const zvk_vrell::frontend::FrontEnd& host, std::uint64_t frame, std::size_t& position);
 
 }  // namespace zvk_frontend::session

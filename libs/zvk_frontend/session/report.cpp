@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <variant>
@@ -37,15 +38,17 @@ void report(const Flow& flow, std::size_t from) {
 
 void log_lines(const zvk_vrell::frontend::FrontEnd& host, std::uint64_t frame, std::size_t& position) {
     if (std::getenv("ZVK_FE_LOG") == nullptr) return;
+    // Positions count every line ever added; lines dropped unseen are skipped.
     const auto& lines = host.messages;
-    for (std::size_t i = position; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
+    const std::uint64_t dropped = host.messages_dropped;
+    for (std::uint64_t i = std::max<std::uint64_t>(position, dropped); i < host.messages_added(); ++i) {
+        std::string_view line = lines[i - dropped];
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\n' ||
                                  line.back() == '\r' || line.back() == '\v' || line.back() == '\f'))
             line.remove_suffix(1);
         fmt::print(stderr, "[{} card {:#x}.{}] {}\n", frame, host.memory_card.state, host.memory_card.sub, line);
     }
-    position = lines.size();
+    position = host.messages_added();
 }
 
 }  // namespace zvk_frontend::session

@@ -50,9 +50,13 @@ void Live::resumed(play::EventLoop& loop) {
     }
     s->window = *window;
 
-    WindowGpu opened = open_window_gpu(s->window);
-    s->surface = std::move(opened.surface);
-    s->gpu = std::move(opened.gpu);
+    auto opened = open_window_gpu(s->window);
+    if (!opened) {
+        loop.exit_with(std::move(opened.error()));
+        return;
+    }
+    s->surface = std::move(opened->surface);
+    s->gpu = std::move(opened->gpu);
 
     int inner_w = 0, inner_h = 0;
     SDL_GetWindowSize(s->window, &inner_w, &inner_h);

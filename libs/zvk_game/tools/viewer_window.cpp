@@ -47,9 +47,10 @@ zvk_core::Result<void, std::string> resumed(Viewer& viewer, const Args& args) {
     s.window = SDL_CreateWindow("ZVK viewer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!s.window) return tl::make_unexpected(fmt::format("window: {}", SDL_GetError()));
-    WindowGpu opened = open_window_gpu(s.window);
-    s.surface = std::move(opened.surface);
-    s.gpu = std::move(opened.gpu);
+    auto opened = open_window_gpu(s.window);
+    if (!opened) return tl::make_unexpected(std::move(opened.error()));
+    s.surface = std::move(opened->surface);
+    s.gpu = std::move(opened->gpu);
 
     int inner_w = 0, inner_h = 0;
     SDL_GetWindowSize(s.window, &inner_w, &inner_h);

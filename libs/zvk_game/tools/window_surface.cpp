@@ -6,11 +6,8 @@
 
 #include <fmt/format.h>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
-
+#include "gui/window_surface.hpp"
 #include "zvk_game/play/compression.hpp"
-#include "zvk_game/program/fail.hpp"
 #include "zvk_render/overlay.hpp"
 
 namespace zvk_game {
@@ -28,39 +25,25 @@ std::optional<gpu::SurfaceConfiguration> surface_configuration(const gpu::Surfac
     return configuration;
 }
 
-WindowGpu open_window_gpu(SDL_Window* window) {
+tl::expected<WindowGpu, std::string> open_window_gpu(SDL_Window* window) {
     WindowGpu out;
-    auto target = surface_target(window);
-    if (!target) fail(target.error());
+    auto target = gui::surface_target(window);
+    if (!target) return tl::make_unexpected(target.error());
     // Only the window's own system: a layer that looks for the default
     // device connects to every system the instance names.
     gpu::InstanceDescriptor descriptor;
     descriptor.xlib_surfaces = std::holds_alternative<gpu::XlibWindow>(*target);
     descriptor.wayland_surfaces = std::holds_alternative<gpu::WaylandWindow>(*target);
     auto instance = gpu::Instance::create(zvk_render::primary_backends(descriptor));
-    if (!instance) fail(instance.error().text());
+    if (!instance) return tl::make_unexpected(instance.error().text());
     auto surface = instance->create_surface(*target);
-    if (!surface) fail(surface.error().text());
+    if (!surface) return tl::make_unexpected(surface.error().text());
     out.surface = std::move(*surface);
     auto gpu = zvk_render::Gpu::create(*instance, &out.surface, shader_cache_folder());
-    if (!gpu) fail(gpu.error());
+    if (!gpu) return tl::make_unexpected(gpu.error());
     out.gpu = std::move(*gpu);
     std::cerr << fmt::format("adapter: {}\n", out.gpu.adapter.info().name);
     return out;
-}
-
-// Last in the file: the window system's headers bring macros of common names.
-zvk_core::Result<gpu::SurfaceTarget, std::string> surface_target(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return zvk_core::fail(std::string(SDL_GetError()));
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) return gpu::XlibWindow{info.info.x11.display, info.info.x11.window};
-#endif
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-    if (info.subsystem == SDL_SYSWM_WAYLAND) return gpu::WaylandWindow{info.info.wl.display, info.info.wl.surface};
-#endif
-    return zvk_core::fail(std::string("the window system is neither X11 nor Wayland"));
 }
 
 }  // namespace zvk_game

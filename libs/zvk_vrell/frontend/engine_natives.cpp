@@ -16,7 +16,7 @@ using zvk_core::fail;
 vm::Result<Reply> print(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t> args) {
     auto format = vm.memory.cstr(arg(args, 0));
     if (!format) return fail(vm::Error::memory(format.error()));
-    fe.messages.push_back(printf(vm.memory, *format, args.empty() ? args : args.subspan(1)));
+    fe.message(printf(vm.memory, *format, args.empty() ? args : args.subspan(1)));
     return done();
 }
 
@@ -35,16 +35,19 @@ vm::Result<Reply> crc_of_chars(FrontEnd&, vm::Vm& vm, std::span<const std::uint3
 vm::Result<Reply> crc_of_wide_chars(FrontEnd&, vm::Vm& vm, std::span<const std::uint32_t> args) {
     const std::uint32_t at = arg(args, 0);
     if (at == 0) return done();
-    // Ends at the first 0 unit or at a fault: the string's region bounds it.
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t n = 0;; ++n) {
+    // The units are counted first and then read as one span: like
+    // `VRELL_CalcCRC`, the string must lie in one region, not run on into a
+    // touching one. Counting ends at the first 0 unit or at a fault.
+    std::uint32_t n = 0;
+    for (;; ++n) {
         auto unit = vm.memory.u16(at + 2 * n);
         if (!unit) return fail(vm::Error::memory(unit.error()));
         if (*unit == 0) break;
-        bytes.push_back(static_cast<std::uint8_t>(*unit));
-        bytes.push_back(static_cast<std::uint8_t>(*unit >> 8));
     }
-    return done(bytes.empty() ? 0 : zvk_formats::flow::name_hash_seed(bytes, 0));
+    if (n == 0) return done();
+    auto bytes = vm.memory.read(at, 2 * n);
+    if (!bytes) return fail(vm::Error::memory(bytes.error()));
+    return done(zvk_formats::flow::name_hash_seed(*bytes, 0));
 }
 
 vm::Result<Reply> check_crc(FrontEnd&, vm::Vm&, std::span<const std::uint32_t> args) { return done(arg(args, 1)); }

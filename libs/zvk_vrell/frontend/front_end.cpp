@@ -28,6 +28,16 @@ FrontEnd FrontEnd::create() {
     return fe;
 }
 
+void FrontEnd::message(std::string line) {
+    if (messages.size() == kMessagesKept) {
+        // A quarter at a time, so that dropping costs little per line.
+        constexpr std::size_t kDrop = kMessagesKept / 4;
+        messages.erase(messages.begin(), messages.begin() + kDrop);
+        messages_dropped += kDrop;
+    }
+    messages.push_back(std::move(line));
+}
+
 bool FrontEnd::has_native(std::uint32_t hash) { return hash == kUnportedHash || natives.contains(hash); }
 
 vm::Result<std::uint32_t> FrontEnd::call(vm::Vm& vm, std::uint32_t hash, std::span<const std::uint32_t> args,

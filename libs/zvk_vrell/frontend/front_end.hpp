@@ -109,8 +109,15 @@ public:
     std::vector<layer::Object> objects;  // of all layers
     std::vector<layer::Layer> layers;
     std::vector<Entry> datastore;
-    // Lines natives append; never removed, readers remember how many they saw.
+    // Lines natives append through `message`. Past kMessagesKept lines the
+    // oldest go, so a script that prints every frame holds a bounded list;
+    // readers count every line ever added: line i (of all) is
+    // messages[i - messages_dropped].
+    static constexpr std::size_t kMessagesKept = 4096;
     std::vector<std::string> messages;
+    std::uint64_t messages_dropped = 0;
+    void message(std::string line);
+    std::uint64_t messages_added() const { return messages_dropped + messages.size(); }
     NativeTable<Native> natives;
     std::unordered_map<std::uint32_t, std::string> learned;
     // Calls of natives the table does not hold, by readable name.
@@ -174,7 +181,8 @@ public:
 
     // Events, handlers and actions, once per front-end frame.
     void step_controllers();
-    // Delivers the queue, at most kMaxPumpEvents events; the first error.
+    // Delivers the queue, at most kMaxPumpEvents events and while it holds
+    // no more than that; the first error.
     vm::Result<void> pump(vm::Vm& vm);
     vm::Result<void> process(vm::Vm& vm, std::size_t layer);
     vm::Result<void> run_wipe_callbacks(vm::Vm& vm);

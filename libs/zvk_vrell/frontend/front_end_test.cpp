@@ -211,6 +211,36 @@ TEST(Printf, FormatsScriptValues) {
     }
 }
 
+TEST(Printf, LinesAreCutAtTheLimitOnACharacter) {
+    zvk_vrell::memory::Memory memory;
+    // 2,000 e-acute (two bytes each) behind every one of 2,048 "%s": 8 MB uncut.
+    const std::uint32_t at = *memory.alloc(4001);
+    std::vector<std::uint8_t> text;
+    for (int k = 0; k < 2000; ++k) text.insert(text.end(), {0xC3, 0xA9});
+    text.push_back(0);
+    ASSERT_TRUE(memory.write(at, text));
+    std::vector<std::uint8_t> format;
+    for (int k = 0; k < 2048; ++k) format.insert(format.end(), {'%', 's'});
+    const std::vector<std::uint32_t> args(2048, at);
+    std::string want;
+    for (std::size_t k = 0; k < fe::kPrintfLimit / 2; ++k) want += "\u00e9";
+    EXPECT_EQ(fe::printf(memory, format, args), want);
+    // One ASCII byte ahead: the cut falls before the character it would split.
+    format.insert(format.begin(), 'a');
+    want = "a" + want.substr(0, fe::kPrintfLimit - 2);
+    EXPECT_EQ(fe::printf(memory, format, args), want);
+}
+
+TEST(FrontEndMessages, OldestLinesGoPastTheLimitAndReadersCountAllLines) {
+    fe::FrontEnd host = fe::FrontEnd::create();
+    const std::size_t total = 3 * fe::FrontEnd::kMessagesKept;
+    for (std::size_t k = 0; k < total; ++k) host.message(std::to_string(k));
+    EXPECT_LE(host.messages.size(), fe::FrontEnd::kMessagesKept);
+    EXPECT_EQ(host.messages_added(), total);
+    EXPECT_EQ(host.messages.back(), std::to_string(total - 1));
+    EXPECT_EQ(host.messages.front(), std::to_string(host.messages_dropped));
+}
+
 TEST(Finish, AppliesTheEndOfEachAction) {
     using zvk_vrell::layer::Action;
     using zvk_vrell::layer::Object;

@@ -126,13 +126,13 @@ memory::Result<std::uint32_t> FrontEnd::total_skyhoop_cards(memory::Memory& memo
     const Entry* total = entry(kTotal);
     const std::uint32_t stored = total ? memory.u32(total->address).value_or(0) : 0;
     if (stored != count) {
-        messages.push_back(
+        message(
             fmt::format("***Skyhoop card total mismatch: TotalNoOfSkyhoopCards = {}, actual = {}", stored, count));
         write_total(*this, memory, count);
     }
     if (count != kCards - 1) return count;
     // One short of the full album: the last card is given away.
-    messages.push_back("Skyhoop cards - 103 awarded, awarding final card");
+    message("Skyhoop cards - 103 awarded, awarding final card");
     const auto row = static_cast<std::uint16_t>(album_row(*this, memory, 4) | 1u << 3);
     if (auto w = write_element(*this, memory, kAlbum, 4, row); !w) return fail(w.error());
     if (auto w = write_element(*this, memory, kCollected, 4, row); !w) return fail(w.error());

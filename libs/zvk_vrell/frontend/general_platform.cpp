@@ -40,12 +40,12 @@ vm::Result<Reply> get_raw_key(FrontEnd& fe, vm::Vm&, std::span<const std::uint32
 }
 
 vm::Result<Reply> save_key_bindings(FrontEnd& fe, vm::Vm&, std::span<const std::uint32_t>) {
-    fe.messages.emplace_back(fe.keys.save() ? "Key config save OK" : "Key config save failed");
+    fe.message(fe.keys.save() ? "Key config save OK" : "Key config save failed");
     return done();
 }
 
 vm::Result<Reply> load_key_bindings(FrontEnd& fe, vm::Vm&, std::span<const std::uint32_t>) {
-    if (fe.keys.load()) fe.messages.emplace_back("Key config read OK");
+    if (fe.keys.load()) fe.message("Key config read OK");
     return done();
 }
 

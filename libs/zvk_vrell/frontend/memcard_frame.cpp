@@ -30,7 +30,7 @@ struct Machine {
         std::vector<std::uint32_t> args{kLayerBase + 64 * static_cast<std::uint32_t>(cb->layer)};
         args.insert(args.end(), words.begin(), words.end());
         if (auto r = fe.call_in_layer(vm, cb->layer, cb->function, args); !r)
-            fe.messages.push_back(fmt::format("memcard callback {:08x}: {}", cb->function, r.error().text()));
+            fe.message(fmt::format("memcard callback {:08x}: {}", cb->function, r.error().text()));
     }
     void message(const Words& words) { call(mc.message_callback, words); }
     // `early`: the wait begins before the callback, so a reply given from
@@ -88,8 +88,10 @@ struct Machine {
         default: {  // the questions of operations 8, 9, 13, 14 and 15
             const std::uint32_t m = k == 8 ? 10 : k == 9 ? 11 : k == 13 ? 13 : k == 14 ? 14 : 20;
             mc.result = 0;
-            go(work);
             question({m, 15, 16, kNone, kNone, 1, 2}, true);
+            // After the question: its callback may start another operation,
+            // and this one still goes on to its await state.
+            go(work);
             return;
         }
         }

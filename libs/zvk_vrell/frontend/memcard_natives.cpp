@@ -21,7 +21,7 @@ vm::Result<Reply> enable(FrontEnd& fe, vm::Vm& vm, std::span<const std::uint32_t
         memcard::NewBuffer built = memcard::new_buffer(fe.datastore, vm.memory);
         // Such an image holds no records: every save made with it is summaries only.
         if (built.missing)
-            fe.messages.push_back(
+            fe.message(
                 fmt::format("memcard: entry {:08x} missing, saves hold summaries only", *built.missing));
         mc.image = std::move(built.image);
     }

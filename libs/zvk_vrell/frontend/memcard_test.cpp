@@ -130,6 +130,19 @@ TEST(Memcard, RepliesFromInsideTheCallbackAreTakenOnlyByTheEarlyQuestions) {
     EXPECT_EQ(s.calls(), (Lines{"state 30000000 1 3"}));
 }
 
+TEST(Memcard, AnAskGoesToItsAwaitStateAfterItsQuestionsCallback) {
+    CardStage s;
+    s.start();
+    // The message callback is the state callback, which starts operation 10.
+    s.native("Memcard_RegisterMessageCB", {zvk_vrell::layer::handle(s.object), zvk_testing::fe_stage::key("state")});
+    s.set_next(10);
+    s.native("Memcard_ChangeState", {8});
+    s.host.memcard_frame(s.vm);
+    EXPECT_EQ(s.calls(), Lines{"state 30000000 a f"});
+    EXPECT_EQ(s.host.memory_card.state, 24u);
+    EXPECT_TRUE(s.host.memory_card.waiting);
+}
+
 TEST(Memcard, AFailingCallbackIsNotedAndTheMachineGoesOn) {
     CardStage s;
     s.start();

@@ -179,6 +179,14 @@ TEST(EngineNatives, NameHashesOfScriptMemory) {
     EXPECT_EQ(h.error("VRELL_CalcCRCFromWCHAR", {wide + 6}),
               fmt::format("access to unmapped memory at {:#010x} (2 bytes)", wide + 6));
 
+    // "AB" over two touching regions: counted, then refused as one read,
+    // as VRELL_CalcCRC refuses the same bytes.
+    h.vm.memory.map(0x40000000, {'A', 0});
+    h.vm.memory.map(0x40000002, {'B', 0, 0, 0});
+    EXPECT_EQ(h.error("VRELL_CalcCRCFromWCHAR", {0x40000000}),
+              "access to unmapped memory at 0x40000000 (4 bytes)");
+    EXPECT_EQ(h.error("VRELL_CalcCRC", {0x40000000, 4, 0}), "access to unmapped memory at 0x40000000 (4 bytes)");
+
     EXPECT_EQ(h.ok("VRELL_CalcCRCFromCHAR", {narrow}), name_hash("AB"));
     EXPECT_EQ(h.ok("VRELL_CalcCRCFromCHAR", {empty}), 0u);
     EXPECT_EQ(h.error("VRELL_CalcCRCFromCHAR", {}), "access to unmapped memory at 0x00000000 (1 bytes)");

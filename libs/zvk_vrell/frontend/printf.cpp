@@ -17,7 +17,7 @@ std::string printf(const memory::Memory& memory, std::span<const std::uint8_t> f
     std::size_t next = 0;
     auto take = [&] { return next < args.size() ? args[next++] : 0u; };
     auto latin1 = [&](std::uint8_t b) { zvk_core::append_utf8(out, b); };
-    for (std::size_t k = 0; k < format.size(); ++k) {
+    for (std::size_t k = 0; k < format.size() && out.size() <= kPrintfLimit; ++k) {
         if (format[k] != '%') {
             latin1(format[k]);
             continue;
@@ -47,6 +47,11 @@ std::string printf(const memory::Memory& memory, std::span<const std::uint8_t> f
                 break;
             default: latin1(format[k]); break;
         }
+    }
+    if (out.size() > kPrintfLimit) {
+        std::size_t cut = kPrintfLimit;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
     }
     return out;
 }

@@ -60,9 +60,11 @@ void advance(layer::Object& o, layer::Action& a, const memory::Memory& memory) {
             o.height = zvk_core::saturating_cast<std::uint16_t>(lerp(a.from[1], a.to[1], t));
             break;
         case Spline:
-            // A step whose keys do not read leaves the object where it was.
-            (void)spline::update(o, a.options[0], memory, a.params[0], a.params[1], t, a.options[1] != 0, a.elapsed,
-                                 a.frames);
+            // A step whose keys do not read leaves the object where it was
+            // and ends the path: the action completes on the next frame.
+            if (!spline::update(o, a.options[0], memory, a.params[0], a.params[1], t, a.options[1] != 0, a.elapsed,
+                                a.frames))
+                a.elapsed = a.frames;
             break;
         case Animation: show_frame(o, a, animation_frame(a, t)); break;
         default: break;

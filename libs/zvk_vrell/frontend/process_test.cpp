@@ -115,6 +115,22 @@ TEST(Process, ZeroFrameActionsEndOnTheirFirstStep) {
     EXPECT_TRUE(s.at(o).actions.empty());
 }
 
+TEST(Process, ASplineWhoseKeysDoNotReadEndsOnTheNextFrame) {
+    Layer s;
+    Action a = action(5, 240);
+    a.options[0] = 3;           // a sprite
+    a.params = {0x7F000000, 4, 0};  // four keys in no mapped memory
+    a.done_callback = key("done");
+    const std::size_t o = s.with(a);
+    s.at(o).position = {1, 2, 3, 4};
+    s.frames(1);
+    EXPECT_EQ(s.calls(), Lines{});
+    EXPECT_EQ(s.at(o).position, (std::array<float, 4>{1, 2, 3, 4}));
+    s.frames(1);
+    EXPECT_EQ(s.calls(), Lines{"done 20000000"});
+    EXPECT_TRUE(s.at(o).actions.empty());
+}
+
 // Slot 0xFF0C after each frame of a sprite animation on base 10.
 std::vector<std::uint32_t> shown(Action a, int frames) {
     Layer s;

@@ -136,7 +136,9 @@ vm::Result<void> deliver(FrontEnd& fe, vm::Vm& vm, std::size_t index, const FeEv
 vm::Result<void> FrontEnd::pump(vm::Vm& vm) {
     std::optional<vm::Error> first;
     for (std::size_t delivered = 0; !events.empty(); ++delivered) {
-        if (delivered == kMaxPumpEvents) {
+        // Both bounds: handlers may re-queue one event per delivery for
+        // good, or queue many per delivery and grow the queue itself.
+        if (delivered == kMaxPumpEvents || events.size() > kMaxPumpEvents) {
             // Dropped, so that the next frame starts clean.
             events.clear();
             return fail(vm::Error::native(fmt::format("more than {} events in one pump", kMaxPumpEvents)));

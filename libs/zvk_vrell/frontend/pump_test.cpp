@@ -175,8 +175,9 @@ TEST(Pump, SelectionEventsReachEveryLiveLayerAndTheFirstErrorIsKept) {
     EXPECT_EQ(s.at(0).flags & 0x20, 0x20u);
 }
 
-TEST(Pump, AHandlerThatKeepsReannouncingItsMenuEndsThePump) {
-    const std::string force = R"(
+// Handlers that announce the menu (object 0) again: `force` quietly,
+// `loud_force` after a line, so that its deliveries can be counted.
+const std::string kForce = R"(
 .func force
     ENTER 0 8
     CNSTI4 536870912
@@ -185,27 +186,69 @@ TEST(Pump, AHandlerThatKeepsReannouncingItsMenuEndsThePump) {
     CALLV
     RETV
     END
+.func loud_force
+    ENTER 0 8
+    ADDRG fmt_desel
+    ARGP
+    ADDRF 0
+    INDIRI4
+    ARGI
+    ADDRG @VRELL_Printf
+    CALLV
+    CNSTI4 536870912
+    ARGI
+    ADDRG @LayerObj_Menu_ForceChildUpdate
+    CALLV
+    RETV
+    END
 )";
-    Stage s(kFns, force);
-    s.layer();
-    const std::size_t menu = s.add(Kind::Menu);
-    const std::size_t a = s.add(Kind::Sprite, menu, 0, 1);
-    s.at(a).flags = kSelectable;
-    s.at(a).handlers[3] = key("force");
-    s.at(menu).set_slot(0xC0, handle(a));
-    s.host.child_update(menu);
+
+// A menu whose selectable children (ids 1 up) run `handler` when selected,
+// and when deselected too with `both`; the first is selected and all are
+// announced.
+struct Reannouncing : Stage {
+    Reannouncing(std::uint32_t children, std::string_view handler, bool both) : Stage(kFns, kForce) {
+        layer();
+        const std::size_t menu = add(Kind::Menu);
+        for (std::uint32_t id = 1; id <= children; ++id) {
+            const std::size_t c = add(Kind::Sprite, menu, 0, id);
+            at(c).flags = kSelectable;
+            at(c).handlers[3] = key(handler);
+            if (both) at(c).handlers[4] = key(handler);
+        }
+        at(menu).set_slot(0xC0, handle(1));
+        host.child_update(menu);
+    }
+};
+
+TEST(Pump, AHandlerThatKeepsReannouncingItsMenuEndsThePump) {
+    Reannouncing s(1, "force", false);
     auto r = s.host.pump(s.vm);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "native: more than 65536 events in one pump");
     EXPECT_TRUE(s.host.events.empty());
     // The next frame runs as usual.
-    s.at(a).handlers[3] = key("sel");
-    s.host.child_update(menu);
+    s.at(1).handlers[3] = key("sel");
+    s.host.child_update(0);
     EXPECT_TRUE(s.frame());
     EXPECT_EQ(s.calls(), Lines{"sel 20000040"});
     // A bad handle asks nothing.
     EXPECT_EQ(s.host.call(s.vm, key("LayerObj_Menu_ForceChildUpdate"), std::vector<std::uint32_t>{0x20000001}, 0), 0u);
     EXPECT_TRUE(s.host.events.empty());
+}
+
+// Each of eight children answers its event by announcing the whole menu
+// again: the queue grows by seven per delivery, and the pump ends once it
+// holds more than the cap, long before that many deliveries.
+TEST(Pump, AQueueThatHandlersGrowPastTheCapEndsThePump) {
+    Reannouncing s(8, "loud_force", true);
+    auto r = s.host.pump(s.vm);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "native: more than 65536 events in one pump");
+    EXPECT_TRUE(s.host.events.empty());
+    const std::uint64_t deliveries = s.host.messages_added();
+    EXPECT_GT(deliveries, fe::kMaxPumpEvents / 8);
+    EXPECT_LT(deliveries, fe::kMaxPumpEvents / 4);
 }
 
 TEST(Pump, AFullQueueOfTheCapIsDeliveredWhole) {

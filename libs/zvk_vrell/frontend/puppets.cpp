@@ -86,8 +86,12 @@ vm::Result<void> FrontEnd::anim_frame(vm::Vm& vm) {
             if (!ended || ended->key >= puppet::kCallbackSlots) continue;
             puppet::Callback& s = p.callbacks[ended->key];
             if (static_cast<std::int32_t>(control::clip_number(ended->id)) != s.clip) continue;
-            const std::int32_t before = s.count--;
-            if (before > 1) continue;
+            // Compared before the decrease: the scripts may set any count,
+            // the lowest included, which must fire rather than wrap.
+            if (s.count > 1) {
+                --s.count;
+                continue;
+            }
             s.count = 0;
             s.clip = -1;
             if (s.function != 0) {

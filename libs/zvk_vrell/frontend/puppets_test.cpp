@@ -92,6 +92,10 @@ TEST(Puppets, CallsBackAfterTheAskedCompletions) {
     Stage zero;
     ASSERT_TRUE(zero.play("Wave", 0));
     EXPECT_EQ(zero.frames_to_callback(20), period);
+    // So does the lowest count, which a decrease would take past the range.
+    Stage lowest;
+    ASSERT_TRUE(lowest.play("Wave", 0x80000000));
+    EXPECT_EQ(lowest.frames_to_callback(20), period);
 
     Stage s;
     ASSERT_TRUE(s.play("Wave", 3));

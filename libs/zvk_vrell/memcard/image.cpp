@@ -175,6 +175,10 @@ std::uint32_t activate(std::span<const std::uint8_t> image, Entries& entries, me
     if (d == 0) return 0;
     std::uint64_t at = start + 8;
     std::uint64_t left = d;
+    // Entries a load creates take no more script memory than the slot's
+    // bytes: a record's length counts its data in 16 bits, so 12 bytes may
+    // claim megabytes, and a forged save would use up the scripts' room.
+    std::uint64_t room = std::min<std::uint64_t>(d, image.size() > at ? image.size() - at : 0);
     while (at + 12 <= image.size()) {
         const std::uint32_t hash = get_u32(image, at), type = get_u32(image, at + 4);
         const auto count = static_cast<std::uint16_t>(image[at + 8] | image[at + 9] << 8);
@@ -182,11 +186,15 @@ std::uint32_t activate(std::span<const std::uint8_t> image, Entries& entries, me
         const frontend::Entry* e = find(entries, hash);
         if (!e) {
             const std::uint16_t element = size != 0 ? size : frontend::default_size(type);
-            // Sized by the save, up to 4 GiB: a block script memory refuses
-            // skips the record and the load goes on.
-            if (const auto address = memory.alloc(std::uint32_t{count} * element)) {
+            // A record whose data would not fit what is left of the slot is
+            // skipped, as is a block script memory refuses; the load goes on.
+            const std::uint32_t bytes = std::uint32_t{count} * element;
+            const std::uint64_t taken = std::max<std::uint64_t>(bytes, 1);
+            const bool fits = left >= 12 && bytes <= left - 12 && taken <= room;
+            if (const auto address = fits ? memory.alloc(bytes) : std::nullopt) {
                 entries.push_back({hash, type, *address, count, element});
                 e = &entries.back();
+                room -= taken;
             }
         }
         if (e) {

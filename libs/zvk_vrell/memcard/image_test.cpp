@@ -184,6 +184,49 @@ TEST(MemcardImage, ARecordScriptMemoryCannotHoldIsSkipped) {
     EXPECT_EQ(memory.u32(entries[0].address).value(), 0x11223344u);
 }
 
+// Records whose count x size has zero low 16 bits are 12 bytes long and
+// would each create an entry of that whole size: they are skipped when their
+// data would not fit what is left of the slot, and all the entries one load
+// creates fit in the slot's bytes.
+TEST(MemcardImage, ForgedRecordsCreateNoMoreThanTheSlotHolds) {
+    struct Case {
+        std::uint32_t d;
+        std::size_t created;  // of 12 forged records of 64 KiB each
+    };
+    for (const Case c : {Case{200, 0}, Case{70000, 1}}) {
+        std::vector<std::uint8_t> image(20 + 8 + c.d, 0);
+        put_u32(image, 4, 1);
+        put_u32(image, 12, c.d);
+        image[20] = 1;
+        for (std::uint32_t k = 0; k < 12; ++k) {
+            const std::size_t r = 28 + 12 * k;
+            put_u32(image, r, 0x1000 + k);
+            put_u32(image, r + 4, 0);
+            put_u32(image, r + 8, 0x01000100);  // count 0x100, size 0x100: 65536 bytes, 0 in 16 bits
+        }
+        // Then an honest record of one u32.
+        const std::size_t r = 28 + 12 * 12;
+        put_u32(image, r, 0x5678);
+        put_u32(image, r + 4, 2);
+        put_u32(image, r + 8, 0x00040001);
+        put_u32(image, r + 12, 0x11223344);
+        mc::Entries entries;
+        zvk_vrell::memory::Memory memory;
+        const std::uint32_t first = memory.next_alloc();
+        EXPECT_EQ(mc::activate(image, entries, memory, 0), 0u);
+        std::size_t forged = 0;
+        const zvk_vrell::frontend::Entry* honest = nullptr;
+        for (const auto& e : entries) {
+            forged += e.hash >= 0x1000 && e.hash < 0x100C;
+            if (e.hash == 0x5678) honest = &e;
+        }
+        EXPECT_EQ(forged, c.created) << c.d;
+        ASSERT_NE(honest, nullptr) << c.d;
+        EXPECT_EQ(memory.u32(honest->address).value(), 0x11223344u);
+        EXPECT_LE(memory.next_alloc() - first, c.d + 4096) << c.d;
+    }
+}
+
 TEST(MemcardImage, ShortImagesReadAsZeros) {
     mc::Entries entries;
     zvk_vrell::memory::Memory memory;

@@ -1,0 +1,1 @@
+zvk_fuzz(gui_fonts DEPS gui)

@@ -1,0 +1,74 @@
+#include "gui/menus.hpp"
+
+#include <imgui.h>
+
+#include "gui/context.hpp"
+#include "gui/layout.hpp"
+#include "gui/widgets.hpp"
+
+namespace gui {
+namespace {
+
+void log(Context& context, Item item) {
+    if (context.recorder()) context.recorder()->items.push_back(std::move(item));
+}
+
+Rect last_rect() {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    return {{a.x, a.y}, {b.x, b.y}};
+}
+
+}  // namespace
+
+void menu_bar(Context& context, const std::function<void()>& menus) { horizontal(context, menus); }
+
+bool menu_button(Context& context, const std::string& title, const std::function<void()>& items) {
+    const Response r = button(context, title);
+    const std::string popup = "##menu " + title;
+    if (r.clicked) ImGui::OpenPopup(popup.c_str());
+    ImGui::SetNextWindowPos(ImVec2(r.rect.min.x, r.rect.max.y));
+    if (!ImGui::BeginPopup(popup.c_str())) return false;
+    if (items) items();
+    ImGui::EndPopup();
+    return true;
+}
+
+bool submenu(Context& context, const std::string& title, const std::function<void()>& items) {
+    const bool open = ImGui::BeginMenu(title.c_str());
+    log(context, {ItemKind::Button, title, title, last_rect(), true, open});
+    if (!open) return false;
+    if (items) items();
+    ImGui::EndMenu();
+    return true;
+}
+
+Response menu_item(Context& context, std::string_view text_view, bool enabled) {
+    const std::string text(text_view);
+    const bool clicked = ImGui::MenuItem(text.c_str(), nullptr, false, enabled);
+    Response r;
+    r.rect = last_rect();
+    r.enabled = enabled;
+    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    r.clicked = clicked && enabled;
+    log(context, {ItemKind::Button, text, text, r.rect, enabled});
+    return r;
+}
+
+bool context_menu(Context& context, const std::string& id, const std::function<void()>& items) {
+    (void)context;
+    if (!ImGui::BeginPopupContextItem(id.c_str())) return false;
+    if (items) items();
+    ImGui::EndPopup();
+    return true;
+}
+
+void floating_window(Context& context, const FloatingWindow& window, bool& open, const std::function<void()>& content) {
+    (void)context;
+    if (!open) return;
+    ImGui::SetNextWindowSize(ImVec2(window.default_size.x, window.default_size.y), ImGuiCond_FirstUseEver);
+    const bool shown = ImGui::Begin(window.title.c_str(), window.closable ? &open : nullptr, ImGuiWindowFlags_NoSavedSettings);
+    if (shown && content) content();
+    ImGui::End();
+}
+
+}  // namespace gui
