@@ -8,6 +8,11 @@
 
 namespace zvk_studio::app {
 
+void Editor::derive_values(gui::Context& context) {
+    if (derive_values(context.input().time))
+        context.request_repaint();
+}
+
 bool Editor::derive_values(double time) {
     for (const auto& param : scene.params)
         if (!values.get(param.name))

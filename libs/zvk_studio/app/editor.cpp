@@ -172,6 +172,10 @@ void Editor::redo() {
     keep_selection_valid(*this);
 }
 
+void Editor::commit(const gui::Context& context) {
+    commit(Activity{context.any_button_down(), context.widget_has_focus()});
+}
+
 void Editor::commit(const Activity& activity) {
     if (activity.pointer_held || activity.typing)
         return;

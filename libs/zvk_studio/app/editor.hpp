@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/context.hpp"
 #include "zvk_hud/frame.hpp"
 #include "zvk_hud/scene.hpp"
 #include "zvk_hud/values.hpp"
@@ -45,7 +46,7 @@ struct HierarchyRow {
 struct Logo {
     enum class State : std::uint8_t { NotLoaded, None, Loaded };
     State state = State::NotLoaded;
-    Texture texture;
+    gui::TextureHandle texture;
 };
 
 // What the frame tells the checkpoint about the user's hands.
@@ -116,6 +117,7 @@ public:
     void undo();
     void redo();
     // The per-frame checkpoint, after all panels and dialogs.
+    void commit(const gui::Context& context);
     void commit(const Activity& activity);
 
     void add(zvk_hud::Element element);
@@ -131,14 +133,21 @@ public:
     std::vector<std::string> scenes() const;
     std::string dir_label() const;
 
-    void load_background(const Upload& upload, const std::filesystem::path& path);
+    void load_background(gui::Context& context, const std::filesystem::path& path);
     // Scene files open, anything else is tried as a background picture.
-    void drop(const Upload& upload, const std::vector<std::filesystem::path>& paths);
-    // Parameter defaults, team colours and sweeps at `time` seconds (the
-    // GUI's input time). True when a sweep wants another frame.
+    void drop(gui::Context& context, const std::vector<std::filesystem::path>& paths);
+    // Parameter defaults, team colours and sweeps at the GUI's input time;
+    // a sweep asks for the next frame.
+    void derive_values(gui::Context& context);
+    // The same at `time` seconds; true when a sweep wants another frame.
     bool derive_values(double time);
 
     bool dirty() const;
+
+    // The close dialog, every frame in every mode after the mode's content;
+    // the scene-name dialog, every HUD frame while `naming` is set.
+    void close_dialog(gui::Context& context);
+    void name_dialog(gui::Context& context);
 
     // The close dialog's dirty documents, in its order: their entries.
     std::vector<std::string> dirty_documents() const;

@@ -24,14 +24,15 @@ std::string lossy(const fs::path& path) { return zvk_core::utf8_lossy(zvk_core::
 
 }  // namespace
 
-void Editor::load_background(const Upload& upload, const fs::path& path) {
+void Editor::load_background(gui::Context& context, const fs::path& path) {
     auto bytes = zvk_core::read_regular_file(path, max_picture_bytes);
     auto picture = bytes ? zvk_assets::glb::decode_image(*bytes) : std::nullopt;
     if (!picture) {
         status = fmt::format("{}: not a PNG or JPEG", path.string());
         return;
     }
-    auto texture = upload("background", picture->width, picture->height, picture->pixels);
+    auto texture = context.load_texture("background", picture->width, picture->height, picture->pixels,
+                                        {gui::Filter::Linear, gui::Filter::Linear});
     if (!texture) {
         status = fmt::format("{}: {}", path.string(), texture.error());
         return;
@@ -44,10 +45,10 @@ void Editor::load_background(const Upload& upload, const fs::path& path) {
                          picture->width, picture->height);
 }
 
-void Editor::drop(const Upload& upload, const std::vector<fs::path>& paths) {
+void Editor::drop(gui::Context& context, const std::vector<fs::path>& paths) {
     for (const auto& path : paths) {
         if (zvk_core::ascii_lower(lossy(path.extension())) != ".ron") {
-            load_background(upload, path);
+            load_background(context, path);
             continue;
         }
         auto bytes = zvk_core::read_regular_file(path, max_scene_bytes);

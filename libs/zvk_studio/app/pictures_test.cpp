@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "testing/gui_harness.hpp"
 #include "testing/png_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
@@ -31,22 +32,13 @@ protected:
     }
     Editor make() { return Editor::create(*vfs, tmp.path() / "scenes", "match", {}, {}, Mode::Hud); }
 
-    // As the GUI: a texture of at most `largest` pixels a side.
-    Upload gui(std::uint32_t largest = 4096) {
-        return [this, largest](const std::string& name, std::uint32_t w, std::uint32_t h,
-                               std::span<const std::uint8_t> rgba) -> tl::expected<Texture, std::string> {
-            uploads.push_back(name);
-            if (w == 0 || h == 0 || w > largest || h > largest)
-                return tl::unexpected(fmt::format("a texture of {} x {} is above the largest side {}", w, h, largest));
-            EXPECT_EQ(rgba.size(), std::size_t{w} * h * 4);
-            return Texture{w, h, nullptr};
-        };
-    }
+    gui::Context& gui() { return harness->context(); }
 
+    std::unique_ptr<zvk_testing::Harness> harness =
+        std::move(*zvk_testing::Harness::start_frames([](gui::Context&) {}, {640, 480}));
     zvk_testing::TempDir tmp;
     zvk_testing::ScopedEnv env;
     std::optional<zvk_assets::vfs::Vfs> vfs;
-    std::vector<std::string> uploads;
 };
 
 TEST_F(Pictures, DroppedScenesOpenUnsavedAndOtherFilesArePictures) {
@@ -70,7 +62,6 @@ TEST_F(Pictures, DroppedScenesOpenUnsavedAndOtherFilesArePictures) {
     e.drop(gui(), {text});
     EXPECT_EQ(e.status, fmt::format("{}: not a PNG or JPEG", text.string()));
     EXPECT_FALSE(e.background);
-    EXPECT_TRUE(uploads.empty());
 
     const fs::path picture = tmp.write("in/x.png", png(300, 200));
     e.drop(gui(), {text, picture});
@@ -78,10 +69,10 @@ TEST_F(Pictures, DroppedScenesOpenUnsavedAndOtherFilesArePictures) {
     ASSERT_TRUE(e.background);
     EXPECT_EQ(e.background->name, "x.png");
     EXPECT_EQ(e.background->opacity, 0.5f);
-    EXPECT_EQ(e.background->texture.width, 300u);
+    EXPECT_EQ(e.background->texture.width(), 300u);
+    EXPECT_NE(e.background->texture.id(), 0u);
     EXPECT_EQ(e.screen, (std::array<std::uint32_t, 2>{300, 200}));
     EXPECT_EQ(e.background_path, picture.string());
-    EXPECT_EQ(uploads, std::vector<std::string>{"background"});
     EXPECT_EQ(e.name, "X");
 }
 
@@ -89,9 +80,13 @@ TEST_F(Pictures, APictureTheGuiRefusesChangesNothing) {
     Editor e = make();
     const fs::path first = tmp.write("a.png", png(8, 4));
     e.load_background(gui(), first);
-    const fs::path wide = tmp.write("wide.png", png(300, 2));
-    e.load_background(gui(256), wide);
-    EXPECT_EQ(e.status, fmt::format("{}: a texture of 300 x 2 is above the largest side 256", wide.string()));
+    const std::uint32_t wide_side = gui().max_texture_side() + 1;
+    const fs::path wide = tmp.write("wide.png", png(wide_side, 1));
+    e.load_background(gui(), wide);
+    const std::vector<std::uint8_t> pixels(std::size_t{wide_side} * 4);
+    auto refused = gui().load_texture("background", wide_side, 1, pixels);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(e.status, fmt::format("{}: {}", wide.string(), refused.error()));
     EXPECT_EQ(e.screen, (std::array<std::uint32_t, 2>{8, 4}));
     EXPECT_EQ(e.background->name, "a.png");
     EXPECT_EQ(e.background_path, first.string());
@@ -125,6 +120,8 @@ TEST_F(Pictures, ValueUpkeepFillsDefaultsTeamColoursAndSweeps) {
     e.derive_values(0);
     EXPECT_EQ(e.values.number("score"), 7);
 
+    // Swept on the harness's clock, each frame asking for the next.
+    harness = std::move(*zvk_testing::Harness::start_frames([&](gui::Context& c) { e.derive_values(c); }, {640, 480}));
     e.sweeps = {{"score", 10.0}, {"lit", 10.0}, {"gone", 10.0}};
     struct Step {
         double time;
@@ -133,9 +130,12 @@ TEST_F(Pictures, ValueUpkeepFillsDefaultsTeamColoursAndSweeps) {
     };
     for (const auto& [time, score, lit] : std::vector<Step>{{10, 0, false}, {11, 499.5f, false}, {12, 999, true},
                                                            {13, 499.5f, false}, {14, 0, false}, {16, 999, true}}) {
-        EXPECT_TRUE(e.derive_values(time));
+        harness->input.time = time;
+        harness->repaints.clear();
+        harness->frame();
         EXPECT_EQ(e.values.number("score"), score) << time;
         EXPECT_EQ(e.values.number("lit") != 0, lit) << time;
+        EXPECT_FALSE(harness->repaints.empty()) << time;
     }
     EXPECT_FALSE(e.values.get("gone"));
 }
