@@ -43,7 +43,8 @@ bool Editor::name_ok(std::string_view text) {
     if (!valid_name(text))
         return false;
     const std::string n(zvk_core::trim_white_space(text));
-    const bool own = !naming_new && n == name;
+    // A file that did not open is not the document's own.
+    const bool own = !naming_new && n == name && !unopened;
     std::error_code ec;
     if (scene_dir && !own && naming_replace != n && fs::exists(*scene_dir / (n + ".ron"), ec)) {
         naming_replace = n;

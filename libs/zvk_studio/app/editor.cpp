@@ -13,6 +13,7 @@
 #include "zvk_core/text.hpp"
 #include "zvk_hud/built_in.hpp"
 #include "zvk_packs/stack.hpp"
+#include "zvk_studio/app/read_scene.hpp"
 #include "zvk_studio/app/same.hpp"
 
 namespace zvk_studio::app {
@@ -20,9 +21,6 @@ namespace zvk_studio::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Scene files are hand-sized; a larger file is not a scene.
-constexpr std::uint64_t max_scene_bytes = 64ull << 20;
 
 constexpr std::string_view no_folder = "no pack: turn one on, or make one, in the Packs mode";
 
@@ -46,28 +44,22 @@ std::optional<std::string> open_scene(Editor& editor, const std::string& name) {
     if (!path)
         path = zvk_packs::current().hud(file);
 
-    std::string text;
     std::string source;
+    tl::expected<zvk_hud::Scene, std::string> scene;
     if (path) {
         source = path->string();
-        auto bytes = zvk_core::read_regular_file(*path, max_scene_bytes);
-        if (!bytes) {
-            editor.status = fmt::format("{}: {}", source, bytes.error().text());
-            return source;
-        }
-        text.assign(bytes->begin(), bytes->end());
+        scene = read_scene(*path);
     } else if (auto built = zvk_hud::built_in(name)) {
         source = fmt::format("the stock {}", name);
-        text = *built;
+        scene = zvk_hud::Scene::from_ron(*built).map_error(
+            [&](const std::string& why) { return fmt::format("{}: {}", source, why); });
     } else {
         editor.load(name, zvk_hud::Scene{});
         editor.status = fmt::format("New scene (Save writes it to {})", editor.dir_label());
         return std::nullopt;
     }
-
-    auto scene = zvk_hud::Scene::from_ron(text);
     if (!scene) {
-        editor.status = fmt::format("{}: {}", source, scene.error());
+        editor.status = scene.error();
         return source;
     }
     editor.load(name, std::move(*scene));

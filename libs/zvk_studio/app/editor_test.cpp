@@ -185,6 +185,11 @@ TEST_F(HudDocument, ASceneThatDidNotOpenIsNotOverwritten) {
     EXPECT_EQ(text_of(path), broken);
     EXPECT_EQ(e.dirty_documents(), std::vector<std::string>{"match.ron"});
 
+    // Save as under the same name asks before it replaces the file.
+    e.naming_new = false;
+    EXPECT_FALSE(e.name_ok("match"));
+    EXPECT_EQ(text_of(path), broken);
+
     // Save as goes ahead, and so does any save after it.
     e.save_as("mended");
     EXPECT_EQ(e.status, fmt::format("Saved {}", (dir / "mended.ron").string()));

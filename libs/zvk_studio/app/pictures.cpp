@@ -8,6 +8,7 @@
 #include "zvk_core/files.hpp"
 #include "zvk_core/text.hpp"
 #include "zvk_studio/app/editor.hpp"
+#include "zvk_studio/app/read_scene.hpp"
 
 namespace zvk_studio::app {
 
@@ -18,7 +19,6 @@ namespace {
 // Above any picture of at most 8192 pixels a side that a PNG or JPEG holds
 // in practice; a larger file is not read.
 constexpr std::uint64_t max_picture_bytes = 512ull << 20;
-constexpr std::uint64_t max_scene_bytes = 64ull << 20;
 
 std::string lossy(const fs::path& path) { return zvk_core::utf8_lossy(zvk_core::as_bytes(path.native())); }
 
@@ -51,14 +51,9 @@ void Editor::drop(gui::Context& context, const std::vector<fs::path>& paths) {
             load_background(context, path);
             continue;
         }
-        auto bytes = zvk_core::read_regular_file(path, max_scene_bytes);
-        if (!bytes) {
-            status = fmt::format("{}: {}", path.string(), bytes.error().text());
-            continue;
-        }
-        auto dropped = zvk_hud::Scene::from_ron(std::string(bytes->begin(), bytes->end()));
+        auto dropped = read_scene(path);
         if (!dropped) {
-            status = fmt::format("{}: {}", path.string(), dropped.error());
+            status = dropped.error();
             continue;
         }
         const std::string stem = path.has_stem() ? lossy(path.stem()) : "dropped";
