@@ -65,7 +65,8 @@ std::vector<std::string> list(std::string_view text) {
 bool same_folder(const fs::path& a, const fs::path& b) { return parts_of(a) == parts_of(b); }
 
 PackEditor PackEditor::create(const zvk_assets::vfs::Vfs& vfs, const std::optional<fs::path>& folder) {
-    PackEditor editor{.manifest = zvk_packs::Manifest::make("you.pack", "A pack")};
+    PackEditor editor;
+    editor.manifest = zvk_packs::Manifest::make("you.pack", "A pack");
     const std::vector<std::string> paths = vfs.paths();
     editor.game_textures = packs::game_textures(paths);
     editor.game_movies = packs::game_movies(paths);
