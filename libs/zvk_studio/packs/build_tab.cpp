@@ -63,7 +63,7 @@ void build(gui::Context& context, PackEditor& editor) {
     gui::label(context, "Checked first; an error stops it. The file is what players install.");
     gui::horizontal(context, [&] {
         gui::label(context, "Into");
-        gui::text_field(context, "build into", editor.build_folder, {.width = 400});
+        gui::text_field(context, "##build folder", editor.build_folder, {.width = 400});
         if (gui::button(context, "Browse...").clicked)
             if (auto picked = context.picker().pick_folder({})) editor.build_folder = picked->string();
     });
