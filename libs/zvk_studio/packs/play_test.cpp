@@ -133,5 +133,16 @@ TEST_F(Playing, PackInTheLibraryIsTurnedOnNotReplaced) {
     EXPECT_EQ(editor.status, "The game is starting.");
 }
 
+TEST_F(Playing, OpensWithTheDesktopsProgramAndReapsIt) {
+    library.env.set("PATH", ZVK_STANDINS);
+    open_with_system(work);
+    const auto record = game_record();
+    EXPECT_EQ(record["name"], "xdg-open");
+    EXPECT_EQ(record["args"], nlohmann::json::array({work.string()}));
+
+    library.env.set("PATH", (library.temp.path() / "nothing here").string());
+    open_with_system(work);  // not reported
+}
+
 }  // namespace
 }  // namespace zvk_studio::packs
