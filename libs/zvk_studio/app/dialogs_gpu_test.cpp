@@ -29,7 +29,7 @@ TEST_F(CloseDialogPicture, RendersToAPngThatPassesPngcheck) {
     ASSERT_TRUE(vfs);
     Editor editor = Editor::create(*vfs, tmp.path() / "scenes", "match", {}, {}, Mode::Hud);
     editor.scene.elements.push_back({});
-    editor.packs.changed = true;
+    editor.packs.tuning.script = {"/nonexistent/zvk-tuning.txt", "edited", ""};  // a save that cannot be written
 
     auto made = zvk_testing::Harness::start_frames([&](gui::Context& c) { editor.close_dialog(c); }, {640, 480},
                                                    zvk_testing::HarnessGpu{device, queue, adapter()},

@@ -75,7 +75,7 @@ TEST_F(Dialogs, CloseAsksAboutTheDirtyDocumentsAndCancelAsksAgain) {
     request_close();
     EXPECT_FALSE(harness->done());
     EXPECT_TRUE(item("Save match.ron before closing?"));
-    editor->packs.changed = true;
+    editor->packs.tuning.script = {"/nonexistent/zvk-tuning.txt", "edited", ""};  // a save that cannot be written
     harness->frame();
     EXPECT_TRUE(item("Save match.ron and the pack's manifest before closing?"));
 

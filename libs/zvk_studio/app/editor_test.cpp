@@ -303,7 +303,7 @@ TEST_F(HudDocument, SceneListHoldsTheFolderAndTheBuiltInsOnce) {
 TEST_F(HudDocument, CloseDialogListsDirtyDocumentsInItsOrder) {
     Editor e = make(tmp.path() / "scenes");
     EXPECT_TRUE(e.dirty_documents().empty());
-    e.packs.changed = true;
+    e.packs.tuning.script = {"/nonexistent/zvk-tuning.txt", "edited", ""};  // a save that cannot be written
     e.scene.elements.push_back(Element{});
     EXPECT_EQ(e.dirty_documents(), (std::vector<std::string>{"match.ron", "the pack's manifest"}));
     e.looks.stadium = "dome";
@@ -317,7 +317,7 @@ TEST_F(HudDocument, CloseDialogListsDirtyDocumentsInItsOrder) {
                                                                "the pack's manifest"}));
     e.screens.session->changed = false;
     e.looks.saved = e.looks.settings;
-    e.packs.changed = false;
+    e.packs.tuning.script.saved = e.packs.tuning.script.text;
     EXPECT_TRUE(e.save_for_close());
 }
 
