@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -26,11 +25,21 @@ const std::array<std::string_view, 45> art_names = {
 
 namespace {
 
+// Far beyond any picture the decoder accepts (64 MiB decoded): a larger
+// file is taken as empty, not a PNG this reads, without reading it.
+constexpr std::streamoff largest_file = 256ll << 20;
+
 std::optional<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    if (size > largest_file) return std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
     return bytes;
 }
 

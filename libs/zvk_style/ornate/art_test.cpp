@@ -34,6 +34,8 @@ TEST(StyleArt, AnEmptyFolderHoldsNoNameAndPrintsNothing) {
     auto h = headless();
     ASSERT_TRUE(h);
     zvk_testing::TempDir dir;
+    // A folder where a picture would be cannot be read: silently absent.
+    std::filesystem::create_directory(dir.path() / "hero.png");
     testing::internal::CaptureStderr();
     const Art art = Art::load(h->context(), dir.path());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
