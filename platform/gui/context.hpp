@@ -27,6 +27,7 @@
 #include "gui/input.hpp"
 #include "gui/pickers.hpp"
 #include "gui/renderer.hpp"
+#include "gui/texture_memory.hpp"
 #include "gui/widget_log.hpp"
 
 struct ImGuiContext;
@@ -166,6 +167,9 @@ public:
     bool widget_has_focus() const;   // a widget is active or has the keyboard focus
     bool any_button_down() const;
 
+    // Textures kept for the rest of the run under an id of the caller's.
+    TextureMemory& texture_memory() { return texture_memory_; }
+
     std::uint32_t max_texture_side() const;
     tl::expected<TextureHandle, std::string> load_texture(const std::string& name, std::uint32_t width,
                                                           std::uint32_t height, std::span<const std::uint8_t> rgba,
@@ -193,6 +197,7 @@ private:
     std::vector<Row> rows_{};
     std::vector<unsigned> shown_modals_{};
     std::unordered_map<std::string, float> panel_sizes_{};
+    TextureMemory texture_memory_{};
     TextureId font_texture_ = 0;
     TextureId next_plain_id_ = 1;
 };

@@ -63,6 +63,9 @@ public:
     void mesh(std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices,
               std::optional<TextureId> texture);
     void image(TextureId texture, Rect rect, Rect uv, Rgba tint);
+    // A rounded rectangle filled with the texture over `uv`, in the tint;
+    // recorded as an image with its rounding (painter_image.cpp).
+    void rounded_image(TextureId texture, Rect rect, float rounding, Rect uv, Rgba tint);
 
 private:
     void record(ShapeKind kind, std::vector<Vec2> points, std::vector<Rgba> colours, float width = 0,

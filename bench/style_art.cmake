@@ -1,0 +1,1 @@
+zvk_bench(style_art_bench SOURCES style_art.cpp DEPS zvk_style zvk_testing zvk_testing_gui gpu_test_support)

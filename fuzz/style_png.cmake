@@ -1,0 +1,1 @@
+zvk_fuzz(style_png DEPS zvk_style)
