@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& dir = zvk_fuzz::fresh_scratch();
     const auto path = zvk_fuzz::put(dir / "in.zip", {data, size});
     if (auto zip = archive::Zip::open(path)) (void)archive::read(*zip, path);
+    (void)archive::manifest(path);
     std::filesystem::create_directories(dir / "packs");
     (void)archive::install(path, dir / "packs");
     return 0;

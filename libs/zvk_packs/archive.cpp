@@ -155,7 +155,30 @@ Result<void> write_archive(const std::vector<File>& files, const fs::path& temp,
     return {};
 }
 
+// What an archive may hold before anything of it is unpacked: a zip
+// bomb is refused by its central directory.
+constexpr zip_uint64_t max_entries = 100'000;
+constexpr zip_uint64_t max_declared = zip_uint64_t{16} << 30;
+
+std::optional<zip_uint64_t> declared_size(zip* z, zip_uint64_t index) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+    return st.size;
+}
+
+std::string entry_shown(zip* z, zip_uint64_t index) {
+    const char* stored = zip_get_name(z, index, ZIP_FL_ENC_GUESS);
+    return stored ? stored : "";
+}
+
+Error inflates_past(zip* z, zip_uint64_t index, const fs::path& archive_path) {
+    return at(archive_path, fmt::format("{} unpacks to more than its declared size", entry_shown(z, index)));
+}
+
 Result<std::string> read_entry(zip* z, zip_uint64_t index, const fs::path& archive_path) {
+    const auto declared = declared_size(z, index);
+    if (!declared) return zvk_core::fail(at(archive_path, zip_strerror(z)));
     zip_file_t* f = zip_fopen_index(z, index, 0);
     if (!f) return zvk_core::fail(at(archive_path, zip_strerror(z)));
     std::string text;
@@ -168,6 +191,10 @@ Result<std::string> read_entry(zip* z, zip_uint64_t index, const fs::path& archi
             return zvk_core::fail(e);
         }
         if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > *declared) {
+            zip_fclose(f);
+            return zvk_core::fail(inflates_past(z, index, archive_path));
+        }
         text.append(buffer.data(), static_cast<std::size_t>(n));
     }
     zip_fclose(f);
@@ -181,12 +208,34 @@ bool is_link(zip* z, zip_uint64_t index) {
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-// Streams one entry into a new file; the zip reader tests the checksum.
-Result<void> unpack_file(zip* z, zip_uint64_t index, const fs::path& dest, const fs::path& archive_path) {
+// Makes the folder and those above it up to the staging folder, noting
+// each for the flush before the swap.
+Result<void> make_folders(const fs::path& folder, std::set<fs::path>& folders) {
     std::error_code ec;
-    const fs::path parent = dest.parent_path();
-    fs::create_directories(parent, ec);
-    if (ec) return zvk_core::fail(at(parent, ec.message()));
+    fs::create_directories(folder, ec);
+    if (ec) return zvk_core::fail(at(folder, ec.message()));
+    folders.insert(folder);
+    return {};
+}
+
+Result<void> sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return zvk_core::fail(at(folder, errno_text(errno)));
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) return zvk_core::fail(at(folder, errno_text(error)));
+    return {};
+}
+
+// Streams one entry into a new file, flushed to the disk; the zip reader
+// tests the checksum, and an entry that inflates past its declared size is
+// stopped there.
+Result<void> unpack_file(zip* z, zip_uint64_t index, const fs::path& dest, const fs::path& archive_path,
+                         std::set<fs::path>& folders) {
+    const auto declared = declared_size(z, index);
+    if (!declared) return zvk_core::fail(at(archive_path, zip_strerror(z)));
+    if (auto ok = make_folders(dest.parent_path(), folders); !ok) return ok;
     zip_file_t* f = zip_fopen_index(z, index, 0);
     if (!f) return zvk_core::fail(at(archive_path, zip_strerror(z)));
     // No O_NOFOLLOW is needed: nothing in the fresh folder is a link.
@@ -197,6 +246,7 @@ Result<void> unpack_file(zip* z, zip_uint64_t index, const fs::path& dest, const
     }
     std::array<char, 1 << 16> buffer;
     Result<void> result;
+    zip_uint64_t total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
         if (n < 0) {
@@ -204,6 +254,11 @@ Result<void> unpack_file(zip* z, zip_uint64_t index, const fs::path& dest, const
             break;
         }
         if (n == 0) break;
+        total += static_cast<zip_uint64_t>(n);
+        if (total > *declared) {
+            result = zvk_core::fail(inflates_past(z, index, archive_path));
+            break;
+        }
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n)) {
             const ssize_t w = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n) - done);
@@ -217,14 +272,33 @@ Result<void> unpack_file(zip* z, zip_uint64_t index, const fs::path& dest, const
         if (!result) break;
     }
     zip_fclose(f);
+    if (result && ::fsync(fd) != 0) result = zvk_core::fail(at(dest, errno_text(errno)));
     if (::close(fd) != 0 && result) result = zvk_core::fail(at(dest, errno_text(errno)));
     return result;
 }
 
+// Refuses, from the central directory alone, an archive of too many
+// entries or whose entries declare too much in all.
+Result<void> check_bounds(zip* z, const fs::path& archive_path) {
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    if (count < 0) return zvk_core::fail(at(archive_path, zip_strerror(z)));
+    const auto entries = static_cast<zip_uint64_t>(count);
+    if (entries > max_entries)
+        return zvk_core::fail(at(archive_path, fmt::format("{} entries, more than the {} a pack may hold", entries, max_entries)));
+    zip_uint64_t declared = 0;
+    for (zip_uint64_t index = 0; index < entries; ++index) {
+        const auto size = declared_size(z, index);
+        if (!size) return zvk_core::fail(at(archive_path, zip_strerror(z)));
+        declared += std::min(*size, max_declared + 1);
+        if (declared > max_declared)
+            return zvk_core::fail(at(archive_path, "its entries unpack to more than 16 GiB in all"));
+    }
+    return {};
+}
+
 Result<void> unpack(zip* z, const fs::path& temp, const fs::path& archive_path) {
-    std::error_code ec;
-    fs::create_directories(temp, ec);
-    if (ec) return zvk_core::fail(at(temp, ec.message()));
+    std::set<fs::path> folders;
+    if (auto ok = make_folders(temp, folders); !ok) return ok;
     const zip_int64_t count = zip_get_num_entries(z, 0);
     std::set<fs::path> written;
     for (zip_int64_t k = 0; k < count; ++k) {
@@ -239,16 +313,26 @@ Result<void> unpack(zip* z, const fs::path& temp, const fs::path& archive_path) 
             return zvk_core::fail(at(archive_path, fmt::format("{} is a link, which a pack cannot hold", name)));
         const fs::path dest = temp / *safe;
         if (folder) {
-            fs::create_directories(dest, ec);
-            if (ec) return zvk_core::fail(at(dest, ec.message()));
+            if (auto ok = make_folders(dest, folders); !ok) return ok;
             continue;
         }
         // A second entry for a path must not replace the first, least of
         // all the "pack.ron" that was checked.
         if (!written.insert(*safe).second)
             return zvk_core::fail(at(archive_path, fmt::format("{} is in the archive twice", name)));
-        if (auto ok = unpack_file(z, index, dest, archive_path); !ok) return ok;
+        if (auto ok = unpack_file(z, index, dest, archive_path, folders); !ok) return ok;
     }
+    // Every folder made, and each one's parents up to the staging folder,
+    // reaches the disk before the swap: after a crash the pack's folder
+    // holds the old pack or the whole new one.
+    std::set<fs::path> all;
+    for (const fs::path& folder : folders)
+        for (fs::path f = folder; f.native().size() >= temp.native().size(); f = f.parent_path()) {
+            if (!all.insert(f).second) break;
+            if (f == temp) break;
+        }
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (auto ok = sync_folder(*it); !ok) return ok;
     return {};
 }
 
@@ -282,6 +366,10 @@ bool present(const fs::path& path) {
 // The file systems that cannot swap two names in one step say so thus.
 bool exchange_refused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
+// The swap itself reaches the disk; a failure here changes nothing that
+// is already in place.
+void sync_quietly(const fs::path& folder) { (void)sync_folder(folder); }
+
 // Puts the unpacked folder in place of the installed one without ever
 // leaving the pack lost: the two swap names in one step where the file
 // system can; else the old folder is moved aside, and back when the new
@@ -291,6 +379,7 @@ Result<void> replace_folder(const fs::path& temp, const fs::path& target, const 
     const bool had_old = present(target);
     if (had_old) {
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+            sync_quietly(target.parent_path());
             remove_or_say(temp);  // now the old version
             return {};
         }
@@ -309,6 +398,7 @@ Result<void> replace_folder(const fs::path& temp, const fs::path& target, const 
         }
         return zvk_core::fail(e);
     }
+    sync_quietly(target.parent_path());
     if (had_old) remove_or_say(aside);
     return {};
 }
@@ -425,9 +515,16 @@ void recover_all(const fs::path& packs_dir) {
     for (const std::string& id : ids) recover(packs_dir, id);
 }
 
+Result<Manifest> manifest(const fs::path& archive_path) {
+    auto archive = Zip::open(archive_path);
+    if (!archive) return zvk_core::fail(archive.error());
+    return read(*archive, archive_path);
+}
+
 Result<Pack> install(const fs::path& archive_path, const fs::path& packs_dir) {
     auto archive = Zip::open(archive_path);
     if (!archive) return zvk_core::fail(archive.error());
+    if (auto ok = check_bounds(archive->handle(), archive_path); !ok) return zvk_core::fail(ok.error());
     auto manifest = read(*archive, archive_path);
     if (!manifest) return zvk_core::fail(manifest.error());
 

@@ -54,13 +54,19 @@ Result<Built> build(const std::filesystem::path& pack_dir, const std::filesystem
 // validated; `archive_path` is only for messages.
 Result<Manifest> read(const Zip& zip, const std::filesystem::path& archive_path);
 
+// The manifest of the archive file at the path, nothing extracted.
+Result<Manifest> manifest(const std::filesystem::path& archive_path);
+
 // Unpacks the archive into "{packs_dir}/.{id}.installing", then puts it in
 // place of "{packs_dir}/{id}": the two folders swap names in one step, or,
 // where the file system cannot, the installed version is moved aside first
 // and deleted only once the new one is in (put back when that fails). A
 // half-done install of the same id is mended first (`recover`).
 // Entries that would leave the pack, links and a second entry for one path
-// (however the name spells it) refuse the whole archive. Files get the
+// (however the name spells it) refuse the whole archive, and so do more
+// than 100,000 entries, entries declaring more than 16 GiB in all and an
+// entry that inflates past its declared size. Every file and folder is
+// flushed to the disk before the swap. Files get the
 // process's default permissions.
 Result<Pack> install(const std::filesystem::path& archive_path, const std::filesystem::path& packs_dir);
 

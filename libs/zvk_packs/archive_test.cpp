@@ -231,6 +231,81 @@ TEST(Archive, HostileArchivesAreRefusedAndLeaveNothingBehind) {
     EXPECT_EQ(std::distance(fs::directory_iterator(packs), fs::directory_iterator()), 1);
 }
 
+// Sets the uncompressed size that both headers of every entry named
+// `name` declare.
+const std::string declare_size = R"(
+def declare(path, name, size):
+    data = bytearray(open(path, 'rb').read())
+    for sig, at in ((b'PK\x01\x02', 24), (b'PK\x03\x04', 22)):
+        k = data.find(sig)
+        while k >= 0:
+            name_at = k + (46 if sig == b'PK\x01\x02' else 30)
+            n = int.from_bytes(data[k + (28 if sig == b'PK\x01\x02' else 26):][:2], 'little')
+            if bytes(data[name_at:name_at + n]).decode().startswith(name):
+                data[k + at:k + at + 4] = size.to_bytes(4, 'little')
+            k = data.find(sig, k + 4)
+    open(path, 'wb').write(bytes(data))
+)";
+
+TEST(Archive, ArchivesBeyondTheBoundsAreRefusedBeforeUnpacking) {
+    TempDir dir;
+    const fs::path packs = dir.path() / "packs";
+    const std::string many = (dir.path() / "many.zip").string();
+    const std::string bomb = (dir.path() / "bomb.zip").string();
+    const std::string huge = (dir.path() / "huge.zip").string();
+    const std::string script = "import zipfile\n" + declare_size +
+                               "z = zipfile.ZipFile(" + zvk_core::debug_str(many) + ", 'w')\n" + good_manifest +
+                               "for k in range(200000): z.writestr('e/%d' % k, '')\n"
+                               "z.close()\n"
+                               "z = zipfile.ZipFile(" + zvk_core::debug_str(bomb) + ", 'w', zipfile.ZIP_DEFLATED)\n" +
+                               good_manifest + "z.writestr('textures/big.txt', 'a' * 1000000)\nz.close()\n"
+                               "declare(" + zvk_core::debug_str(bomb) + ", 'textures/big.txt', 10)\n"
+                               "z = zipfile.ZipFile(" + zvk_core::debug_str(huge) + ", 'w')\n" + good_manifest +
+                               "for k in range(5): z.writestr('h/%d' % k, '')\nz.close()\n"
+                               "declare(" + zvk_core::debug_str(huge) + ", 'h/', 0xfffffff0)\n";
+    const auto r = run_command("python3 " + quoted(write_file(dir.path(), "make.py", script)));
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    const std::pair<std::string, std::string> cases[] = {
+        {many, "200001 entries, more than the 100000 a pack may hold"},
+        {bomb, "textures/big.txt unpacks to more than its declared size"},
+        {huge, "its entries unpack to more than 16 GiB in all"},
+    };
+    for (const auto& [archive, reason] : cases) {
+        auto installed = install(archive, packs);
+        ASSERT_FALSE(installed) << archive;
+        EXPECT_EQ(installed.error().text(), archive + ": " + reason);
+        EXPECT_FALSE(fs::exists(packs / ".demo.pack.installing")) << archive;
+        EXPECT_FALSE(fs::exists(packs / "demo.pack")) << archive;
+    }
+
+    // A normal archive still installs, and tests clean with unzip.
+    auto built = build(demo_pack(dir), dir.path() / "good.zvkpack");
+    ASSERT_TRUE(built) << built.error().text();
+    EXPECT_EQ(run_command("unzip -tq " + quoted(built->archive)).status, 0);
+    auto installed = install(built->archive, packs);
+    ASSERT_TRUE(installed) << installed.error().text();
+    EXPECT_EQ(text_of(packs / "demo.pack/a/x.txt"), "inside a");
+}
+
+TEST(Archive, ManifestReadsTheFileWithoutInstalling) {
+    TempDir dir;
+    auto built = build(demo_pack(dir, "1.2.3"), dir.path() / "demo.zvkpack");
+    ASSERT_TRUE(built) << built.error().text();
+    auto read_back = manifest(built->archive);
+    ASSERT_TRUE(read_back) << read_back.error().text();
+    EXPECT_EQ(read_back->id, "demo.pack");
+    EXPECT_EQ(read_back->version, "1.2.3");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // demo, the archive
+
+    const fs::path missing = dir.path() / "missing.zvkpack";
+    EXPECT_EQ(manifest(missing).error().text(), missing.string() + ": No such file or directory");
+    const fs::path junk = write_file(dir.path(), "junk.zvkpack", "not a zip");
+    EXPECT_EQ(manifest(junk).error().text().rfind(junk.string() + ": ", 0), 0u);
+    const fs::path bare = python_zip(dir, "bare.zip", "z.writestr('a.txt', 'x')\n");
+    EXPECT_EQ(manifest(bare).error().text(), bare.string() + ": no pack.ron at the top");
+}
+
 TEST(Archive, NamesThatStayInsideThePackAreInstalledWhereTheyLead) {
     TempDir dir;
     const fs::path archive = python_zip(dir, "inside.zip",

@@ -1,6 +1,8 @@
 #include "zvk_packs/profile.hpp"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -206,6 +208,44 @@ Installed Profile::installed() const {
 void Profile::put_on_top(const std::string& id) {
     std::erase_if(packs, [&](const Entry& e) { return e.id == id; });
     packs.insert(packs.begin(), Entry{id, true});
+}
+
+void Profile::apply_order(const std::vector<Entry>& order) {
+    std::vector<Entry> next;
+    std::set<std::string_view> taken;
+    // `next` is reserved in full, so the views into its ids stay valid.
+    next.reserve(order.size() + packs.size());
+    for (const Entry& e : order)
+        if (!taken.contains(e.id)) {
+            next.push_back(e);
+            taken.insert(next.back().id);
+        }
+    for (const Entry& e : packs)
+        if (!taken.contains(e.id)) {
+            next.push_back(Entry{e.id, false});
+            taken.insert(next.back().id);
+        }
+    packs = std::move(next);
+}
+
+bool Profile::use_loadout(const std::string& name) {
+    const auto found = std::find_if(loadouts.begin(), loadouts.end(), [&](const Loadout& l) { return l.name == name; });
+    if (found == loadouts.end()) return false;
+    const std::vector<Entry> order = found->packs;  // a copy: the saved order never changes
+    apply_order(order);
+    return true;
+}
+
+void Profile::save_loadout(const std::string& name) {
+    const auto found = std::find_if(loadouts.begin(), loadouts.end(), [&](const Loadout& l) { return l.name == name; });
+    if (found != loadouts.end())
+        found->packs = packs;
+    else
+        loadouts.push_back(Loadout{name, packs});
+}
+
+void Profile::remove_loadout(const std::string& name) {
+    std::erase_if(loadouts, [&](const Loadout& l) { return l.name == name; });
 }
 
 void Profile::set_enabled(const std::string& id, bool enabled) {

@@ -65,6 +65,18 @@ struct Profile {
     // Removes every entry with `id` and puts one, on, at the front.
     void put_on_top(const std::string& id);
 
+    // The order's entries first, each id at its first place; then the
+    // current list's other ids, in their order, switched off. An id of the
+    // order need not be installed. Saved orders are compared by exact name.
+    void apply_order(const std::vector<Entry>& order);
+    // Applies the first saved order of the name; false when there is none.
+    bool use_loadout(const std::string& name);
+    // Keeps the pack list under the name, in place of the first saved order
+    // of that name, else appended.
+    void save_loadout(const std::string& name);
+    // Removes every saved order of the name.
+    void remove_loadout(const std::string& name);
+
     // Sets the first entry with `id`, which keeps its place; without one,
     // a new entry goes on top, also when it is off.
     void set_enabled(const std::string& id, bool enabled);

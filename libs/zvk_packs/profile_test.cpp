@@ -252,6 +252,71 @@ TEST(Profile, SetEnabledKeepsAnEntrysPlaceAndPutsANewOneOnTop) {
     }
 }
 
+TEST(Profile, ApplyOrderPutsTheOrderFirstAndTheRestOffAtTheBottom) {
+    struct Case {
+        std::vector<Entry> before;
+        std::vector<Entry> order;
+        std::vector<Entry> after;
+    };
+    const Case cases[] = {
+        // A deleted pack comes back at its place; one installed since goes to the bottom, off.
+        {{{"b", true}, {"new", true}}, {{"gone", true}, {"b", false}}, {{"gone", true}, {"b", false}, {"new", false}}},
+        // An id listed twice keeps its first place and state, in the order and in the list.
+        {{{"c", true}, {"a", true}, {"c", true}}, {{"a", false}, {"b", true}, {"a", true}},
+         {{"a", false}, {"b", true}, {"c", false}}},
+        {{{"a", true}}, {}, {{"a", false}}},
+        {{}, {{"A", true}, {"a", false}}, {{"A", true}, {"a", false}}},
+    };
+    for (const Case& c : cases) {
+        Profile p;
+        p.packs = c.before;
+        p.apply_order(c.order);
+        EXPECT_EQ(p.packs, c.after);
+    }
+}
+
+TEST(Profile, SavedOrdersAreKeptUsedAndDeletedByExactName) {
+    Profile p;
+    p.packs = {{"a", true}, {"b", false}};
+    p.save_loadout("Mine");
+    p.save_loadout("mine");  // another name
+    p.packs = {{"c", true}};
+    p.save_loadout("Other");
+    p.save_loadout("Mine");  // replaced in place
+    ASSERT_EQ(p.loadouts.size(), 3u);
+    EXPECT_EQ(p.loadouts[0], (Loadout{"Mine", {{"c", true}}}));
+    EXPECT_EQ(p.loadouts[1], (Loadout{"mine", {{"a", true}, {"b", false}}}));
+    EXPECT_EQ(p.loadouts[2].name, "Other");
+
+    EXPECT_TRUE(p.use_loadout("mine"));
+    EXPECT_EQ(p.packs, (std::vector<Entry>{{"a", true}, {"b", false}, {"c", false}}));
+    EXPECT_EQ(p.loadouts[1].packs, (std::vector<Entry>{{"a", true}, {"b", false}}));  // unchanged by use
+    const Profile before = p;
+    EXPECT_FALSE(p.use_loadout("MINE"));
+    EXPECT_EQ(p, before);
+
+    // Twins written by other means: the first is used, and both go together.
+    p.loadouts.push_back(Loadout{"Mine", {{"z", true}}});
+    EXPECT_TRUE(p.use_loadout("Mine"));
+    EXPECT_EQ(p.packs.front(), (Entry{"c", true}));
+    p.save_loadout("Mine");
+    EXPECT_EQ(p.loadouts.back().packs, (std::vector<Entry>{{"z", true}}));
+    p.remove_loadout("Mine");
+    p.remove_loadout("nothing");
+    ASSERT_EQ(p.loadouts.size(), 2u);
+    EXPECT_EQ(p.loadouts[0].name, "mine");
+    EXPECT_EQ(p.loadouts[1].name, "Other");
+
+    // Saved orders travel in the file with the rest.
+    zvk_testing::TempDir dir;
+    const fs::path file = dir.path() / "profile.ron";
+    ASSERT_TRUE(p.write(file));
+    auto read_back = Profile::read(file);
+    ASSERT_TRUE(read_back) << read_back.error().text();
+    EXPECT_EQ(read_back->loadouts, p.loadouts);
+    EXPECT_EQ(read_back->packs, p.packs);
+}
+
 TEST(Profile, InstalledPacks) {
     zvk_testing::TempDir tmp;
     const fs::path packs = tmp.path() / "packs";

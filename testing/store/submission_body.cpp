@@ -16,7 +16,7 @@ nlohmann::json submission_body(const SubmissionFacts& f) {
           {"requires", nlohmann::json::array()},
           {"version", f.version}}},
         {"screenshots", nlohmann::json::array()},
-        {"sha256", std::string(64, 'a')},
+        {"sha256", f.sha256},
         {"size", f.size},
         {"url", f.url},
     };

@@ -17,6 +17,7 @@ struct SubmissionFacts {
     std::string description = "A pack for tests.";
     std::string url = "https://packs.example.org/test.zvkpack";
     std::uint64_t size = 1234;
+    std::string sha256 = std::string(64, 'a');
 };
 
 nlohmann::json submission_body(const SubmissionFacts& facts);
