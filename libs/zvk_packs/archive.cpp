@@ -159,6 +159,9 @@ Result<void> write_archive(const std::vector<File>& files, const fs::path& temp,
 // bomb is refused by its central directory.
 constexpr zip_uint64_t max_entries = 100'000;
 constexpr zip_uint64_t max_declared = zip_uint64_t{16} << 30;
+// A manifest is a few lines: one that declares more is not read into memory
+// (the launcher reads the manifests of downloaded archives).
+constexpr zip_uint64_t max_manifest = zip_uint64_t{1} << 20;
 
 std::optional<zip_uint64_t> declared_size(zip* z, zip_uint64_t index) {
     zip_stat_t st;
@@ -481,6 +484,8 @@ Result<Manifest> read(const Zip& archive, const fs::path& archive_path) {
     zip* z = archive.handle();
     const zip_int64_t index = zip_name_locate(z, "pack.ron", 0);
     if (index < 0) return zvk_core::fail(at(archive_path, "no pack.ron at the top"));
+    if (const auto size = declared_size(z, static_cast<zip_uint64_t>(index)); size && *size > max_manifest)
+        return zvk_core::fail(at(archive_path, fmt::format("pack.ron is larger than {} bytes", max_manifest)));
     auto text = read_entry(z, static_cast<zip_uint64_t>(index), archive_path);
     if (!text) return zvk_core::fail(text.error());
     if (zvk_core::utf8_lossy(zvk_core::as_bytes(*text)) != *text)

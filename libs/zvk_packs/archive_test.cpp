@@ -253,6 +253,7 @@ TEST(Archive, ArchivesBeyondTheBoundsAreRefusedBeforeUnpacking) {
     const std::string many = (dir.path() / "many.zip").string();
     const std::string bomb = (dir.path() / "bomb.zip").string();
     const std::string huge = (dir.path() / "huge.zip").string();
+    const std::string big_manifest = (dir.path() / "big_manifest.zip").string();
     const std::string script = "import zipfile\n" + declare_size +
                                "z = zipfile.ZipFile(" + zvk_core::debug_str(many) + ", 'w')\n" + good_manifest +
                                "for k in range(200000): z.writestr('e/%d' % k, '')\n"
@@ -262,7 +263,10 @@ TEST(Archive, ArchivesBeyondTheBoundsAreRefusedBeforeUnpacking) {
                                "declare(" + zvk_core::debug_str(bomb) + ", 'textures/big.txt', 10)\n"
                                "z = zipfile.ZipFile(" + zvk_core::debug_str(huge) + ", 'w')\n" + good_manifest +
                                "for k in range(5): z.writestr('h/%d' % k, '')\nz.close()\n"
-                               "declare(" + zvk_core::debug_str(huge) + ", 'h/', 0xfffffff0)\n";
+                               "declare(" + zvk_core::debug_str(huge) + ", 'h/', 0xfffffff0)\n"
+                               "z = zipfile.ZipFile(" + zvk_core::debug_str(big_manifest) + ", 'w')\n" + good_manifest +
+                               "z.close()\n"
+                               "declare(" + zvk_core::debug_str(big_manifest) + ", 'pack.ron', 0xfffffff0)\n";
     const auto r = run_command("python3 " + quoted(write_file(dir.path(), "make.py", script)));
     ASSERT_EQ(r.status, 0) << r.output;
 
@@ -270,6 +274,7 @@ TEST(Archive, ArchivesBeyondTheBoundsAreRefusedBeforeUnpacking) {
         {many, "200001 entries, more than the 100000 a pack may hold"},
         {bomb, "textures/big.txt unpacks to more than its declared size"},
         {huge, "its entries unpack to more than 16 GiB in all"},
+        {big_manifest, "pack.ron is larger than 1048576 bytes"},
     };
     for (const auto& [archive, reason] : cases) {
         auto installed = install(archive, packs);
@@ -278,6 +283,10 @@ TEST(Archive, ArchivesBeyondTheBoundsAreRefusedBeforeUnpacking) {
         EXPECT_FALSE(fs::exists(packs / ".demo.pack.installing")) << archive;
         EXPECT_FALSE(fs::exists(packs / "demo.pack")) << archive;
     }
+    // Reading the manifest alone, as the launcher does of a download, is bounded too.
+    auto big = manifest(big_manifest);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().text(), big_manifest + ": pack.ron is larger than 1048576 bytes");
 
     // A normal archive still installs, and tests clean with unzip.
     auto built = build(demo_pack(dir), dir.path() / "good.zvkpack");
