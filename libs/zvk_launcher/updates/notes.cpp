@@ -45,7 +45,7 @@ std::string inline_text(std::string_view line) {
             const auto at = rest.find('[');
             if (at == std::string_view::npos) break;
             done.append(rest.substr(0, at));
-            mid = "[";
+            mid.push_back('[');  // `mid` is empty here
             rest.remove_prefix(at + 1);
             open = 0;
         }
