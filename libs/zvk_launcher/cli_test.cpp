@@ -124,7 +124,6 @@ TEST(Cli, WordsOfPartsNotBuiltYetSaySo) {
         std::string err;
     } cases[] = {
         {{}, "zvk-launcher: window: not in this build yet\n"},
-        {{"check-updates"}, "zvk-launcher: check-updates: not in this build yet\n"},
     };
     for (const auto& c : cases) {
         const Outcome run = launcher(c.args);
@@ -336,6 +335,55 @@ TEST(Cli, CheckLinkPrintsTheSizeAndDigestOfWhatTheLinkGives) {
     EXPECT_EQ(ftp.err, "zvk-launcher: ftp://x: only https:// links are downloaded\n");
     EXPECT_EQ(ftp.out, "");
     EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// An unreachable or empty release list is the tool's answer: printed on
+// standard output, status 0.
+TEST(Cli, CheckUpdatesListsTheReleasesAndTheUpdate) {
+    using nlohmann::json;
+    const json list = {
+        {{"tag_name", "v0.1.3"}, {"name", "Old"}, {"published_at", "2025-01-02T00:00:00Z"}},
+        {{"tag_name", "nightly"}, {"name", " "}, {"prerelease", true}},
+        {{"tag_name", "v0.3.0-rc.1"}, {"name", "Test"}, {"published_at", "2025-04-01T00:00:00Z"}, {"prerelease", true}},
+        {{"tag_name", "v0.2.0"}, {"name", "Spring"}, {"published_at", "2025-03-01T10:00:00Z"}},
+        {{"tag_name", "v0.4.0"}, {"draft", true}},
+    };
+    const json old = {{{"tag_name", "v0.1.4"}, {"published_at", "2024-12-01T00:00:00Z"}}};
+    std::string why;
+    const auto host = zvk_testing::StoreStandin::start(
+        {{"/releases", {{"body", list.dump()}}}, {"/old", {{"body", old.dump()}}}, {"/bad", {{"body", "{"}}}}, why);
+    ASSERT_TRUE(host) << why;
+    auto check = [](const std::string& url) { return launcher({"check-updates"}, {"ZVK_RELEASES_URL=" + url}); };
+
+    const Outcome run = check(host->url("/releases"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "v0.3.0-rc.1 2025-04-01 Test\n"
+              "v0.2.0 2025-03-01 Spring\n"
+              "v0.1.3 2025-01-02 Old\n"
+              "nightly  nightly\n"
+              "newer than 0.1.4: v0.2.0\n");
+    EXPECT_EQ(check(host->url("/old")).out, "v0.1.4 2024-12-01 v0.1.4\nnewer than 0.1.4: none\n");
+
+    const Outcome none = check(host->url("/missing"));
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, host->url("/missing") + ": No releases are published yet.\n");
+    const Outcome bad = check(host->url("/bad"));
+    EXPECT_EQ(bad.status, 0);
+    EXPECT_TRUE(bad.out.starts_with(host->url("/bad") + ": the releases do not read: ")) << bad.out;
+
+    // A port that nobody listens on any more.
+    auto gone = zvk_testing::StoreStandin::start({}, why);
+    ASSERT_TRUE(gone) << why;
+    const std::string url = gone->url("/releases");
+    gone.reset();
+    const Outcome unreachable = check(url);
+    EXPECT_EQ(unreachable.status, 0);
+    EXPECT_TRUE(unreachable.out.starts_with(url + ": Could not reach the releases: ")) << unreachable.out;
+    EXPECT_EQ(unreachable.err, "");
+    const Outcome empty = check("");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_TRUE(empty.out.starts_with(": Could not reach the releases: ")) << empty.out;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     const std::size_t n = args.size();
     if (n == 0) return not_yet("window");
     const std::string& word = args[0];
-    if (n == 1 && word == "check-updates") return not_yet("check-updates");
+    if (n == 1 && word == "check-updates") return tools::check_updates();
     if (n == 2 && word == "check-exe") return tools::check_exe(args[1]);
     if (n == 2 && word == "check-game") return tools::check_game(args[1]);
     if (n == 2 && word == "check-link") return tools::check_link(args[1]);

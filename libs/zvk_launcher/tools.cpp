@@ -14,6 +14,7 @@
 #include "zvk_launcher/setup/import.hpp"
 #include "zvk_launcher/setup/names.hpp"
 #include "zvk_launcher/store/links.hpp"
+#include "zvk_launcher/updates/releases.hpp"
 #include "zvk_packs/library.hpp"
 
 namespace zvk_launcher::tools {
@@ -75,6 +76,21 @@ int check_link(const std::string& link) {
     fs::remove_all(folder, ec);
     if (!checked) fail(checked.error());
     fmt::print("fetched {}\n{} bytes, sha256 {}\n", checked->direct, checked->size, checked->sha256);
+    return 0;
+}
+
+int check_updates() {
+    const std::string url = updates::releases_url();
+    const auto releases = updates::fetch(url);
+    // An unreachable list is the tool's answer, not its failure.
+    if (!releases) {
+        fmt::print("{}: {}\n", url, releases.error().text());
+        return 0;
+    }
+    for (const updates::Release& r : *releases) fmt::print("{} {} {}\n", r.tag_name, r.date(), r.title());
+    const semver::Version own = updates::current();
+    const auto update = updates::newer(*releases, own);
+    fmt::print("newer than {}: {}\n", own.to_string(), update ? update->tag_name : std::string("none"));
     return 0;
 }
 

@@ -12,5 +12,6 @@ int check_game(const std::filesystem::path& folder);
 int import(const std::filesystem::path& exe, const std::filesystem::path& folder);
 int hashes(const std::filesystem::path& folder, const std::string& id, const std::string& name);
 int check_link(const std::string& link);
+int check_updates();
 
 }  // namespace zvk_launcher::tools

@@ -120,6 +120,7 @@ Result<Download> fetch_checked(std::string_view url, const fs::path& target, std
     const std::string hex = setup::hex(digest);
     if (expected_sha256 && !zvk_core::eq_ignore_ascii_case(hex, *expected_sha256))
         return fail_with(fmt::format("{} does not match its checksum: not installed", name));
+    if (limits.mode) (void)::fchmod(sink.file.get(), static_cast<mode_t>(*limits.mode));
     if (::fsync(sink.file.get()) != 0) return fail_with(std::strerror(errno));
     sink.file = Fd();
     // A failed rename leaves the checked file beside the target.

@@ -34,6 +34,9 @@ struct Limits {
     // The whole download when no size is expected.
     std::chrono::seconds unsized{30 * 60};
     std::uint64_t max_bytes = std::uint64_t{4} << 30;
+    // Permission bits given to the finished file while it is still open
+    // under its temporary name (a failure is ignored); none: as created.
+    std::optional<unsigned> mode{};
 };
 
 Result<Download> fetch_checked(std::string_view url, const std::filesystem::path& target,

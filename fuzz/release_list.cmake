@@ -1,0 +1,1 @@
+zvk_fuzz(release_list DEPS zvk_launcher)

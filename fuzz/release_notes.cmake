@@ -1,0 +1,1 @@
+zvk_fuzz(release_notes DEPS zvk_launcher)
