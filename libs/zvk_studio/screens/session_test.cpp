@@ -9,9 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "testing/game_data/game_data.hpp"
-#include "testing/scoped_env.hpp"
-#include "testing/temp_dir.hpp"
+#include "testing/screen_session.hpp"
 #include "zvk_assets/vfs.hpp"
 #include "zvk_formats/name_hash.hpp"
 #include "zvk_packs/stack.hpp"
@@ -25,29 +23,12 @@ namespace layouts = zvk_frontend::layouts;
 
 class ScreenSession : public ::testing::Test {
 protected:
-    void SetUp() override {
-        env.set(layouts::ZVK_SCREEN_PACK, std::nullopt);
-        env.set("ZVK_EXE", std::nullopt);
-        zvk_packs::init(std::nullopt, true);
-        auto written = zvk_testing::game_data::write_all(tmp.path());
-        ASSERT_TRUE(written) << written.error();
-        auto opened = zvk_assets::vfs::Vfs::open(tmp.path());
-        ASSERT_TRUE(opened) << opened.error().text();
-        vfs = std::make_unique<zvk_assets::vfs::Vfs>(std::move(*opened));
-    }
+    fs::path own() const { return data.own(); }
+    fs::path under() const { return data.under(); }
+    Screens make(std::string start = "boot", std::optional<fs::path> pack = {}) { return data.make(start, pack); }
 
-    fs::path own() const { return tmp.path() / "packs/test.frontend/screens"; }
-    fs::path under() const { return tmp.path() / "packs/test.screens/screens"; }
-
-    Screens make(std::string start = "boot", std::optional<fs::path> pack = {}) {
-        Screens s = Screens::create(*vfs, {tmp.path() / "ZVK.exe"}, pack ? pack : own(), std::move(start));
-        s.lower = {under()};
-        return s;
-    }
-
-    zvk_testing::ScopedEnv env;
-    zvk_testing::TempDir tmp;
-    std::unique_ptr<zvk_assets::vfs::Vfs> vfs;
+    zvk_testing::ScreenData data;
+    const zvk_testing::TempDir& tmp = data.tmp;
 };
 
 constexpr std::uint32_t kTitle = 0xED148F76, kBg = 0x841DFDDE;
@@ -59,14 +40,7 @@ std::string bytes_of(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A running session some frames in, so that the title's objects exist.
-Session& running(Screens& s) {
-    s.restart();
-    EXPECT_TRUE(s.session) << s.status;
-    if (!s.session) throw std::runtime_error(s.status);
-    for (int i = 0; i < 10; ++i) s.session->tick(s.size[0], s.size[1]);
-    return *s.session;
-}
+Session& running(Screens& s) { return zvk_testing::ScreenData::running(s); }
 
 TEST_F(ScreenSession, RestartListsTheNodesAndBuildsTheDiscOnce) {
     Screens s = make();
