@@ -217,15 +217,25 @@ TEST_F(ScreenSession, FixedStepCarriesAtMostASixthOfASecond) {
     EXPECT_TRUE(session.step(t0, 640, 480));
     EXPECT_EQ(session.frames, 1u);
     session.step(t0 + std::chrono::seconds(5), 640, 480);
-    EXPECT_GE(session.frames, 4u);
-    EXPECT_LE(session.frames, 5u);
+    EXPECT_EQ(session.frames, 5u);  // four ticks, however long the GUI stalled
     EXPECT_LT(session.carry, kTick);
+    session.step(t0 + std::chrono::milliseconds(5050), 640, 480);
+    EXPECT_EQ(session.frames, 6u);
     session.playing = false;
     EXPECT_FALSE(session.step(t0 + std::chrono::seconds(6), 640, 480));
     EXPECT_EQ(session.carry, 0);
     session.press = 3;
     session.tick(640, 480);
     EXPECT_FALSE(session.press);
+    EXPECT_EQ(session.flow.host.pads.input[0][3], 1);  // for exactly one tick
+    // No sound and no cutscenes: the requests are taken and answered.
+    session.flow.host.audio_events = {7, 8};
+    session.flow.host.engine_events.push_back(zvk_vrell::frontend::engine_event::PlayCutScene{3});
+    session.tick(640, 480);
+    EXPECT_EQ(session.flow.host.pads.input[0][3], 0);
+    EXPECT_TRUE(session.flow.host.audio_events.empty());
+    EXPECT_EQ(session.events_seen, session.flow.host.engine_events.size());
+    EXPECT_EQ(session.flow.host.extension, (zvk_vrell::draw::F2{-session.fit.min[0], -session.fit.min[1]}));
 }
 
 TEST_F(ScreenSession, SavingWritesChangedLayersAndReadsBackTheSame) {
