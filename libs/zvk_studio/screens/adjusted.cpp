@@ -33,20 +33,18 @@ std::pair<draw::DrawList, std::vector<std::pair<std::size_t, draw::Xf>>> Session
     const AdjustTable& table, draw::F2 margin) const {
     draw::DrawList out = drawn;
     const auto moved = [&](std::uint64_t row) { return shift(table, static_cast<std::size_t>(row)); };
-    std::erase_if(out.sprites, [&](draw::Sprite& s) {
-        const auto by = moved(s.object);
-        if (!by) return true;
-        s.pos[0] += (*by)[0];
-        s.pos[1] += (*by)[1];
-        return false;
-    });
-    std::erase_if(out.texts, [&](draw::TextRun& t) {
-        const auto by = moved(t.object);
-        if (!by) return true;
-        t.pos[0] += (*by)[0];
-        t.pos[1] += (*by)[1];
-        return false;
-    });
+    // Sprites and text runs alike: their position moves.
+    const auto shift_all = [&](auto& records) {
+        std::erase_if(records, [&](auto& r) {
+            const auto by = moved(r.object);
+            if (!by) return true;
+            r.pos[0] += (*by)[0];
+            r.pos[1] += (*by)[1];
+            return false;
+        });
+    };
+    shift_all(out.sprites);
+    shift_all(out.texts);
     std::erase_if(out.sparks, [&](draw::Spark& s) {
         const auto by = moved(s.object);
         if (!by) return true;

@@ -238,6 +238,27 @@ TEST_F(ScreenSession, FixedStepCarriesAtMostASixthOfASecond) {
     EXPECT_EQ(session.flow.host.extension, (zvk_vrell::draw::F2{-session.fit.min[0], -session.fit.min[1]}));
 }
 
+TEST_F(ScreenSession, AdjustedShowsEditsOnTheLastFrame) {
+    Screens s = make();
+    Session& session = running(s);
+    const auto& host = session.flow.host;
+    const auto row_of = [&](std::uint64_t row) { return row < host.objects.size() ? host.objects[row].id : 0; };
+    const auto sprite = std::find_if(session.drawn.sprites.begin(), session.drawn.sprites.end(),
+                                     [&](const auto& sp) { return row_of(sp.object) == 0xCA; });
+    ASSERT_NE(sprite, session.drawn.sprites.end());
+    AdjustTable table = session.applied;
+    EXPECT_EQ(session.adjusted(table, {0, 0}).first.sprites, session.drawn.sprites);
+
+    table[{kTitle, 0xCA}].offset[0] += 10;
+    const auto [moved, xfs] = session.adjusted(table, {0, 0});
+    ASSERT_EQ(moved.sprites.size(), session.drawn.sprites.size());
+    const auto at = static_cast<std::size_t>(sprite - session.drawn.sprites.begin());
+    EXPECT_EQ(moved.sprites[at].pos[0], sprite->pos[0] + 10);
+    EXPECT_EQ(moved.sprites[at].pos[1], sprite->pos[1]);
+    table[{kTitle, 0xCA}].hidden = true;
+    EXPECT_EQ(session.adjusted(table, {0, 0}).first.sprites.size(), session.drawn.sprites.size() - 1);
+}
+
 TEST_F(ScreenSession, SavingWritesChangedLayersAndReadsBackTheSame) {
     Screens s = make();
     Session& session = running(s);
