@@ -68,6 +68,10 @@ void Screens::restart() {
         session.reset();
     }
 
+    if (!data) {
+        status = fmt::format("Could not start {}: no game data is open", start);
+        return;
+    }
     auto started = zvk_frontend::session::start_flow(*data, exes, start);
     if (!started) {
         status = fmt::format("Could not start {}: {}", start, started.error());
