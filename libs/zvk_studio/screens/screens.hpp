@@ -4,19 +4,26 @@
 // caller marks its session so, and saving only clears that mark.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvk_assets::vfs {
 class Vfs;
 }
 
+namespace gui {
+class Context;
+}
+
 namespace zvk_studio::screens {
 
 struct Session {
     bool changed = false;  // layout edits not yet saved
+    std::optional<std::pair<std::uint32_t, std::string>> selection;  // (layer hash, object id)
     // The screen editor's status line for the save; the stand-in writes nothing.
     std::string save() { return {}; }
 };
@@ -48,5 +55,9 @@ struct Screens {
     void nudge(std::array<float, 2>) {}
     float rescale(float) { return 1; }
 };
+
+// The screen editor's frame in the area the studio's panels left; the
+// stand-in draws nothing.
+inline void ui(Screens&, gui::Context&) {}
 
 }  // namespace zvk_studio::screens
