@@ -111,9 +111,10 @@ public:
     bool closing = false;
     bool may_close = false;
     bool help_open = false;
-    // With ZVK_STUDIO_LOG set at start-up: each new title, status line and
-    // opened menu, and the close dialog, as a line on standard error, for
-    // whoever drives the window.
+    // With ZVK_STUDIO_LOG set at start-up: each new title ("title: {}"),
+    // HUD status line ("status: {}") and opened menu ("menu: {}"), and the
+    // close dialog ("dialog: close"), as a line on standard error once the
+    // frame that shows it is on the screen, for whoever drives the window.
     bool log_progress = false;
 
     // The per-frame entry (through `EditorApp`): `draw`.
@@ -193,12 +194,15 @@ private:
     void help(gui::Context& context);
     // Sends the mode's title when it differs from `title`.
     void keep_title(gui::Context& context);
-    void log_line(const std::string& line) const;
+    // Told at the start of the next frame, once this one is on the screen.
+    void log_line(std::string line);
 
     const zvk_assets::vfs::Vfs* vfs_ = nullptr;
+    std::vector<std::string> pending_log_;
     std::string logged_status_;
     std::string open_menu_;  // the menu open in the last frame, for the log
-    bool close_logged_ = false;
+    int menu_frames_ = 0;    // how many frames in a row it has been open
+    int close_frames_ = 0;   // the same for the close dialog
 };
 
 // The editor as the window shell's application.

@@ -43,6 +43,12 @@ void status(gui::Context& context, std::string_view text) { gui::label(context, 
 void Editor::ui(gui::Context& context) { draw(context); }
 
 void Editor::draw(gui::Context& context) {
+    // The last frame's news: it is on the screen by now.
+    for (const std::string& line : pending_log_) {
+        std::fputs((line + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
+    pending_log_.clear();
     const auto status_band = [&](const char* id, const std::string& text) {
         band(context, Band::Bottom, id, bar_frame(), [&] { app::status(context, text); });
     };
@@ -104,9 +110,14 @@ void Editor::draw(gui::Context& context) {
             logged_status_ = status;
             log_line(fmt::format("status: {}", status));
         }
-        if (closing && !close_logged_)
+        // A window sizes itself in its first frame, unseen: the dialog is
+        // told in its second.
+        close_frames_ = closing ? close_frames_ + 1 : 0;
+        if (close_frames_ == 2)
             log_line("dialog: close");
-        close_logged_ = closing;
+        // A frame more shows it, and then tells.
+        if (!pending_log_.empty() || close_frames_ == 1 || menu_frames_ == 1)
+            context.request_repaint();
     }
 }
 
@@ -144,9 +155,6 @@ void Editor::hud_status_bar(gui::Context& context) {
     });
 }
 
-void Editor::log_line(const std::string& line) const {
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
+void Editor::log_line(std::string line) { pending_log_.push_back(std::move(line)); }
 
 }  // namespace zvk_studio::app

@@ -131,7 +131,9 @@ void Editor::menus(gui::Context& context) {
             }
         });
     });
-    if (log_progress && !open_now.empty() && open_now != open_menu_)
+    // Told in its second frame, as the close dialog is.
+    menu_frames_ = open_now.empty() ? 0 : open_now == open_menu_ ? menu_frames_ + 1 : 1;
+    if (log_progress && menu_frames_ == 2)
         log_line(fmt::format("menu: {}", open_now));
     open_menu_ = std::move(open_now);
 }
