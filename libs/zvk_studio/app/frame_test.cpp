@@ -124,17 +124,24 @@ protected:
 };
 
 TEST_F(StudioFrame, HudKeysWaitForTheFieldButDropsDoNot) {
+    zvk_testing::PngPicture picture{.width = 40, .height = 30};
+    picture.samples.assign(40 * 30 * 4, 90);
+    const fs::path png = tmp.write("elsewhere/under.png", zvk_testing::write_png(picture));
+    const fs::path scene = tmp.write("elsewhere/other.ron", "(design: (100.0, 50.0))");
     start();
     editor->scene.elements.pop_back();
     harness->frame();
     probe_open = true;
     harness->frame();
     focus_probe();
+    // Ctrl+Z and a dropped picture in one frame.
+    harness->input.dropped = {png};
     keys({Key::Z}, true);
     EXPECT_EQ(editor->scene.elements.size(), 1u) << "Ctrl+Z with a field focused undid";
+    ASSERT_TRUE(editor->background) << editor->status;
+    EXPECT_EQ(editor->background->name, "under.png");
 
-    const fs::path dropped = tmp.write("elsewhere/other.ron", "(design: (100.0, 50.0))");
-    harness->input.dropped = {dropped};
+    harness->input.dropped = {scene};
     harness->frame();
     EXPECT_EQ(editor->name, "other");
     EXPECT_TRUE(harness->context().wants_keyboard());
@@ -210,11 +217,13 @@ TEST_F(StudioFrame, LookKeysStepThroughTheSnapshots) {
 TEST_F(StudioFrame, PacksCtrlSSavesADirtyPackWhateverHasTheKeyboard) {
     const fs::path folder = zvk_testing::write_pack(tmp.path() / "work" / "edit", {.id = "test.edit"});
     start(Mode::Packs);
+    EXPECT_FALSE(item("Play it")) << "no pack, no build tab";
     editor->packs.open(folder);
     ASSERT_TRUE(editor->packs.pack) << editor->packs.status;
     probe_open = true;
     harness->frame();
     EXPECT_EQ(harness->titles.back(), "ZVK Studio: Test pack");
+    EXPECT_TRUE(item("Play it")) << "the workbench's build tab";
 
     focus_probe();
     editor->packs.status = "untouched";
