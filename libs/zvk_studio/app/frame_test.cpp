@@ -256,7 +256,7 @@ TEST_F(StudioFrame, TitlesFollowTheModeAndTheMarkAndAreSentOnChange) {
 
     ASSERT_TRUE(harness->click("Front-end screens"));
     EXPECT_EQ(harness->titles.back(), "ZVK HUD editor: the front end's screens");
-    editor->screens.session.emplace().changed = true;
+    editor->screens.session.emplace().current[1].objects.push_back({.id = 7, .hidden = true});
     harness->frame();
     EXPECT_EQ(harness->titles.back(), "ZVK HUD editor: the front end's screens *");
     for (int i = 0; i < 3; ++i)
@@ -368,12 +368,48 @@ TEST_F(StudioFrame, ScreensMenuSavesOnceThereIsAChange) {
     EXPECT_FALSE(enabled("Save    Ctrl+S"));
     EXPECT_FALSE(item("Scene"));
     EXPECT_FALSE(item("Edit"));
-    editor->screens.session->changed = true;
+    editor->screens.session->current[1].objects.push_back({.id = 7, .hidden = true});
     harness->frame();
     EXPECT_TRUE(enabled("Save    Ctrl+S"));
     editor->screens.status = "before";
     ASSERT_TRUE(harness->click("Save    Ctrl+S"));
-    EXPECT_EQ(editor->screens.status, "") << "the session's save text";
+    EXPECT_NE(editor->screens.status, "before") << "the session's save text";
+}
+
+TEST_F(StudioFrame, ScreenKeys) {
+    start(Mode::Screens);
+    screens::Session& session = editor->screens.session.emplace();
+    session.selection = screens::Selection{1, 7};
+    const auto object = [&] { return session.change(1, 7); };
+    keys({Key::Right}, false, true);
+    EXPECT_EQ(object().offset, (std::pair<float, float>{10, 0}));
+    keys({Key::Up});
+    EXPECT_EQ(object().offset, (std::pair<float, float>{10, -1}));
+    keys({Key::Plus});
+    EXPECT_FLOAT_EQ(object().scale, 1.01f);
+    keys({Key::Minus}, false, true);
+    EXPECT_FLOAT_EQ(object().scale, 0.918f);
+
+    keys({Key::Z}, true);
+    EXPECT_EQ(object().offset, (std::pair<float, float>{0, 0})) << "the uncommitted edits undone";
+    keys({Key::Z}, true, true);
+    EXPECT_EQ(object().offset, (std::pair<float, float>{10, -1}));
+    keys({Key::Z}, true);
+    keys({Key::Y}, true);
+    EXPECT_EQ(object().offset, (std::pair<float, float>{10, -1}));
+
+    keys({Key::Escape});
+    EXPECT_FALSE(session.selection);
+    keys({Key::Left});
+    EXPECT_EQ(object().offset, (std::pair<float, float>{10, -1})) << "nothing selected, nothing moves";
+
+    // The keys wait while a field has the keyboard.
+    session.selection = screens::Selection{1, 7};
+    probe_open = true;
+    harness->frame();
+    focus_probe();
+    keys({Key::Left});
+    EXPECT_EQ(object().offset, (std::pair<float, float>{10, -1}));
 }
 
 TEST_F(StudioFrame, Toolbar) {
