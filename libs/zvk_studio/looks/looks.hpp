@@ -40,4 +40,7 @@ struct Looks {
     void save() {}
 };
 
+// The look editor's frame; the stand-in draws nothing.
+inline void ui(Looks&, gui::Context&) {}
+
 }  // namespace zvk_studio::looks
