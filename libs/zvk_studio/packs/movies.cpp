@@ -15,6 +15,17 @@
 namespace zvk_studio::packs {
 namespace fs = std::filesystem;
 
+namespace {
+
+// "{movie}.mp4" in the movies folder, for a movie name that is itself one
+// plain part.
+std::optional<fs::path> movie_file(const fs::path& root, const std::string& movie) {
+    if (!child_of(root, movie)) return std::nullopt;
+    return root / (movie + ".mp4");
+}
+
+}  // namespace
+
 std::string movie_line(const std::string& movie, std::uint64_t bytes) {
     return fmt::format("{}.mp4 ({:.0f} MB)", movie, static_cast<double>(bytes) / 1e6);
 }
@@ -27,7 +38,7 @@ void movies(gui::Context& context, PackEditor& editor, const fs::path& pack_fold
     scroll_area(context, "movies scroll", [&] {
         gui::grid(context, {.id = "movies", .columns = 3, .striped = true}, [&] {
             for (const std::string& movie : editor.game_movies) {
-                const auto file = child_of(root, movie + ".mp4");
+                const auto file = movie_file(root, movie);
                 if (!file) continue;
                 gui::IdScope scope("movie", movie);
                 gui::label(context, movie);
@@ -46,7 +57,7 @@ void movies(gui::Context& context, PackEditor& editor, const fs::path& pack_fold
     });
 
     if (take_out) {
-        if (const auto file = child_of(root, *take_out + ".mp4")) {
+        if (const auto file = movie_file(root, *take_out)) {
             // A link is removed itself, never what it points at.
             std::error_code ec;
             fs::remove(*file, ec);
