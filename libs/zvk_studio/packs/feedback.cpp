@@ -40,6 +40,24 @@ void section(gui::Context& context, const std::string& title, const std::string&
     }
 }
 
+void wrapped_label(gui::Context& context, std::string_view text, const gui::LabelOptions& options) {
+    ImGui::PushTextWrapPos(0.0f);
+    gui::label(context, text, options);
+    ImGui::PopTextWrapPos();
+}
+
+gui::Response wrapped_check_box(gui::Context& context, bool& value, const std::string& text) {
+    const gui::Response box = gui::check_box(context, value, "##" + text);
+    ImGui::SameLine();
+    wrapped_label(context, text);
+    return box;
+}
+
+void next_width(gui::Context& context, float points) {
+    (void)context;
+    ImGui::SetNextItemWidth(points);
+}
+
 void scroll_area(gui::Context& context, const std::string& id, const std::function<void()>& body) {
     (void)context;
     ImGui::BeginChild(id.c_str(), ImVec2(0, 0), false);

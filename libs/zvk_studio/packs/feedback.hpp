@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gui/response.hpp"
+#include "gui/widgets.hpp"
 #include "gui/widget_log.hpp"
 
 namespace gui {
@@ -34,6 +35,16 @@ void reserve_width(gui::Context& context, float points);
 // header is logged as a toggle, so that a widget log shows it.
 void section(gui::Context& context, const std::string& title, const std::string& id, bool open_at_first,
              const std::function<void()>& body);
+
+// A label whose text wraps at the region's right edge.
+void wrapped_label(gui::Context& context, std::string_view text, const gui::LabelOptions& options = {});
+
+// A check box whose text wraps beside it, for texts longer than a panel
+// is wide; its id is "##" and the text. The box answers.
+gui::Response wrapped_check_box(gui::Context& context, bool& value, const std::string& text);
+
+// The width of the next widget that takes its width from the region.
+void next_width(gui::Context& context, float points);
 
 // A vertical scroll area that takes the rest of the region.
 void scroll_area(gui::Context& context, const std::string& id, const std::function<void()>& body);

@@ -62,9 +62,9 @@ void contents(gui::Context& context, const PackEditor& editor) {
 void ui_inner(gui::Context& context, PackEditor& editor) {
     if (!editor.pack) {
         zvk_style::heading(context, "No pack open", 20);
-        gui::label(context,
-                   "Make a new pack or open one on the left. A pack lays its files over the game's: textures, movies, "
-                   "screens, fonts, looks and stadiums.");
+        wrapped_label(context,
+                      "Make a new pack or open one on the left. A pack lays its files over the game's: textures, movies, "
+                      "screens, fonts, looks and stadiums.");
         return;
     }
     gui::horizontal(context, [&] {

@@ -31,7 +31,7 @@ std::string movie_line(const std::string& movie, std::uint64_t bytes) {
 }
 
 void movies(gui::Context& context, PackEditor& editor, const fs::path& pack_folder) {
-    gui::label(context, "An MP4 named as the game's movie plays in its place (the remastered movies' setting on).");
+    wrapped_label(context, "An MP4 named as the game's movie plays in its place (the remastered movies' setting on).");
     const fs::path root = pack_folder / "movies";
     // Asked for in the list, carried out after it.
     std::optional<std::string> add, take_out;

@@ -91,28 +91,28 @@ void summary(gui::Context& context, const PackEditor& editor) {
         return;
     }
     for (const auto& finding : editor.findings)
-        gui::label(context, finding.text,
-                   {.colour = finding.severity == zvk_packs::Severity::Error ? problem_red : note_amber});
+        wrapped_label(context, finding.text,
+                      {.colour = finding.severity == zvk_packs::Severity::Error ? problem_red : note_amber});
 }
 
 }  // namespace
 
 void store_declaration(gui::Context& context, zvk_packs::Manifest& manifest) {
     gui::label(context, "For the pack store", {.style = gui::LabelStyle::Strong});
-    gui::label(context,
-               "Only needed to share the pack in the store, which lists packs with this statement ticked. Packs for "
-               "yourself don't need it.",
-               {.style = gui::LabelStyle::Small});
+    wrapped_label(context,
+                  "Only needed to share the pack in the store, which lists packs with this statement ticked. Packs for "
+                  "yourself don't need it.",
+                  {.style = gui::LabelStyle::Small});
     const zvk_packs::Declaration before = manifest.declaration.value_or(zvk_packs::Declaration{});
     zvk_packs::Declaration copy = before;
 
-    const gui::Response own = gui::check_box(
+    const gui::Response own = wrapped_check_box(
         context, copy.own_work, "Everything in this pack is our own work, or used with permission and credited below");
     hover_text(context, own,
                "Nothing from the game's files or made from them (upscales, edits, redraws, extracted models), and no "
                "logos, names or artwork of Kestrel Vane, Tamberly Pictures or their partners");
     const gui::Response recipes =
-        gui::check_box(context, copy.recipes, "Some of it is recipes applied to the player's own game files");
+        wrapped_check_box(context, copy.recipes, "Some of it is recipes applied to the player's own game files");
     hover_text(context, recipes, "Instructions such as crops or filters, carrying none of the game's files");
 
     gui::horizontal(context, [&] {

@@ -142,7 +142,7 @@ TEST_F(SidePanel, SourceOfBlanksIsNoneAndLeadingBlanksAreKept) {
 TEST_F(SidePanel, StoreStatementComesAndGoesWithItsBoxes) {
     const fs::path folder = zvk_testing::write_pack(work / "p", {.id = "test.p"});
     start(folder);
-    const std::string own = "Everything in this pack is our own work, or used with permission and credited below";
+    const std::string own = "##Everything in this pack is our own work, or used with permission and credited below";
     ASSERT_FALSE(editor->manifest.declaration);
     EXPECT_FALSE(item("Not ready for the store: no licence."));
     EXPECT_TRUE(item("Choose..."));

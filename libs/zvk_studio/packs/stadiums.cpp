@@ -64,9 +64,11 @@ void settings_row(gui::Context& context, PackEditor& editor, const fs::path& fol
     });
     gui::horizontal(context, [&] {
         double sky = edited.sky_scale;
+        next_width(context, 110);
         if (gui::drag_value(context, "##sky", sky, {.speed = 0.1, .min = 1, .max = 20, .decimals = 1, .prefix = "sky x"}))
             edited.sky_scale = static_cast<float>(sky);
         double far = edited.far;
+        next_width(context, 110);
         if (gui::drag_value(context, "##far", far, {.speed = 50, .min = 1000, .max = 50000, .decimals = 0, .prefix = "sees "}))
             edited.far = static_cast<float>(far);
     });
@@ -89,11 +91,11 @@ std::vector<std::string> scenery_files(const fs::path& stadium_folder) {
 }
 
 void stadiums(gui::Context& context, PackEditor& editor, const fs::path& pack_folder) {
-    gui::label(context,
-               "A stadium's scenery as GLB files: stadium.glb the arena, any others its surroundings. sum_fe is the "
-               "front end's stadium; the others stand in for the stadium in matches and their cutscenes. Its "
-               "settings say whether the game's hoops and flags are still drawn, how much the sky grows round it and "
-               "how far the camera sees.");
+    wrapped_label(context,
+                  "A stadium's scenery as GLB files: stadium.glb the arena, any others its surroundings. sum_fe is the "
+                  "front end's stadium; the others stand in for the stadium in matches and their cutscenes. Its "
+                  "settings say whether the game's hoops and flags are still drawn, how much the sky grows round it and "
+                  "how far the camera sees.");
     const fs::path root = pack_folder / "stadiums";
     // Asked for in the list, carried out after it.
     std::optional<std::string> add, take_out;
