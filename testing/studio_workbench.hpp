@@ -26,7 +26,9 @@ struct Workbench : ::testing::Test {
     void start(const std::optional<std::filesystem::path>& folder = std::nullopt,
                const zvk_assets::vfs::Vfs* vfs = nullptr) {
         editor.emplace(zvk_studio::packs::PackEditor::create(vfs ? *vfs : studio_game_data(), folder));
-        if (folder) ASSERT_TRUE(editor->pack) << editor->status;
+        if (folder) {
+            ASSERT_TRUE(editor->pack) << editor->status;
+        }
         auto started = Harness::start_frames(
             [this](gui::Context& context) { zvk_studio::packs::ui(context, *editor); }, {1400, 900});
         ASSERT_TRUE(started) << started.error();

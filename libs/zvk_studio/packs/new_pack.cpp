@@ -79,8 +79,7 @@ void new_pack_frame(gui::Context& context, PackEditor& editor) {
     bool close = false;
     std::optional<MadePack> made;
     std::optional<fs::path> library;
-    if (editor.new_pack->in_library)
-        if (auto where = editor.library()) library = where->first;
+    if (auto where = editor.library()) library = where->first;
     new_pack_window(context, *editor.new_pack, library, close, made);
     if (close) editor.new_pack.reset();
     if (made) make_pack(editor, *made);

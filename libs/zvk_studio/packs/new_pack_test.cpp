@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "testing/pack_writer.hpp"
 #include "testing/studio_workbench.hpp"
+#include "testing/temp_dir.hpp"
 #include "zvk_packs/profile.hpp"
 
 namespace zvk_studio::packs {
@@ -17,12 +15,7 @@ namespace fs = std::filesystem;
 
 const std::string bad_id = "The id is author.name: lower case letters, digits, - and _.";
 
-std::string text_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zvk_testing::text_of;
 
 struct NewPackWindow : zvk_testing::Workbench {
     void SetUp() override {

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "testing/pack_writer.hpp"
 #include "testing/studio_workbench.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace zvk_studio::packs {
 namespace {
@@ -18,12 +16,7 @@ constexpr gui::Rgba red{227, 108, 92, 255};
 constexpr gui::Rgba amber{232, 187, 92, 255};
 constexpr gui::Rgba green{134, 201, 127, 255};
 
-std::string text_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zvk_testing::text_of;
 
 using SidePanel = zvk_testing::Workbench;
 

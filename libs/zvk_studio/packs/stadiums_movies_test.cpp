@@ -90,8 +90,12 @@ TEST_F(PackTabs, StadiumSceneryIsListedInFolderOrderWithItsSettings) {
     EXPECT_EQ(*zvk_packs::StadiumConfig::read(folder), (zvk_packs::StadiumConfig{.flags = true}));
     settle();
 
+    // A link in the folder goes with it; what it points at stays.
+    const fs::path outside = zvk_testing::write_file(work / "outside", "kept.txt", "kept");
+    fs::create_directory_symlink(work / "outside", folder / "linked");
     ASSERT_TRUE(harness->click("Take them out"));
     EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(text_of(outside), "kept");
     EXPECT_EQ(editor->status, "england: the game's again.");
     harness->frame();
     EXPECT_FALSE(item("Take them out"));
