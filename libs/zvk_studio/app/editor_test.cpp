@@ -308,14 +308,15 @@ TEST_F(HudDocument, CloseDialogListsDirtyDocumentsInItsOrder) {
     EXPECT_EQ(e.dirty_documents(), (std::vector<std::string>{"match.ron", "the pack's manifest"}));
     e.looks.stadium = "dome";
     e.looks.settings.sun = 2;
-    e.screens.session.emplace().changed = true;
+    // Unsaved layouts of a run that failed to restart: no session to save them with.
+    e.screens.carried.emplace().current[1].objects.push_back({.id = 7, .hidden = true});
     EXPECT_EQ(e.dirty_documents(), (std::vector<std::string>{"match.ron", "the screens' layouts", "dome's look",
                                                                "the pack's manifest"}));
-    // The stand-ins save nothing, so they stay dirty and the window open.
+    // Without a session nor the look editor's save, they stay dirty and the window open.
     EXPECT_FALSE(e.save_for_close());
     EXPECT_EQ(e.dirty_documents(), (std::vector<std::string>{"the screens' layouts", "dome's look",
                                                                "the pack's manifest"}));
-    e.screens.session->changed = false;
+    e.screens.carried.reset();
     e.looks.saved = e.looks.settings;
     e.packs.tuning.script.saved = e.packs.tuning.script.text;
     EXPECT_TRUE(e.save_for_close());

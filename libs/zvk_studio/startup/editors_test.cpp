@@ -49,8 +49,8 @@ TEST(StudioEditors, EveryModeOpensWithoutAGpu) {
     // No GPU render state: no exact painter, no preview.
     EXPECT_FALSE(app.screens.exact);
     EXPECT_FALSE(app.looks.has_gpu);
-    EXPECT_EQ(app.screens.start_node, "boot");
-    EXPECT_EQ(app.screens.exe_candidates, std::vector<fs::path>{"/x/ZVK.exe"});
+    EXPECT_EQ(app.screens.start, "boot");
+    EXPECT_EQ(app.screens.exes, std::vector<fs::path>{"/x/ZVK.exe"});
     EXPECT_EQ(app.looks.stadium, "stadium1");
     EXPECT_EQ(app.mode, Mode::Looks);
 

@@ -139,6 +139,10 @@ public:
     // Texts and menus.
     // What a text object shows: the pack layout's override, else its held string.
     const text::Units* text(std::size_t object) const;
+    // The text the scripts gave the object (its held string), pack
+    // overrides aside; none for no row, no held string or no such entry.
+    std::optional<text::Units> script_text(std::size_t object) const;
+    const text::Units* held_text(const layer::Object& o) const;
     void reformat(const memory::Memory& memory, std::size_t object);
     std::optional<layout::Layout> layout_text(std::size_t object, const layout::Metrics& font,
                                               const layout::IconLookup& icons) const;

@@ -36,10 +36,20 @@ const text::Units* FrontEnd::text(std::size_t object) const {
     if (!overrides.empty()) {
         if (auto it = overrides.find({layer_key(o), o.id}); it != overrides.end()) return &it->second;
     }
+    return held_text(o);
+}
+
+const text::Units* FrontEnd::held_text(const layer::Object& o) const {
     const std::uint32_t n = o.slot(kHeld);
     if (!strings || n == 0 || n - 1 >= strings->slots().size()) return nullptr;
     const auto& held = strings->slots()[n - 1].text;
     return held ? &*held : nullptr;
+}
+
+std::optional<text::Units> FrontEnd::script_text(std::size_t object) const {
+    if (object >= objects.size()) return std::nullopt;
+    const text::Units* held = held_text(objects[object]);
+    return held ? std::optional<text::Units>(*held) : std::nullopt;
 }
 
 void FrontEnd::reformat(const memory::Memory& memory, std::size_t object) {

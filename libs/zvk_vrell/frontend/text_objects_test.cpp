@@ -39,6 +39,24 @@ struct Texts : Scene {
     }
 };
 
+TEST(TextObjects, ScriptTextIsTheHeldStringWhateverThePackSays) {
+    Texts s;
+    const auto script = [&](std::size_t o) {
+        const auto u = s.host.script_text(o);
+        return u ? std::string(u->begin(), u->end()) : "(none)";
+    };
+    EXPECT_EQ(script(s.t), "(none)");  // nothing held yet
+    s.host.format_texts(s.memory, 0);
+    s.host.overrides[{0x77, 7}] = units("Hi");
+    EXPECT_EQ(script(s.t), "Hello");
+    EXPECT_EQ(script(s.t + 1), "(none)");
+    s.at(s.t).set_slot(0xC4, 9);  // past the held slots
+    EXPECT_EQ(script(s.t), "(none)");
+    s.at(s.t).set_slot(0xC4, 1);
+    s.host.strings.reset();
+    EXPECT_EQ(script(s.t), "(none)");
+}
+
 TEST(TextObjects, OverrideHeldStringAndReformat) {
     Texts s;
     EXPECT_EQ(s.shown(s.t), "(none)");
