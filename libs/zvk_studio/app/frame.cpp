@@ -11,7 +11,7 @@
 #include "zvk_studio/app/bars.hpp"
 #include "zvk_studio/app/editor.hpp"
 #include "zvk_studio/app/keys.hpp"
-#include "zvk_studio/packs/build_tab.hpp"
+#include "zvk_studio/packs/frame.hpp"
 
 namespace zvk_studio::app {
 
@@ -99,10 +99,7 @@ void Editor::draw(gui::Context& context) {
                 packs.save();
             header_band();
             status_band("packs status", packs.status);
-            // The workbench as far as it is built: the build's poll, then
-            // its "Build and play" tab while a pack is open.
-            packs::poll_frame(context, packs);
-            gui::central_panel(context, {}, [&](gui::Rect) { packs::build(context, packs); });
+            packs::ui(context, packs);
             close_dialog(context);
             help(context);
             break;
