@@ -48,7 +48,7 @@ TEST(StudioEditors, EveryModeOpensWithoutAGpu) {
     auto& app = dynamic_cast<StandInApp&>(h->app());
     // No GPU render state: no exact painter, no preview.
     EXPECT_FALSE(app.screens.exact);
-    EXPECT_FALSE(app.looks.has_gpu);
+    EXPECT_FALSE(app.looks.render_state);
     EXPECT_EQ(app.screens.start_node, "boot");
     EXPECT_EQ(app.screens.exe_candidates, std::vector<fs::path>{"/x/ZVK.exe"});
     EXPECT_EQ(app.looks.stadium, "stadium1");
