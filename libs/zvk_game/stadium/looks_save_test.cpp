@@ -111,7 +111,9 @@ TEST(LookText, RandomLooksReadBackExactlyButForNearDefaults) {
                                       near_default(want[2], def[2]);
                 EXPECT_EQ((*back).*(f.colour), all_near ? def : want) << f.name << "\n" << text;
             }
-            if (f.kind == FieldKind::Count) EXPECT_EQ((*back).*(f.count), s.*(f.count)) << text;
+            if (f.kind == FieldKind::Count) {
+                EXPECT_EQ((*back).*(f.count), s.*(f.count)) << text;
+            }
         }
     }
 }

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "gpu/test_fixture.hpp"
-#include "testing/game_data/game_data.hpp"
 #include "testing/gui_harness.hpp"
 #include "testing/run_command.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/studio_packs.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/png_encode.hpp"
 #include "zvk_assets/vfs.hpp"
@@ -30,7 +30,6 @@ class LookEditorGpu : public gpu::testing::GpuTest {
 protected:
     zvk_testing::TempDir dir;
     zvk_testing::ScopedEnv env;
-    std::optional<zvk_assets::vfs::Vfs> vfs;
     std::unique_ptr<zvk_testing::Harness> h;
     EditorApp* app = nullptr;
 
@@ -43,15 +42,10 @@ protected:
         env.set("ZVK_PROBE_GRID", "2x2x2");
         GpuTest::SetUp();
         if (HasFatalFailure()) return;
-        const auto& folder = zvk_testing::game_data::shared_folder();
-        ASSERT_TRUE(folder) << folder.error();
-        auto opened = zvk_assets::vfs::Vfs::open(*folder);
-        ASSERT_TRUE(opened) << opened.error().text();
-        vfs.emplace(std::move(*opened));
         auto made = zvk_testing::Harness::start(
             [this](gui::Context&, const std::optional<gui::RenderState>& render_state) -> std::unique_ptr<gui::App> {
                 auto a = std::make_unique<EditorApp>();
-                a->looks = Looks::create(*vfs, render_state, std::nullopt);
+                a->looks = Looks::create(zvk_testing::studio_game_data(), render_state, std::nullopt);
                 app = a.get();
                 return a;
             },

@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "testing/game_data/game_data.hpp"
 #include "testing/gui_harness.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/studio_packs.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/vfs.hpp"
 #include "zvk_game/stadium/looks.hpp"
@@ -18,16 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const zvk_assets::vfs::Vfs& game_data() {
-    static const auto vfs = [] {
-        const auto& folder = zvk_testing::game_data::shared_folder();
-        EXPECT_TRUE(folder) << folder.error();
-        auto opened = zvk_assets::vfs::Vfs::open(folder ? *folder : fs::path("/nonexistent"));
-        EXPECT_TRUE(opened) << opened.error().text();
-        return std::make_unique<zvk_assets::vfs::Vfs>(std::move(*opened));
-    }();
-    return *vfs;
-}
+const zvk_assets::vfs::Vfs& game_data() { return zvk_testing::studio_game_data(); }
 
 const std::string no_pack = "No pack is on to save into: turn one on, or make one, in the Packs mode";
 
@@ -142,8 +133,11 @@ TEST(LookSettingsPanel, EveryResetIsOffExactlyWhileItsRowIsAtItsDefault) {
         const gui::Item* first_channel = e.h->recorder.find("##" + id + " r");
         ASSERT_TRUE(slider || first_channel);
         // A drag on the first channel, else on the slider.
-        ASSERT_TRUE(e.h->drag(first_channel ? "##" + id + " r" : "##" + id, {-40, 0}, 4));
-        if (e.looks.settings == before) ASSERT_TRUE(e.h->drag(first_channel ? "##" + id + " r" : "##" + id, {60, 0}, 4));
+        const std::string handle = first_channel ? "##" + id + " r" : "##" + id;
+        ASSERT_TRUE(e.h->drag(handle, {-40, 0}, 4));
+        if (e.looks.settings == before) {
+            ASSERT_TRUE(e.h->drag(handle, {60, 0}, 4));
+        }
         ASSERT_FALSE(e.looks.settings == before);
         for (const std::string& other : resets) EXPECT_EQ(e.reset_of(other).enabled, other == id) << other;
         ASSERT_TRUE(e.h->click("Reset##" + id));
