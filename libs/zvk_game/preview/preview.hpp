@@ -6,6 +6,8 @@
 //
 // Main thread only; it shares the studio window's GPU device and queue.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

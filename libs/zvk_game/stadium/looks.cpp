@@ -68,8 +68,10 @@ Settings load_from(const std::optional<fs::path>& file, std::ostream& log) {
 // separator would reach a file outside the looks folder.
 bool plain_name(std::string_view name) { return name.find_first_of("/\\") == std::string_view::npos; }
 
+constexpr const char* nowhere_to_save = "no pack is on to save into: turn one on, or make one, in the Packs mode";
+
 zvk_core::Result<fs::path, std::string> save_to(const std::optional<fs::path>& file, const Settings& settings) {
-    if (!file) return zvk_core::fail(std::string("no pack is on to save into: turn one on, or make one, in the Packs mode"));
+    if (!file) return zvk_core::fail(std::string(nowhere_to_save));
     std::error_code error;
     if (file->has_parent_path()) fs::create_directories(file->parent_path(), error);
     if (error) return zvk_core::fail(fmt::format("{}: {}", file->string(), error.message()));
