@@ -107,11 +107,24 @@ endfunction()
 # The flags of a test program's own sources. The shared clang build compiles
 # them unoptimised, in about half the time of the heavier ones; the libraries
 # under test keep the build type's optimisation, where the tests spend their
-# time.
+# time. No fuzz target runs a test's own code, so it goes without libFuzzer's
+# coverage counters and comparison hooks (a further quarter of its time);
+# the sanitizers stay.
 function(zvk_test_flags target)
   zvk_flags(${target})
   if(ZVK_FUZZ)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# zvk_optimised_test_sources(file ...): test sources that keep the build
+# type's optimisation where zvk_test_flags turns it off, because they spend
+# their time in the libraries' inline code; they take no precompiled header
+# (the test programs' is unoptimised).
+function(zvk_optimised_test_sources)
+  if(ZVK_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+      COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O2>;$<$<CONFIG:Release>:-O3>")
   endif()
 endfunction()
 
