@@ -128,6 +128,17 @@ function(zvk_optimised_test_sources)
   endif()
 endfunction()
 
+# Unity builds (ZVK_UNITY, for CI's cold builds): the libraries named here
+# compile eight sources a unit, which takes a quarter to a third off
+# their build. Their sources share each unit's scope, so in these libraries a
+# name private to a source (its anonymous namespace, a static, a `using
+# namespace`) must not repeat one of another source of the same library.
+# The others still hold such repeats or change daily; a library joins once
+# -DZVK_UNITY=ON builds it.
+# (The test helpers of testing/ gained nothing so.)
+set(ZVK_UNITY_LIBRARIES audio audio_fake gui ron semver zvk_anim zvk_audio zvk_core zvk_formats zvk_frontend
+    zvk_net zvk_packs zvk_settings zvk_sim zvk_store zvk_video)
+
 # zvk_library(name SOURCES a.cpp ... DEPS lib ... [PRIVATE_DEPS lib ...])
 # The include root is the folder above the library, so "zvk_core/result.hpp".
 function(zvk_library name)
@@ -138,6 +149,9 @@ function(zvk_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   zvk_flags(${name})
   zvk_pch(${name} library)
+  if(ZVK_UNITY AND name IN_LIST ZVK_UNITY_LIBRARIES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # zvk_test(name SOURCES a_test.cpp ... DEPS lib ... [GAME_DATA]): one GoogleTest
