@@ -129,15 +129,15 @@ function(zvk_optimised_test_sources)
 endfunction()
 
 # Unity builds (ZVK_UNITY, for CI's cold builds): the libraries named here
-# compile eight sources a unit, which takes a quarter to a third off
+# compile eight sources a unit, which takes a quarter to a half off
 # their build. Their sources share each unit's scope, so in these libraries a
 # name private to a source (its anonymous namespace, a static, a `using
-# namespace`) must not repeat one of another source of the same library.
-# The others still hold such repeats or change daily; a library joins once
-# -DZVK_UNITY=ON builds it.
+# namespace`) must not repeat a name of another source of the same library
+# or of a header that another source includes. The others still hold such
+# repeats or change daily; a library joins once -DZVK_UNITY=ON builds it.
 # (The test helpers of testing/ gained nothing so.)
 set(ZVK_UNITY_LIBRARIES audio audio_fake gui ron semver zvk_anim zvk_audio zvk_core zvk_formats zvk_frontend
-    zvk_net zvk_packs zvk_settings zvk_sim zvk_store zvk_video)
+    zvk_game zvk_net zvk_packs zvk_settings zvk_sim zvk_store zvk_video)
 
 # zvk_library(name SOURCES a.cpp ... DEPS lib ... [PRIVATE_DEPS lib ...])
 # The include root is the folder above the library, so "zvk_core/result.hpp".
