@@ -59,7 +59,7 @@ gui::Response button(gui::Context& context, Vec2 size, const Art& art, std::stri
     }
     if (!ImGui::IsRectVisible(at, ImVec2(r.max.x, r.max.y))) return response;
 
-    const bool lit = enabled && response.hovered;
+    const bool lit = enabled && (response.hovered || ImGui::IsItemFocused());
     const bool held = enabled && response.interact_pointer.has_value();
     Rgba top = held ? style.dark : style.light;
     Rgba bottom = held ? style.light : style.dark;
