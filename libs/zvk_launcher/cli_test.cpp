@@ -118,18 +118,10 @@ TEST(Cli, ABadCommandLinePrintsTheUsage) {
     }
 }
 
-TEST(Cli, WordsOfPartsNotBuiltYetSaySo) {
-    const struct {
-        std::vector<std::string> args;
-        std::string err;
-    } cases[] = {
-        {{}, "zvk-launcher: window: not in this build yet\n"},
-    };
-    for (const auto& c : cases) {
-        const Outcome run = launcher(c.args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.err);
-    }
+TEST(Cli, WithoutAWindowSystemTheWindowFailsThroughFail) {
+    const Outcome run = launcher({}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("zvk-launcher: no window system: ", 0), 0u) << run.err;
 }
 
 TEST(Cli, CheckExeGivesTheVerdictDigestAndLoadSets) {
