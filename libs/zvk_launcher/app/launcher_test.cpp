@@ -4,7 +4,9 @@
 #include "zvk_launcher/app/launcher.hpp"
 
 #include <cmath>
+#include <fstream>
 #include <latch>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,68 @@ TEST_F(LauncherWindow, JobsFinishedBeforeAFrameAreAllCollectedInIt) {
     EXPECT_TRUE(launcher().ready());
     harness->frame();
     EXPECT_EQ(tab_items().size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// A child that waits for `gate` to appear, then exits with `status`.
+zvk_launcher::launch::Child gated_child(const fs::path& gate, int status) {
+    zvk_launcher::launch::Command command;
+    command.program = "/bin/sh";
+    command.args = {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; exit " + std::to_string(status), "sh", gate.string()};
+    auto child = zvk_launcher::launch::Child::spawn(command);
+    EXPECT_TRUE(child) << child.error().text();
+    return std::move(*child);
+}
+
+bool zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+TEST_F(LauncherWindow, TheGamesEndSetsThePlayMessageAndItsRunKeepsTheTimedRedraw) {
+    fs::create_directories(library);
+    start();
+    const fs::path gate = dir.path() / "gate";
+    for (const int status : {1, 0}) {
+        SCOPED_TRACE(status);
+        fs::remove(gate);
+        launcher().play_message = "before";
+        launcher().game = gated_child(gate, status);
+        const pid_t pid = launcher().game->id();
+        harness->repaints.clear();
+        harness->frame();
+        EXPECT_EQ(launcher().play_message, "before");
+        ASSERT_FALSE(harness->repaints.empty());
+        EXPECT_EQ(harness->repaints.back(), std::chrono::milliseconds(100));
+        std::ofstream(gate) << "go";
+        // The frame never waits: frames run until the end is noticed.
+        for (int i = 0; i < 2000 && launcher().game; ++i) {
+            harness->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(launcher().game);
+        EXPECT_EQ(launcher().play_message,
+                  status == 0 ? "" : "The game stopped with an error (exit status: 1). Its log: " +
+                                         (library / "logs" / "game.log").string());
+        EXPECT_FALSE(zombie(pid));
+        harness->repaints.clear();
+        harness->frame();
+        EXPECT_TRUE(harness->repaints.empty());
+    }
+}
+
+TEST(LauncherPlay, WithoutALibraryFolderPlaySaysSo) {
+    Launcher launcher({}, std::nullopt);
+    launcher.play();
+    EXPECT_EQ(launcher.play_message, "no library folder");
+    EXPECT_FALSE(launcher.game);
+    EXPECT_EQ(launcher.page, Page::Setup);
 }
 
 }  // namespace
