@@ -394,7 +394,11 @@ TEST(LauncherProgram, WindowOpensBorderlessIdlesAndClosesFromItsButton) {
     const std::string shot = (dir.path() / "shot.png").string();
     const std::string program = zvk_testing::program_line(ZVK_LAUNCHER_PROGRAM, dir.path());
     // 20 points below the 84-point bar at the 22-point margin.
+    // SDL asks for no decorations only through an atom that exists: a
+    // desktop's window manager makes it, on the bare display xprop does
+    // (and the display keeps its atoms between clients).
     const std::string script =
+        "xprop -root -f _MOTIF_WM_HINTS 32c -set _MOTIF_WM_HINTS 0; "
         "(" + program + ") >" + shell_quoted((dir.path() / "log").string()) + " 2>&1 & pid=$!; "
         "w=$(timeout 120 xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
         "[ -n \"$w\" ] || { echo 'no window'; exit 3; }; "
@@ -411,7 +415,7 @@ TEST(LauncherProgram, WindowOpensBorderlessIdlesAndClosesFromItsButton) {
         "xdotool mousemove --window $w 1327 28; sleep 0.2; xdotool click 1; "
         "timeout 30 sh -c \"while kill -0 $pid 2>/dev/null; do sleep 0.05; done\"; wait $pid; echo status $?";
     const auto result = zvk_testing::run_command("cd " + shell_quoted(dir.path().string()) +
-                                                 " && xvfb-run -a -s '-screen 0 1600x1000x24' sh -c " +
+                                                 " && xvfb-run -a -s '-screen 0 1600x1000x24 -noreset' sh -c " +
                                                  shell_quoted(script) + " 2>&1");
     const std::string log = zvk_testing::text_of(dir.path() / "log");
     const std::string& out = result.output;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/gui_harness.hpp"
+#include "testing/png_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_launcher/app/window.hpp"
 
@@ -272,6 +273,46 @@ TEST(LauncherPlay, WithoutALibraryFolderPlaySaysSo) {
     EXPECT_EQ(launcher.play_message, "no library folder");
     EXPECT_FALSE(launcher.game);
     EXPECT_EQ(launcher.page, Page::Setup);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherWindow, TheSelectedAndHoveredTabsStretchTheirArtOrFallBackToPaintedShapes) {
+    make_ready();
+    start();
+    // Without art: the selected tab's glow, gradient, outline and diamonds.
+    const gui::Rect play_tab = tab_items()[0].rect;
+    std::size_t diamonds = 0;
+    for (const auto& s : harness->recorder.shapes) {
+        if (s.kind == gui::ShapeKind::ConvexPolygon && s.points.size() == 4 &&
+            s.colours[0] == gui::Rgba{246, 227, 176, 255} && s.points[0].x == (play_tab.min.x + play_tab.max.x) / 2) {
+            ++diamonds;
+        }
+    }
+    EXPECT_EQ(diamonds, 2u);
+
+    zvk_testing::TempDir art_dir;
+    for (const char* name : {"tab_selected", "backdrop"}) {
+        art_dir.write(std::string(name) + ".png",
+                      zvk_testing::write_png({64, 64, 6, 8, std::vector<std::uint16_t>(64 * 64 * 4, 200)}));
+    }
+    launcher().art = zvk_style::ornate::Art::load(harness->context(), art_dir.path());
+    const gui::Rect online_tab = tab_items()[1].rect;
+    harness->input.pointer = gui::Vec2{(online_tab.min.x + online_tab.max.x) / 2, (online_tab.min.y + online_tab.max.y) / 2};
+    harness->frame();
+    // Both stretches are three-slice meshes of six columns over the tab.
+    std::vector<gui::Shape> stretches;
+    for (const auto& s : harness->recorder.shapes) {
+        if (s.kind == gui::ShapeKind::Mesh && s.points.size() == 12 && s.points[0].y == 84 - 48.75f) stretches.push_back(s);
+    }
+    ASSERT_EQ(stretches.size(), 2u);
+    EXPECT_EQ(stretches[0].points[0].x, play_tab.min.x);
+    EXPECT_EQ(stretches[0].colours[0], (gui::Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(stretches[1].points[0].x, online_tab.min.x);
+    EXPECT_EQ(stretches[1].colours[0], (gui::Rgba{89, 89, 89, 89}));
+    EXPECT_EQ(stretches[1].points[1].y, 84 + 5.25f);
 }
 
 }  // namespace
