@@ -68,8 +68,7 @@ gui::Theme theme(bool compact) {
         t.spacing.icon_width_inner = 13;
     }
 
-    gui::Visuals& v = t.visuals;
-    v = gui::dark_visuals();
+    gui::Visuals& v = t.visuals;  // from the kit's dark visuals
     v.override_text_colour = cream;
     v.window_fill = deep_brown;
     v.panel_fill = compact ? deep_brown : ink;

@@ -58,7 +58,7 @@ protected:
     int clicks = 0;
     gui::Response last{};
     void button(const Art& art, std::string_view label, bool secondary, bool arrow, bool enabled) {
-        frames->body = [=, &art](gui::Context& c) {
+        frames->body = [this, label, secondary, arrow, enabled, &art](gui::Context& c) {
             last = zvk_style::ornate::button(c, {240, 64}, art, label, secondary, 20, arrow, enabled);
             clicks += last.clicked ? 1 : 0;
         };

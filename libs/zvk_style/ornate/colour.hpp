@@ -10,6 +10,10 @@
 
 namespace zvk_style::ornate {
 
+// The palette's golds, also under the painters' own names.
+using zvk_style::dark_gold;
+using zvk_style::gold;
+using zvk_style::pale_gold;
 inline constexpr gui::Rgba gold_85{180, 141, 63, 217};
 inline constexpr gui::Rgba white{255, 255, 255, 255};
 
