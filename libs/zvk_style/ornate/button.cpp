@@ -59,7 +59,9 @@ gui::Response button(gui::Context& context, Vec2 size, const Art& art, std::stri
     }
     if (!ImGui::IsRectVisible(at, ImVec2(r.max.x, r.max.y))) return response;
 
-    const bool lit = enabled && (response.hovered || ImGui::IsItemFocused());
+    // ImGui gives the first item of a focused window its navigation focus
+    // without any key pressed: only the pointer lights the button.
+    const bool lit = enabled && response.hovered;
     const bool held = enabled && response.interact_pointer.has_value();
     Rgba top = held ? style.dark : style.light;
     Rgba bottom = held ? style.light : style.dark;
