@@ -118,7 +118,7 @@ const std::vector<std::string>& family(zvk_testing::StyleFrames& frames, const s
     return list ? *list : none;
 }
 
-TEST(StyleTheme, WithoutFontFilesTheFamiliesAreTheProportionalListAndHeadingsStillShowInGoldAtTheirSize) {
+TEST(StyleTheme, WithoutFontFilesTheFamiliesAreTheProportionalListAndHeadingsStillShowInGold) {
     const zvk_testing::TempDir root;
     auto frames = zvk_testing::StyleFrames::start(root.path() / "nothing here", false);
     ASSERT_TRUE(frames);
@@ -129,7 +129,6 @@ TEST(StyleTheme, WithoutFontFilesTheFamiliesAreTheProportionalListAndHeadingsSti
     const gui::Item* label = frames->log().find("A heading");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text_colour, gold);
-    EXPECT_NEAR(label->rect.height(), 26, 0.5);
 }
 
 TEST(StyleTheme, OnlyCardoMakesTheBodyFaceAndHeadsBothFamilies) {
@@ -148,10 +147,16 @@ TEST(StyleTheme, OnlyCardoMakesTheBodyFaceAndHeadsBothFamilies) {
         gui::label(c, "Body text");
         body_size = ImGui::GetFontSize();
         body_face = ImGui::GetFont()->ConfigData->Name;
+        zvk_style::heading(c, "A heading", 26);
     });
     EXPECT_EQ(body_size, 17);
     // The body font is the proportional family's, baked from Cardo.
     EXPECT_EQ(body_face, " 17");
+    const gui::Item* label = frames->log().find("A heading");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text_colour, gold);
+    // A line of the heading family at the size asked for.
+    EXPECT_NEAR(label->rect.height(), 26, 0.5);
 }
 
 TEST(StyleTheme, CinzelHeadsItsFamilyBeforeTheBodyFaceAndANonFontIsLeftOut) {

@@ -134,13 +134,7 @@ bool Fonts::build(ImFontAtlas& atlas, float pixels_per_point) {
     for (auto& [key, baked] : sizes_) {
         baked.font = nullptr;
         const auto family = families_.find(key.first);
-        if (family == families_.end()) continue;
-        if (family->second.empty()) {
-            ImFontConfig plain;
-            plain.SizePixels = baked.points * pixels_per_point;
-            baked.font = atlas.AddFontDefault(&plain);
-            continue;
-        }
+        if (family == families_.end() || family->second.empty()) continue;
         bool merge = false;
         for (const std::string& name : family->second) {
             std::vector<std::uint8_t>& bytes = faces_.at(name);

@@ -34,8 +34,7 @@ public:
         return found == families_.end() ? nullptr : &found->second;
     }
 
-    // The family at `points` (a family without faces of its own is ImGui's
-    // face at that size): baked already, or the nearest baked size of
+    // The family at `points`: baked already, or the nearest baked size of
     // the family (else the atlas's first font) until the next rebuild.
     ImFont* font(const std::string& family, float points);
 

@@ -117,16 +117,11 @@ TEST(GuiFontSizes, FacesFreeTypeCannotReadAreRefused) {
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("cannot read"), std::string::npos);
     fonts.set_family("body", {"junk"});
-    // A family of nothing readable falls back to ImGui's own face, at the
-    // size asked for.
+    // A family of nothing readable falls back to ImGui's own font.
     ImFontAtlas atlas;
     fonts.font("body", 20);
     EXPECT_TRUE(fonts.build(atlas, 1));
-    ImFont* body = fonts.font("body", 20);
-    ASSERT_NE(body, nullptr);
-    EXPECT_NE(body, atlas.Fonts[0]);
-    EXPECT_EQ(body->FontSize, 20);
-    EXPECT_EQ(std::string(body->GetDebugName()).rfind("ProggyClean", 0), 0u) << body->GetDebugName();
+    EXPECT_EQ(fonts.font("body", 20), atlas.Fonts[0]);
 }
 
 }  // namespace
