@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "gui/context.hpp"
@@ -33,6 +34,26 @@ void hover_text(Context& context, const std::string& text) {
     log(context, {ItemKind::Tooltip, {}, text, last_rect()});
 }
 
+// The response of ImGui's last item, which ImGui reported `pressed`. A
+// press that became a drag is no click (ImGui's own rule knows no drags).
+Response item_response(Context& context, bool pressed, bool enabled = true) {
+    const ImGuiIO& io = ImGui::GetIO();
+    Response r;
+    r.rect = last_rect();
+    r.enabled = enabled;
+    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    const ImGuiID id = ImGui::GetItemID();
+    if (enabled && id != 0) {
+        track_press(context, id, ImGui::IsItemActive(), r);
+    } else if (id != 0) {
+        context.presses().erase(id);
+    }
+    r.clicked = pressed && enabled && !r.dragged && !r.drag_stopped;
+    r.secondary_clicked = enabled && r.hovered && io.MouseReleased[1] &&
+                          r.rect.contains({io.MouseClickedPos[1].x, io.MouseClickedPos[1].y});
+    return r;
+}
+
 }  // namespace
 
 Response button(Context& context, std::string_view label_text, const ButtonOptions& options) {
@@ -45,11 +66,7 @@ Response button(Context& context, std::string_view label_text, const ButtonOptio
     if (!options.enabled) ImGui::BeginDisabled();
     const bool clicked = ImGui::Button(id.c_str(), size);
     if (!options.enabled) ImGui::EndDisabled();
-    Response r;
-    r.rect = last_rect();
-    r.enabled = options.enabled;
-    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
-    r.clicked = clicked && options.enabled;
+    Response r = item_response(context, clicked, options.enabled);
     log(context, {ItemKind::Button, id, text, r.rect, options.enabled, std::nullopt, std::nullopt, options.hover_text});
     hover_text(context, options.hover_text);
     return r;
@@ -61,16 +78,6 @@ namespace gui {
 namespace {
 
 ImVec4 straight(Rgba c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
-
-Response item_response(bool clicked, bool enabled = true) {
-    Response r;
-    r.rect = last_rect();
-    r.enabled = enabled;
-    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
-    r.clicked = clicked && enabled;
-    r.secondary_clicked = enabled && ImGui::IsItemClicked(ImGuiMouseButton_Right);
-    return r;
-}
 
 float label_width(std::string_view text) {
     const std::string shown = shown_text(text);
@@ -85,7 +92,7 @@ Response small_button(Context& context, std::string_view label_text, const Butto
     if (!options.enabled) ImGui::BeginDisabled();
     const bool clicked = ImGui::SmallButton(id.c_str());
     if (!options.enabled) ImGui::EndDisabled();
-    Response r = item_response(clicked, options.enabled);
+    Response r = item_response(context, clicked, options.enabled);
     log(context, {ItemKind::Button, id, shown_text(label_text), r.rect, options.enabled, std::nullopt, std::nullopt,
                   options.hover_text});
     hover_text(context, options.hover_text);
@@ -126,7 +133,7 @@ Response selectable_label(Context& context, bool selected, std::string_view text
     const std::string id(text);
     before_item(context, ImGui::CalcTextSize(shown_text(text).c_str()).x);
     const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, ImVec2(ImGui::CalcTextSize(shown_text(text).c_str()).x, 0));
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
     log(context, {ItemKind::SelectableLabel, id, shown_text(text), r.rect, true, selected});
     return r;
 }
@@ -135,8 +142,9 @@ Response toggle(Context& context, bool& value, std::string_view text) {
     const std::string id(text);
     before_item(context, ImGui::CalcTextSize(shown_text(text).c_str()).x);
     const bool clicked = ImGui::Selectable(id.c_str(), value, 0, ImVec2(ImGui::CalcTextSize(shown_text(text).c_str()).x, 0));
-    if (clicked) value = !value;
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
+    if (r.clicked) value = !value;
+    r.changed = r.clicked;
     log(context, {ItemKind::Toggle, id, shown_text(text), r.rect, true, value});
     return r;
 }
@@ -144,8 +152,11 @@ Response toggle(Context& context, bool& value, std::string_view text) {
 Response check_box(Context& context, bool& value, std::string_view text) {
     const std::string id(text);
     before_item(context, ImGui::GetFrameHeight() + label_width(text));
-    const bool clicked = ImGui::Checkbox(id.c_str(), &value);
-    Response r = item_response(clicked);
+    bool edited = value;
+    const bool clicked = ImGui::Checkbox(id.c_str(), &edited);
+    Response r = item_response(context, clicked);
+    if (r.clicked) value = edited;
+    r.changed = r.clicked;
     log(context, {ItemKind::CheckBox, id, shown_text(text), r.rect, true, value});
     return r;
 }
@@ -154,7 +165,7 @@ Response radio(Context& context, bool selected, std::string_view text) {
     const std::string id(text);
     before_item(context, ImGui::GetFrameHeight() + label_width(text));
     const bool clicked = ImGui::RadioButton(id.c_str(), selected);
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
     log(context, {ItemKind::Radio, id, shown_text(text), r.rect, true, selected});
     return r;
 }
@@ -166,7 +177,7 @@ Response text_field(Context& context, std::string_view id_view, std::string& tex
     if (options.request_focus) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width);
     const bool changed = ImGui::InputTextWithHint(id.c_str(), options.hint.c_str(), &text);
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     r.changed = changed;
     Item item{ItemKind::TextField, id, text, r.rect};
     item.hover_text = options.hint;
@@ -180,7 +191,7 @@ Response text_area(Context& context, std::string_view id_view, std::string& text
     before_item(context, w);
     const float height = ImGui::GetTextLineHeight() * float(std::clamp(rows, 1, 1000)) + 2 * ImGui::GetStyle().FramePadding.y;
     const bool changed = ImGui::InputTextMultiline(id.c_str(), &text, ImVec2(w, height));
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     r.changed = changed;
     log(context, {ItemKind::TextArea, id, text, r.rect});
     return r;
@@ -197,7 +208,7 @@ Response combo(Context& context, std::string_view id_view, float width, std::str
         if (items) items();
         ImGui::EndCombo();
     }
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     log(context, {ItemKind::Combo, id, shown, r.rect, true, open});
     return r;
 }
@@ -207,7 +218,7 @@ Response colour_button(Context& context, std::string_view id_view, std::array<fl
     before_item(context, size.x > 0 ? size.x : ImGui::GetFrameHeight());
     const bool clicked = ImGui::ColorButton(id.c_str(), ImVec4(colour[0], colour[1], colour[2], colour[3]),
                                             ImGuiColorEditFlags_AlphaPreviewHalf, ImVec2(size.x, size.y));
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
     log(context, {ItemKind::ColourButton, id, {}, r.rect});
     return r;
 }
@@ -229,7 +240,7 @@ Response colour_edit(Context& context, std::string_view id_view, std::array<floa
         for (float& c : edited) c = std::clamp(c, 0.0f, 1.0f);
         colour = edited;
     }
-    Response r = item_response(false, enabled);
+    Response r = item_response(context, false, enabled);
     r.changed = changed && finite && enabled;
     log(context, {ItemKind::ColourPicker, id, {}, r.rect, enabled});
     return r;
@@ -264,9 +275,42 @@ Response image(Context& context, TextureId texture, Vec2 size, Rect uv, Rgba tin
     before_item(context, size.x);
     ImGui::Image(imgui_texture(texture), ImVec2(size.x, size.y), ImVec2(uv.min.x, uv.min.y), ImVec2(uv.max.x, uv.max.y),
                  straight(tint));
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     log(context, {ItemKind::Image, {}, {}, r.rect});
     return r;
+}
+
+Response image(Context& context, std::string_view id, TextureId texture, Vec2 size, Rect uv, Rgba tint) {
+    image(context, texture, size, uv, tint);
+    const Rect rect = last_rect();
+    Response r = interact(context, id, rect);
+    if (context.recorder() && !context.recorder()->items.empty()) context.recorder()->items.back().id = std::string(id);
+    return r;
+}
+
+Response on_hover_text(Context& context, Response response, std::string_view text_view) {
+    if (text_view.empty()) return response;
+    const std::string text(text_view);
+    if (Recorder* recorder = context.recorder()) {
+        // The item the response came from: the last one logged over its rectangle.
+        for (auto i = recorder->items.rbegin(); i != recorder->items.rend(); ++i) {
+            if (i->kind == ItemKind::Tooltip || i->rect != response.rect) continue;
+            if (i->hover_text.empty()) i->hover_text = text;
+            break;
+        }
+    }
+    if (response.hovered) {
+        ImGui::SetTooltip("%s", text.c_str());
+        log(context, {ItemKind::Tooltip, {}, text, response.rect});
+    }
+    return response;
+}
+
+void on_hover_text(Context& context, std::string_view text) {
+    Response last;
+    last.rect = last_rect();
+    last.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    on_hover_text(context, last, text);
 }
 
 void separator(Context& context) {
