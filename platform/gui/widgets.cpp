@@ -205,7 +205,7 @@ Response combo(Context& context, std::string_view id_view, float width, std::str
     bool open = false;
     if (ImGui::BeginCombo(id.c_str(), shown.c_str())) {
         open = true;
-        if (items) items();
+        with_own_rows(context, items);
         ImGui::EndCombo();
     }
     Response r = item_response(context, false);
