@@ -48,7 +48,7 @@ TEST(GuiWidgetResponses, EveryWidgetKindShowsAndRecordsItsHoverTextEnabledOrNot)
             gui::on_hover_text(c, gui::small_button(c, "x", {false}), "tip small disabled");
             gui::on_hover_text(c, gui::check_box(c, flag, "Crop"), "tip check");
             gui::on_hover_text(c, gui::radio(c, false, "Second"), "tip radio");
-            gui::on_hover_text(c, gui::text_field(c, "##texture", text, {200}), "tip field");
+            gui::on_hover_text(c, gui::text_field(c, "##texture", text, {200, "texture name"}), "tip field");
             gui::on_hover_text(c, gui::text_area(c, "##notes", lines, 3, 200), "tip area");
             gui::drag_value(c, "##snap", number, {0.25, 0, 64});
             gui::on_hover_text(c, "tip drag");

@@ -295,7 +295,7 @@ Response on_hover_text(Context& context, Response response, std::string_view tex
         // The item the response came from: the last one logged over its rectangle.
         for (auto i = recorder->items.rbegin(); i != recorder->items.rend(); ++i) {
             if (i->kind == ItemKind::Tooltip || i->rect != response.rect) continue;
-            if (i->hover_text.empty()) i->hover_text = text;
+            i->hover_text = text;
             break;
         }
     }
