@@ -130,7 +130,9 @@ Script press(Kind kind, Vec2 by, int steps, double tick = 1.0 / 60.0) {
     h->frame();
     h->frame();
     for (Response& r : s.seen) {
-        if (r.drag_started) EXPECT_EQ(r.press_origin, at);
+        if (r.drag_started) {
+            EXPECT_EQ(r.press_origin, at);
+        }
     }
     return s;
 }
@@ -145,7 +147,9 @@ TEST(GuiWidgetResponses, WidgetsTellClicksFromDragsByTheSixPointRuleAndTheHold) 
         const Script small = press(kind, {4, 0}, 2);
         EXPECT_EQ(count(small, &Response::clicked), 1);
         EXPECT_EQ(count(small, &Response::drag_started), 0);
-        if (kind == Kind::CheckBox) EXPECT_TRUE(small.checked);
+        if (kind == Kind::CheckBox) {
+            EXPECT_TRUE(small.checked);
+        }
 
         const Script moved = press(kind, {7, 0}, 3);
         EXPECT_EQ(count(moved, &Response::clicked), 0);
@@ -155,7 +159,9 @@ TEST(GuiWidgetResponses, WidgetsTellClicksFromDragsByTheSixPointRuleAndTheHold) 
         Vec2 travelled{};
         for (const Response& r : moved.seen) travelled = {travelled.x + r.drag_delta.x, travelled.y + r.drag_delta.y};
         EXPECT_GT(travelled.x, 0) << "the pointer's movement while dragged";
-        if (kind == Kind::CheckBox) EXPECT_FALSE(moved.checked) << "a drag is no click";
+        if (kind == Kind::CheckBox) {
+            EXPECT_FALSE(moved.checked) << "a drag is no click";
+        }
 
         const Script held = press(kind, {0, 0}, 4, 0.3);
         EXPECT_EQ(count(held, &Response::clicked), 0);
