@@ -194,4 +194,44 @@ TEST(GuiWidgetResponses, APressOnAWidgetThatWasHiddenBeforeItsReleaseIsNoClick) 
     EXPECT_EQ(clicks, 1) << "and the next press is a click again";
 }
 
+TEST(GuiWidgetResponses, NumberWidgetsAnswerTheirDragsAndStayInTheirRange) {
+    double snap = 8, amount = 2;
+    std::vector<Response> snaps, amounts;
+    auto h = start([&](gui::Context& c) {
+        gui::central_panel(c, {}, [&](gui::Rect) {
+            Response r;
+            gui::drag_value(c, "##snap", snap, {0.25, 0, 64}, r);
+            snaps.push_back(r);
+            gui::slider(c, "##amount", amount, {0, 10}, r);
+            amounts.push_back(r);
+        });
+    });
+    h->frame();
+    h->frame();
+    snaps.clear();
+    ASSERT_TRUE(h->drag("##snap", {40, 0}, 8));
+    EXPECT_EQ(count({snaps}, &Response::drag_started), 1);
+    EXPECT_EQ(count({snaps}, &Response::drag_stopped), 1);
+    EXPECT_EQ(count({snaps}, &Response::clicked), 0);
+    EXPECT_GE(count({snaps}, &Response::changed), 1);
+    EXPECT_GT(snap, 8);
+    EXPECT_LE(snap, 8 + 40 * 0.25);
+    EXPECT_EQ(h->recorder.find("##snap")->value, snap);
+
+    // Not a second click soon after the first: that would open its text field.
+    h->tick = 1;
+    h->frame();
+    h->tick = 1.0 / 60.0;
+    ASSERT_TRUE(h->drag("##snap", {-95, 0}, 8));
+    EXPECT_EQ(snap, 0) << "dragging stops at the range";
+
+    amounts.clear();
+    ASSERT_TRUE(h->drag("##amount", {400, 0}, 4));
+    EXPECT_EQ(amount, 10);
+    EXPECT_EQ(count({amounts}, &Response::drag_stopped), 1);
+    amounts.clear();
+    ASSERT_TRUE(h->click("##amount"));
+    EXPECT_EQ(count({amounts}, &Response::clicked), 1);
+}
+
 }  // namespace
