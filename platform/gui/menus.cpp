@@ -26,7 +26,18 @@ void menu_bar(Context& context, const std::function<void()>& menus) { horizontal
 bool menu_button(Context& context, const std::string& title, const std::function<void()>& items) {
     const Response r = button(context, title);
     const std::string popup = "##menu " + title;
+    const ImGuiID popup_id = ImGui::GetID(popup.c_str());
     if (r.clicked) ImGui::OpenPopup(popup.c_str());
+    // With another menu of the same row open, moving onto this one opens
+    // it instead, as in a menu bar.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    const int level = g.BeginPopupStack.Size;
+    const bool sibling_open = g.OpenPopupStack.Size > level && g.OpenPopupStack[level].PopupId != popup_id &&
+                              g.OpenPopupStack[level].OpenParentId == window->IDStack.back();
+    if (!r.clicked && sibling_open && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup)) {
+        ImGui::OpenPopup(popup.c_str());
+    }
     ImGui::SetNextWindowPos(ImVec2(r.rect.min.x, r.rect.max.y));
     if (!ImGui::BeginPopup(popup.c_str())) return false;
     with_own_rows(context, items);

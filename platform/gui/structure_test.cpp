@@ -171,7 +171,13 @@ TEST(GuiStructure, MenuEntriesStackInTheirOwnWindowAndCloseTheMenuWhenTheyAsk) {
     EXPECT_FALSE(h->recorder.find("Undo")) << "the whole menu closed";
     EXPECT_FALSE(h->recorder.find("Group"));
 
-    ASSERT_TRUE(h->click("Tools"));
+    // With one menu of the bar open, the pointer over the next opens that one.
+    ASSERT_TRUE(h->click("Edit"));
+    ASSERT_TRUE(h->recorder.find("Undo"));
+    ASSERT_TRUE(h->hover("Tools"));
+    h->frame();
+    EXPECT_FALSE(h->recorder.find("Undo"));
+    ASSERT_TRUE(h->recorder.find("Group"));
     ASSERT_TRUE(h->click("Group"));
     h->frame();
     EXPECT_EQ(groups, 1);
