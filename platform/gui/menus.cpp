@@ -4,15 +4,14 @@
 #include <imgui_internal.h>
 
 #include "gui/context.hpp"
+#include "gui/item_log.hpp"
 #include "gui/layout.hpp"
 #include "gui/widgets.hpp"
 
 namespace gui {
 namespace {
 
-void log(Context& context, Item item) {
-    if (context.recorder()) context.recorder()->items.push_back(std::move(item));
-}
+void log(Context& context, Item item) { log_item(context, std::move(item)); }
 
 Rect last_rect() {
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();

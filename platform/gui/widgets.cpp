@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include "gui/context.hpp"
+#include "gui/item_log.hpp"
 #include "gui/layout.hpp"
 
 namespace gui {
@@ -23,9 +24,7 @@ std::string shown_text(std::string_view label) {
     return std::string(label.substr(0, cut));
 }
 
-void log(Context& context, Item item) {
-    if (context.recorder()) context.recorder()->items.push_back(std::move(item));
-}
+void log(Context& context, Item item) { log_item(context, std::move(item)); }
 
 // The hover text of the last item, disabled or not.
 void hover_text(Context& context, const std::string& text) {
@@ -286,6 +285,18 @@ Response image(Context& context, std::string_view id, TextureId texture, Vec2 si
     Response r = interact(context, id, rect);
     if (context.recorder() && !context.recorder()->items.empty()) context.recorder()->items.back().id = std::string(id);
     return r;
+}
+
+void log_item(Context& context, Item item) {
+    Recorder* recorder = context.recorder();
+    if (!recorder) return;
+    if (!item.text_colour && !item.text.empty() && item.kind != ItemKind::Tooltip) {
+        ImVec4 c = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+        if (!item.enabled) c.w *= ImGui::GetStyle().DisabledAlpha;
+        const auto byte = [](float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+        item.text_colour = Rgba{byte(c.x), byte(c.y), byte(c.z), byte(c.w)};
+    }
+    recorder->items.push_back(std::move(item));
 }
 
 Response on_hover_text(Context& context, Response response, std::string_view text_view) {
