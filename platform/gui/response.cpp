@@ -1,15 +1,23 @@
 #include "gui/response.hpp"
 
 #include <cmath>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "gui/context.hpp"
+#include "gui/item_log.hpp"
 
 namespace gui {
 
-Response interact(Context& context, std::string_view id_text, Rect rect, bool enabled) {
+Response interact(Context& context, std::string_view id, Rect rect, bool enabled) {
+    Response out = sense_area(context, id, rect, enabled);
+    log_item(context, {ItemKind::Area, std::string(id), {}, rect, enabled});
+    return out;
+}
+
+Response sense_area(Context& context, std::string_view id_text, Rect rect, bool enabled) {
     Response out;
     out.rect = rect;
     out.enabled = enabled;

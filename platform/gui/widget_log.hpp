@@ -78,6 +78,7 @@ enum class ItemKind : std::uint8_t {
     Image,
     Separator,
     Tooltip,
+    Area,  // of `interact`: a canvas, an icon
 };
 
 // One widget as drawn this frame.

@@ -282,7 +282,7 @@ Response image(Context& context, TextureId texture, Vec2 size, Rect uv, Rgba tin
 Response image(Context& context, std::string_view id, TextureId texture, Vec2 size, Rect uv, Rgba tint) {
     image(context, texture, size, uv, tint);
     const Rect rect = last_rect();
-    Response r = interact(context, id, rect);
+    Response r = sense_area(context, id, rect);
     if (context.recorder() && !context.recorder()->items.empty()) context.recorder()->items.back().id = std::string(id);
     return r;
 }
