@@ -6,12 +6,12 @@
 #include <imgui_internal.h>
 
 #include "gui/context.hpp"
+#include "gui/layout.hpp"
 
 namespace gui {
 
 VisibleRows scroll_rows(Context& context, const ScrollArea& area, std::size_t rows, float row_height,
                         const std::function<void(std::size_t)>& row) {
-    (void)context;
     VisibleRows shown{rows, 0};
     ImGui::BeginChild(area.id.c_str(), ImVec2(0, std::max(area.height, 0.0f)), false);
     ImGuiListClipper clipper;
@@ -25,7 +25,7 @@ VisibleRows scroll_rows(Context& context, const ScrollArea& area, std::size_t ro
         }
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const float top = ImGui::GetCursorPosY();
-            if (row) row(static_cast<std::size_t>(i));
+            if (row) with_own_rows(context, [&] { row(static_cast<std::size_t>(i)); });
             // Every row takes its height, whatever it drew.
             if (row_height > 0) ImGui::SetCursorPosY(top + row_height);
         }
@@ -47,7 +47,7 @@ ModalResponse modal(Context& context, const std::string& id, const std::function
                                     ImGuiWindowFlags_NoTitleBar)) {
         return out;
     }
-    if (content) content();
+    with_own_rows(context, content);
     const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     out.rect = {{a.x, a.y}, {a.x + size.x, a.y + size.y}};
     const bool on_top = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);

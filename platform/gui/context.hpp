@@ -168,6 +168,7 @@ public:
         Vec2 origin;
         double time = 0;
         bool dragging = false;
+        int frame = 0;  // the ImGui frame it was last seen in
     };
     std::unordered_map<unsigned, Press>& presses() { return presses_; }
 

@@ -99,6 +99,19 @@ IdScope::~IdScope() {
     for (int i = 0; i < pushed_; ++i) ImGui::PopID();
 }
 
+void with_own_rows(Context& context, const std::function<void()>& content) {
+    if (!content) return;
+    std::vector<Context::Row> outer;
+    outer.swap(context.rows());
+    // Put back also when the content throws.
+    struct Restore {
+        Context& context;
+        std::vector<Context::Row>& outer;
+        ~Restore() { context.rows().swap(outer); }
+    } restore{context, outer};
+    content();
+}
+
 void before_item(Context& context, float width) {
     if (context.rows().empty()) return;
     Context::Row& r = context.rows().back();

@@ -67,4 +67,9 @@ private:
 // Places the next item of `width` points in the innermost row, if any.
 void before_item(Context& context, float width);
 
+// Runs `content` with no row open: what a popup, menu, combo list, window
+// or scroll area holds is laid out in its own window, not in the row or
+// grid cell the opener stands in.
+void with_own_rows(Context& context, const std::function<void()>& content);
+
 }  // namespace gui

@@ -21,6 +21,15 @@ Response menu_item(Context& context, std::string_view text, bool enabled = true)
 // The items on a secondary click of the last item; true while open.
 bool context_menu(Context& context, const std::string& id, const std::function<void()>& items);
 
+// Whether the caller draws inside a menu (a menu button's, a submenu's, a
+// combo's list or a context menu), not a modal.
+bool in_menu(Context& context);
+// Closes the menu the caller draws in, and the menus it opened from: what
+// a button used as a menu entry does when clicked. Nothing outside a menu.
+void close_menu(Context& context);
+// A submenu inside a menu, else a menu button.
+bool menu_or_submenu(Context& context, const std::string& title, const std::function<void()>& items);
+
 struct FloatingWindow {
     std::string title;
     bool closable = true;  // a close button that clears `open`

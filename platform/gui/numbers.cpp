@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "gui/context.hpp"
 #include "gui/layout.hpp"
@@ -47,6 +48,32 @@ void log(Context& context, ItemKind kind, const char* id, double value) {
 }  // namespace
 
 bool drag_value(Context& context, const char* id, double& value, const DragOptions& options) {
+    Response ignored;
+    return drag_value(context, id, value, options, ignored);
+}
+
+bool slider(Context& context, const char* id, double& value, const SliderOptions& options) {
+    Response ignored;
+    return slider(context, id, value, options, ignored);
+}
+
+namespace {
+
+// ImGui's number widgets drag by their own rule; a press on them is a
+// drag or a click by the kit's.
+Response number_response(Context& context, bool changed) {
+    Response r;
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    r.rect = {{a.x, a.y}, {b.x, b.y}};
+    r.hovered = ImGui::IsItemHovered();
+    if (const ImGuiID id = ImGui::GetItemID(); id != 0) track_press(context, id, ImGui::IsItemActive(), r);
+    r.changed = changed;
+    return r;
+}
+
+}  // namespace
+
+bool drag_value(Context& context, const char* id, double& value, const DragOptions& options, Response& response) {
     before_item(context, ImGui::CalcItemWidth());
     double v = value;
     const std::string format = format_of(options.prefix, options.decimals, options.suffix);
@@ -57,11 +84,12 @@ bool drag_value(Context& context, const char* id, double& value, const DragOptio
     const double kept = kept_value(v, value, options.min, options.max);
     const bool changed = kept != value;
     value = kept;
+    response = number_response(context, changed);
     log(context, ItemKind::DragValue, id, value);
     return changed;
 }
 
-bool slider(Context& context, const char* id, double& value, const SliderOptions& options) {
+bool slider(Context& context, const char* id, double& value, const SliderOptions& options, Response& response) {
     const float width = context.theme().spacing.slider_width;
     before_item(context, width > 0 ? width : ImGui::CalcItemWidth());
     if (width > 0) ImGui::SetNextItemWidth(width);
@@ -76,6 +104,7 @@ bool slider(Context& context, const char* id, double& value, const SliderOptions
     }
     const bool changed = kept != value;
     value = kept;
+    response = number_response(context, changed);
     log(context, ItemKind::Slider, id, value);
     return changed;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "gui/response.hpp"
+
 namespace gui {
 
 struct DragOptions {
@@ -30,6 +32,10 @@ class Context;
 // True when the value changed this frame.
 bool drag_value(Context& context, const char* id, double& value, const DragOptions& options = {});
 bool slider(Context& context, const char* id, double& value, const SliderOptions& options);
+// The same, also answering the widget's response: hovered, the press and
+// drag of the pointer (a drag moves the value), `changed`.
+bool drag_value(Context& context, const char* id, double& value, const DragOptions& options, Response& response);
+bool slider(Context& context, const char* id, double& value, const SliderOptions& options, Response& response);
 
 // The value as the widget keeps it: the old one for a number that is not
 // finite, else held to [min, max] (either may be absent).

@@ -137,7 +137,7 @@ TEST_F(GuiPage, EveryWidgetAndShapeOnOnePageMakesAPngThatPassesPngcheck) {
     h.frame();
     std::set<gui::ItemKind> items;
     for (const auto& i : h.recorder.items) items.insert(i.kind);
-    EXPECT_EQ(items.size(), std::size_t(gui::ItemKind::Tooltip) + 1) << "every kind of item";
+    EXPECT_EQ(items.size(), std::size_t(gui::ItemKind::Area) + 1) << "every kind of item";
     std::set<gui::ShapeKind> shapes;
     for (const auto& s : h.recorder.shapes) shapes.insert(s.kind);
     EXPECT_EQ(shapes.size(), std::size_t(gui::ShapeKind::Image) + 1) << "every kind of shape";

@@ -38,4 +38,9 @@ struct Response {
 // in the window's id stack; it takes no room in the layout.
 Response interact(Context& context, std::string_view id, Rect rect, bool enabled = true);
 
+// The kit's press rule for an ImGui item `id` that ImGui holds pressed
+// while `held`: fills the press origin, the pointer, the drag fields and,
+// for a release before the press became a drag, `clicked`.
+void track_press(Context& context, unsigned id, bool held, Response& out);
+
 }  // namespace gui

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "gui/response.hpp"
+#include "gui/widgets.hpp"
 #include "testing/gui_harness.hpp"
 
 namespace {
@@ -104,6 +105,32 @@ TEST(GuiResponse, ADisabledAreaIsHoveredButNeverPressed) {
     EXPECT_EQ(count(seen, &Response::clicked), 0);
     EXPECT_EQ(count(seen, &Response::drag_started), 0);
     EXPECT_GE(count(seen, &Response::hovered), 1);
+}
+
+TEST(GuiResponse, AnAreaIsInTheWidgetLogAndTheHarnessDragsItByItsId) {
+    std::vector<Response> seen;
+    auto made = Harness::start_frames(
+        [&](gui::Context& c) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(300, 300));
+            ImGui::Begin("canvas", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            seen.push_back(gui::on_hover_text(c, gui::interact(c, "lock", {{50, 50}, {66, 66}}), "Locked"));
+            ImGui::End();
+        },
+        {300, 300});
+    ASSERT_TRUE(made) << made.error();
+    Harness& h = **made;
+    h.frame();
+    const gui::Item* area = h.recorder.find("lock");
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->kind, gui::ItemKind::Area);
+    EXPECT_EQ(area->rect, (gui::Rect{{50, 50}, {66, 66}}));
+    EXPECT_EQ(area->hover_text, "Locked");
+    seen.clear();
+    ASSERT_TRUE(h.drag("lock", {20, 0}, 4));
+    EXPECT_EQ(count(seen, &Response::drag_started), 1);
+    EXPECT_EQ(count(seen, &Response::drag_stopped), 1);
+    EXPECT_EQ(count(seen, &Response::clicked), 0);
 }
 
 }  // namespace

@@ -115,4 +115,81 @@ TEST(GuiStructure, MenusOpenOnTheirButtonAndContextMenusOnASecondaryClick) {
     EXPECT_EQ(renamed, 1);
 }
 
+// Menus of buttons, as the studio's add menu: each entry closes the menu
+// itself, and the add menu is a submenu when it stands in a menu already.
+TEST(GuiStructure, MenuEntriesStackInTheirOwnWindowAndCloseTheMenuWhenTheyAsk) {
+    int groups = 0, numbers = 0;
+    bool in_bar = true, in_edit = false, in_add = false;
+    const auto add_menu = [&](gui::Context& c) {
+        in_add = gui::in_menu(c);
+        if (gui::button(c, "Group").clicked) {
+            ++groups;
+            gui::close_menu(c);
+        }
+        if (gui::button(c, "Number").clicked) {
+            ++numbers;
+            gui::close_menu(c);
+        }
+    };
+    auto h = start([&](gui::Context& c) {
+        gui::menu_bar(c, [&] {
+            in_bar = gui::in_menu(c);
+            gui::menu_button(c, "Edit", [&] {
+                in_edit = gui::in_menu(c);
+                gui::button(c, "Undo");
+                gui::menu_or_submenu(c, "Add", [&] { add_menu(c); });
+            });
+            gui::menu_or_submenu(c, "Tools", [&] { add_menu(c); });
+            gui::grid(c, {"cells", 2}, [&] {
+                gui::label(c, "Rule");
+                gui::combo(c, "##rule", 120, "Fit", [&] {
+                    gui::selectable_label(c, false, "Fill");
+                    gui::selectable_label(c, false, "Stretch");
+                });
+            });
+        });
+    });
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(in_bar);
+    EXPECT_EQ(h->recorder.find("Tools")->kind, gui::ItemKind::Button) << "a menu button in the bar";
+    EXPECT_EQ(h->recorder.find("Tools")->rect.min.y, h->recorder.find("Edit")->rect.min.y);
+
+    ASSERT_TRUE(h->click("Edit"));
+    EXPECT_TRUE(in_edit);
+    const gui::Item* undo = h->recorder.find("Undo");
+    const gui::Item* add = h->recorder.find("Add");
+    ASSERT_TRUE(undo && add);
+    EXPECT_GT(add->rect.min.y, undo->rect.min.y) << "one under the other, not in the bar's row";
+    ASSERT_TRUE(h->hover("Add"));
+    h->frame();
+    EXPECT_TRUE(in_add);
+    ASSERT_TRUE(h->recorder.find("Number"));
+    EXPECT_GT(h->recorder.find("Number")->rect.min.y, h->recorder.find("Group")->rect.min.y);
+    ASSERT_TRUE(h->click("Number"));
+    h->frame();
+    EXPECT_EQ(numbers, 1);
+    EXPECT_FALSE(h->recorder.find("Undo")) << "the whole menu closed";
+    EXPECT_FALSE(h->recorder.find("Group"));
+
+    // With one menu of the bar open, the pointer over the next opens that one.
+    ASSERT_TRUE(h->click("Edit"));
+    ASSERT_TRUE(h->recorder.find("Undo"));
+    ASSERT_TRUE(h->hover("Tools"));
+    h->frame();
+    EXPECT_FALSE(h->recorder.find("Undo"));
+    ASSERT_TRUE(h->recorder.find("Group"));
+    ASSERT_TRUE(h->click("Group"));
+    h->frame();
+    EXPECT_EQ(groups, 1);
+    EXPECT_FALSE(h->recorder.find("Number"));
+
+    // A combo opened in a grid cell lists its entries in its own window.
+    ASSERT_TRUE(h->click("##rule"));
+    const gui::Item* fill = h->recorder.find("Fill");
+    const gui::Item* stretch = h->recorder.find("Stretch");
+    ASSERT_TRUE(fill && stretch);
+    EXPECT_GT(stretch->rect.min.y, fill->rect.min.y);
+    EXPECT_EQ(stretch->rect.min.x, fill->rect.min.x);
+}
+
 }  // namespace

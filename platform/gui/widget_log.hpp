@@ -79,6 +79,7 @@ enum class ItemKind : std::uint8_t {
     Separator,
     Tooltip,
     ProgressBar,
+    Area,  // of `interact`: a canvas, an icon
 };
 
 // One widget as drawn this frame.

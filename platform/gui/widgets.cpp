@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "gui/context.hpp"
+#include "gui/item_log.hpp"
 #include "gui/layout.hpp"
 
 namespace gui {
@@ -24,15 +24,33 @@ std::string shown_text(std::string_view label) {
     return std::string(label.substr(0, cut));
 }
 
-void log(Context& context, Item item) {
-    if (context.recorder()) context.recorder()->items.push_back(std::move(item));
-}
+void log(Context& context, Item item) { log_item(context, std::move(item)); }
 
 // The hover text of the last item, disabled or not.
 void hover_text(Context& context, const std::string& text) {
     if (text.empty() || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
     ImGui::SetTooltip("%s", text.c_str());
     log(context, {ItemKind::Tooltip, {}, text, last_rect()});
+}
+
+// The response of ImGui's last item, which ImGui reported `pressed`. A
+// press that became a drag is no click (ImGui's own rule knows no drags).
+Response item_response(Context& context, bool pressed, bool enabled = true) {
+    const ImGuiIO& io = ImGui::GetIO();
+    Response r;
+    r.rect = last_rect();
+    r.enabled = enabled;
+    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    const ImGuiID id = ImGui::GetItemID();
+    if (enabled && id != 0) {
+        track_press(context, id, ImGui::IsItemActive(), r);
+    } else if (id != 0) {
+        context.presses().erase(id);
+    }
+    r.clicked = pressed && enabled && !r.dragged && !r.drag_stopped;
+    r.secondary_clicked = enabled && r.hovered && io.MouseReleased[1] &&
+                          r.rect.contains({io.MouseClickedPos[1].x, io.MouseClickedPos[1].y});
+    return r;
 }
 
 }  // namespace
@@ -51,11 +69,7 @@ Response button(Context& context, std::string_view label_text, const ButtonOptio
     const bool clicked = ImGui::Button(id.c_str(), size);
     if (!options.enabled) ImGui::EndDisabled();
     if (font) ImGui::PopFont();
-    Response r;
-    r.rect = last_rect();
-    r.enabled = options.enabled;
-    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
-    r.clicked = clicked && options.enabled;
+    Response r = item_response(context, clicked, options.enabled);
     log(context, {ItemKind::Button, id, text, r.rect, options.enabled, std::nullopt, std::nullopt, options.hover_text});
     hover_text(context, options.hover_text);
     return r;
@@ -67,16 +81,6 @@ namespace gui {
 namespace {
 
 ImVec4 straight(Rgba c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
-
-Response item_response(bool clicked, bool enabled = true) {
-    Response r;
-    r.rect = last_rect();
-    r.enabled = enabled;
-    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
-    r.clicked = clicked && enabled;
-    r.secondary_clicked = enabled && ImGui::IsItemClicked(ImGuiMouseButton_Right);
-    return r;
-}
 
 float label_width(std::string_view text) {
     const std::string shown = shown_text(text);
@@ -91,7 +95,7 @@ Response small_button(Context& context, std::string_view label_text, const Butto
     if (!options.enabled) ImGui::BeginDisabled();
     const bool clicked = ImGui::SmallButton(id.c_str());
     if (!options.enabled) ImGui::EndDisabled();
-    Response r = item_response(clicked, options.enabled);
+    Response r = item_response(context, clicked, options.enabled);
     log(context, {ItemKind::Button, id, shown_text(label_text), r.rect, options.enabled, std::nullopt, std::nullopt,
                   options.hover_text});
     hover_text(context, options.hover_text);
@@ -134,7 +138,7 @@ Response selectable_label(Context& context, bool selected, std::string_view text
     const std::string id(text);
     before_item(context, ImGui::CalcTextSize(shown_text(text).c_str()).x);
     const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, ImVec2(ImGui::CalcTextSize(shown_text(text).c_str()).x, 0));
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
     log(context, {ItemKind::SelectableLabel, id, shown_text(text), r.rect, true, selected});
     return r;
 }
@@ -143,8 +147,9 @@ Response toggle(Context& context, bool& value, std::string_view text) {
     const std::string id(text);
     before_item(context, ImGui::CalcTextSize(shown_text(text).c_str()).x);
     const bool clicked = ImGui::Selectable(id.c_str(), value, 0, ImVec2(ImGui::CalcTextSize(shown_text(text).c_str()).x, 0));
-    if (clicked) value = !value;
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
+    if (r.clicked) value = !value;
+    r.changed = r.clicked;
     log(context, {ItemKind::Toggle, id, shown_text(text), r.rect, true, value});
     return r;
 }
@@ -156,9 +161,12 @@ Response check_box(Context& context, bool& value, std::string_view text) {
     const float icon = context.theme().spacing.icon_width;
     if (icon > 0) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x,
                                                                          std::max((icon - ImGui::GetFontSize()) / 2, 0.0f)));
-    const bool clicked = ImGui::Checkbox(id.c_str(), &value);
+    bool edited = value;
+    const bool clicked = ImGui::Checkbox(id.c_str(), &edited);
     if (icon > 0) ImGui::PopStyleVar();
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
+    if (r.clicked) value = edited;
+    r.changed = r.clicked;
     log(context, {ItemKind::CheckBox, id, shown_text(text), r.rect, true, value});
     return r;
 }
@@ -167,7 +175,7 @@ Response radio(Context& context, bool selected, std::string_view text) {
     const std::string id(text);
     before_item(context, ImGui::GetFrameHeight() + label_width(text));
     const bool clicked = ImGui::RadioButton(id.c_str(), selected);
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
     log(context, {ItemKind::Radio, id, shown_text(text), r.rect, true, selected});
     return r;
 }
@@ -179,7 +187,7 @@ Response text_field(Context& context, std::string_view id_view, std::string& tex
     if (options.request_focus) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width);
     const bool changed = ImGui::InputTextWithHint(id.c_str(), options.hint.c_str(), &text);
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     r.changed = changed;
     Item item{ItemKind::TextField, id, text, r.rect};
     item.hover_text = options.hint;
@@ -193,7 +201,7 @@ Response text_area(Context& context, std::string_view id_view, std::string& text
     before_item(context, w);
     const float height = ImGui::GetTextLineHeight() * float(std::clamp(rows, 1, 1000)) + 2 * ImGui::GetStyle().FramePadding.y;
     const bool changed = ImGui::InputTextMultiline(id.c_str(), &text, ImVec2(w, height));
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     r.changed = changed;
     log(context, {ItemKind::TextArea, id, text, r.rect});
     return r;
@@ -217,11 +225,7 @@ Response combo(Context& context, std::string_view id_view, float width, std::str
     bool open = false;
     if (ImGui::BeginCombo(id.c_str(), shown.c_str(), arrow ? ImGuiComboFlags_NoArrowButton : ImGuiComboFlags_None)) {
         open = true;
-        // The open list is a window of its own: the rows the combo sits in
-        // do not lay out its items.
-        std::vector<Context::Row> outer = std::exchange(context.rows(), {});
-        if (items) items();
-        context.rows() = std::move(outer);
+        with_own_rows(context, items);
         ImGui::EndCombo();
     }
     if (arrow) {
@@ -229,7 +233,7 @@ Response combo(Context& context, std::string_view id_view, float width, std::str
         Painter painter(list, {{square.min.x, square.min.y}, {square.max.x, square.max.y}}, context.recorder());
         arrow(painter, square, open);
     }
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     log(context, {ItemKind::Combo, id, shown, r.rect, true, open});
     return r;
 }
@@ -239,7 +243,7 @@ Response colour_button(Context& context, std::string_view id_view, std::array<fl
     before_item(context, size.x > 0 ? size.x : ImGui::GetFrameHeight());
     const bool clicked = ImGui::ColorButton(id.c_str(), ImVec4(colour[0], colour[1], colour[2], colour[3]),
                                             ImGuiColorEditFlags_AlphaPreviewHalf, ImVec2(size.x, size.y));
-    Response r = item_response(clicked);
+    Response r = item_response(context, clicked);
     log(context, {ItemKind::ColourButton, id, {}, r.rect});
     return r;
 }
@@ -261,7 +265,7 @@ Response colour_edit(Context& context, std::string_view id_view, std::array<floa
         for (float& c : edited) c = std::clamp(c, 0.0f, 1.0f);
         colour = edited;
     }
-    Response r = item_response(false, enabled);
+    Response r = item_response(context, false, enabled);
     r.changed = changed && finite && enabled;
     log(context, {ItemKind::ColourPicker, id, {}, r.rect, enabled});
     return r;
@@ -296,9 +300,54 @@ Response image(Context& context, TextureId texture, Vec2 size, Rect uv, Rgba tin
     before_item(context, size.x);
     ImGui::Image(imgui_texture(texture), ImVec2(size.x, size.y), ImVec2(uv.min.x, uv.min.y), ImVec2(uv.max.x, uv.max.y),
                  straight(tint));
-    Response r = item_response(false);
+    Response r = item_response(context, false);
     log(context, {ItemKind::Image, {}, {}, r.rect});
     return r;
+}
+
+Response image(Context& context, std::string_view id, TextureId texture, Vec2 size, Rect uv, Rgba tint) {
+    image(context, texture, size, uv, tint);
+    const Rect rect = last_rect();
+    Response r = sense_area(context, id, rect);
+    if (context.recorder() && !context.recorder()->items.empty()) context.recorder()->items.back().id = std::string(id);
+    return r;
+}
+
+void log_item(Context& context, Item item) {
+    Recorder* recorder = context.recorder();
+    if (!recorder) return;
+    if (!item.text_colour && !item.text.empty() && item.kind != ItemKind::Tooltip) {
+        ImVec4 c = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+        if (!item.enabled) c.w *= ImGui::GetStyle().DisabledAlpha;
+        const auto byte = [](float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+        item.text_colour = Rgba{byte(c.x), byte(c.y), byte(c.z), byte(c.w)};
+    }
+    recorder->items.push_back(std::move(item));
+}
+
+Response on_hover_text(Context& context, Response response, std::string_view text_view) {
+    if (text_view.empty()) return response;
+    const std::string text(text_view);
+    if (Recorder* recorder = context.recorder()) {
+        // The item the response came from: the last one logged over its rectangle.
+        for (auto i = recorder->items.rbegin(); i != recorder->items.rend(); ++i) {
+            if (i->kind == ItemKind::Tooltip || i->rect != response.rect) continue;
+            i->hover_text = text;
+            break;
+        }
+    }
+    if (response.hovered) {
+        ImGui::SetTooltip("%s", text.c_str());
+        log(context, {ItemKind::Tooltip, {}, text, response.rect});
+    }
+    return response;
+}
+
+void on_hover_text(Context& context, std::string_view text) {
+    Response last;
+    last.rect = last_rect();
+    last.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    on_hover_text(context, last, text);
 }
 
 void separator(Context& context) {

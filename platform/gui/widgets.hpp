@@ -74,7 +74,18 @@ Response colour_rgba(Context& context, std::string_view id, std::array<float, 4>
 void spinner(Context& context, float size = 16);
 Response image(Context& context, TextureId texture, Vec2 size, Rect uv = {{0, 0}, {1, 1}},
                Rgba tint = {255, 255, 255, 255});
+// An image that answers clicks and drags under `id`.
+Response image(Context& context, std::string_view id, TextureId texture, Vec2 size, Rect uv = {{0, 0}, {1, 1}},
+               Rgba tint = {255, 255, 255, 255});
 void separator(Context& context);
+
+// A hover text for the widget that answered `response` (any kind, the
+// area of `interact` too): shown while it is hovered, enabled or not, and
+// recorded on its item in the widget log. Returns the response.
+Response on_hover_text(Context& context, Response response, std::string_view text);
+// The same for the last widget drawn, for those that answer no response
+// (labels, number widgets).
+void on_hover_text(Context& context, std::string_view text);
 void space(Context& context, float points);
 
 }  // namespace gui

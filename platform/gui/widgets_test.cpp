@@ -137,3 +137,28 @@ TEST(GuiWidgets, AComboInARowListsItsItemsOneUnderAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuiWidgets, ItemsRecordTheTextColourTheyWereDrawnIn) {
+    bool on = true;
+    auto h = start([&](gui::Context& c) {
+        gui::central_panel(c, {}, [&](gui::Rect) {
+            gui::label(c, "plain");
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(227 / 255.0f, 108 / 255.0f, 92 / 255.0f, 1));
+            gui::toggle(c, on, "     Record keys");
+            ImGui::PopStyleColor();
+            gui::button(c, "Save");
+            gui::button(c, "Build", {false});
+        });
+    });
+    h->frame();
+    const auto colour = [&](const std::string& item) { return h->recorder.find(item)->text_colour; };
+    ASSERT_TRUE(colour("plain"));
+    EXPECT_EQ(colour("     Record keys"), (gui::Rgba{227, 108, 92, 255}));
+    EXPECT_EQ(colour("Save"), colour("plain")) << "the theme's";
+    ASSERT_TRUE(colour("Build"));
+    EXPECT_LT(colour("Build")->a, colour("Save")->a) << "faded while disabled";
+}
+
+}  // namespace
