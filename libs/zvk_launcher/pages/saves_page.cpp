@@ -173,8 +173,13 @@ void Launcher::saves(gui::Context& context) {
                 const ImGuiStyle& style = ImGui::GetStyle();
                 const float widths = ImGui::CalcTextSize("Restore").x + ImGui::CalcTextSize("Delete").x +
                                      4 * style.FramePadding.x + 2 * 16 + 3 * style.ItemSpacing.x + 26;
-                const float gap = ImGui::GetContentRegionAvail().x - widths;
-                if (gap > 0) ImGui::Dummy(ImVec2(gap, 0));
+                // The cursor is back at the row's start, so the edge is that plus the room.
+                const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+                const float gap = right - widths - ImGui::GetItemRectMax().x - 2 * style.ItemSpacing.x;
+                if (gap > 0) {
+                    gui::before_item(context, gap);
+                    ImGui::Dummy(ImVec2(gap, 0));
+                }
                 if (zvk_style::add(context, restore).clicked) asked = pages::RestoreBackup{backup};
                 if (zvk_style::add(context, remove).clicked) asked = pages::DeleteBackup{backup};
             });

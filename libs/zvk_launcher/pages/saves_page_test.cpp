@@ -176,6 +176,7 @@ TEST_F(SavesPage, DeletingTheSaveBacksItUpFirstAndCancellingChangesNothing) {
     EXPECT_FALSE(item("Back up now").enabled);
 
     // Restoring the backup brings it back; the tab then starts the page afresh.
+    EXPECT_LE(item("Delete").rect.max.x, 1360) << "the row's buttons on the screen";
     ASSERT_TRUE(act("Restore"));
     ASSERT_TRUE(harness->recorder.find("Restore this backup?"));
     ASSERT_TRUE(act("Restore it"));

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 constexpr float setup_tile_heading = 23;
 constexpr float setup_browse_room = 110;
 constexpr std::size_t setup_names_shown = 30;
+// The room the tile keeps on the right of its content.
+constexpr float tile_margin = 26;
 
 // A path field and its "Browse..." button; the trimmed text once the field
 // has lost focus with something in it.
@@ -33,7 +35,7 @@ PathRow setup_path_row(gui::Context& context, std::string_view id, std::string& 
     PathRow row;
     gui::horizontal(context, [&] {
         gui::TextFieldOptions options;
-        options.width = std::max(40.0f, ImGui::GetContentRegionAvail().x - setup_browse_room);
+        options.width = std::max(40.0f, ImGui::GetContentRegionAvail().x - setup_browse_room - tile_margin);
         gui::text_field(context, id, text, options);
         if (ImGui::IsItemDeactivated()) {
             const std::string trimmed(zvk_core::trim_white_space(text));
