@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -14,9 +13,11 @@
 #include "gui/layout.hpp"
 #include "gui/painter.hpp"
 #include "gui/widgets.hpp"
+#include "zvk_core/files.hpp"
 #include "zvk_launcher/app/launcher.hpp"
 #include "zvk_launcher/launch/launch.hpp"
 #include "zvk_launcher/pages/page_parts.hpp"
+#include "zvk_launcher/setup/names.hpp"
 #include "zvk_style/palette.hpp"
 #include "zvk_style/theme.hpp"
 #include "zvk_style/widgets.hpp"
@@ -32,15 +33,9 @@ constexpr float saves_tile_heading = 23;
 std::variant<std::monostate, std::string, saves::Save> read_save_state(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return std::monostate{};
-    const auto size = fs::file_size(path, error);
-    if (error) return fmt::format("{}: {}", path.string(), error.message());
-    if (size > saves::kMaxSaveBytes) return fmt::format("{}: too large for a save", path.string());
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        return fmt::format("{}: the file does not read", path.string());
-    }
-    auto save = saves::Save::parse(bytes);
+    const auto bytes = zvk_core::read_regular_file(path, saves::kMaxSaveBytes);
+    if (!bytes) return fmt::format("{}: {}", setup::lossy(path), bytes.error().text());
+    auto save = saves::Save::parse(*bytes);
     if (!save) return save.error().text();
     return std::move(*save);
 }
@@ -107,7 +102,7 @@ void Launcher::saves(gui::Context& context) {
     zvk_style::tile(context, art, [&] {
         span_tile(context);
         zvk_style::heading(context, "Your save", saves_tile_heading);
-        if (path) gui::label(context, path->string(), muted_label(gui::LabelStyle::Small));
+        if (path) gui::label(context, setup::lossy(*path), muted_label(gui::LabelStyle::Small));
         const std::string written = view.written.value_or("?");
         if (std::holds_alternative<std::monostate>(view.save_state)) {
             wrapped_label(context, "No save yet: the game makes one the first time it saves.", muted_label());
@@ -298,7 +293,7 @@ void Launcher::ask_saves(gui::Context& context) {
         std::error_code error;
         if (remove->backup.save.has_parent_path()) fs::remove_all(remove->backup.save.parent_path(), error);
         if (error) {
-            fail(fmt::format("{}: {}", remove->backup.save.parent_path().string(), error.message()));
+            fail(fmt::format("{}: {}", setup::lossy(remove->backup.save.parent_path()), error.message()));
         } else {
             succeed("Backup deleted.");
         }
@@ -311,7 +306,7 @@ void Launcher::ask_saves(gui::Context& context) {
             std::error_code error;
             fs::remove(*path, error);
             if (error) {
-                fail(fmt::format("{}: {}", path->string(), error.message()));
+                fail(fmt::format("{}: {}", setup::lossy(*path), error.message()));
             } else {
                 succeed("Save deleted (a backup was made first).");
             }

@@ -10,6 +10,7 @@
 #include "zvk_launcher/app/launcher.hpp"
 #include "zvk_launcher/pages/page_parts.hpp"
 #include "zvk_launcher/setup/import.hpp"
+#include "zvk_launcher/setup/names.hpp"
 #include "zvk_style/theme.hpp"
 #include "zvk_style/widgets.hpp"
 
@@ -106,7 +107,7 @@ void Launcher::setup_tiles(gui::Context& context) {
         }
         if (row.browse) {
             if (auto picked = context.picker().pick_folder({})) {
-                folder_text = picked->string();
+                folder_text = setup::lossy(*picked);
                 start_check = true;
             }
         }
