@@ -2,7 +2,6 @@
 // with three backups, rendered on the software driver and kept as PNGs.
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,13 +9,10 @@
 #include "gpu/test_fixture.hpp"
 #include "testing/exe_writer.hpp"
 #include "testing/game_folder.hpp"
-#include "testing/gui_harness.hpp"
-#include "testing/run_command.hpp"
+#include "testing/launcher_frames.hpp"
 #include "testing/save_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
-#include "zvk_assets/png_encode.hpp"
-#include "zvk_launcher/app/window.hpp"
 #include "zvk_launcher/saves/backup.hpp"
 #include "zvk_launcher/saves/save.hpp"
 
@@ -29,31 +25,12 @@ using zvk_launcher::app::Page;
 class LauncherPagesReview : public gpu::testing::GpuTest {
 protected:
     void start() {
-        auto h = zvk_testing::Harness::start(
-            [this](gui::Context&, const std::optional<gui::RenderState>&) {
-                auto made = std::make_unique<LauncherApp>(dir.path() / "root", library);
-                app = made.get();
-                return made;
-            },
-            {1360, 860}, zvk_testing::HarnessGpu{device, queue, adapter()});
-        ASSERT_TRUE(h) << h.error();
-        harness = std::move(*h);
-        harness->frame();
+        harness = zvk_testing::start_launcher(app, dir.path() / "root", library, {1360, 860},
+                                              zvk_testing::HarnessGpu{device, queue, adapter()});
+        ASSERT_TRUE(harness);
     }
 
-    void keep(const std::string& name) {
-        auto pixels = harness->read_frame();
-        ASSERT_TRUE(pixels) << pixels.error();
-        auto png = zvk_assets::png::encode_rgba(harness->frame_width(), harness->frame_height(), *pixels);
-        ASSERT_TRUE(png) << png.error();
-        const auto path = fs::current_path() / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-        std::printf("wrote %s\n", path.c_str());
-        if (zvk_testing::have_program("pngcheck")) {
-            const auto check = zvk_testing::run_command("pngcheck " + zvk_testing::shell_quoted(path.string()));
-            EXPECT_EQ(check.status, 0) << check.output;
-        }
-    }
+    void keep(const std::string& name) { zvk_testing::keep_frame_png(*harness, name); }
 
     zvk_testing::TempDir dir;
     zvk_testing::ScopedEnv env;

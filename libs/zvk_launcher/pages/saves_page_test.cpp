@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/gui_harness.hpp"
+#include "testing/launcher_frames.hpp"
 #include "testing/save_writer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_launcher/app/launcher.hpp"
-#include "zvk_launcher/app/window.hpp"
 #include "zvk_launcher/saves/backup.hpp"
 #include "zvk_launcher/saves/save.hpp"
 #include "zvk_packs/match_record.hpp"
@@ -37,16 +36,8 @@ protected:
     }
 
     void start(std::optional<fs::path> library_folder) {
-        auto h = zvk_testing::Harness::start(
-            [this, library_folder](gui::Context&, const std::optional<gui::RenderState>&) {
-                auto made = std::make_unique<LauncherApp>(dir.path() / "root", library_folder);
-                app = made.get();
-                return made;
-            },
-            {1360, 1400});
-        ASSERT_TRUE(h) << h.error();
-        harness = std::move(*h);
-        harness->frame();
+        harness = zvk_testing::start_launcher(app, dir.path() / "root", library_folder, {1360, 1400});
+        ASSERT_TRUE(harness);
         launcher().go_to(Page::Saves, true);
         harness->frame();
         harness->frame();

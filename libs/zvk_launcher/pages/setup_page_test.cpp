@@ -8,10 +8,9 @@
 
 #include "testing/exe_writer.hpp"
 #include "testing/game_folder.hpp"
-#include "testing/gui_harness.hpp"
+#include "testing/launcher_frames.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_launcher/app/launcher.hpp"
-#include "zvk_launcher/app/window.hpp"
 #include "zvk_launcher/setup/import.hpp"
 
 namespace {
@@ -34,16 +33,8 @@ protected:
         exe = dir.write("ZVK.exe", zvk_testing::exe::game_exe(
                                        {.load_sets = {{.slot = 0, .name = "Set", .entries = {{"a", "b"}}}},
                                         .cards = zvk_testing::exe::card_table()}));
-        auto h = zvk_testing::Harness::start(
-            [this](gui::Context&, const std::optional<gui::RenderState>&) {
-                auto made = std::make_unique<LauncherApp>(dir.path() / "root", library);
-                app = made.get();
-                return made;
-            },
-            {1360, 1400});
-        ASSERT_TRUE(h) << h.error();
-        harness = std::move(*h);
-        harness->frame();
+        harness = zvk_testing::start_launcher(app, dir.path() / "root", library, {1360, 1400});
+        ASSERT_TRUE(harness);
     }
 
     Launcher& launcher() { return app->launcher; }
@@ -201,16 +192,8 @@ TEST_F(SetupPage, AnImportGoesHomeAndStopKeepsTheEarlierImport) {
 
 TEST_F(SetupPage, WithoutALibraryTheImportTileSaysSo) {
     app = nullptr;
-    auto h = zvk_testing::Harness::start(
-        [this](gui::Context&, const std::optional<gui::RenderState>&) {
-            auto made = std::make_unique<LauncherApp>(dir.path() / "root", std::nullopt);
-            app = made.get();
-            return made;
-        },
-        {1360, 1400});
-    ASSERT_TRUE(h);
-    harness = std::move(*h);
-    harness->frame();
+    harness = zvk_testing::start_launcher(app, dir.path() / "root", std::nullopt, {1360, 1400});
+    ASSERT_TRUE(harness);
     EXPECT_EQ(item("No library folder in this environment.").text_colour, kRed);
     EXPECT_FALSE(item("Import").enabled);
 }
