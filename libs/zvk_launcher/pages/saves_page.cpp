@@ -203,13 +203,18 @@ void Launcher::saves(gui::Context& context) {
                         std::vector<std::string> ids;
                         for (const auto& rule : played.rules) ids.push_back(rule.first);
                         const std::string text = fmt::format(" Gameplay: {} ", fmt::join(ids, ", "));
-                        // The warning-coloured badge goes beneath the text, drawn first.
-                        const ImVec2 at = ImGui::GetCursorScreenPos();
-                        const ImVec2 size = ImGui::CalcTextSize(text.c_str());
-                        ImGui::GetWindowDrawList()->AddRectFilled(
-                            at, ImVec2(at.x + size.x * 11 / 13, at.y + size.y),
-                            IM_COL32(warning.r, warning.g, warning.b, warning.a), 3);
+                        // The warning-coloured badge goes beneath the text, in the lower channel.
+                        ImDrawList* list = ImGui::GetWindowDrawList();
+                        ImDrawListSplitter layers;
+                        layers.Split(list, 2);
+                        layers.SetCurrentChannel(list, 1);
                         gui::label(context, text, coloured_label(zvk_style::ink, gui::LabelStyle::Small));
+                        layers.SetCurrentChannel(list, 0);
+                        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+                        const ImVec2 c0 = list->GetClipRectMin(), c1 = list->GetClipRectMax();
+                        gui::Painter painter(list, {{c0.x, c0.y}, {c1.x, c1.y}}, context.recorder());
+                        painter.rect_filled({{a.x, a.y}, {b.x, b.y}}, 3, warning);
+                        layers.Merge(list);
                     }
                 });
             }

@@ -209,6 +209,13 @@ TEST_F(SavesPage, RecentMatchesShowTheStadiumOfASkyhoopMatchAndTheGameplayPacks)
     EXPECT_NE(at("Arena, 2024-05-01 12:00:00 UTC"), items.end());
     EXPECT_NE(at("friendly, 2024-05-01 13:00:00 UTC"), items.end());
     EXPECT_EQ(item(" Gameplay: fast ").text_colour, (gui::Rgba{0x15, 0x10, 0x0B, 255}));
+    const gui::Rect badge = item(" Gameplay: fast ").rect;
+    bool beneath = false;
+    for (const auto& shape : harness->recorder.shapes) {
+        beneath = beneath || (shape.kind == gui::ShapeKind::RectFilled && shape.points.at(0).x == badge.min.x &&
+                              shape.points.at(0).y == badge.min.y && shape.colours.at(0) == gui::Rgba{0xE8, 0xBB, 0x5C, 255});
+    }
+    EXPECT_TRUE(beneath) << "the badge's warning colour";
 }
 
 }  // namespace
