@@ -14,6 +14,7 @@
 #include "zvk_launcher/app/job.hpp"
 #include "zvk_launcher/app/page.hpp"
 #include "zvk_launcher/launch/child.hpp"
+#include "zvk_launcher/pages/saves_view.hpp"
 #include "zvk_launcher/setup/exe_check.hpp"
 #include "zvk_launcher/setup/game_check.hpp"
 #include "zvk_packs/profile.hpp"
@@ -66,6 +67,13 @@ public:
     bool start_release_check = false;
     // How often each page was started afresh (its state replaced), by page.
     std::array<unsigned, 9> fresh_starts{};
+
+    // The set-up page's tiles and the Saves page (libs/zvk_launcher/pages).
+    void setup_tiles(gui::Context& context);
+    void saves(gui::Context& context);
+    void refresh_saves();
+    void ask_saves(gui::Context& context);
+    pages::SavesView saves_view{};
 
 private:
     void collect(gui::Context& context);

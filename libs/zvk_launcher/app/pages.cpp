@@ -43,6 +43,7 @@ void Launcher::page_body(gui::Context& context) {
                        "ZVK Remastered plays from your own copy of the game. Point it at your ZVK.exe and your "
                        "game's files, and it copies what it needs into its own library.",
                        false, 12);
+            setup_tiles(context);
             if (ready()) {
                 gui::space(context, 10);
                 if (zvk_style::add(context, zvk_style::button_with(art, "icon_left", "Back")).clicked) {
@@ -71,6 +72,7 @@ void Launcher::page_body(gui::Context& context) {
                        "The game keeps one save with four slots, where the original kept it, so both share it. A copy "
                        "is made each time you press Play.",
                        true, 8);
+            saves(context);
             break;
         case Page::News:
             page_frame(context, "News and updates", fmt::format("This is version {}.", updates::current().to_string()),
