@@ -23,6 +23,8 @@
 #include "zvk_frontend/layouts/records.hpp"
 #include "zvk_frontend/layouts/store.hpp"
 #include "zvk_frontend/session/flow.hpp"
+#include "zvk_studio/screens/canvas/drag.hpp"
+#include "zvk_studio/screens/canvas/paint.hpp"
 #include "zvk_studio/screens/snapshot.hpp"
 #include "zvk_vrell/draw/fit.hpp"
 #include "zvk_vrell/draw/list.hpp"
@@ -138,6 +140,12 @@ struct Screens {
     std::array<std::uint32_t, 2> size{1280, 720};
     bool stretched = false;
     bool exact_on = true;
+    // The canvas's view: points per preview pixel (none: fit the panel)
+    // and the preview's offset from the panel's centre.
+    std::optional<float> zoom;
+    std::array<float, 2> pan{0, 0};
+    std::optional<Drag> drag;
+    Paint paint;
     // The unsaved work of a session whose restart failed, until a restart
     // succeeds and takes it over.
     std::optional<Tables> carried;
