@@ -70,7 +70,8 @@ void canvas(Screens& screens, gui::Context& context, gui::Rect area) {
     Pointer p;
     p.hovered = response.hovered;
     p.hover = pointer;
-    p.interact = response.interact_pointer;
+    // A click is reported once the button is up, with the pointer where it was let go.
+    p.interact = response.interact_pointer ? response.interact_pointer : input.pointer;
     p.origin = response.press_origin;
     p.clicked = response.clicked;
     p.drag_started = response.drag_started;

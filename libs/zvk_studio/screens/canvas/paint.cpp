@@ -26,18 +26,13 @@ std::optional<std::size_t> fitting_level(std::uint32_t width, std::uint32_t heig
 
 std::optional<CanvasTexture> Paint::texture(gui::Context& context, const zvk_frontend::disc::Disc& disc,
                                             std::string_view name) {
-    return texture(context, disc, name, context.max_texture_side());
-}
-
-std::optional<CanvasTexture> Paint::texture(gui::Context& context, const zvk_frontend::disc::Disc& disc,
-                                            std::string_view name, std::uint32_t max_side) {
     const std::string key(name);
     auto found = textures.find(key);
     if (found == textures.end()) {
         std::optional<Made> made;
         if (const zvk_frontend::disc::Shown* shown = disc.shown(name)) {
             const auto& t = shown->texture;
-            if (const auto level = fitting_level(t.width, t.height, t.levels.size(), max_side)) {
+            if (const auto level = fitting_level(t.width, t.height, t.levels.size(), context.max_texture_side())) {
                 const std::uint32_t w = std::max<std::uint32_t>(t.width >> *level, 1);
                 const std::uint32_t h = std::max<std::uint32_t>(t.height >> *level, 1);
                 if (auto handle = context.load_texture(key, w, h, t.levels[*level], canvas_options()))

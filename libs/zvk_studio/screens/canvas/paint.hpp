@@ -47,9 +47,6 @@ struct Paint {
     // The texture of a front-end texture name, made on first use.
     std::optional<CanvasTexture> texture(gui::Context& context, const zvk_frontend::disc::Disc& disc,
                                          std::string_view name);
-    // The same against a largest side of the caller's.
-    std::optional<CanvasTexture> texture(gui::Context& context, const zvk_frontend::disc::Disc& disc,
-                                         std::string_view name, std::uint32_t max_side);
     std::optional<gui::TextureId> glyph(gui::Context& context, const zvk_text::GlyphKey& key);
     std::optional<gui::TextureId> atlas(gui::Context& context, const zvk_frontend::disc::Disc& disc,
                                         std::uint32_t font);
