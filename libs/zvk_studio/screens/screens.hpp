@@ -23,6 +23,7 @@
 #include "zvk_frontend/layouts/records.hpp"
 #include "zvk_frontend/layouts/store.hpp"
 #include "zvk_frontend/session/flow.hpp"
+#include "zvk_studio/exact/exact.hpp"
 #include "zvk_studio/screens/canvas/drag.hpp"
 #include "zvk_studio/screens/canvas/paint.hpp"
 #include "zvk_studio/screens/snapshot.hpp"
@@ -128,7 +129,7 @@ struct Session {
 
 struct Screens {
     std::optional<Session> session;  // none before the first good restart and after a failed one
-    bool exact = false;  // whether an exact painter can be made (the shell has a GPU)
+    std::optional<exact::Exact> exact;  // only when the shell draws with a GPU
     std::vector<std::filesystem::path> exes;   // the old executable's candidates
     std::vector<std::filesystem::path> lower;  // the screens folders under the save target's
     std::string start = "StartScreen";

@@ -61,7 +61,25 @@ void canvas(Screens& screens, gui::Context& context, gui::Rect area) {
     Painted painted = build_quads(session, screens.paint, context, view, table);
     {
         gui::Painter inner(list, intersect(clip, preview), context.recorder());
-        paint_mesh(inner, painted.quads);
+        if (screens.exact && screens.exact_on && session.disc) {
+            auto [adjusted, xfs] = session.adjusted(table, view.margin);
+            adjusted.xfs.clear();
+            for (const auto& [row, xf] : xfs) adjusted.xfs.emplace_back(row, xf);
+            const gui::TextureId picture =
+                screens.exact->paint(std::move(adjusted), session.flow.host, session.flow.vm, *session.disc,
+                                     screens.size[0], screens.size[1], static_cast<double>(session.frames) / 24.0);
+            inner.rect_filled(preview, 0, {0, 0, 0, 255});
+            inner.image(picture, preview, {{0, 0}, {1, 1}}, {255, 255, 255, 255});
+            if (wide) {
+                const gui::Stroke dashes{1, {70, 70, 70, 70}};
+                const std::array<gui::Vec2, 2> left{square.min, gui::Vec2{square.min.x, square.max.y}};
+                const std::array<gui::Vec2, 2> right{gui::Vec2{square.max.x, square.min.y}, square.max};
+                inner.dashed_line(left, dashes, 6, 4);
+                inner.dashed_line(right, dashes, 6, 4);
+            }
+        } else {
+            paint_mesh(inner, painted.quads);
+        }
     }
     Picks picks = picks_of(painted.quads);
     session.pictures = std::move(painted.pictures);
