@@ -32,6 +32,13 @@ void paint_mesh(gui::Painter& painter, const std::vector<Quad>& quads) {
 
 }  // namespace
 
+zvk_vrell::draw::DrawList exact_frame(const Session& session, const AdjustTable& table, zvk_vrell::draw::F2 margin) {
+    auto [adjusted, xfs] = session.adjusted(table, margin);
+    adjusted.xfs.clear();
+    for (const auto& [row, xf] : xfs) adjusted.xfs.emplace_back(row, xf);
+    return std::move(adjusted);
+}
+
 void canvas(Screens& screens, gui::Context& context, gui::Rect area) {
     const gui::Input& input = context.input();
     const gui::Response response = gui::interact(context, "screen canvas", area);
@@ -62,11 +69,8 @@ void canvas(Screens& screens, gui::Context& context, gui::Rect area) {
     {
         gui::Painter inner(list, intersect(clip, preview), context.recorder());
         if (screens.exact && screens.exact_on && session.disc) {
-            auto [adjusted, xfs] = session.adjusted(table, view.margin);
-            adjusted.xfs.clear();
-            for (const auto& [row, xf] : xfs) adjusted.xfs.emplace_back(row, xf);
             const gui::TextureId picture =
-                screens.exact->paint(std::move(adjusted), session.flow.host, session.flow.vm, *session.disc,
+                screens.exact->paint(exact_frame(session, table, view.margin), session.flow.host, session.flow.vm, *session.disc,
                                      screens.size[0], screens.size[1], static_cast<double>(session.frames) / 24.0);
             inner.rect_filled(preview, 0, {0, 0, 0, 255});
             inner.image(picture, preview, {{0, 0}, {1, 1}}, {255, 255, 255, 255});

@@ -8,6 +8,10 @@
 
 namespace zvk_studio::screens {
 
+// The frame the exact painter draws: the last drawn frame with `table`'s
+// edits shown and their transforms as the list's own.
+zvk_vrell::draw::DrawList exact_frame(const Session& session, const AdjustTable& table, zvk_vrell::draw::F2 margin);
+
 // Once per GUI frame, inside the central panel's window, over `area`.
 void canvas(Screens& screens, gui::Context& context, gui::Rect area);
 
