@@ -58,7 +58,8 @@ void canvas(Screens& screens, gui::Context& context, gui::Rect area) {
 
     if (!screens.session) {
         const gui::Vec2 c{(area.min.x + area.max.x) / 2, (area.min.y + area.max.y) / 2};
-        ImFont* font = context.fonts().has_family("proportional") ? context.font("proportional", 16) : nullptr;
+        // The body family, "" in the shared style, is the proportional one.
+        ImFont* font = context.fonts().has_family("") ? context.font("", 16) : nullptr;
         painter.text(c, gui::Align::Center, gui::Align::Center, screens.status, font, 16, {160, 160, 160, 255});
         return;
     }

@@ -161,6 +161,12 @@ TEST(ScreenCanvasTransform, AParentCycleEnds) {
     EXPECT_EQ(*box, (gui::Rect{{10, 10}, {40, 40}}));
 }
 
+bool has_fill(const gui::Recorder& recorder, gui::Rgba colour) {
+    for (const gui::Shape& s : recorder.shapes)
+        if (s.kind == gui::ShapeKind::RectFilled && !s.colours.empty() && s.colours[0] == colour) return true;
+    return false;
+}
+
 class ScreenCanvas : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -228,10 +234,21 @@ protected:
     std::unique_ptr<zvk_testing::Harness> harness;
 };
 
-bool has_fill(const gui::Recorder& recorder, gui::Rgba colour) {
-    for (const gui::Shape& s : recorder.shapes)
-        if (s.kind == gui::ShapeKind::RectFilled && !s.colours.empty() && s.colours[0] == colour) return true;
-    return false;
+
+TEST_F(ScreenCanvas, WithoutASessionOnlyTheStatusShows) {
+    screens.status = "Could not start Nope: no such node";
+    harness->frame();
+    bool status = false, outline = false;
+    for (const gui::Shape& s : harness->recorder.shapes) {
+        // Recorded as its box, centred on the panel's centre.
+        status |= s.kind == gui::ShapeKind::Text && s.colours.at(0) == gui::Rgba{160, 160, 160, 255} &&
+                  std::abs((s.points.at(0).x + s.points.at(1).x) / 2 - 500) < 1 &&
+                  std::abs((s.points.at(0).y + s.points.at(1).y) / 2 - 300) < 1;
+        outline |= s.kind == gui::ShapeKind::RectStroke;
+    }
+    EXPECT_TRUE(status);
+    EXPECT_FALSE(outline);
+    EXPECT_TRUE(has_fill(harness->recorder, {42, 46, 58, 255}));
 }
 
 TEST_F(ScreenCanvas, TheLighterSquareShowsOnlyOnAWiderPreview) {
