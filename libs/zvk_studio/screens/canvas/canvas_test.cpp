@@ -11,7 +11,6 @@
 #include "gui/panels.hpp"
 #include "testing/gui_harness.hpp"
 #include "testing/screen_session.hpp"
-#include "zvk_studio/screens/adjusted.hpp"
 #include "zvk_studio/screens/canvas/colour.hpp"
 #include "zvk_studio/screens/canvas/pointer.hpp"
 #include "zvk_studio/screens/canvas/quads.hpp"
@@ -130,7 +129,7 @@ TEST(ScreenCanvasTransform, PinsCountOnceAlongTheChainAndHiddenParentsHideAll) {
 
     // The child's End on x gives way to its parent's Start; its own y pin counts.
     AdjustTable table{{{kTitle, 1}, pinned(kStart, 0)}, {{kTitle, 2}, pinned(kEnd, kEnd)}};
-    auto xf = xf_under(list, host, table, margin, 1);
+    auto xf = list.xf_under(host, table, margin, 1);
     ASSERT_TRUE(xf);
     EXPECT_FLOAT_EQ(xf->scale[0], 1);
     EXPECT_FLOAT_EQ(xf->offset[0], -85.33f);
@@ -138,7 +137,7 @@ TEST(ScreenCanvasTransform, PinsCountOnceAlongTheChainAndHiddenParentsHideAll) {
 
     // Stretch across scales about the square's centre.
     table = {{{kTitle, 1}, pinned(kStretch, 0)}};
-    xf = xf_under(list, host, table, margin, 1);
+    xf = list.xf_under(host, table, margin, 1);
     ASSERT_TRUE(xf);
     EXPECT_NEAR(xf->scale[0], 1.3333f, 0.0001f);
     EXPECT_NEAR(256 * xf->scale[0] + xf->offset[0], 256, 0.001f);
@@ -147,14 +146,14 @@ TEST(ScreenCanvasTransform, PinsCountOnceAlongTheChainAndHiddenParentsHideAll) {
     draw::Adjust hidden;
     hidden.hidden = true;
     table = {{{kTitle, 1}, hidden}, {{kTitle, 2}, pinned(kEnd, kEnd)}};
-    EXPECT_FALSE(xf_under(list, host, table, margin, 0));
-    EXPECT_FALSE(xf_under(list, host, table, margin, 1));
+    EXPECT_FALSE(list.xf_under(host, table, margin, 0));
+    EXPECT_FALSE(list.xf_under(host, table, margin, 1));
 }
 
 TEST(ScreenCanvasTransform, AParentCycleEnds) {
     const auto host = host_of({1, 0});
     draw::DrawList list;
-    EXPECT_TRUE(xf_under(list, host, {}, {0, 0}, 0));
+    EXPECT_TRUE(list.xf_under(host, {}, {0, 0}, 0));
     const Picks picks{{0, {10, 10, 20, 20}}, {1, {30, 30, 40, 40}}};
     const auto box = bounds(host, picks, 0);
     ASSERT_TRUE(box);

@@ -7,7 +7,6 @@
 
 #include "zvk_formats/ffn.hpp"
 #include "zvk_frontend/disc/shown.hpp"
-#include "zvk_studio/screens/adjusted.hpp"
 #include "zvk_studio/screens/canvas/colour.hpp"
 #include "zvk_vrell/draw/quads.hpp"
 
@@ -63,7 +62,7 @@ struct Builder {
         if (found != rows.end()) return found->second;
         std::optional<Placement> p;
         if (const auto by = session.shift(table, row))
-            if (const auto xf = xf_under(session.drawn, session.flow.host, table, view.margin, row))
+            if (const auto xf = session.drawn.xf_under(session.flow.host, table, view.margin, row))
                 p = Placement{*by, *xf};
         return rows.emplace(row, p).first->second;
     }
