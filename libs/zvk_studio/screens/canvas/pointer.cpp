@@ -137,8 +137,8 @@ void gestures(Screens& screens, Session& session, const CanvasView& view, const 
         };
         if (pointer.space || (pointer.dragged && pointer.middle)) {
             screens.drag = Drag{Drag::Kind::Pan, o, screens.pan};
-        } else if (s && std::hypot(o.x - anchor_point(session, view, *session.selection).x,
-                                   o.y - anchor_point(session, view, *session.selection).y) <= 9) {
+        } else if (const auto mark = s ? std::optional(anchor_point(session, view, *session.selection)) : std::nullopt;
+                   mark && std::hypot(o.x - mark->x, o.y - mark->y) <= 9) {
             screens.drag = Drag{Drag::Kind::Object, o, {}, session.selection->first, session.selection->second, {0, 0},
                                 true};
         } else if (const auto box = s ? bounds(host, picks, *s) : std::nullopt; box && inside(*box, o)) {
