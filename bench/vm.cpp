@@ -28,6 +28,32 @@ namespace {
 using zvk_bench::median;
 using zvk_bench::thread_seconds;
 
+#if defined(__clang__)
+constexpr const char* kCompiler = "clang";
+#else
+constexpr const char* kCompiler = "g++";
+#endif
+// Sanitizers and unoptimised code slow the machine many times over while
+// Lua's library runs at its own speed.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZVK_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZVK_BENCH_SANITIZED 1
+#endif
+#if defined(ZVK_BENCH_SANITIZED)
+constexpr bool kMeasured = false;
+constexpr const char* kBuild = "sanitizer build";
+#elif !defined(__OPTIMIZE__)
+constexpr bool kMeasured = false;
+constexpr const char* kBuild = "unoptimised build";
+#else
+constexpr bool kMeasured = true;
+constexpr const char* kBuild = "";
+#endif
+
 // bench(n): the sum of twice(i) + i % 7 for i below n, with every value in
 // a local.
 constexpr const char* kLoop = R"(
@@ -164,12 +190,15 @@ void BM_ScriptLoop(benchmark::State& state) {
     state.counters["vm_ms"] = vm_s * 1e3;
     state.counters["lua_ms"] = lua_s * 1e3;
     state.counters["x_lua"] = vm_s > 0 ? lua_s / vm_s : 0.0;
-    state.counters["x_lua_goal"] = 1.0;
-#if defined(__clang__)
-    state.SetLabel("clang; goal: at least 500 M instructions/s and x_lua >= 1");
-#else
-    state.SetLabel("g++; goal: at least 500 M instructions/s and x_lua >= 1");
-#endif
+    if (kMeasured) {
+        state.counters["x_lua_goal"] = 1.0;
+        state.SetLabel(std::string(kCompiler) + "; goal: at least 500 M instructions/s and x_lua >= 1");
+    } else {
+        // The machine's code is instrumented and Lua's library is not, so
+        // the ratio says nothing of either: no goal is set beside it.
+        state.SetLabel(std::string(kCompiler) + ", " + kBuild + ": not a measure of speed, x_lua's goal (>= 1) is "
+                       "judged in an optimised build without sanitizers");
+    }
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "zvk_studio/main.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     start.screen = std::move(settings.screen);
     start.look = std::move(settings.look);
     start.open = std::move(settings.open);
+    start.log_progress = std::getenv("ZVK_STUDIO_LOG") != nullptr;
 
     gui::WindowOptions options;
     options.title = "ZVK Studio";

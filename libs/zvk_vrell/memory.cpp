@@ -39,7 +39,7 @@ void Memory::map(std::uint32_t base, std::vector<std::uint8_t> bytes) {
     }
 }
 
-const Region* Memory::region(std::uint32_t addr) const {
+const Region* Memory::region(std::uint32_t addr) const noexcept {
     // The region with the greatest base not above the address.
     const auto it = std::upper_bound(regions_.begin(), regions_.end(), addr,
                                      [](std::uint32_t a, const Region& r) { return a < r.base; });
@@ -48,7 +48,7 @@ const Region* Memory::region(std::uint32_t addr) const {
     return addr - r.base < r.bytes.size() ? &r : nullptr;
 }
 
-Region* Memory::region(std::uint32_t addr) {
+Region* Memory::region(std::uint32_t addr) noexcept {
     const Region* r = static_cast<const Memory*>(this)->region(addr);
     if (r != nullptr && in_code(r->base)) ++code_version_;
     if (r != nullptr) ++layout_version_;

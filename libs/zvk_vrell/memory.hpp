@@ -77,9 +77,10 @@ public:
     std::uint8_t* find(std::uint32_t addr, std::uint32_t len);
     const std::uint8_t* find(std::uint32_t addr, std::uint32_t len) const;
 
-    // The region holding `addr`, or null.
-    Region* region(std::uint32_t addr);
-    const Region* region(std::uint32_t addr) const;
+    // The region holding `addr`, or null. Never throws: the script
+    // machine's loop calls it on its rare paths.
+    Region* region(std::uint32_t addr) noexcept;
+    const Region* region(std::uint32_t addr) const noexcept;
 
     // Grows whenever bytes of a region in code room may have changed: mapped,
     // written, or handed out writable by `find` or `region`. The machine

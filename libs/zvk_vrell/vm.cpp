@@ -1418,7 +1418,7 @@ void Vm::decode_all() {
     decoded_version_ = memory.code_version();
 }
 
-void Vm::decode(std::uint32_t script, std::uint32_t from, std::uint32_t to) {
+void Vm::decode(std::uint32_t script, std::uint32_t from, std::uint32_t to) noexcept {
     std::vector<Slot>& out = decoded_[script];
     if (from >= to) return;
     const memory::Region* r = std::as_const(memory).region(scripts[script].code_base);
@@ -1430,7 +1430,7 @@ void Vm::decode(std::uint32_t script, std::uint32_t from, std::uint32_t to) {
     }
 }
 
-void Vm::code_written(std::uint32_t addr, std::uint32_t len) {
+void Vm::code_written(std::uint32_t addr, std::uint32_t len) noexcept {
     const std::uint32_t i = (addr - kCodeBase) >> 24;
     if (i >= decoded_.size() || decoded_[i].empty()) return;
     // Every slot whose instructions may cover a written byte.

@@ -155,9 +155,12 @@ private:
     Result<void> run(Host* host, std::uint32_t pc, std::uint32_t arg_base, std::uint32_t script);
     // Every script's code decoded again from memory and the links.
     void decode_all();
-    void decode(std::uint32_t script, std::uint32_t from, std::uint32_t to);
+    // Neither this nor `code_written` allocates. Called from the loop's rare
+    // paths, they are noexcept so that the loop needs no unwinding edges
+    // there, which would keep clang from holding its state in registers.
+    void decode(std::uint32_t script, std::uint32_t from, std::uint32_t to) noexcept;
     // After the loop itself wrote bytes in code room.
-    void code_written(std::uint32_t addr, std::uint32_t len);
+    void code_written(std::uint32_t addr, std::uint32_t len) noexcept;
 
     std::uint32_t script_calls_ = 0;
     // A slot for every byte of each script's code (a jump may land inside an

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -194,7 +196,11 @@ Response combo(Context& context, std::string_view id_view, float width, std::str
     bool open = false;
     if (ImGui::BeginCombo(id.c_str(), shown.c_str())) {
         open = true;
+        // The open list is a window of its own: the rows the combo sits in
+        // do not lay out its items.
+        std::vector<Context::Row> outer = std::exchange(context.rows(), {});
         if (items) items();
+        context.rows() = std::move(outer);
         ImGui::EndCombo();
     }
     Response r = item_response(false);

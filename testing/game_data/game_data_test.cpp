@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testing/temp_dir.hpp"
 #include "zvk_assets/model.hpp"
@@ -54,22 +55,33 @@ TEST(GameData, ModelsFindAndDecodeTheirTextures) {
     }
 }
 
-// Each team's crest, which its flags and badges show, is drawn art of many
-// colours, not a flat square.
-TEST(GameData, EveryTeamHasADrawnCrest) {
+// Each team's crest, which its flags and badges show, and every picture the
+// match HUD draws are drawn art of many colours, not flat squares.
+TEST(GameData, CrestsAndHudPicturesAreDrawn) {
     zvk_testing::TempDir dir;
     ASSERT_TRUE(zvk_testing::game_data::write_all(dir.path()));
     auto vfs = vfs::Vfs::open(dir.path());
     ASSERT_TRUE(vfs) << vfs.error().text();
+    std::vector<std::string> paths;
     for (const char* team : {"England", "France"}) {
-        const auto crest = texture::load(*vfs, std::string("teams/") + team + "/flags/Crest.fsh");
-        ASSERT_TRUE(crest) << team << ": " << crest.error().text();
-        ASSERT_FALSE(crest->levels.empty());
+        paths.push_back(std::string("teams/") + team + "/flags/Crest.fsh");
+        paths.push_back(std::string("teams/") + team + "/ZVK_GUI_WhisketBar.fsh");
+    }
+    for (const char* name :
+         {"topbar", "topbar_white_alpha", "ZVK_GUI_WhisketLeft", "ZVK_GUI_WhisketRight", "whisket_glow",
+          "dodge_button_active", "rammet_button_active", "specialmove_button_active", "STO_buttons_empty",
+          "seeker_power_indicator", "seeker_power_bar_green", "seeker_power_bar_red", "Challenge_button_green",
+          "Challenge_button_yellow", "Challenge_button_red", "Challenge_button_empty"})
+        paths.push_back(std::string("root/HUD/") + name + ".fsh");
+    for (const std::string& path : paths) {
+        const auto picture = texture::load(*vfs, path);
+        ASSERT_TRUE(picture) << path << ": " << picture.error().text();
+        ASSERT_FALSE(picture->levels.empty());
         std::set<std::uint32_t> colours;
-        const auto& top = crest->levels.front();
+        const auto& top = picture->levels.front();
         for (std::size_t i = 0; i + 3 < top.size(); i += 4)
             colours.insert(std::uint32_t{top[i]} << 16 | std::uint32_t{top[i + 1]} << 8 | top[i + 2]);
-        EXPECT_GT(colours.size(), 20u) << team;
+        EXPECT_GT(colours.size(), 20u) << path;
     }
 }
 

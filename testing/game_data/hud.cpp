@@ -1,4 +1,3 @@
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,13 +6,13 @@
 
 #include "testing/fsh_writer.hpp"
 #include "testing/game_data/areas.hpp"
+#include "testing/game_data/hud_art.hpp"
 #include "testing/game_data/numerals.hpp"
+#include "testing/game_data/paint.hpp"
 #include "zvk_formats/fsh.hpp"
 
 namespace zvk_testing::game_data {
 namespace {
-
-using Rgba = std::array<std::uint8_t, 4>;
 
 std::vector<std::uint8_t> bank_of(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& rgba) {
     std::vector<std::uint8_t> bgra(rgba.size());
@@ -26,50 +25,38 @@ std::vector<std::uint8_t> bank_of(std::uint16_t width, std::uint16_t height, con
     return write_fsh({{"hud", {fsh_pixels(zvk_formats::fsh::kDirect32, width, height, {bgra})}}});
 }
 
-// One 32-bit image of one colour, with `spot` at column 95, row 8 when the
-// image is that large (where a team bar's colour is read).
-std::vector<std::uint8_t> solid_bank(std::uint16_t width, std::uint16_t height, Rgba colour, Rgba spot) {
-    std::vector<std::uint8_t> rgba;
-    for (std::uint16_t y = 0; y < height; ++y)
-        for (std::uint16_t x = 0; x < width; ++x) {
-            const Rgba& c = (x == 95 && y == 8) ? spot : colour;
-            rgba.insert(rgba.end(), c.begin(), c.end());
-        }
-    return bank_of(width, height, rgba);
-}
-
 }  // namespace
 
 void write_hud(Sink& sink) {
-    const auto put = [&](const std::string& name, Rgba colour) {
-        sink.put("root/HUD/" + name + ".fsh", solid_bank(8, 8, colour, colour));
-    };
+    // The HUD reads the first picture only, so the banks carry no mips.
+    const auto put = [&](const std::string& path, const Canvas& canvas) { sink.put(path + ".fsh", canvas_bank("hud", canvas, 1)); };
+    const auto put_hud = [&](const std::string& name, const Canvas& canvas) { put("root/HUD/" + name, canvas); };
     const auto numerals = numeral_pictures();
     if (!numerals) return sink.fail(numerals.error());
     for (int d = 0; d < 10; ++d)
         sink.put(fmt::format("root/HUD/ZVK_GUI_Numerals{}_execversion.fsh", d),
                  bank_of(numeral_side, numeral_side, (*numerals)[static_cast<std::size_t>(d)]));
-    put("topbar", {230, 230, 240, 255});
-    put("topbar_white_alpha", {255, 255, 255, 160});
-    put("ZVK_GUI_WhisketLeft", {250, 210, 40, 255});
-    put("ZVK_GUI_WhisketRight", {250, 210, 40, 255});
-    put("whisket_glow", {255, 240, 150, 128});
-    put("dodge_button_active", {60, 200, 90, 255});
-    put("rammet_button_active", {200, 80, 60, 255});
-    put("specialmove_button_active", {120, 90, 220, 255});
-    put("STO_buttons_empty", {90, 90, 90, 200});
-    put("seeker_power_indicator", {200, 200, 210, 255});
-    put("seeker_power_bar_green", {40, 220, 60, 255});
-    put("seeker_power_bar_red", {230, 40, 40, 255});
-    put("Challenge_button_green", {40, 220, 60, 255});
-    put("Challenge_button_yellow", {240, 220, 40, 255});
-    put("Challenge_button_red", {230, 40, 40, 255});
-    put("Challenge_button_empty", {120, 120, 120, 200});
+    put_hud("topbar", score_box_frame());
+    put_hud("topbar_white_alpha", score_box_fill());
+    const Canvas marker = power_marker();
+    put_hud("ZVK_GUI_WhisketLeft", marker);
+    put_hud("ZVK_GUI_WhisketRight", mirrored(marker));
+    put_hud("whisket_glow", marker_glow());
+    put_hud("dodge_button_active", badge({60, 190, 90, 255}, Symbol::swerve));
+    put_hud("rammet_button_active", badge({205, 70, 50, 255}, Symbol::burst));
+    put_hud("specialmove_button_active", badge({125, 85, 220, 255}, Symbol::star));
+    put_hud("STO_buttons_empty", empty_badge());
+    put_hud("seeker_power_indicator", gauge_frame());
+    put_hud("seeker_power_bar_green", gauge_level({40, 210, 70, 255}));
+    put_hud("seeker_power_bar_red", gauge_level({225, 45, 40, 255}));
+    put_hud("Challenge_button_green", badge({40, 200, 70, 255}, Symbol::tick));
+    put_hud("Challenge_button_yellow", badge({235, 200, 40, 255}, Symbol::none));
+    put_hud("Challenge_button_red", badge({220, 45, 40, 255}, Symbol::cross));
+    put_hud("Challenge_button_empty", empty_badge());
 
-    // Each team's bar, its colour at the pixel the HUD reads it from.
-    const Rgba bar{235, 235, 235, 255};
-    sink.put("teams/England/ZVK_GUI_WhisketBar.fsh", solid_bank(128, 16, bar, {204, 102, 0, 255}));
-    sink.put("teams/France/ZVK_GUI_WhisketBar.fsh", solid_bank(128, 16, bar, {0, 51, 153, 255}));
+    // Each team's bar, in the colour the HUD reads from it for the team.
+    put("teams/England/ZVK_GUI_WhisketBar", power_bar({204, 102, 0, 255}));
+    put("teams/France/ZVK_GUI_WhisketBar", power_bar({0, 51, 153, 255}));
 }
 
 }  // namespace zvk_testing::game_data

@@ -1,11 +1,13 @@
 // The HUD's score boxes show digits: the numeral pictures hold drawn
-// digits, and a headless match picture shows them inside both boxes.
+// digits, and a headless match picture shows them inside both boxes, each
+// box in its team's colour with the drawn power marker beside it.
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <tuple>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,7 @@ TEST(Numerals, EachDigitStandsInTheMiddleOfItsPicture) {
 
 class ScoreBoxes : public Suite {};
 
-TEST_F(ScoreBoxes, HeadlessMatchPictureShowsDigits) {
+TEST_F(ScoreBoxes, HeadlessMatchPictureShowsDigitsInTeamBoxesBesideMarkers) {
     const auto out = path("m.png");
     const Outcome run = run_game({"play", "--time", "10", "--out", out.string()});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -89,6 +91,36 @@ TEST_F(ScoreBoxes, HeadlessMatchPictureShowsDigits) {
         const double share = static_cast<double>(apart) / static_cast<double>(pixels.size());
         EXPECT_GT(share, 0.05) << "box at x " << x0;
         EXPECT_LT(share, 0.95) << "box at x " << x0;
+    }
+
+    // The panels take their team's colour through the rim: England's bar
+    // is orange, France's blue. A rim drawn solid hides both.
+    const auto share_of = [&](std::uint32_t x0, std::uint32_t x1, auto hue) {
+        std::size_t n = 0, in = 0;
+        for (std::uint32_t y = 70; y <= 125; ++y)
+            for (std::uint32_t x = x0; x <= x1; ++x, ++n) {
+                const std::uint8_t* c = &p->pixels[(std::size_t{y} * p->width + x) * 4];
+                in += hue(c[0], c[1], c[2]);
+            }
+        return static_cast<double>(in) / static_cast<double>(n);
+    };
+    const auto orange = [](int r, int g, int b) { return r > g + 60 && g > b + 20; };
+    const auto blue = [](int r, int, int b) { return b > r + 40; };
+    EXPECT_GT(share_of(262, 421, orange), 0.15) << "England's box";
+    EXPECT_LT(share_of(262, 421, blue), 0.05) << "England's box";
+    EXPECT_GT(share_of(859, 1018, blue), 0.15) << "France's box";
+    EXPECT_LT(share_of(859, 1018, orange), 0.05) << "France's box";
+
+    // Ten seconds in, both powers are still low, so each marker stands
+    // just beside its box: drawn, it is many colours; flat, one.
+    for (const auto& [x0, x1] : {std::pair{440u, 475u}, std::pair{805u, 840u}}) {
+        std::set<std::uint32_t> colours;
+        for (std::uint32_t y = 75; y <= 120; ++y)
+            for (std::uint32_t x = x0; x <= x1; ++x) {
+                const std::uint8_t* c = &p->pixels[(std::size_t{y} * p->width + x) * 4];
+                colours.insert(std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2]);
+            }
+        EXPECT_GT(colours.size(), 20u) << "marker at x " << x0;
     }
 }
 

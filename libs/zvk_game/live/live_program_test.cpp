@@ -48,6 +48,12 @@ protected:
     }
     // From the start to the title with the intro skipped.
     static inline const std::vector<Step> kToTheTitle = {{"cutscene feintro: ", "space"}, {"cutscene feintro over", ""}};
+    // A picture's mean brightness, the mean of its red, green and blue.
+    static double brightness(const zvk_assets::png::Rgba& p) {
+        double sum = 0;
+        for (std::size_t i = 0; i + 3 < p.pixels.size(); i += 4) sum += p.pixels[i] + p.pixels[i + 1] + p.pixels[i + 2];
+        return p.pixels.empty() ? 0 : sum / static_cast<double>(p.pixels.size() / 4 * 3);
+    }
     // How many pixels of two pictures of one size differ.
     static std::size_t differing(const zvk_assets::png::Rgba& a, const zvk_assets::png::Rgba& b) {
         if (a.pixels.size() != b.pixels.size()) return a.pixels.size() + b.pixels.size();
@@ -198,6 +204,41 @@ TEST_F(Frontend, WindowKeysReachTheMatch) {
     const auto o = game.close();
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("movies/cup.tgq skipped\n"), std::string::npos) << o.err;
+}
+
+// A whole exhibition, its match sped up: once the match is over, the menu
+// comes back over the lit stadium, not over the match's restart fade, which
+// its closing cutscenes leave dark (so they stay on here).
+TEST_F(Frontend, WindowMenuAfterAMatchIsLitAsBefore) {
+    if (!window_tools()) GTEST_SKIP() << "no X display or no xdotool";
+    const fs::path out = path("menu.png");
+    WatchedProgram game(watched_frontend({"--out", out.string()}, {{"ZVK_NO_SAVE", "1"},
+                                                                   {"ZVK_FE_LOG", "1"},
+                                                                   {"ZVK_MATCH_SPEED", "400"}}));
+    std::vector<Step> steps = kToTheTitle;
+    steps.insert(steps.end(), {{"", "Return"},
+                               {"entered Menu", "F12"},
+                               {fmt::format("saved {}", out.string()), "Return"},
+                               {"playing movies/cup.tgq: ", "space"},
+                               {"exhibition entry 0 lit", "Down"},
+                               {"exhibition entry 1 lit", "Return"}});
+    const auto driven = game.drive(steps);
+    ASSERT_TRUE(driven) << driven.error();
+    const auto back = game.drive({{"entered Match", ""}, {"entered Menu", "F12"}});
+    ASSERT_TRUE(back) << back.error();
+    const fs::path after = path("menu-1.png");
+    const auto saved = game.await(fmt::format("saved {}", after.string()));
+    ASSERT_TRUE(saved) << saved.error();
+    const auto o = game.close();
+    EXPECT_EQ(o.status, 0) << o.err;
+
+    const auto before_match = read_png(out);
+    ASSERT_TRUE(before_match) << before_match.error();
+    const auto after_match = read_png(after);
+    ASSERT_TRUE(after_match) << after_match.error();
+    const double lit = brightness(*before_match), now = brightness(*after_match);
+    EXPECT_GT(lit, 60) << "the menu before the match is dark";
+    EXPECT_NEAR(now, lit, lit / 3) << "the menu after the match";
 }
 
 }  // namespace

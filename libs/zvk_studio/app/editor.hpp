@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/context.hpp"
@@ -57,6 +58,10 @@ struct Activity {
 
 // Undo keeps at most this many snapshots.
 inline constexpr std::size_t max_undo = 500;
+
+// The free function of the frame: the other modes' status bars.
+// `text` as one label in the status colour.
+void status(gui::Context& context, std::string_view text);
 
 class Editor {
 public:
@@ -106,6 +111,27 @@ public:
     bool closing = false;
     bool may_close = false;
     bool help_open = false;
+    // With ZVK_STUDIO_LOG set at start-up: each new title ("title: {}"),
+    // HUD status line ("status: {}") and opened menu ("menu: {}"), and the
+    // close dialog ("dialog: close"), as a line on standard error once the
+    // frame that shows it is on the screen, for whoever drives the window.
+    bool log_progress = false;
+
+    // The per-frame entry (through `EditorApp`): `draw`.
+    void ui(gui::Context& context);
+    // One frame of the current mode.
+    void draw(gui::Context& context);
+    // The header of every mode, the HUD toolbar row and the Help window's
+    // content.
+    void header(gui::Context& context);
+    void toolbar(gui::Context& context);
+    void help_window(gui::Context& context);
+    // The menu bar of the screens and HUD modes.
+    void menus(gui::Context& context);
+    // The modes' keys, each read in one poll and run in order.
+    void shortcuts(gui::Context& context);
+    void screen_shortcuts(gui::Context& context);
+    void look_shortcuts(gui::Context& context);
 
     // The scene file that did not read or parse when the editor was made:
     // until the next `load` or Save as, Save would put an empty scene over it.
@@ -164,7 +190,28 @@ public:
     void save_as(std::string new_name);
 
 private:
+    void hud_status_bar(gui::Context& context);
+    void help(gui::Context& context);
+    // Sends the mode's title when it differs from `title`.
+    void keep_title(gui::Context& context);
+    // Told at the start of the next frame, once this one is on the screen.
+    void log_line(std::string line);
+
     const zvk_assets::vfs::Vfs* vfs_ = nullptr;
+    std::vector<std::string> pending_log_;
+    std::string logged_status_;
+    std::string open_menu_;  // the menu open in the last frame, for the log
+    int menu_frames_ = 0;    // how many frames in a row it has been open
+    int close_frames_ = 0;   // the same for the close dialog
+};
+
+// The editor as the window shell's application.
+class EditorApp final : public gui::App {
+public:
+    explicit EditorApp(Editor made) : editor(std::move(made)) {}
+    void frame(gui::Context& context) override { editor.ui(context); }
+
+    Editor editor;
 };
 
 }  // namespace zvk_studio::app

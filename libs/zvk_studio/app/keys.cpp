@@ -24,4 +24,16 @@ std::optional<ScreenKeys> screen_keys(const gui::Context& context) {
                       pressed(Key::Up), pressed(Key::Down), pressed(Key::Plus), pressed(Key::Minus)};
 }
 
+std::optional<LookKeys> look_keys(const gui::Context& context) {
+    if (context.wants_keyboard()) return std::nullopt;
+    const gui::Input& input = context.input();
+    return LookKeys{input.modifiers.command, input.modifiers.shift, input.key_pressed(Key::Z),
+                    input.key_pressed(Key::Y), input.key_pressed(Key::S)};
+}
+
+bool packs_save_key(const gui::Context& context) {
+    const gui::Input& input = context.input();
+    return input.modifiers.command && input.key_pressed(Key::S);
+}
+
 }  // namespace zvk_studio::app

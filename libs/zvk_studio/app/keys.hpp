@@ -1,6 +1,7 @@
 #pragma once
-// The shortcut keys of the HUD and screens modes, polled once a frame in
-// one read of the frame's input: nothing while a widget wants the keyboard.
+// The shortcut keys of the modes, polled once a frame in one read of the
+// frame's input: nothing while a widget wants the keyboard, but for the
+// packs mode's Ctrl+S.
 
 #include <optional>
 
@@ -26,7 +27,16 @@ struct ScreenKeys {
     bool plus = false, minus = false;
 };
 
+struct LookKeys {
+    bool command = false;
+    bool shift = false;
+    bool z = false, y = false, s = false;
+};
+
 std::optional<HudKeys> hud_keys(const gui::Context& context);
 std::optional<ScreenKeys> screen_keys(const gui::Context& context);
+std::optional<LookKeys> look_keys(const gui::Context& context);
+// The packs mode's Ctrl+S, whatever has the keyboard.
+bool packs_save_key(const gui::Context& context);
 
 }  // namespace zvk_studio::app

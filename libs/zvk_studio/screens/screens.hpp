@@ -164,4 +164,8 @@ struct Screens {
     void rescale(float factor);
 };
 
+// The screen editor's frame in the area the studio's panels left; the
+// stand-in draws nothing.
+inline void ui(Screens&, gui::Context&) {}
+
 }  // namespace zvk_studio::screens

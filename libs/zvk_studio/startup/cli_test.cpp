@@ -3,11 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
+#include <fmt/format.h>
+
 #include "testing/game_data/game_data.hpp"
+#include "testing/gui_harness.hpp"
 #include "testing/pack_writer.hpp"
 #include "testing/run_command.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/watched_program.hpp"
+#include "zvk_assets/png_decode.hpp"
 #include "zvk_core/files.hpp"
+#include "zvk_core/text.hpp"
+#include "zvk_studio/app/editor.hpp"
+#include "zvk_studio/startup/editors.hpp"
 #include "zvk_studio/startup/settings.hpp"
 
 namespace {
@@ -128,6 +139,125 @@ TEST(StudioProgram, WindowOpensAtItsSizeWithTheHeader) {
     EXPECT_NE(result.output.find("Geometry: 1600x960"), std::string::npos) << result.output << log;
     EXPECT_NE(result.output.find("header"), std::string::npos) << result.output << log;
     EXPECT_NE(result.output.find("status 0"), std::string::npos) << result.output << log;
+}
+
+// Where the frame puts its menu entries and the close dialog's buttons at
+// the window's size: the same editors in the harness, the same layout.
+struct Places {
+    gui::Vec2 edit, group, dont_save;
+};
+
+std::optional<Places> places(const zvk_assets::vfs::Vfs& vfs, const fs::path& scenes) {
+    zvk_studio::startup::Start start;
+    start.vfs = &vfs;
+    start.scenes = scenes;
+    start.scene = "match";
+    auto made = zvk_testing::Harness::start(zvk_studio::startup::editors(std::move(start)), {1600, 960});
+    if (!made) return std::nullopt;
+    zvk_testing::Harness& h = **made;
+    h.input.pointer = gui::Vec2{800, 500};
+    const auto centre = [&](const std::string& text) -> std::optional<gui::Vec2> {
+        const gui::Item* i = h.recorder.find(text);
+        if (!i) return std::nullopt;
+        return gui::Vec2{(i->rect.min.x + i->rect.max.x) / 2, (i->rect.min.y + i->rect.max.y) / 2};
+    };
+    for (int i = 0; i < 3; ++i) h.frame();
+    const auto edit = centre("Edit");
+    if (!edit || !h.click("Edit")) return std::nullopt;
+    h.frame();
+    const auto group = centre("Group");
+    if (!group || !h.click("Group")) return std::nullopt;
+    h.input.close_requested = true;
+    for (int i = 0; i < 4; ++i) h.frame();
+    const auto dont_save = centre("Don't save");
+    if (!dont_save) return std::nullopt;
+    return Places{*edit, *group, *dont_save};
+}
+
+// The picture of the whole display, as RGBA rows.
+zvk_core::Result<zvk_assets::png::Rgba, std::string> screenshot(const fs::path& file) {
+    const auto taken = zvk_testing::run_command("import -window root " + shell_quoted(file.string()) + " 2>&1");
+    if (taken.status != 0) return tl::unexpected("import: " + taken.output);
+    const auto bytes = zvk_core::read_file(file);
+    if (!bytes) return tl::unexpected(file.string() + ": not readable");
+    return zvk_assets::png::decode_rgba(*bytes, std::nullopt,
+                                        [](std::uint32_t, std::uint32_t) -> std::optional<std::string> { return {}; });
+}
+
+// How many pixels of rows [top, bottom) have the colour.
+std::size_t count(const zvk_assets::png::Rgba& picture, std::uint32_t top, std::uint32_t bottom,
+                  std::array<std::uint8_t, 3> colour) {
+    std::size_t n = 0;
+    for (std::uint32_t y = top; y < std::min(bottom, picture.height); ++y)
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p = &picture.pixels[(std::size_t{y} * picture.width + x) * 4];
+            n += p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
+        }
+    return n;
+}
+
+// The program on a display of 1920 x 1080 of its own, driven by the lines
+// it tells once a frame is on the screen: the HUD mode opened, an element
+// added from the Edit menu, and the close dialog on the window's close.
+TEST(StudioProgram, WindowShowsTheFrameAndAsksBeforeClosingOverAnEdit) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+        if (zvk_testing::have_program(tool)) continue;
+        if (std::getenv("CI")) GTEST_FAIL() << tool << " is not installed";
+        GTEST_SKIP() << "no " << tool;
+    }
+    const auto& data = zvk_testing::game_data::shared_folder();
+    ASSERT_TRUE(data) << data.error();
+    const TempDir dir;
+    const fs::path scenes = dir.path() / "scenes";
+    auto vfs = zvk_assets::vfs::Vfs::open(*data);
+    ASSERT_TRUE(vfs) << vfs.error().text();
+    zvk_testing::ScopedEnv env;
+    env.set("ZVK_PROFILE", std::nullopt);
+    env.set("ZVK_LIBRARY", (dir.path() / "library").string());
+    const auto at = places(*vfs, scenes);
+    ASSERT_TRUE(at) << "the harness did not show the entries";
+
+    // Xvfb tells the display it took on fd 3; nothing else comes there.
+    zvk_testing::WatchedProgram xvfb(
+        {"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>&2 2>/dev/null"});
+    const auto number = xvfb.await_any({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    ASSERT_TRUE(number) << number.error();
+    const std::string display = ":" + std::string(zvk_core::trim_white_space(*number));
+    env.set("DISPLAY", display);
+
+    zvk_testing::WatchedProgram studio(
+        {"sh", "-c",
+         zvk_testing::program_line(ZVK_STUDIO_PROGRAM, dir.path(), {{"DISPLAY", display}, {"ZVK_STUDIO_LOG", "1"}}) +
+             " --no-packs --data " + shell_quoted(data->string()) + " --scenes " + shell_quoted(scenes.string())});
+    const auto opened = studio.await("status: Opened ");
+    ASSERT_TRUE(opened) << opened.error() << studio.err();
+    const auto window = studio.window();
+    ASSERT_TRUE(window) << window.error();
+    const auto shot = screenshot(dir.path() / "opened.png");
+    ASSERT_TRUE(shot) << shot.error();
+    // The window lies somewhere on the display: the colours are looked for
+    // all over it.
+    EXPECT_GT(count(*shot, 0, 1080, {212, 166, 74}), 100u) << "no selected tab in the header";
+    EXPECT_GT(count(*shot, 0, 1080, {31, 24, 18}), 10000u) << "no header and status bars";
+
+    const auto click = [&](gui::Vec2 p) {
+        return zvk_testing::run_command(fmt::format("xdotool mousemove --window {} {} {} click 1 2>&1", *window,
+                                                    int(p.x), int(p.y)));
+    };
+    ASSERT_EQ(click(at->edit).status, 0);
+    const auto menu = studio.await("menu: Edit");
+    ASSERT_TRUE(menu) << menu.error();
+    ASSERT_EQ(click(at->group).status, 0);
+    const auto edited = studio.await("title: ZVK HUD editor: match.ron *");
+    ASSERT_TRUE(edited) << edited.error();
+
+    ASSERT_EQ(::kill(studio.pid(), SIGTERM), 0);
+    const auto asked = studio.await("dialog: close");
+    ASSERT_TRUE(asked) << asked.error();
+    ASSERT_EQ(click(at->dont_save).status, 0);
+    const auto o = studio.finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(fs::exists(scenes / "match.ron")) << "Don't save wrote the scene";
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "zvk_studio/app/editor.hpp"
 #include "zvk_studio/looks/looks.hpp"
 #include "zvk_studio/screens/screens.hpp"
-#include "zvk_studio/startup/stand_in_app.hpp"
 #include "zvk_style/root.hpp"
 #include "zvk_style/theme.hpp"
 
@@ -20,9 +20,10 @@ gui::Creator editors(Start start) {
         // The exact painter draws with the shell's GPU, when there is one.
         if (render_state) screens.exact = exact::Exact::create(*render_state);
         looks::Looks looks = looks::Looks::create(*s.vfs, render_state, std::move(s.look));
-        auto app = std::make_unique<StandInApp>(*s.vfs, std::move(s.scenes), std::move(s.scene), std::move(screens),
-                                                std::move(looks), s.mode);
-        if (s.open) app->packs.open(*s.open);
+        auto app = std::make_unique<app::EditorApp>(app::Editor::create(
+            *s.vfs, std::move(s.scenes), std::move(s.scene), std::move(screens), std::move(looks), s.mode));
+        app->editor.log_progress = s.log_progress;
+        if (s.open) app->editor.packs.open(*s.open);
         return app;
     };
 }

@@ -24,6 +24,7 @@ struct Start {
     std::optional<std::string> look;
     std::optional<std::filesystem::path> open;
     app::Mode mode = app::Mode::Hud;
+    bool log_progress = false;  // ZVK_STUDIO_LOG is set
 };
 
 // The creator runs once; `start` is consumed by that run.

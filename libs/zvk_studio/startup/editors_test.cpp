@@ -9,12 +9,11 @@
 #include "gui/panels.hpp"
 #include "gui/widgets.hpp"
 #include "zvk_studio/app/keys.hpp"
-#include "zvk_studio/startup/stand_in_app.hpp"
+#include "zvk_studio/app/editor.hpp"
 
 namespace {
 namespace fs = std::filesystem;
 using zvk_studio::app::Mode;
-using zvk_studio::startup::StandInApp;
 
 const zvk_assets::vfs::Vfs& game_data() {
     static const auto vfs = [] {
@@ -45,10 +44,10 @@ TEST(StudioEditors, EveryModeOpensWithoutAGpu) {
     start.mode = Mode::Looks;
     auto h = started(std::move(start));
     ASSERT_TRUE(h);
-    auto& app = dynamic_cast<StandInApp&>(h->app());
+    auto& app = dynamic_cast<zvk_studio::app::EditorApp&>(h->app()).editor;
     // No GPU render state: no exact painter, no preview.
     EXPECT_FALSE(app.screens.exact);
-    EXPECT_FALSE(app.looks.has_gpu);
+    EXPECT_FALSE(app.looks.render_state);
     EXPECT_EQ(app.screens.start, "boot");
     EXPECT_EQ(app.screens.exes, std::vector<fs::path>{"/x/ZVK.exe"});
     EXPECT_EQ(app.looks.stadium, "stadium1");
@@ -69,7 +68,6 @@ TEST(StudioEditors, EveryModeOpensWithoutAGpu) {
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(tab->hover_text, tabs[i].second);
         EXPECT_EQ(tab->selected, true);
-        EXPECT_NE(h->recorder.find(tabs[i].first + ": not in this build yet"), nullptr);
         // The selected tab alone has the gold fill.
         int gold = 0;
         for (const gui::Shape& shape : h->recorder.shapes)
@@ -86,7 +84,7 @@ TEST(StudioEditors, OpenWithoutAPackTellsWhyInThePacksStatus) {
     start.mode = Mode::Packs;
     auto h = started(std::move(start));
     ASSERT_TRUE(h);
-    auto& app = dynamic_cast<StandInApp&>(h->app());
+    auto& app = dynamic_cast<zvk_studio::app::EditorApp&>(h->app()).editor;
     EXPECT_EQ(app.mode, Mode::Packs);
     EXPECT_FALSE(app.packs.pack);
     const std::string prefix = (dir.path() / "pack.ron").string() + ": ";
