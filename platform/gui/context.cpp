@@ -74,7 +74,7 @@ bool Context::any_button_down() const {
 }
 
 std::uint32_t Context::max_texture_side() const {
-    if (!renderer_) return gpu::Limits::baseline().max_texture_dimension_2d;
+    if (!renderer_) return headless_side_.value_or(gpu::Limits::baseline().max_texture_dimension_2d);
     std::shared_lock lock(renderer_->mutex);
     return renderer_->renderer.max_texture_side();
 }

@@ -181,6 +181,9 @@ public:
     TextureMemory& texture_memory() { return texture_memory_; }
 
     std::uint32_t max_texture_side() const;
+    // Without a renderer, the largest side reported and checked (the
+    // baseline device's until set): a headless stand-in for a device limit.
+    void set_headless_texture_side(std::uint32_t side) { headless_side_ = side; }
     tl::expected<TextureHandle, std::string> load_texture(const std::string& name, std::uint32_t width,
                                                           std::uint32_t height, std::span<const std::uint8_t> rgba,
                                                           const TextureOptions& options = {});
@@ -211,6 +214,7 @@ private:
     TextureMemory texture_memory_{};
     TextureId font_texture_ = 0;
     TextureId next_plain_id_ = 1;
+    std::optional<std::uint32_t> headless_side_{};
 };
 
 // The GPU render state that the creator gets: the device that the shell

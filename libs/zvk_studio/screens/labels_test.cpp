@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "zvk_studio/screens/adjusted.hpp"
 
 namespace zvk_studio::screens {
 namespace {
@@ -92,7 +91,7 @@ TEST(ScreenLabels, ShiftsFollowParentsAndStopOnACycle) {
     ASSERT_TRUE(looped);
     zvk_vrell::draw::DrawList list;
     list.origins = {{2, {100, 100}}};
-    EXPECT_TRUE(xf_under(list, host, {}, {0, 0}, 2));
+    EXPECT_TRUE(list.xf_under(host, {}, {0, 0}, 2));
 }
 
 TEST(ScreenLabels, EditTransformsScaleAboutThePointAndPin) {
@@ -101,17 +100,17 @@ TEST(ScreenLabels, EditTransformsScaleAboutThePointAndPin) {
     zvk_vrell::draw::DrawList list;
     list.origins = {{1, {100, 50}}, {2, {10, 10}}};
     AdjustTable table;
-    EXPECT_TRUE(xf_under(list, host, table, {64, 0}, 2)->is_identity());
+    EXPECT_TRUE(list.xf_under(host, table, {64, 0}, 2)->is_identity());
     table[{kLayer, 0x101}].scale = 2;
-    const auto doubled = xf_under(list, host, table, {64, 0}, 2);
+    const auto doubled = list.xf_under(host, table, {64, 0}, 2);
     ASSERT_TRUE(doubled);
     EXPECT_EQ(doubled->scale, (zvk_vrell::draw::F2{2, 2}));
     EXPECT_EQ(doubled->offset, (zvk_vrell::draw::F2{-100, -50}));
     table[{kLayer, 0x101}] = {};
     table[{kLayer, 0x101}].pin_x = 2;  // the right edge
-    EXPECT_EQ(xf_under(list, host, table, {64, 0}, 2)->offset, (zvk_vrell::draw::F2{64, 0}));
+    EXPECT_EQ(list.xf_under(host, table, {64, 0}, 2)->offset, (zvk_vrell::draw::F2{64, 0}));
     table[{kLayer, 0x102}].hidden = true;
-    EXPECT_FALSE(xf_under(list, host, table, {64, 0}, 2));
+    EXPECT_FALSE(list.xf_under(host, table, {64, 0}, 2));
 }
 
 }  // namespace

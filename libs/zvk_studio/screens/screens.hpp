@@ -23,6 +23,9 @@
 #include "zvk_frontend/layouts/records.hpp"
 #include "zvk_frontend/layouts/store.hpp"
 #include "zvk_frontend/session/flow.hpp"
+#include "zvk_studio/exact/exact.hpp"
+#include "zvk_studio/screens/canvas/drag.hpp"
+#include "zvk_studio/screens/canvas/paint.hpp"
 #include "zvk_studio/screens/snapshot.hpp"
 #include "zvk_vrell/draw/fit.hpp"
 #include "zvk_vrell/draw/list.hpp"
@@ -126,7 +129,7 @@ struct Session {
 
 struct Screens {
     std::optional<Session> session;  // none before the first good restart and after a failed one
-    bool exact = false;  // whether an exact painter can be made (the shell has a GPU)
+    std::optional<exact::Exact> exact;  // only when the shell draws with a GPU
     std::vector<std::filesystem::path> exes;   // the old executable's candidates
     std::vector<std::filesystem::path> lower;  // the screens folders under the save target's
     std::string start = "StartScreen";
@@ -138,6 +141,12 @@ struct Screens {
     std::array<std::uint32_t, 2> size{1280, 720};
     bool stretched = false;
     bool exact_on = true;
+    // The canvas's view: points per preview pixel (none: fit the panel)
+    // and the preview's offset from the panel's centre.
+    std::optional<float> zoom;
+    std::array<float, 2> pan{0, 0};
+    std::optional<Drag> drag;
+    Paint paint;
     // The unsaved work of a session whose restart failed, until a restart
     // succeeds and takes it over.
     std::optional<Tables> carried;

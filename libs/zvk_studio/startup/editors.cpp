@@ -18,7 +18,7 @@ gui::Creator editors(Start start) {
         screens::Screens screens = screens::Screens::create(*s.vfs, std::move(s.exe_candidates), std::move(s.pack),
                                                             std::move(s.screen));
         // The exact painter draws with the shell's GPU, when there is one.
-        screens.exact = render_state.has_value();
+        if (render_state) screens.exact = exact::Exact::create(*render_state);
         looks::Looks looks = looks::Looks::create(*s.vfs, render_state, std::move(s.look));
         auto app = std::make_unique<app::EditorApp>(app::Editor::create(
             *s.vfs, std::move(s.scenes), std::move(s.scene), std::move(screens), std::move(looks), s.mode));

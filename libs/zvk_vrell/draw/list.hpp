@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,6 +19,9 @@
 
 namespace zvk_vrell::layer {
 struct Object;
+}
+namespace zvk_vrell::frontend {
+class FrontEnd;
 }
 
 namespace zvk_vrell::draw {
@@ -159,6 +163,8 @@ struct View {
     static View blend(const View& to, const View& from, float t);
 };
 
+struct Adjust;  // fit.hpp
+
 inline constexpr std::size_t kMaxParticles = 32;
 
 struct DrawList {
@@ -178,6 +184,14 @@ struct DrawList {
     // The mask of the first wipe of `layer`, with its key.
     std::optional<std::pair<const wipe::Mask*, std::uint32_t>> wipe(std::uint32_t layer) const;
     Xf xf_of(std::uint64_t object) const;
+    // What a table of adjustments, keyed by (layer hash, object id), puts on
+    // `row` through its chain of parents: none when it hides the row or one
+    // of them. `margin` is how far the shown area reaches past the 512-unit
+    // square on each side. The chain stops at a row outside the host's
+    // tables, and after as many rows as the host has (xf_under.cpp).
+    std::optional<Xf> xf_under(const frontend::FrontEnd& host,
+                               const std::map<std::pair<std::uint32_t, std::uint32_t>, Adjust>& table,
+                               F2 margin, std::size_t row) const;
 
     // Between `from` (t = 0) and `to` (t = 1 and beyond); neither changes.
     static DrawList blend(const DrawList& to, const DrawList& from, float t);

@@ -1,0 +1,1 @@
+zvk_bench(screen_canvas_bench SOURCES screen_canvas.cpp DEPS zvk_studio zvk_testing zvk_testing_gui zvk_game_data)
