@@ -14,6 +14,7 @@
 #include "zvk_studio/startup/editors.hpp"
 #include "zvk_studio/startup/game_data.hpp"
 #include "zvk_studio/startup/settings.hpp"
+#include "zvk_style/logo.hpp"
 
 namespace zvk_studio {
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     options.title = "ZVK Studio";
     options.app_name = "ZVK Studio";
     options.inner_size = {1600, 960};
+    if (auto icon = zvk_style::icon()) options.icon = gui::Icon{icon->width, icon->height, std::move(icon->pixels)};
     auto ran = gui::run(options, startup::editors(std::move(start)));
     if (!ran) {
         std::fputs(fmt::format("zvk-studio: {}\n", ran.error()).c_str(), stderr);

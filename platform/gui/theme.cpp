@@ -10,7 +10,7 @@ namespace {
 constexpr Rgba grey(std::uint8_t v) { return {v, v, v, 255}; }
 
 // ImGui keeps straight colours.
-ImVec4 straight(Rgba c) {
+ImVec4 unpremultiplied(Rgba c) {
     if (c.a == 0) return ImVec4(0, 0, 0, 0);
     const float a = c.a / 255.0f;
     const auto channel = [a](std::uint8_t v) { return std::min(v / 255.0f / a, 1.0f); };
@@ -63,26 +63,26 @@ void apply_theme(const Theme& theme, ImGuiStyle& style) {
     style.GrabRounding = w.inactive.rounding;
     style.FrameBorderSize = w.inactive.bg_stroke.width;
     ImVec4* c = style.Colors;
-    if (v.override_text_colour) c[ImGuiCol_Text] = straight(*v.override_text_colour);
-    c[ImGuiCol_TextDisabled] = straight(w.noninteractive.fg_stroke.colour);
-    c[ImGuiCol_WindowBg] = straight(v.window_fill);
-    c[ImGuiCol_PopupBg] = straight(v.window_fill);
-    c[ImGuiCol_ChildBg] = straight(v.panel_fill);
+    if (v.override_text_colour) c[ImGuiCol_Text] = unpremultiplied(*v.override_text_colour);
+    c[ImGuiCol_TextDisabled] = unpremultiplied(w.noninteractive.fg_stroke.colour);
+    c[ImGuiCol_WindowBg] = unpremultiplied(v.window_fill);
+    c[ImGuiCol_PopupBg] = unpremultiplied(v.window_fill);
+    c[ImGuiCol_ChildBg] = unpremultiplied(v.panel_fill);
     // ImGui has one border colour for windows and frames alike.
-    c[ImGuiCol_Border] = straight(v.window_stroke.colour);
-    c[ImGuiCol_Separator] = straight(w.noninteractive.bg_stroke.colour);
-    c[ImGuiCol_TextSelectedBg] = straight(v.selection_bg);
-    c[ImGuiCol_NavHighlight] = straight(v.selection_stroke.colour);
-    c[ImGuiCol_Header] = straight(v.selection_bg);
-    c[ImGuiCol_HeaderHovered] = straight(w.hovered.weak_bg_fill);
-    c[ImGuiCol_HeaderActive] = straight(w.active.weak_bg_fill);
-    c[ImGuiCol_Button] = straight(w.inactive.weak_bg_fill);
-    c[ImGuiCol_ButtonHovered] = straight(w.hovered.weak_bg_fill);
-    c[ImGuiCol_ButtonActive] = straight(w.active.weak_bg_fill);
-    c[ImGuiCol_FrameBg] = straight(w.inactive.bg_fill);
-    c[ImGuiCol_FrameBgHovered] = straight(w.hovered.bg_fill);
-    c[ImGuiCol_FrameBgActive] = straight(w.active.bg_fill);
-    c[ImGuiCol_TableRowBgAlt] = straight(v.faint_bg);
+    c[ImGuiCol_Border] = unpremultiplied(v.window_stroke.colour);
+    c[ImGuiCol_Separator] = unpremultiplied(w.noninteractive.bg_stroke.colour);
+    c[ImGuiCol_TextSelectedBg] = unpremultiplied(v.selection_bg);
+    c[ImGuiCol_NavHighlight] = unpremultiplied(v.selection_stroke.colour);
+    c[ImGuiCol_Header] = unpremultiplied(v.selection_bg);
+    c[ImGuiCol_HeaderHovered] = unpremultiplied(w.hovered.weak_bg_fill);
+    c[ImGuiCol_HeaderActive] = unpremultiplied(w.active.weak_bg_fill);
+    c[ImGuiCol_Button] = unpremultiplied(w.inactive.weak_bg_fill);
+    c[ImGuiCol_ButtonHovered] = unpremultiplied(w.hovered.weak_bg_fill);
+    c[ImGuiCol_ButtonActive] = unpremultiplied(w.active.weak_bg_fill);
+    c[ImGuiCol_FrameBg] = unpremultiplied(w.inactive.bg_fill);
+    c[ImGuiCol_FrameBgHovered] = unpremultiplied(w.hovered.bg_fill);
+    c[ImGuiCol_FrameBgActive] = unpremultiplied(w.active.bg_fill);
+    c[ImGuiCol_TableRowBgAlt] = unpremultiplied(v.faint_bg);
 }
 
 }  // namespace gui

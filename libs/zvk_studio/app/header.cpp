@@ -14,6 +14,7 @@
 #include "gui/widgets.hpp"
 #include "zvk_studio/app/bars.hpp"
 #include "zvk_studio/app/editor.hpp"
+#include "zvk_style/logo.hpp"
 #include "zvk_style/tab.hpp"
 #include "zvk_style/theme.hpp"
 
@@ -54,9 +55,6 @@ constexpr std::array<Preset, 11> presets{{
 }};
 
 constexpr gui::Rgba recording{227, 108, 92, 255};
-
-// The theme's logo, once it has one: the shared style gives none yet.
-std::optional<gui::TextureHandle> style_logo(gui::Context&) { return std::nullopt; }
 
 std::string screen_text(const std::array<std::uint32_t, 2>& screen) {
     for (const Preset& p : presets)
@@ -108,7 +106,7 @@ constexpr const char* help_text =
 
 void Editor::header(gui::Context& context) {
     if (logo.state == Logo::State::NotLoaded) {
-        auto asked = style_logo(context);
+        auto asked = zvk_style::logo(context);
         logo.state = asked ? Logo::State::Loaded : Logo::State::None;
         if (asked)
             logo.texture = std::move(*asked);
