@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "zvk_studio/app/editor.hpp"
-#include "zvk_studio/canvas/canvas.hpp"
 #include "zvk_studio/canvas/edits.hpp"
 #include "zvk_studio/app/swap_sides.hpp"
 
@@ -122,7 +121,7 @@ void Editor::duplicate(bool mirrored) {
 
 void Editor::nudge(float dx, float dy) {
     Element* e = selection ? scene.get(*selection) : nullptr;
-    if (!e || canvas::locked(scene, *selection))
+    if (!e || e->locked)
         return;
     zvk_hud::Vec2 parent = scene.design;
     for (const auto& placed : frame.placed) {
