@@ -7,8 +7,8 @@ namespace zvk_studio::canvas {
 
 float fit_zoom(std::array<float, 2> area, zvk_hud::Vec2 screen) {
     const float z = std::min((area[0] - 40) / screen[0], (area[1] - 40) / screen[1]);
-    // A NaN (a screen of 0) fits nothing: the floor.
-    return z >= 0.01f ? z : 0.01f;
+    // A screen of no size fits nothing: the floor.
+    return std::isfinite(z) && z >= 0.01f ? z : 0.01f;
 }
 
 std::array<float, 2> origin(float zoom, std::array<float, 2> pan, std::array<float, 2> centre, zvk_hud::Vec2 screen) {
@@ -18,10 +18,13 @@ std::array<float, 2> origin(float zoom, std::array<float, 2> pan, std::array<flo
 Zoomed scroll_zoom(float zoom, std::array<float, 2> pan, std::array<float, 2> centre, zvk_hud::Vec2 screen,
                    std::array<float, 2> pointer, float scroll) {
     const float next = std::clamp(zoom * std::exp(0.002f * scroll), 0.02f, 16.0f);
-    const auto o = origin(zoom, pan, centre, screen);
     Zoomed out{next, pan};
-    for (int a = 0; a < 2; ++a)
-        out.pan[a] = (pointer[a] - (pointer[a] - o[a]) * next / zoom) - (centre[a] - next * screen[a] / 2);
+    // In doubles: the pan is a small difference of large terms.
+    for (int a = 0; a < 2; ++a) {
+        const double q = pointer[a], z = zoom, n = next;
+        const double old_origin = centre[a] - z * screen[a] / 2 + pan[a];
+        out.pan[a] = static_cast<float>((q - (q - old_origin) * n / z) - (centre[a] - n * screen[a] / 2));
+    }
     return out;
 }
 
