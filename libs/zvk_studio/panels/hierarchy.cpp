@@ -146,33 +146,36 @@ std::optional<zvk_hud::Path> rows(gui::Context& context, std::vector<zvk_hud::El
         const float indent = std::round(static_cast<float>(here.size() - 1) * 14 * 32) / 32;
         gui::IdScope id(i);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3, ImGui::GetStyle().ItemSpacing.y));
-        gui::indent(context, indent, [&] {
-            gui::horizontal(context, [&] {
-                if (!e.children.empty()) {
-                    if (icon(context, 0, open, "Fold").changed) {
-                        if (open)
-                            folded.erase(here);
-                        else
-                            folded[here].open = false;
-                    }
-                } else {
-                    place(context, 16);
+        // ImGui takes an indent of 0 for its default one.
+        if (indent > 0)
+            ImGui::Indent(indent);
+        gui::horizontal(context, [&] {
+            if (!e.children.empty()) {
+                if (icon(context, 0, open, "Fold").changed) {
+                    if (open)
+                        folded.erase(here);
+                    else
+                        folded[here].open = false;
                 }
-                bool shown = !e.hidden;
-                if (icon(context, 1, shown, "Shown in the editor (the game draws it anyway)").changed)
-                    e.hidden = !shown;
-                icon(context, 2, e.locked, "Locked: not picked or dragged on the canvas");
-                kind_glyph(context, e.kind);
-                if (e.hidden)
-                    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-                if (gui::selectable_label(context, selection == here, e.name + "##name").clicked)
-                    clicked = here;
-                if (e.hidden)
-                    ImGui::PopStyleColor();
-                if (const std::string n = notes(e); !n.empty())
-                    gui::label(context, n, {.style = gui::LabelStyle::Weak});
-            });
+            } else {
+                place(context, 16);
+            }
+            bool shown = !e.hidden;
+            if (icon(context, 1, shown, "Shown in the editor (the game draws it anyway)").changed)
+                e.hidden = !shown;
+            icon(context, 2, e.locked, "Locked: not picked or dragged on the canvas");
+            kind_glyph(context, e.kind);
+            if (e.hidden)
+                ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            if (gui::selectable_label(context, selection == here, e.name + "##name").clicked)
+                clicked = here;
+            if (e.hidden)
+                ImGui::PopStyleColor();
+            if (const std::string n = notes(e); !n.empty())
+                gui::label(context, n, {.style = gui::LabelStyle::Weak});
         });
+        if (indent > 0)
+            ImGui::Unindent(indent);
         ImGui::PopStyleVar();
         if (open && !e.children.empty())
             if (auto below = rows(context, e.children, here, selection, folded))
