@@ -160,8 +160,9 @@ void show(app::Editor& editor, gui::Context& context) {
     const P2 centre{(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
     const bool over = ImGui::IsMouseHoveringRect(ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y)) &&
                       ImGui::IsWindowHovered();
-    const std::optional<gui::Vec2> pointer =
-        context.input().pointer ? std::optional(gui::Vec2{io.MousePos.x, io.MousePos.y}) : std::nullopt;
+    std::optional<gui::Vec2> pointer;
+    if (context.input().pointer)
+        pointer.emplace(gui::Vec2{io.MousePos.x, io.MousePos.y});
 
     // The view mapping.
     View& view = editor.view;
@@ -220,7 +221,7 @@ void show(app::Editor& editor, gui::Context& context) {
         if (picked && picked != editor.selection)
             if (const zvk_hud::Placed* placed = placed_at(editor.frame, *picked))
                 painter.rect_stroke(map.rect(placed->rect), 0, {1, blue});
-    } else if (!view.drag) {
+    } else {
         view.pointer.reset();
     }
 

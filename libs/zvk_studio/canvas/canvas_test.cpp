@@ -3,11 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/gui_harness.hpp"
-#include "testing/scoped_env.hpp"
-#include "testing/temp_dir.hpp"
-#include "zvk_assets/vfs.hpp"
-#include "zvk_studio/app/editor.hpp"
+#include "testing/hud_studio.hpp"
 #include "zvk_studio/canvas/canvas.hpp"
 
 namespace zvk_studio::canvas {
@@ -36,25 +32,11 @@ Element group(std::string name, zvk_hud::Vec2 position, zvk_hud::Vec2 size, std:
     return e;
 }
 
-class Canvas : public ::testing::Test {
+class Canvas : public zvk_testing::HudStudio {
 protected:
-    void SetUp() override {
-        env.set("ZVK_PROFILE", std::nullopt);
-        env.set("ZVK_LIBRARY", (tmp.path() / "no-library").string());
-        vfs.emplace(std::move(*zvk_assets::vfs::Vfs::open(tmp.path())));
-    }
-
     // The scene on a 640 x 480 screen, one pixel a unit.
     void start(zvk_hud::Scene scene) {
-        editor.emplace(app::Editor::create(*vfs, tmp.path() / "scenes", "t", {}, {}, app::Mode::Hud));
-        editor->load("t", std::move(scene));
-        editor->screen = {640, 480};
-        auto made = zvk_testing::Harness::start_frames([this](gui::Context& c) { editor->ui(c); }, {1600, 960});
-        ASSERT_TRUE(made) << made.error();
-        harness = std::move(*made);
-        harness->input.pointer = gui::Vec2{10, 10};
-        harness->frame();
-        harness->frame();
+        HudStudio::start(std::move(scene), {640, 480});
         ASSERT_TRUE(find_screen());
     }
 
@@ -103,11 +85,6 @@ protected:
         release();
     }
 
-    zvk_testing::TempDir tmp;
-    zvk_testing::ScopedEnv env;
-    std::optional<zvk_assets::vfs::Vfs> vfs;
-    std::optional<app::Editor> editor;
-    std::unique_ptr<zvk_testing::Harness> harness;
     gui::Vec2 origin{};
     float zoom = 1;
 };

@@ -5,12 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "testing/fsh_writer.hpp"
-#include "testing/gui_harness.hpp"
-#include "testing/scoped_env.hpp"
-#include "testing/temp_dir.hpp"
-#include "zvk_assets/vfs.hpp"
+#include "testing/hud_studio.hpp"
 #include "zvk_formats/fsh.hpp"
-#include "zvk_studio/app/editor.hpp"
 #include "zvk_studio/panels/add_menu.hpp"
 #include "zvk_studio/panels/browser.hpp"
 
@@ -32,26 +28,8 @@ Element named(std::string name, std::vector<Element> children = {}) {
     return e;
 }
 
-class Panels : public ::testing::Test {
+class Panels : public zvk_testing::HudStudio {
 protected:
-    void SetUp() override {
-        env.set("ZVK_PROFILE", std::nullopt);
-        env.set("ZVK_LIBRARY", (tmp.path() / "no-library").string());
-    }
-
-    void start(zvk_hud::Scene scene) {
-        vfs.emplace(std::move(*zvk_assets::vfs::Vfs::open(tmp.path())));
-        editor.emplace(app::Editor::create(*vfs, tmp.path() / "scenes", "t", {}, {}, app::Mode::Hud));
-        editor->load("t", std::move(scene));
-        auto made = zvk_testing::Harness::start_frames([this](gui::Context& c) { editor->ui(c); }, {1600, 960});
-        ASSERT_TRUE(made) << made.error();
-        harness = std::move(*made);
-        harness->input.pointer = gui::Vec2{10, 10};
-        harness->frame();
-        harness->frame();
-    }
-
-    const gui::Item* item(const std::string& text) const { return harness->recorder.find(text); }
     std::vector<const gui::Item*> cells() const {
         std::vector<const gui::Item*> out;
         for (const auto& i : harness->recorder.items)
@@ -69,11 +47,6 @@ protected:
         harness->frame();
     }
 
-    zvk_testing::TempDir tmp;
-    zvk_testing::ScopedEnv env;
-    std::optional<zvk_assets::vfs::Vfs> vfs;
-    std::optional<app::Editor> editor;
-    std::unique_ptr<zvk_testing::Harness> harness;
 };
 
 TEST_F(Panels, RowsIndentByDepthAndLineUpWithoutChildren) {
