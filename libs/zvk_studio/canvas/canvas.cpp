@@ -182,7 +182,8 @@ void show(app::Editor& editor, gui::Context& context) {
     const gui::Rect screen_rect{map.point(0, 0), map.point(s[0], s[1])};
     painter.rect_filled(screen_rect, 0, {42, 46, 58, 255});
     if (editor.background) {
-        const auto a = static_cast<std::uint8_t>(std::clamp(editor.background->opacity * 255.0f, 0.0f, 255.0f));
+        const float opacity = editor.background->opacity;
+        const auto a = static_cast<std::uint8_t>(std::isfinite(opacity) ? std::clamp(opacity * 255.0f, 0.0f, 255.0f) : 0);
         painter.image(editor.background->texture.id(), screen_rect, {{0, 0}, {1, 1}}, {a, a, a, a});
     }
 
