@@ -107,13 +107,37 @@ endfunction()
 # The flags of a test program's own sources. The shared clang build compiles
 # them unoptimised, in about half the time of the heavier ones; the libraries
 # under test keep the build type's optimisation, where the tests spend their
-# time.
+# time. No fuzz target runs a test's own code, so it goes without libFuzzer's
+# coverage counters and comparison hooks (a further quarter of its time);
+# the sanitizers stay.
 function(zvk_test_flags target)
   zvk_flags(${target})
   if(ZVK_FUZZ)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
   endif()
 endfunction()
+
+# zvk_optimised_test_sources(file ...): test sources that keep the build
+# type's optimisation where zvk_test_flags turns it off, because they spend
+# their time in the libraries' inline code; they take no precompiled header
+# (the test programs' is unoptimised).
+function(zvk_optimised_test_sources)
+  if(ZVK_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+      COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O2>;$<$<CONFIG:Release>:-O3>")
+  endif()
+endfunction()
+
+# Unity builds (ZVK_UNITY, for CI's cold builds): the libraries named here
+# compile eight sources a unit, which takes a quarter to a half off
+# their build. Their sources share each unit's scope, so in these libraries a
+# name private to a source (its anonymous namespace, a static, a `using
+# namespace`) must not repeat a name of another source of the same library
+# or of a header that another source includes. The others still hold such
+# repeats or change daily; a library joins once -DZVK_UNITY=ON builds it.
+# (The test helpers of testing/ gained nothing so.)
+set(ZVK_UNITY_LIBRARIES audio audio_fake gui ron semver zvk_anim zvk_audio zvk_core zvk_formats zvk_frontend
+    zvk_game zvk_net zvk_packs zvk_settings zvk_sim zvk_store zvk_video)
 
 # zvk_library(name SOURCES a.cpp ... DEPS lib ... [PRIVATE_DEPS lib ...])
 # The include root is the folder above the library, so "zvk_core/result.hpp".
@@ -125,6 +149,9 @@ function(zvk_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   zvk_flags(${name})
   zvk_pch(${name} library)
+  if(ZVK_UNITY AND name IN_LIST ZVK_UNITY_LIBRARIES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # zvk_test(name SOURCES a_test.cpp ... DEPS lib ... [GAME_DATA]): one GoogleTest

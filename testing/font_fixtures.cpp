@@ -10,6 +10,8 @@ std::filesystem::path dejavu_sans() { return "/usr/share/fonts/truetype/dejavu/D
 
 std::filesystem::path dejavu_sans_bold() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
 
+std::filesystem::path cardo_regular() { return "/usr/share/fonts/truetype/cardo/Cardo104s.ttf"; }
+
 bool write_font_subset(const std::filesystem::path& font, const std::u32string& without,
                        const std::filesystem::path& out) {
     std::string dropped;

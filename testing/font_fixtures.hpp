@@ -1,5 +1,6 @@
 #pragma once
-// Font files for the text tests: Debian's DejaVu fonts (fonts-dejavu-core),
+// Font files for the text tests: Debian's DejaVu fonts (fonts-dejavu-core)
+// and Cardo (fonts-cardo),
 // subsets of them made with hb-subset (libharfbuzz-bin) for faces that lack
 // characters, and font lists that name them.
 
@@ -12,6 +13,8 @@ namespace zvk_testing {
 
 std::filesystem::path dejavu_sans();
 std::filesystem::path dejavu_sans_bold();
+// Debian's Cardo face (fonts-cardo).
+std::filesystem::path cardo_regular();
 
 // A copy of `font` at `out` without the given characters (every other
 // character stays). False when hb-subset fails.

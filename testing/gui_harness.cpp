@@ -101,6 +101,7 @@ void Harness::frame() {
     recorder.clear();
     ImDrawData& data = runner_->frame(input);
     record(data);
+    cursor = gui::current_cursor(runner_->context());
     if (render_state_) {
         const float ppp = input.pixels_per_point > 0 ? input.pixels_per_point : 1.0f;
         const auto width = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(input.screen_size.x * ppp)));

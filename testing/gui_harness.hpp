@@ -18,6 +18,7 @@
 
 #include "gpu/gpu.hpp"
 #include "gui/context.hpp"
+#include "gui/cursor.hpp"
 #include "gui/runner.hpp"
 
 namespace zvk_testing {
@@ -120,13 +121,22 @@ public:
     std::vector<std::chrono::milliseconds> repaints;
     std::vector<std::string> titles;
     std::vector<gui::ViewportCommand> commands;
+    // The window's maximised state, as the app reads it; a toggle command
+    // flips it, as a window system would.
+    bool window_maximized = false;
+    // The pointer cursor the last frame asked for.
+    gui::Cursor cursor = gui::Cursor::Default;
     std::string clipboard;
     ScriptedPicker pickers;
     // The last frame's widget log.
     gui::Recorder recorder;
 
     void set_title(const std::string& title) override { titles.push_back(title); }
-    void send(const gui::ViewportCommand& command) override { commands.push_back(command); }
+    void send(const gui::ViewportCommand& command) override {
+        commands.push_back(command);
+        if (command.kind == gui::ViewportCommand::Kind::ToggleMaximized) window_maximized = !window_maximized;
+    }
+    bool maximized() const override { return window_maximized; }
     std::string clipboard_text() override { return clipboard; }
     void set_clipboard_text(const std::string& text) override { clipboard = text; }
     gui::Picker& picker() override { return pickers; }

@@ -118,18 +118,10 @@ TEST(Cli, ABadCommandLinePrintsTheUsage) {
     }
 }
 
-TEST(Cli, WordsOfPartsNotBuiltYetSaySo) {
-    const struct {
-        std::vector<std::string> args;
-        std::string err;
-    } cases[] = {
-        {{}, "zvk-launcher: window: not in this build yet\n"},
-    };
-    for (const auto& c : cases) {
-        const Outcome run = launcher(c.args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.err);
-    }
+TEST(Cli, WithoutAWindowSystemTheWindowFailsThroughFail) {
+    const Outcome run = launcher({}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("zvk-launcher: no window system: ", 0), 0u) << run.err;
 }
 
 TEST(Cli, CheckExeGivesTheVerdictDigestAndLoadSets) {
@@ -384,6 +376,65 @@ TEST(Cli, CheckUpdatesListsTheReleasesAndTheUpdate) {
     const Outcome empty = check("");
     EXPECT_EQ(empty.status, 0);
     EXPECT_TRUE(empty.out.starts_with(": Could not reach the releases: ")) << empty.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The window on a virtual display of its own, larger than the launcher's
+// least size: its name and size, no decorations, the backdrop's gradient
+// below the bar, no timed redraw while idle, and the close button.
+TEST(LauncherProgram, WindowOpensBorderlessIdlesAndClosesFromItsButton) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "xprop", "import", "convert"}) {
+        if (!zvk_testing::have_program(tool)) GTEST_SKIP() << "no " << tool;
+    }
+    const TempDir dir;
+    fs::create_directories(dir.path() / "library");
+    const std::string shot = (dir.path() / "shot.png").string();
+    const std::string program = zvk_testing::program_line(ZVK_LAUNCHER_PROGRAM, dir.path());
+    // 20 points below the 84-point bar at the 22-point margin.
+    // SDL asks for no decorations only through an atom that exists: a
+    // desktop's window manager makes it, on the bare display xprop does
+    // (and the display keeps its atoms between clients).
+    const std::string script =
+        "xprop -root -f _MOTIF_WM_HINTS 32c -set _MOTIF_WM_HINTS 0; "
+        "(" + program + ") >" + shell_quoted((dir.path() / "log").string()) + " 2>&1 & pid=$!; "
+        "w=$(timeout 120 xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
+        "[ -n \"$w\" ] || { echo 'no window'; exit 3; }; "
+        "xwininfo -name 'ZVK Remastered' | grep -E 'Width|Height'; "
+        "xprop -id $w _MOTIF_WM_HINTS; "
+        "n=0; until import -window $w " + shell_quoted(shot) + " && "
+        "convert " + shell_quoted(shot) + " -crop 1x1+22+104 +repage -format 'pixel %[fx:int(255*r+0.5)] "
+        "%[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\\n' info:- | tee pixel.txt | grep -q pixel && "
+        "[ \"$(cut -d' ' -f2 pixel.txt)\" -gt 5 ]; do "
+        "kill -0 $pid 2>/dev/null || { echo 'ended'; exit 4; }; "
+        "n=$((n + 1)); [ $n -lt 300 ] || { echo 'no picture'; exit 5; }; sleep 0.1; done; cat pixel.txt; "
+        "cpu() { awk '{ print $14 + $15 }' /proc/$pid/stat; }; "
+        "before=$(cpu); sleep 10; echo idle ticks $(( $(cpu) - before )); "
+        "xdotool mousemove --window $w 1327 28; sleep 0.2; xdotool click 1; "
+        "timeout 30 sh -c \"while kill -0 $pid 2>/dev/null; do sleep 0.05; done\"; wait $pid; echo status $?";
+    const auto result = zvk_testing::run_command("cd " + shell_quoted(dir.path().string()) +
+                                                 " && xvfb-run -a -s '-screen 0 1600x1000x24 -noreset' sh -c " +
+                                                 shell_quoted(script) + " 2>&1");
+    const std::string log = zvk_testing::text_of(dir.path() / "log");
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("Width: 1360"), std::string::npos) << out << log;
+    EXPECT_NE(out.find("Height: 860"), std::string::npos) << out << log;
+    EXPECT_NE(out.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0"), std::string::npos) << out << log;
+    // The gradient from (34, 25, 17) to (21, 16, 11) at 104 of 860 points.
+    int r = -1, g = -1, b = -1;
+    const auto at = out.find("pixel ");
+    ASSERT_NE(at, std::string::npos) << out << log;
+    std::istringstream(out.substr(at + 6)) >> r >> g >> b;
+    EXPECT_NEAR(r, 32.5, 3) << out;
+    EXPECT_NEAR(g, 24, 3) << out;
+    EXPECT_NEAR(b, 16.3, 3) << out;
+    // Ticks of 1/100 s: less than a tenth of a second in 10 s.
+    const auto idle = out.find("idle ticks ");
+    ASSERT_NE(idle, std::string::npos) << out << log;
+    EXPECT_LT(std::stoi(out.substr(idle + 11)), 10) << out;
+    EXPECT_NE(out.find("status 0"), std::string::npos) << out << log;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zvk_launcher/app/window.hpp"
 #include "zvk_launcher/tools.hpp"
 
 namespace zvk_launcher {
@@ -22,11 +23,6 @@ int usage() {
     return 2;
 }
 
-// A word whose part of the launcher is not built yet.
-int not_yet(const char* word) {
-    fmt::print(stderr, "zvk-launcher: {}: not in this build yet\n", word);
-    return 1;
-}
 
 }  // namespace
 
@@ -38,7 +34,7 @@ void fail(std::string_view text) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     const std::size_t n = args.size();
-    if (n == 0) return not_yet("window");
+    if (n == 0) return app::open_window();
     const std::string& word = args[0];
     if (n == 1 && word == "check-updates") return tools::check_updates();
     if (n == 2 && word == "check-exe") return tools::check_exe(args[1]);

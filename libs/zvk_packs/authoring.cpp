@@ -188,8 +188,22 @@ Result<fs::path> add_file(const fs::path& pack_dir, std::string_view relative, c
     std::error_code ec;
     fs::create_directories(dest.parent_path(), ec);
     if (ec) return zvk_core::fail(at(dest.parent_path(), ec.message()));
-    fs::copy_file(source, dest, fs::copy_options::overwrite_existing, ec);
-    if (ec) return zvk_core::fail(at(source, ec.message()));
+    // Copied beside the destination and renamed over it, so that a copy cut
+    // short (a full disk) leaves the file that was there whole.
+    fs::path temp = dest;
+    temp += ".part";
+    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return zvk_core::fail(at(source, ec.message()));
+    }
+    fs::rename(temp, dest, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return zvk_core::fail(at(dest, ec.message()));
+    }
     return dest;
 }
 

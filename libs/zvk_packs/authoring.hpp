@@ -48,8 +48,10 @@ Result<std::optional<std::filesystem::path>> remove_texture(const std::filesyste
                                                             std::string_view texture);
 
 // Copies `source` to `relative` ("/" between parts) in the pack, making its
-// folders and replacing a file there; the result is the copy's path. A
-// relative path that would leave the pack is refused.
+// folders and replacing a file there; the result is the copy's path. The
+// copy is made under the name with ".part" added and renamed into place, so
+// a failed copy leaves the old file as it was. A relative path that would
+// leave the pack is refused.
 Result<std::filesystem::path> add_file(const std::filesystem::path& pack_dir, std::string_view relative,
                                        const std::filesystem::path& source);
 

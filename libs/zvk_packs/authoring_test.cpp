@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_size_limit.hpp"
 #include "testing/pack_writer.hpp"
 #include "testing/temp_dir.hpp"
 #include "zvk_core/files.hpp"
@@ -137,6 +138,25 @@ TEST(Authoring, AddFileCopiesIntoThePack) {
     auto missing = add_file(pack, "movies/x.mp4", dir.path() / "none.mp4");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text().rfind((dir.path() / "none.mp4").string() + ": ", 0), 0u);
+}
+
+TEST(Authoring, AddFileCutShortLeavesTheOldFileWhole) {
+    TempDir dir;
+    const fs::path pack = dir.path() / "pack";
+    const fs::path first = write_file(dir.path(), "in/first.mp4", "the first movie");
+    ASSERT_TRUE(add_file(pack, "movies/intro.mp4", first));
+    const fs::path second = write_file(dir.path(), "in/second.mp4", std::string(64 * 1024, 'x'));
+    {
+        zvk_testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        auto cut = add_file(pack, "movies/intro.mp4", second);
+        ASSERT_FALSE(cut);
+        EXPECT_EQ(cut.error().text().rfind(second.string() + ": ", 0), 0u) << cut.error().text();
+    }
+    EXPECT_EQ(text_of(pack / "movies/intro.mp4"), "the first movie");
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(pack / "movies")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"intro.mp4"});
 }
 
 }  // namespace

@@ -108,4 +108,28 @@ std::vector<std::string> slots(const Pack& pack) {
     return out;
 }
 
+std::map<std::string, std::vector<std::string>> by_kind(const std::vector<std::string>& slots) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const std::string& slot : slots) {
+        const std::size_t cut = slot.find('/');
+        if (cut == std::string::npos)
+            out[slot].emplace_back();
+        else
+            out[slot.substr(0, cut)].push_back(slot.substr(cut + 1));
+    }
+    return out;
+}
+
+std::map<std::string, std::size_t> kind_counts(const std::vector<std::string>& slots) {
+    std::map<std::string, std::size_t> out;
+    for (const auto& [kind, entries] : by_kind(slots)) out.emplace(kind, entries.size());
+    return out;
+}
+
+std::vector<std::string> counts(const std::map<std::string, std::size_t>& kinds) {
+    std::vector<std::string> out;
+    for (const auto& [kind, count] : kinds) out.push_back(std::to_string(count) + " " + kind);
+    return out;
+}
+
 }  // namespace zvk_packs

@@ -4,6 +4,8 @@
 // the first "/" is the slot's kind. Two packs listing one slot supply the
 // same thing.
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,5 +16,16 @@ namespace zvk_packs {
 // Sorted byte by byte, without duplicates, read afresh from the folder.
 // Never fails: a missing or unreadable part contributes nothing.
 std::vector<std::string> slots(const Pack& pack);
+
+// The slots grouped by kind (the text before the first "/", or the whole
+// slot), kinds in byte order, each with its entries (the rest after the
+// "/", empty without one) in the slots' order.
+std::map<std::string, std::vector<std::string>> by_kind(const std::vector<std::string>& slots);
+
+// How many slots each kind has, kinds in byte order.
+std::map<std::string, std::size_t> kind_counts(const std::vector<std::string>& slots);
+
+// "{count} {kind}" for each kind, in the map's order.
+std::vector<std::string> counts(const std::map<std::string, std::size_t>& kinds);
 
 }  // namespace zvk_packs

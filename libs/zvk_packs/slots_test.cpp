@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "testing/pack_writer.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -11,6 +13,15 @@ namespace {
 namespace fs = std::filesystem;
 using zvk_testing::TempDir;
 using zvk_testing::write_file;
+
+TEST(Slots, GroupedAndCountedByKindInByteOrder) {
+    const std::vector<std::string> slots = {"textures/b", "hud", "Hud/x", "textures/a", "hud/match", "movie/a/b"};
+    const std::map<std::string, std::vector<std::string>> groups = {
+        {"Hud", {"x"}}, {"hud", {"", "match"}}, {"movie", {"a/b"}}, {"textures", {"b", "a"}}};
+    EXPECT_EQ(by_kind(slots), groups);
+    EXPECT_EQ(counts(kind_counts(slots)), (std::vector<std::string>{"1 Hud", "2 hud", "1 movie", "2 textures"}));
+    EXPECT_TRUE(counts(kind_counts({})).empty());
+}
 
 TEST(Slots, EveryKindSortedWithoutDuplicates) {
     TempDir dir;

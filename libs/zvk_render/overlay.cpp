@@ -16,6 +16,24 @@ gpu::VertexBufferLayout vertex_layout() {
 
 std::uint32_t level_side(std::uint32_t side, std::uint32_t level) { return std::max(1u, side >> level); }
 
+// A page's texels hold 4 MiB; glyphs of a screen fit in one or two.
+constexpr std::uint32_t largest_page_side = 1024;
+
+// The picture with each edge texel repeated once outwards.
+std::vector<std::uint8_t> with_border(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+    const std::uint32_t w = width + 2, h = height + 2;
+    std::vector<std::uint8_t> out(std::size_t{w} * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t sy = std::clamp(y, 1u, height) - 1;
+        const std::uint8_t* row = rgba.data() + std::size_t{sy} * width * 4;
+        std::uint8_t* to = out.data() + std::size_t{y} * w * 4;
+        std::memcpy(to, row, 4);
+        std::memcpy(to + 4, row, std::size_t{width} * 4);
+        std::memcpy(to + std::size_t{width + 1} * 4, row + std::size_t{width - 1} * 4, 4);
+    }
+    return out;
+}
+
 }  // namespace
 
 const std::array<Blend, blend_count> blends{{
@@ -82,6 +100,7 @@ Overlay Overlay::create(const gpu::Device& device, gpu::TextureFormat target_for
         d.fragment = gpu::FragmentState{shader, "fs_main", {colour_target(target_format, blend)}};
         o.pipelines.push_back(device.create_render_pipeline(d));
     }
+    o.page_side = std::min(largest_page_side, device.limits().max_texture_dimension_2d);
     gpu::SamplerDescriptor s;
     s.label = "overlay";
     s.mag_filter = s.min_filter = s.mipmap_filter = gpu::FilterMode::Linear;
@@ -129,13 +148,59 @@ void Overlay::upload_as(const Gpu& gpu, std::uint64_t id, std::uint32_t width, s
                             {w, h, 1});
         offset += size;
     }
+    forget(id);
     textures[id] = gpu.device.create_bind_group(
         {"overlay texture", texture_layout, {{0, texture.create_view()}, {1, sampler}}});
 }
 
-bool Overlay::has_texture(std::uint64_t id) const { return textures.count(id) != 0; }
+void Overlay::upload_packed(const Gpu& gpu, std::uint64_t id, std::uint32_t width, std::uint32_t height,
+                            std::span<const std::uint8_t> rgba) {
+    const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+    // A short picture goes the way of its own texture, whose upload reports it.
+    if (width == 0 || height == 0 || rgba.size() < bytes || width > page_side - 2 || height > page_side - 2)
+        return upload(gpu, id, width, height, rgba);
+    forget(id);
+    std::optional<std::array<std::uint32_t, 2>> at;
+    std::uint32_t index = 0;
+    for (; index < pages.size(); ++index) {
+        if ((at = pages[index].shelves.place(width + 2, height + 2))) break;
+    }
+    if (!at) {
+        Page page;
+        page.texture = gpu.device.create_texture({"overlay page", {page_side, page_side, 1}, 1, 1,
+                                                  gpu::TextureDimension::D2, gpu::TextureFormat::Rgba8Unorm,
+                                                  gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst});
+        page.bind_group = gpu.device.create_bind_group(
+            {"overlay page", texture_layout, {{0, page.texture.create_view()}, {1, sampler}}});
+        page.shelves = Shelves(page_side);
+        at = page.shelves.place(width + 2, height + 2);
+        pages.push_back(std::move(page));
+    }
+    Page& page = pages[index];
+    const std::vector<std::uint8_t> framed = with_border(width, height, rgba);
+    gpu::Queue queue = gpu.queue;
+    queue.write_texture({page.texture, 0, {(*at)[0], (*at)[1], 0}}, framed, {0, (width + 2) * 4, height + 2},
+                        {width + 2, height + 2, 1});
+    ++page.held;
+    // The side is a power of two, so the corners' coordinates are exact.
+    const auto side = static_cast<float>(page_side);
+    packed[id] = {index,
+                  {static_cast<float>((*at)[0] + 1) / side, static_cast<float>((*at)[1] + 1) / side},
+                  {static_cast<float>(width) / side, static_cast<float>(height) / side}};
+}
 
-void Overlay::forget(std::uint64_t id) { textures.erase(id); }
+bool Overlay::has_texture(std::uint64_t id) const { return textures.count(id) != 0 || packed.count(id) != 0; }
+
+void Overlay::forget(std::uint64_t id) {
+    textures.erase(id);
+    const auto it = packed.find(id);
+    if (it == packed.end()) return;
+    Page& page = pages[it->second.page];
+    // What the page held is never sampled again, so its room is free once
+    // the last of its pictures goes.
+    if (--page.held == 0) page.shelves.clear();
+    packed.erase(it);
+}
 
 void Overlay::set_span(const Gpu& gpu, const std::array<float, 4>& next) {
     if (next == span) return;
@@ -146,7 +211,13 @@ void Overlay::set_span(const Gpu& gpu, const std::array<float, 4>& next) {
 
 void Overlay::draw(const Gpu& gpu, const gpu::TextureView& target, const std::optional<std::array<double, 4>>& clear,
                    std::span<const OverlayQuad> quads) const {
-    const Batches batches = batch(quads, [&](std::uint64_t id) { return has_texture(id); });
+    const Batches batches = batch(
+        quads, [&](std::uint64_t id) { return has_texture(id); },
+        [&](std::uint64_t id) {
+            if (packed.empty()) return no_page;
+            const auto it = packed.find(id);
+            return it == packed.end() ? no_page : it->second.page;
+        });
     gpu::Buffer vertices;
     if (!batches.order.empty()) {
         // Written straight into the mapped buffer: a list of this size would
@@ -156,12 +227,19 @@ void Overlay::draw(const Gpu& gpu, const gpu::TextureView& target, const std::op
         // A buffer mapped at creation always gives its range.
         auto mapped = vertices.get_mapped_range(0, size);
         std::uint8_t* out = mapped ? mapped->data() : nullptr;
-        for (std::size_t i : batches.order) {
-            if (!out) break;
-            const auto& c = quads[i].corners;
-            for (int k : {0, 1, 2, 2, 1, 3}) {
-                std::memcpy(out, &c[static_cast<std::size_t>(k)], sizeof(OverlayVertex));
-                out += sizeof(OverlayVertex);
+        for (const Run& run : batches.runs) {
+            for (std::size_t n = run.first; out && n < run.first + run.count; ++n) {
+                const OverlayQuad& q = quads[batches.order[n]];
+                std::array<OverlayVertex, 4> c = q.corners;
+                if (run.page != no_page) {
+                    const Packed& at = packed.at(q.texture);
+                    for (OverlayVertex& v : c)
+                        for (std::size_t i = 0; i < 2; ++i) v.uv[i] = at.origin[i] + v.uv[i] * at.scale[i];
+                }
+                for (int k : {0, 1, 2, 2, 1, 3}) {
+                    std::memcpy(out, &c[static_cast<std::size_t>(k)], sizeof(OverlayVertex));
+                    out += sizeof(OverlayVertex);
+                }
             }
         }
         vertices.unmap();
@@ -179,7 +257,7 @@ void Overlay::draw(const Gpu& gpu, const gpu::TextureView& target, const std::op
             pass.set_bind_group(1, span_bind_group);
             for (const Run& run : batches.runs) {
                 pass.set_pipeline(pipelines[run.blend]);
-                pass.set_bind_group(0, textures.at(run.texture));
+                pass.set_bind_group(0, run.page == no_page ? textures.at(run.texture) : pages[run.page].bind_group);
                 pass.draw(static_cast<std::uint32_t>(run.count * 6), 1, static_cast<std::uint32_t>(run.first * 6), 0);
             }
         }

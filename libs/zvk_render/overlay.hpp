@@ -1,7 +1,8 @@
 #pragma once
 // 2-D textured quads over a colour target: the front end's screens, the HUD
 // and the banners. Quads are drawn in the order of their key, stably, one
-// draw per run of equal texture and blend.
+// draw per run of equal texture (or of pictures packed into one page) and
+// blend.
 //
 // Threads: main thread only.
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "zvk_render/gpu.hpp"
+#include "zvk_render/shelves.hpp"
 
 namespace zvk_render::overlay {
 
@@ -49,12 +51,15 @@ std::uint8_t blend_index(std::uint8_t blend);
 gpu::BlendFactor blend_factor(std::uint8_t code);
 gpu::ColorTargetState colour_target(gpu::TextureFormat format, const Blend& blend);
 
+inline constexpr std::uint32_t no_page = 0xFFFFFFFF;
+
 // A run of quads of `order` drawn with one call.
 struct Run {
     std::size_t first = 0;  // into `order`
     std::size_t count = 0;
-    std::uint64_t texture = 0;
-    std::uint8_t blend = 0;  // list entry
+    std::uint64_t texture = 0;  // of the run's first quad
+    std::uint8_t blend = 0;     // list entry
+    std::uint32_t page = no_page;  // the shared page its pictures lie in, if they do
 };
 
 struct Batches {
@@ -63,9 +68,30 @@ struct Batches {
 };
 
 // Quads of known textures, stably sorted by key, in runs of equal texture
-// and blend.
+// and blend. `page_of` (texture id) gives the shared page a packed picture
+// lies in, or `no_page`: quads of one page join a run whatever their ids.
+template <class Known, class PageOf>
+Batches batch(std::span<const OverlayQuad> quads, const Known& known, const PageOf& page_of);
 template <class Known>
-Batches batch(std::span<const OverlayQuad> quads, const Known& known);
+Batches batch(std::span<const OverlayQuad> quads, const Known& known) {
+    return batch(quads, known, [](std::uint64_t) { return no_page; });
+}
+
+// Where a packed picture lies in its page: its quads' texture coordinates
+// become origin + uv x scale.
+struct Packed {
+    std::uint32_t page = 0;
+    std::array<float, 2> origin{};
+    std::array<float, 2> scale{};
+};
+
+// A texture shared by many small pictures.
+struct Page {
+    gpu::Texture texture;
+    gpu::BindGroup bind_group;
+    Shelves shelves{0};
+    std::size_t held = 0;  // pictures in it; at 0 its room is free again
+};
 
 class Overlay {
 public:
@@ -82,6 +108,13 @@ public:
     // All levels one after another, level 0 first.
     void upload_as(const Gpu& gpu, std::uint64_t id, std::uint32_t width, std::uint32_t height,
                    gpu::TextureFormat format, std::uint32_t mip_level_count, std::span<const std::uint8_t> bytes);
+    // A small picture (a glyph) packed with others into a shared page, so
+    // that quads of such pictures in a row draw with one call. It samples
+    // as a texture of its own does: its edges repeat one texel outwards,
+    // as clamping to the edge would. A picture too big for a page gets a
+    // texture of its own.
+    void upload_packed(const Gpu& gpu, std::uint64_t id, std::uint32_t width, std::uint32_t height,
+                       std::span<const std::uint8_t> rgba);
     bool has_texture(std::uint64_t id) const;
     void forget(std::uint64_t id);
     // (left, top, right, bottom) in screen units; written only on a change.
@@ -94,6 +127,9 @@ public:
     gpu::BindGroupLayout texture_layout;
     gpu::Sampler sampler;
     std::unordered_map<std::uint64_t, gpu::BindGroup> textures;
+    std::unordered_map<std::uint64_t, Packed> packed;
+    std::vector<Page> pages;
+    std::uint32_t page_side = 1024;
     gpu::Buffer span_buffer;
     gpu::BindGroup span_bind_group;
     std::array<float, 4> span{0, 0, 512, 512};
@@ -110,8 +146,8 @@ struct OverlayTarget {
     Result<std::vector<std::uint8_t>> read_rgba(const Gpu& gpu) const;
 };
 
-template <class Known>
-Batches batch(std::span<const OverlayQuad> quads, const Known& known) {
+template <class Known, class PageOf>
+Batches batch(std::span<const OverlayQuad> quads, const Known& known, const PageOf& page_of) {
     Batches out;
     for (std::size_t i = 0; i < quads.size(); ++i) {
         if (known(quads[i].texture)) out.order.push_back(i);
@@ -121,9 +157,11 @@ Batches batch(std::span<const OverlayQuad> quads, const Known& known) {
     for (std::size_t k = 0; k < out.order.size(); ++k) {
         const OverlayQuad& q = quads[out.order[k]];
         const std::uint8_t blend = blend_index(q.blend);
-        if (out.runs.empty() || out.runs.back().texture != q.texture || out.runs.back().blend != blend) {
-            out.runs.push_back({k, 0, q.texture, blend});
-        }
+        const std::uint32_t page = page_of(q.texture);
+        const bool joins = !out.runs.empty() && out.runs.back().blend == blend &&
+                           (page == no_page ? out.runs.back().page == no_page && out.runs.back().texture == q.texture
+                                            : out.runs.back().page == page);
+        if (!joins) out.runs.push_back({k, 0, q.texture, blend, page});
         ++out.runs.back().count;
     }
     return out;

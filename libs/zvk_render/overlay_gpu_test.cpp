@@ -166,6 +166,57 @@ TEST_F(OverlayTest, BgraUploadDrawsAsSwappedRgba) {
     EXPECT_EQ(draw(2, 2, {rect(0, 0, 512, 512, 1, 0)}), draw(2, 2, {rect(0, 0, 512, 512, 2, 0)}));
 }
 
+// Pictures of several sizes, each drawn magnified and minified at places
+// off the pixel grid (so that filtering reaches their edges), blended over
+// one another: packed into a page or as textures of their own, the same
+// bytes. The packed ones are drawn one page to a call, the forgotten one
+// skipped, and a page whose pictures all went takes new ones.
+TEST_F(OverlayTest, PackedPicturesDrawAsTexturesOfTheirOwn) {
+    const std::array<std::array<std::uint32_t, 2>, 4> sizes{{{1, 1}, {7, 3}, {16, 16}, {5, 11}}};
+    std::vector<std::vector<std::uint8_t>> pictures;
+    std::uint32_t seed = 12345;
+    for (const auto& [w, h] : sizes) {
+        std::vector<std::uint8_t> p(std::size_t{w} * h * 4);
+        for (std::uint8_t& b : p) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        pictures.push_back(std::move(p));
+    }
+    const auto quads = [&](std::uint64_t base) {
+        std::vector<OverlayQuad> out;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const float x = 13.3f + 61.7f * static_cast<float>(i), y = 9.6f + 37.1f * static_cast<float>(i);
+            out.push_back(rect(x, y, x + 97.1f, y + 53.9f, base + i, 2, {0.6f, 0.4f, 0.5f, 0.9f}));
+            out.push_back(rect(x + 40.2f, y + 150.45f, x + 43.9f, y + 152.2f, base + i, 2));
+        }
+        out.push_back(rect(400, 400, 500, 500, base + 9, 2));
+        return out;
+    };
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        overlay->upload(gpu, 1 + i, sizes[i][0], sizes[i][1], pictures[i]);
+        overlay->upload_packed(gpu, 101 + i, sizes[i][0], sizes[i][1], pictures[i]);
+    }
+    overlay->upload_packed(gpu, 109, 1, 1, std::vector<std::uint8_t>{255, 255, 255, 255});
+    overlay->forget(109);
+    const auto own = draw(320, 240, quads(1));
+    EXPECT_EQ(draw(320, 240, quads(101)), own);
+    ASSERT_EQ(overlay->pages.size(), 1u);
+    const auto packed = quads(101);
+    const overlay::Batches b = overlay::batch(
+        std::span<const OverlayQuad>(packed), [&](std::uint64_t id) { return overlay->has_texture(id); },
+        [&](std::uint64_t id) { return overlay->packed.at(id).page; });
+    EXPECT_EQ(b.runs.size(), 1u);
+    EXPECT_EQ(b.order.size(), packed.size() - 1);
+
+    for (std::size_t i = 0; i < sizes.size(); ++i) overlay->forget(101 + i);
+    EXPECT_FALSE(overlay->has_texture(101));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        for (std::uint8_t& b : pictures[i]) b = static_cast<std::uint8_t>(255 - b);
+        overlay->upload_packed(gpu, 201 + i, sizes[i][0], sizes[i][1], pictures[i]);
+        overlay->upload(gpu, 1 + i, sizes[i][0], sizes[i][1], pictures[i]);
+    }
+    EXPECT_EQ(overlay->pages.size(), 1u);
+    EXPECT_EQ(draw(320, 240, quads(201)), draw(320, 240, quads(1)));
+}
+
 TEST_F(OverlayTest, LevelsUpload) {
     overlay->upload_levels(gpu, 1, 2, 2, {std::vector<std::uint8_t>(16, 128), {128, 128, 128, 255}});
     EXPECT_TRUE(overlay->has_texture(1));

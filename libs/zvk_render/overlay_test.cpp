@@ -52,6 +52,36 @@ TEST(OverlayBatch, RunsOfEqualTextureAndBlend) {
     }
 }
 
+TEST(OverlayBatch, PicturesOfOnePageShareARun) {
+    // 1 and 2 lie in page 0, 3 in page 1, 4 and 5 are textures of their own.
+    const std::vector<OverlayQuad> quads{quad(1, 0), quad(2, 0), quad(4, 0), quad(4, 0), quad(2, 0),
+                                         quad(3, 0), quad(1, 0), quad(1, 0, 7), quad(5, 0), quad(1, 0)};
+    const Batches b = batch(
+        std::span<const OverlayQuad>(quads), [](std::uint64_t) { return true; },
+        [](std::uint64_t id) { return id <= 2 ? 0u : id == 3 ? 1u : no_page; });
+    std::vector<std::array<std::size_t, 3>> runs;
+    for (const overlay::Run& run : b.runs) runs.push_back({run.count, run.texture, run.page});
+    const std::vector<std::array<std::size_t, 3>> want{
+        {2, 1, 0}, {2, 4, no_page}, {1, 2, 0}, {1, 3, 1}, {1, 1, 0}, {1, 1, 0}, {1, 5, no_page}, {1, 1, 0}};
+    EXPECT_EQ(runs, want);
+}
+
+TEST(OverlayShelves, LowestShelfThatHoldsItElseANewOneUntilThePageIsFull) {
+    using At = std::optional<std::array<std::uint32_t, 2>>;
+    Shelves s(8);
+    EXPECT_EQ(s.place(3, 2), At({0, 0}));
+    EXPECT_EQ(s.place(3, 4), At({0, 2}));  // too tall for the first shelf
+    EXPECT_EQ(s.place(2, 2), At({3, 0}));  // both hold it; the lower wastes less
+    EXPECT_EQ(s.place(2, 3), At({3, 2}));
+    EXPECT_EQ(s.place(4, 2), At({0, 6}));  // no shelf has the width left
+    EXPECT_EQ(s.place(1, 1), At({5, 0}));
+    EXPECT_EQ(s.place(4, 3), std::nullopt);  // and no height is left for a shelf
+    EXPECT_EQ(s.place(9, 1), std::nullopt);
+    EXPECT_EQ(s.place(0, 1), std::nullopt);
+    s.clear();
+    EXPECT_EQ(s.place(8, 8), At({0, 0}));
+}
+
 TEST(OverlayBatch, UnknownTexturesAreSkipped) {
     const Batches b = batch_of({quad(1, 0), quad(3, 0), quad(2, 0)});
     EXPECT_EQ(b.order, (std::vector<std::size_t>{0, 2}));

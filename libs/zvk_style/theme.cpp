@@ -1,41 +1,19 @@
 #include "zvk_style/theme.hpp"
 
-#include <string>
+#include <algorithm>
 #include <vector>
 
-#include <imgui.h>
-
 #include "gui/context.hpp"
+#include "gui/theme.hpp"
 #include "gui/widgets.hpp"
+#include "zvk_style/palette.hpp"
 
 namespace zvk_style {
 namespace {
 
-ImVec4 hex(unsigned rgb, float alpha = 1) {
-    return ImVec4(((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, alpha);
-}
+constexpr gui::Rgba extreme{0x0E, 0x0A, 0x07, 255};
 
-constexpr unsigned cream = 0xEFE4CC, gold = 0xD4A64A, dark_gold = 0x8C6A2A, pale_gold = 0xF6E3B0, ink = 0x15100B,
-                   deep_brown = 0x1F1812, navy = 0x1B2740, hover_navy = 0x283A5E, pressed_navy = 0x344A76;
-
-void colours(ImGuiStyle& style, bool compact) {
-    ImGui::StyleColorsDark(&style);
-    ImVec4* c = style.Colors;
-    c[ImGuiCol_Text] = hex(cream);
-    c[ImGuiCol_WindowBg] = hex(deep_brown);
-    c[ImGuiCol_ChildBg] = hex(compact ? deep_brown : ink);
-    c[ImGuiCol_PopupBg] = hex(deep_brown);
-    c[ImGuiCol_Border] = hex(dark_gold);
-    c[ImGuiCol_TextSelectedBg] = hex(gold, 115 / 255.0f);
-    c[ImGuiCol_NavHighlight] = hex(pale_gold);
-    for (ImGuiCol idle : {ImGuiCol_Button, ImGuiCol_FrameBg, ImGuiCol_Header}) c[idle] = hex(navy);
-    for (ImGuiCol hovered : {ImGuiCol_ButtonHovered, ImGuiCol_FrameBgHovered, ImGuiCol_HeaderHovered}) c[hovered] = hex(hover_navy);
-    for (ImGuiCol pressed : {ImGuiCol_ButtonActive, ImGuiCol_FrameBgActive, ImGuiCol_HeaderActive}) c[pressed] = hex(pressed_navy);
-}
-
-}  // namespace
-
-void install(gui::Context& context, const std::filesystem::path& root, bool compact) {
+void load_fonts(gui::Fonts& fonts, const std::filesystem::path& root) {
     const std::filesystem::path folder = root / "remastered" / "fonts";
     struct Face {
         const char* name;
@@ -44,35 +22,90 @@ void install(gui::Context& context, const std::filesystem::path& root, bool comp
     std::vector<std::string> loaded;
     for (const Face& face : {Face{"cinzel-bold", "Cinzel-Bold.ttf"}, Face{"cinzel", "Cinzel-Regular.ttf"},
                              Face{"cardo", "Cardo-Regular.ttf"}}) {
-        if (context.fonts().add_font_file(face.name, folder / face.file)) loaded.emplace_back(face.name);
+        if (fonts.add_font_file(face.name, folder / face.file)) loaded.emplace_back(face.name);
     }
     const auto has = [&loaded](const std::string& name) {
-        for (const auto& l : loaded)
-            if (l == name) return true;
-        return false;
+        return std::find(loaded.begin(), loaded.end(), name) != loaded.end();
     };
-    std::vector<std::string> body;
-    if (has("cardo")) body.emplace_back("cardo");
-    context.fonts().set_family("", body);
-    for (const auto& [family, face] : {std::pair{heading_family, "cinzel-bold"}, std::pair{title_family, "cinzel"}}) {
+    // "" is the kit's proportional family.
+    const std::vector<std::string>* existing = fonts.family("");
+    std::vector<std::string> body = existing ? *existing : std::vector<std::string>{};
+    if (has("cardo")) body.insert(body.begin(), "cardo");
+    fonts.set_family("", body);
+    if (!fonts.has_family("monospace")) fonts.set_family("monospace", {});
+    for (const auto& [family, face] : {std::pair{heading_family(), "cinzel-bold"}, std::pair{title_family(), "cinzel"}}) {
         std::vector<std::string> list;
         if (has(face)) list.emplace_back(face);
         list.insert(list.end(), body.begin(), body.end());
-        context.fonts().set_family(family, list);
+        fonts.set_family(family, list);
+    }
+}
+
+}  // namespace
+
+const std::string& heading_family() {
+    static const std::string name = "heading";
+    return name;
+}
+
+const std::string& title_family() {
+    static const std::string name = "title";
+    return name;
+}
+
+gui::Theme theme(bool compact) {
+    gui::Theme t;
+    t.text.body = {"", compact ? 15.0f : 17.0f};
+    t.text.button = {heading_family(), compact ? 13.5f : 16.0f};
+    t.text.heading = {heading_family(), compact ? 21.0f : 30.0f};
+    t.text.small = {"", compact ? 12.5f : 14.0f};
+    t.text.monospace = {"monospace", compact ? 13.0f : 14.0f};
+    t.spacing.item_spacing = compact ? gui::Vec2{8, 5} : gui::Vec2{10, 9};
+    t.spacing.button_padding = compact ? gui::Vec2{10, 4} : gui::Vec2{16, 7};
+    t.spacing.slider_width = compact ? 180.0f : 280.0f;
+    if (!compact) {
+        t.spacing.icon_width = 22;
+        t.spacing.icon_width_inner = 13;
     }
 
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(context.imgui());
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.ItemSpacing = compact ? ImVec2(8, 5) : ImVec2(10, 9);
-    style.FramePadding = compact ? ImVec2(10, 4) : ImVec2(16, 7);
-    style.WindowBorderSize = 1;
-    colours(style, compact);
-    ImGui::SetCurrentContext(previous);
+    gui::Visuals& v = t.visuals;  // from the kit's dark visuals
+    v.override_text_colour = cream;
+    v.window_fill = deep_brown;
+    v.panel_fill = compact ? deep_brown : ink;
+    v.window_stroke = {1.0f, dark_gold};
+    v.selection_bg = {95, 75, 33, 115};
+    v.selection_stroke = {1.0f, pale_gold};
+    v.hyperlink = pale_gold;
+    v.faint_bg = {29, 23, 18, 179};
+    v.extreme_bg = extreme;
+    v.code_bg = extreme;
+    v.warn = {0xE8, 0xBB, 0x5C, 255};
+    v.error = {0xE3, 0x6C, 0x5C, 255};
+    v.window_rounding = 6;
+    v.menu_rounding = 6;
+    gui::WidgetStates& w = v.widgets;
+    w.noninteractive.bg_stroke = {1.0f, {98, 74, 29, 179}};
+    w.inactive.bg_stroke = {1.0f, dark_gold};
+    w.inactive.bg_fill = w.inactive.weak_bg_fill = navy;
+    w.hovered.bg_stroke = {1.0f, gold};
+    w.hovered.bg_fill = w.hovered.weak_bg_fill = hover_navy;
+    w.active.bg_stroke = {1.0f, pale_gold};
+    w.active.bg_fill = w.active.weak_bg_fill = pressed_navy;
+    w.open.weak_bg_fill = hover_navy;
+    for (gui::WidgetVisuals* state : {&w.noninteractive, &w.inactive, &w.hovered, &w.active, &w.open}) {
+        state->rounding = 4;
+        state->expansion = 0;
+    }
+    return t;
+}
+
+void install(gui::Context& context, const std::filesystem::path& root, bool compact) {
+    load_fonts(context.fonts(), root);
+    context.set_theme(theme(compact));
 }
 
 void heading(gui::Context& context, std::string_view text, float size) {
-    gui::label(context, text, {gui::LabelStyle::Plain, gui::Rgba{212, 166, 74, 255}, heading_family, size});
+    gui::label(context, text, {gui::LabelStyle::Plain, gold, heading_family(), size});
 }
 
 }  // namespace zvk_style

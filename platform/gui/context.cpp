@@ -57,6 +57,14 @@ void Context::set_title(const std::string& title) {
     platform_.set_title(title);
 }
 
+void Context::set_theme(const Theme& theme) {
+    theme_ = theme;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(imgui_);
+    apply_theme(theme_, ImGui::GetStyle());
+    if (previous) ImGui::SetCurrentContext(previous);
+}
+
 bool Context::wants_keyboard() const { return ImGui::GetIO().WantTextInput; }
 
 bool Context::widget_has_focus() const { return ImGui::IsAnyItemActive() || ImGui::IsAnyItemFocused(); }

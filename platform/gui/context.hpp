@@ -28,6 +28,7 @@
 #include "gui/pickers.hpp"
 #include "gui/renderer.hpp"
 #include "gui/texture_memory.hpp"
+#include "gui/theme.hpp"
 #include "gui/widget_log.hpp"
 
 struct ImGuiContext;
@@ -54,6 +55,9 @@ public:
     virtual std::string clipboard_text() = 0;
     virtual void set_clipboard_text(const std::string& text) = 0;
     virtual Picker& picker() = 0;
+    // Whether the window fills the screen as the window system's maximised
+    // state; a platform without one never is.
+    virtual bool maximized() const { return false; }
 };
 
 namespace detail {
@@ -125,12 +129,17 @@ public:
     // Keeps the window open after this frame's `input().close_requested`.
     void cancel_close() { cancel_close_ = true; }
     void send(const ViewportCommand& command) { platform_.send(command); }
+    bool maximized() const { return platform_.maximized(); }
 
     std::string clipboard_text() { return platform_.clipboard_text(); }
     void set_clipboard_text(const std::string& text) { platform_.set_clipboard_text(text); }
     Picker& picker() { return platform_.picker(); }
 
     Fonts& fonts() { return fonts_; }
+    // The look the kit's widgets draw with; `set_theme` also applies it to
+    // ImGui's style, and the body text style becomes the frame's font.
+    const Theme& theme() const { return theme_; }
+    void set_theme(const Theme& theme);
     // The family at a size in points; see `Fonts::font`.
     ImFont* font(const std::string& family, float points) { return fonts_.font(family, points); }
 
@@ -187,6 +196,7 @@ private:
     ImGuiContext* imgui_ = nullptr;
     Input input_{};
     Fonts fonts_;
+    Theme theme_{};
     std::optional<std::string> title_{};
     std::string clipboard_{};  // what ImGui last read
     bool close_ = false;

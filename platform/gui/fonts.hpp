@@ -28,6 +28,11 @@ public:
     // Unknown names are left out.
     void set_family(const std::string& family, const std::vector<std::string>& fonts);
     bool has_family(const std::string& family) const { return families_.count(family) != 0; }
+    // The family's faces in order; none for a family never set.
+    const std::vector<std::string>* family(const std::string& family) const {
+        const auto found = families_.find(family);
+        return found == families_.end() ? nullptr : &found->second;
+    }
 
     // The family at `points`: baked already, or the nearest baked size of
     // the family (else the atlas's first font) until the next rebuild.

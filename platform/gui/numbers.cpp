@@ -62,7 +62,9 @@ bool drag_value(Context& context, const char* id, double& value, const DragOptio
 }
 
 bool slider(Context& context, const char* id, double& value, const SliderOptions& options) {
-    before_item(context, ImGui::CalcItemWidth());
+    const float width = context.theme().spacing.slider_width;
+    before_item(context, width > 0 ? width : ImGui::CalcItemWidth());
+    if (width > 0) ImGui::SetNextItemWidth(width);
     const double lo = std::isfinite(options.min) ? options.min : 0;
     const double hi = std::isfinite(options.max) ? std::max(options.max, lo) : lo;
     double v = value;

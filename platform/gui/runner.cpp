@@ -38,6 +38,9 @@ ImDrawData& Runner::frame(const Input& input) {
     ImGui::SetCurrentContext(context_->imgui());
     context_->begin_frame(input);
     context_->build_fonts_if_needed();
+    // The body text style is what every widget writes in unless told.
+    const TextStyle& body = context_->theme().text.body;
+    ImGui::GetIO().FontDefault = context_->font(body.family, body.size);
     feed(ImGui::GetIO(), context_->input(), previous_time_);
     previous_time_ = input.time;
     ImGui::NewFrame();

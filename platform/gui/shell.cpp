@@ -98,6 +98,7 @@ public:
 
     void set_clipboard_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
     Picker& picker() override { return picker_; }
+    bool maximized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 
     void set_cursor(ImGuiMouseCursor cursor) {
         if (cursor == shown_cursor_) return;

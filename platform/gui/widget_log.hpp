@@ -78,6 +78,7 @@ enum class ItemKind : std::uint8_t {
     Image,
     Separator,
     Tooltip,
+    ProgressBar,
 };
 
 // One widget as drawn this frame.

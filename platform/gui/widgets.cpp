@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -38,6 +40,9 @@ void hover_text(Context& context, const std::string& text) {
 Response button(Context& context, std::string_view label_text, const ButtonOptions& options) {
     const std::string id(label_text);
     const std::string text = shown_text(label_text);
+    const TextStyle& text_style = context.theme().text.button;
+    ImFont* font = context.font(text_style.family, text_style.size);
+    if (font) ImGui::PushFont(font);
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 size = options.size ? ImVec2(options.size->x, options.size->y)
                                      : ImVec2(ImGui::CalcTextSize(text.c_str()).x + 2 * style.FramePadding.x, 0);
@@ -45,6 +50,7 @@ Response button(Context& context, std::string_view label_text, const ButtonOptio
     if (!options.enabled) ImGui::BeginDisabled();
     const bool clicked = ImGui::Button(id.c_str(), size);
     if (!options.enabled) ImGui::EndDisabled();
+    if (font) ImGui::PopFont();
     Response r;
     r.rect = last_rect();
     r.enabled = options.enabled;
@@ -97,10 +103,12 @@ void label(Context& context, std::string_view text_view, const LabelOptions& opt
     ImFont* font = nullptr;
     if (!options.family.empty() || options.size > 0 || options.style == LabelStyle::Small ||
         options.style == LabelStyle::Monospace) {
-        const std::string family = !options.family.empty() ? options.family
-                                   : options.style == LabelStyle::Monospace ? "monospace"
-                                                                            : "";
-        const float size = options.size > 0 ? options.size : options.style == LabelStyle::Small ? 11.0f : 13.0f;
+        const TextStyles& styles = context.theme().text;
+        const TextStyle& style = options.style == LabelStyle::Monospace ? styles.monospace
+                                 : options.style == LabelStyle::Small   ? styles.small
+                                                                        : styles.body;
+        const std::string family = !options.family.empty() ? options.family : style.family;
+        const float size = options.size > 0 ? options.size : style.size;
         font = context.font(family, size);
     }
     if (font) ImGui::PushFont(font);
@@ -144,7 +152,12 @@ Response toggle(Context& context, bool& value, std::string_view text) {
 Response check_box(Context& context, bool& value, std::string_view text) {
     const std::string id(text);
     before_item(context, ImGui::GetFrameHeight() + label_width(text));
+    // ImGui's box is as high as a frame: the padding makes it the theme's.
+    const float icon = context.theme().spacing.icon_width;
+    if (icon > 0) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x,
+                                                                         std::max((icon - ImGui::GetFontSize()) / 2, 0.0f)));
     const bool clicked = ImGui::Checkbox(id.c_str(), &value);
+    if (icon > 0) ImGui::PopStyleVar();
     Response r = item_response(clicked);
     log(context, {ItemKind::CheckBox, id, shown_text(text), r.rect, true, value});
     return r;
@@ -188,14 +201,33 @@ Response text_area(Context& context, std::string_view id_view, std::string& text
 
 Response combo(Context& context, std::string_view id_view, float width, std::string_view closed_text,
                const std::function<void()>& items) {
+    return combo(context, id_view, width, closed_text, items, nullptr);
+}
+
+Response combo(Context& context, std::string_view id_view, float width, std::string_view closed_text,
+               const std::function<void()>& items, const ComboArrow& arrow) {
     const std::string id(id_view), shown(closed_text);
     before_item(context, width);
     ImGui::SetNextItemWidth(width);
+    // The box's own list and place, before the popup becomes the window.
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float side = ImGui::GetFrameHeight();
+    const float box_width = width > 0 ? width : ImGui::CalcItemWidth();
     bool open = false;
-    if (ImGui::BeginCombo(id.c_str(), shown.c_str())) {
+    if (ImGui::BeginCombo(id.c_str(), shown.c_str(), arrow ? ImGuiComboFlags_NoArrowButton : ImGuiComboFlags_None)) {
         open = true;
+        // The open list is a window of its own: the rows the combo sits in
+        // do not lay out its items.
+        std::vector<Context::Row> outer = std::exchange(context.rows(), {});
         if (items) items();
+        context.rows() = std::move(outer);
         ImGui::EndCombo();
+    }
+    if (arrow) {
+        const Rect square{{at.x + std::max(box_width - side, 0.0f), at.y}, {at.x + box_width, at.y + side}};
+        Painter painter(list, {{square.min.x, square.min.y}, {square.max.x, square.max.y}}, context.recorder());
+        arrow(painter, square, open);
     }
     Response r = item_response(false);
     log(context, {ItemKind::Combo, id, shown, r.rect, true, open});

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/painter.hpp"
 #include "gui/renderer.hpp"
 
 #include "gui/response.hpp"
@@ -56,6 +57,13 @@ Response text_area(Context& context, std::string_view id, std::string& text, int
 // A combo box: `items` draws the open list (selectable labels).
 Response combo(Context& context, std::string_view id, float width, std::string_view closed_text,
                const std::function<void()>& items);
+
+// Paints a combo box's arrow into the square at its right end, given
+// whether the list is open; it replaces ImGui's own arrow.
+using ComboArrow = std::function<void(Painter& painter, Rect arrow, bool open)>;
+// The same combo box with its arrow painted by `arrow` (none: ImGui's).
+Response combo(Context& context, std::string_view id, float width, std::string_view closed_text,
+               const std::function<void()>& items, const ComboArrow& arrow);
 
 // Colours are straight RGBA, 0 to 1.
 Response colour_button(Context& context, std::string_view id, std::array<float, 4> colour, Vec2 size = {0, 0});

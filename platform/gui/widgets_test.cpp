@@ -111,4 +111,29 @@ TEST(GuiWidgets, ItemsAreFoundByTheirTextAndActedOn) {
     EXPECT_FALSE(h->click("No such item"));
 }
 
+TEST(GuiWidgets, AComboInARowListsItsItemsOneUnderAnother) {
+    std::string picked;
+    auto h = start([&picked](gui::Context& c) {
+        gui::central_panel(c, {}, [&](gui::Rect) {
+            gui::horizontal(c, [&] {
+                gui::label(c, "Licence");
+                gui::combo(c, "##licence", 160, picked.empty() ? "Choose..." : picked, [&] {
+                    for (const char* item : {"one", "two", "three"})
+                        if (gui::selectable_label(c, picked == item, item).clicked) picked = item;
+                });
+            });
+        });
+    });
+    h->frame();
+    ASSERT_TRUE(h->click("##licence"));
+    h->frame();
+    const gui::Item* one = h->recorder.find("one");
+    const gui::Item* two = h->recorder.find("two");
+    ASSERT_TRUE(one && two);
+    EXPECT_FLOAT_EQ(one->rect.min.x, two->rect.min.x);
+    EXPECT_LT(one->rect.min.y, two->rect.min.y);
+    ASSERT_TRUE(h->click("two"));
+    EXPECT_EQ(picked, "two");
+}
+
 }  // namespace

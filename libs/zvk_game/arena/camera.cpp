@@ -36,7 +36,7 @@ std::string list3(const zvk_game::matchcam::Vec3& v) {
     return zvk_core::debug_list(std::array<float, 3>{v.x, v.y, v.z});
 }
 
-zvk_game::matchcam::Vec3 to_float(const Vec3d& v) {
+zvk_game::matchcam::Vec3 to_camera_vec(const Vec3d& v) {
     return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
 }
 
@@ -71,9 +71,9 @@ View step_view(const zvk_sim::world::Match& match, std::size_t team, std::size_t
     in.hit_ticks = since(ticks.hit[s]);
     in.barge = ticks.barge[s].has_value();
     in.barge_ticks = since(ticks.barge[s]);
-    in.pos = to_float(racer.pos);
-    in.vel = to_float(racer.vel);
-    in.heading = to_float(racer.heading);
+    in.pos = to_camera_vec(racer.pos);
+    in.vel = to_camera_vec(racer.vel);
+    in.heading = to_camera_vec(racer.heading);
     in.speed = static_cast<float>(
         std::sqrt(racer.vel[0] * racer.vel[0] + racer.vel[1] * racer.vel[1] + racer.vel[2] * racer.vel[2]));
     in.tick = match.tick;

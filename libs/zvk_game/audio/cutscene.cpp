@@ -18,7 +18,7 @@ namespace {
 using zvk_audio::mixer::Bus;
 using zvk_audio::mixer::Params;
 
-bool logging() { return std::getenv("ZVK_AUDIO_LOG") != nullptr; }
+bool cutscene_logging() { return std::getenv("ZVK_AUDIO_LOG") != nullptr; }
 
 }  // namespace
 
@@ -76,11 +76,11 @@ void Audio::cutscene_sound(std::string_view name, std::string_view path, std::ui
     if (!library_) return;
     auto pcm = library_->event(*vfs_, path, id, sound_draw(id, frame_));
     if (!pcm) {
-        if (logging()) fmt::print(stderr, "cutscene sound {}: {}\n", name, pcm.error().text());
+        if (cutscene_logging()) fmt::print(stderr, "cutscene sound {}: {}\n", name, pcm.error().text());
         return;
     }
     if (!*pcm) return;
-    if (logging()) fmt::print(stderr, "cutscene sound {}: {} {}\n", name, path, id);
+    if (cutscene_logging()) fmt::print(stderr, "cutscene sound {}: {} {}\n", name, path, id);
     const Params params{fader(faders_, fader_name), 0.0f, 1.0f, Bus::Effects, false};
     auto m = output_.mixer->lock();
     m->play(std::move(**pcm), params);
@@ -124,7 +124,7 @@ void Audio::cutscene_speech(std::string_view name, const std::vector<SpeechKey>&
         else fmt::print(stderr, "cutscene speech {}: no clip for keys [{}, {}]\n", name, key[0], key[1]);
     }
     if (said.empty()) return;
-    if (logging()) fmt::print(stderr, "speech {}\n", name);
+    if (cutscene_logging()) fmt::print(stderr, "speech {}\n", name);
     const Params params{fader(faders_, "Speech"), 0.0f, 1.0f, Bus::Speech, false};
     auto m = output_.mixer->lock();
     const zvk_audio::mixer::VoiceId voice = m->play(said.front(), params);

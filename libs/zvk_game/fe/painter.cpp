@@ -263,7 +263,7 @@ void Painter::text_quads(const zvk_render::Gpu& gpu, const zvk_vrell::draw::Draw
                 if (!glyphs.contains(id)) {
                     const zvk_text::GlyphImage* image = text.image(glyph.placed.key);
                     if (!image || image->empty() || !fits(image->width, image->height)) continue;
-                    overlay.upload(gpu, id, image->width, image->height, image->rgba);
+                    overlay.upload_packed(gpu, id, image->width, image->height, image->rgba);
                     glyphs.insert(id);
                 }
                 const zvk_text::Placed& g = glyph.placed;

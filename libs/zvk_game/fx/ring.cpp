@@ -8,7 +8,7 @@ namespace {
 using V3 = std::array<float, 3>;
 
 V3 sub(V3 a, V3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 cross(V3 a, V3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+V3 cross_v3(V3 a, V3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
 
 // Unit length, or none when the length is zero or not finite.
 std::optional<V3> unit(V3 v) {
@@ -49,7 +49,7 @@ std::vector<RingTri> ring_mesh(const zvk_assets::model::Model& model) {
                 const auto& v = mesh.positions[idx[c]];
                 p[c] = point(m, {v[0], v[1], v[2]});
             }
-            const V3 face = unit(cross(sub(p[1], p[0]), sub(p[2], p[0]))).value_or(V3{0, 0, 0});
+            const V3 face = unit(cross_v3(sub(p[1], p[0]), sub(p[2], p[0]))).value_or(V3{0, 0, 0});
             std::array<V3, 3> n{face, face, face};
             std::array<std::array<float, 2>, 3> uv{};
             for (int c = 0; c < 3; ++c) {

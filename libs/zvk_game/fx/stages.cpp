@@ -15,7 +15,7 @@
 namespace zvk_game::fx {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kStagesPi = std::numbers::pi_v<float>;
 
 float fract(float y) {
     const float r = std::fmod(y, 1.0f);
@@ -58,7 +58,7 @@ float wave_value(const Wave& w, float clock) {
     float f = 0;
     switch (w.func) {
         case 0:
-            f = std::sin(2 * kPi * x);
+            f = std::sin(2 * kStagesPi * x);
             break;
         case 1:
             f = x < 0.25f ? 4 * x : x < 0.75f ? 2 - 4 * x : 4 * x - 4;
@@ -126,7 +126,7 @@ std::vector<PreparedStage> prepare(const Fx& fx, std::span<const Stage> stages) 
         if (stage.alpha_wave.present)
             p.alpha = zvk_core::float_clamp(wave_value(stage.alpha_wave, fx.clock), 0.0f, 1.0f);
         if (stage.rotate != 0) {
-            const float a = -stage.rotate * fx.clock * kPi / 180;
+            const float a = -stage.rotate * fx.clock * kStagesPi / 180;
             p.rotated = true;
             p.cos_a = std::cos(a);
             p.sin_a = std::sin(a);

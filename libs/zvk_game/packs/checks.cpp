@@ -203,13 +203,7 @@ void check_movies(const zvk_packs::Pack& pack, Findings& out) {
 
 std::string slot_counts(const std::vector<std::string>& files) {
     if (files.empty()) return "nothing the remaster reads";
-    std::map<std::string, std::size_t> counts;
-    for (const std::string& file : files)
-        ++counts[file.substr(0, file.find('/'))];
-    std::vector<std::string> parts;
-    for (const auto& [slot, count] : counts)
-        parts.push_back(fmt::format("{} {}", count, slot));
-    return joined(parts);
+    return joined(zvk_packs::counts(zvk_packs::kind_counts(files)));
 }
 
 Findings model_findings(const zvk_packs::Pack& pack, const zvk_assets::vfs::Vfs& game_data) {

@@ -44,7 +44,7 @@ std::optional<std::string> text_env(const char* name) {
 
 bool is_set(const char* name) { return std::getenv(name) != nullptr; }
 
-void say(const std::string& line) { fmt::print(stderr, "{}\n", line); }
+void trace_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 std::string seconds(std::uint32_t i) { return zvk_core::fixed(i / 24.0, 2); }
 
@@ -168,7 +168,7 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
 
     std::string hoops;
     for (const auto& hoop : match.hoops) hoops += (hoops.empty() ? "" : " ") + position_text(hoop.pos);
-    say("hoops: " + hoops);
+    trace_line("hoops: " + hoops);
 
     std::unique_ptr<ChallengePicture> picture;
     if (args.out) {
@@ -195,7 +195,7 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
             const Scripted scripted = scripted_input(match, challenge, passes, stick, i);
             apply(match, scripted);
             if (scripted.pass && *scripted.pass == i) {
-                say(fmt::format("  [{}] pass towards the green ring at {}", seconds(i),
+                trace_line(fmt::format("  [{}] pass towards the green ring at {}", seconds(i),
                                 position_text(challenge.rings[challenge.green % challenge.rings.size()])));
                 holder_limit = std::uint64_t{i} + 48;
             }
@@ -203,7 +203,7 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
                 const auto holder = match.holder && *match.holder < match.players.size()
                                         ? "Some(" + zvk_core::debug_str(position_text(match.players[*match.holder].pos)) + ")"
                                         : std::string("None");
-                say(fmt::format("  [{}] stick: holder {} camera eye {} looking {}", seconds(i), holder,
+                trace_line(fmt::format("  [{}] stick: holder {} camera eye {} looking {}", seconds(i), holder,
                                 position_text(previous.eye), position_text(previous.dir)));
             }
             match.step();
@@ -213,14 +213,14 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
 
         if (is_set("ZVK_CHAL_SLOTS")) {
             if (auto text = slots_text(match); text && text != last_slots) {
-                say(fmt::format("  slots {:4} {}", i, *text));
+                trace_line(fmt::format("  slots {:4} {}", i, *text));
                 last_slots = std::move(text);
             }
         }
         if (const auto trace = text_env("ZVK_CHAL_TRACE")) {
             if (const auto n = trace_index(*trace); n && *n < match.players.size()) {
                 const zvk_sim::world::Player& p = match.players[*n];
-                say(fmt::format("  trace {:4} pos {} vel {} fwd {} cmd {}", i, position_text(p.pos),
+                trace_line(fmt::format("  trace {:4} pos {} vel {} fwd {} cmd {}", i, position_text(p.pos),
                                 position_text(p.vel), position_text(p.fwd), p.cmd ? "true" : "false"));
             }
         }
@@ -248,38 +248,38 @@ void challenge(const Args& args, const zvk_assets::vfs::Vfs& vfs) {
             const float turn = view_turn(previous.dir, view.dir);
             turns.push_back(turn);
             if (turn > 3.5f && frame_log)
-                say(fmt::format("  [{}] the view turned {} degrees", seconds(i), zvk_core::fixed(turn, 1)));
+                trace_line(fmt::format("  [{}] the view turned {} degrees", seconds(i), zvk_core::fixed(turn, 1)));
         }
         if (frame_log)
-            say(fmt::format("  [{}] mates at {} of the half frame; holder {}", seconds(i), fractions,
+            trace_line(fmt::format("  [{}] mates at {} of the half frame; holder {}", seconds(i), fractions,
                             some_index(match.holder)));
         for (const auto& event : events)
             if (event.kind != zvk_sim::challenge::Event::Kind::Countdown)
-                say(fmt::format("  [{}] {}", seconds(i), zvk_sim::challenge::text(event)));
+                trace_line(fmt::format("  [{}] {}", seconds(i), zvk_sim::challenge::text(event)));
         if (i < holder_limit && i % 3 == 0)
-            say(fmt::format("  [{}] holder {} lobbet {} camera eye {} looking {}", seconds(i), some_index(match.holder),
+            trace_line(fmt::format("  [{}] holder {} lobbet {} camera eye {} looking {}", seconds(i), some_index(match.holder),
                             position_text(match.ball_pos), position_text(view.eye), position_text(view.dir)));
 
         previous = view;
         last = view;
         if (i % 24 == 0) {
-            say(status_line(i, match, challenge, view));
+            trace_line(status_line(i, match, challenge, view));
             if (challenge.phase == Phase::Done || challenge.phase == Phase::TimedOut) break;
         }
     }
 
-    say(fmt::format("{}: {} passes, {} s", zvk_sim::challenge::name(challenge.phase), challenge.count,
+    trace_line(fmt::format("{}: {} passes, {} s", zvk_sim::challenge::name(challenge.phase), challenge.count,
                     zvk_core::fixed(challenge.time(), 1)));
-    say(fmt::format("mates out of the picture {} of {} ticks (worst {} of the half frame)", out, measured,
+    trace_line(fmt::format("mates out of the picture {} of {} ticks (worst {} of the half frame)", out, measured,
                     zvk_core::fixed(worst, 2)));
     const TurnFigures figures = turn_figures(std::move(turns));
-    say(fmt::format("the view turned {} degrees a tick at the median, {} at 99%, {} at most",
+    trace_line(fmt::format("the view turned {} degrees a tick at the median, {} at 99%, {} at most",
                     zvk_core::fixed(figures.median, 2), zvk_core::fixed(figures.p99, 2),
                     zvk_core::fixed(figures.most, 2)));
 
     if (picture) {
         if (auto written = picture->write(match, challenge, last, args.size, *args.out); !written) fail(written.error());
-        say(fmt::format("wrote {}", *args.out));
+        trace_line(fmt::format("wrote {}", *args.out));
     }
 }
 

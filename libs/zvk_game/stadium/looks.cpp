@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -67,6 +68,20 @@ Settings load_from(const std::optional<fs::path>& file, std::ostream& log) {
 // separator would reach a file outside the looks folder.
 bool plain_name(std::string_view name) { return name.find_first_of("/\\") == std::string_view::npos; }
 
+constexpr const char* nowhere_to_save = "no pack is on to save into: turn one on, or make one, in the Packs mode";
+
+zvk_core::Result<fs::path, std::string> save_to(const std::optional<fs::path>& file, const Settings& settings) {
+    if (!file) return zvk_core::fail(std::string(nowhere_to_save));
+    std::error_code error;
+    if (file->has_parent_path()) fs::create_directories(file->parent_path(), error);
+    if (error) return zvk_core::fail(fmt::format("{}: {}", file->string(), error.message()));
+    const std::string text = settings.to_look_file();
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    auto written = zvk_core::write_atomic(*file, zvk_core::with_extension(*file, ".ron.part"), bytes);
+    if (!written) return zvk_core::fail(fmt::format("{}: {}", file->string(), written.error().text()));
+    return *file;
+}
+
 }  // namespace
 
 // ZVK_LOOKS first, so that the process-wide stack is not built for nothing.
@@ -95,6 +110,21 @@ zvk_core::Result<Settings, std::string> parse(std::string_view text) {
     if (!settings) return settings;
     if (auto field = non_finite_field(*settings)) return tl::make_unexpected(fmt::format("{}: not a finite number", *field));
     return settings;
+}
+
+std::string to_text(const Settings& settings) { return settings.to_look_file(); }
+
+bool same(std::string_view default_value, std::string_view value) {
+    return zvk_render::remaster::same_value(default_value, value);
+}
+
+zvk_core::Result<fs::path, std::string> save(std::string_view name, const Settings& settings) {
+    return save_to(path(name), settings);
+}
+
+zvk_core::Result<fs::path, std::string> save(std::string_view name, const Settings& settings,
+                                             const zvk_packs::Stack& stack) {
+    return save_to(path(name, stack), settings);
 }
 
 Watch Watch::create(std::string_view name) { return create(looks::path(name), Clock::now()); }

@@ -36,6 +36,21 @@ Settings load(std::string_view name, const zvk_packs::Stack& stack, std::ostream
 // the field that holds NaN.
 zvk_core::Result<Settings, std::string> parse(std::string_view text);
 
+// The look file's text: the comment line, then in parentheses one line per
+// stored field not `same` as its default. `parse` reads it back.
+std::string to_text(const Settings& settings);
+
+// Whether the written value `value` counts as the written default.
+bool same(std::string_view default_value, std::string_view value);
+
+// Writes `to_text` of the look to `path` of the stadium, creating its
+// folders; the file is replaced whole through a temporary name beside it,
+// so that a game watching it never reads half a look. Gives the path
+// written; errors "{path}: {reason}", or the one for no place to save.
+zvk_core::Result<std::filesystem::path, std::string> save(std::string_view name, const Settings& settings);
+zvk_core::Result<std::filesystem::path, std::string> save(std::string_view name, const Settings& settings,
+                                                          const zvk_packs::Stack& stack);
+
 using Clock = std::chrono::steady_clock;
 
 struct Watch {

@@ -11,8 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "gui/context.hpp"
 #include "zvk_launcher/error.hpp"
 #include "zvk_launcher/setup/progress.hpp"
 
@@ -21,6 +24,12 @@ namespace zvk_launcher::app {
 // Runs `body` on a new detached thread; a thread that cannot be made ends
 // the program with "failed to spawn thread".
 void run_detached(std::function<void()> body);
+
+// The bar's text: "{label} {percent}%  {stage}", the percentage of done
+// over total rounded half to even (0 when total is 0).
+std::string bar_text(setup::Progress& progress, std::string_view label);
+// The progress bar over the row's width, filled gold.
+void draw_bar(gui::Context& context, setup::Progress& progress, std::string_view label);
 
 template <class T>
 class Job {
@@ -47,6 +56,11 @@ public:
         return job;
     }
 
+    // The same, waking the window's frame loop once the result is in.
+    static Job start(const gui::Repainter& window, Work work) {
+        return start([window] { window.request_repaint(); }, std::move(work));
+    }
+
     // The result once the work has ended, exactly once; never waits.
     std::optional<Outcome> take() {
         const std::lock_guard<std::mutex> held(slot_->lock);
@@ -54,6 +68,7 @@ public:
     }
 
     const std::shared_ptr<setup::Progress>& progress() const { return progress_; }
+    void bar(gui::Context& context, std::string_view label) const { draw_bar(context, *progress_, label); }
 
 private:
     struct Slot {

@@ -81,23 +81,12 @@ std::vector<double> numbers_in(std::string_view text) {
     return out;
 }
 
-// Values within a small tolerance of the default's written value are not
-// worth a line: a slider left near its default keeps the file short.
-bool same_as_default(std::string_view written, std::string_view default_written) {
-    const std::vector<double> a = numbers_in(written);
-    const std::vector<double> b = numbers_in(default_written);
-    if (a.empty() || a.size() != b.size()) return written == default_written;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(std::fabs(a[i] - b[i]) <= 0.00001 * std::max(1.0, std::fabs(b[i])))) return false;
-    return true;
-}
-
 std::string record_text(const Settings& s, bool only_changed) {
     static const Settings defaults;
     std::string out = "(\n";
     for (const Field& f : detail::fields) {
         const std::string value = value_text(s, f);
-        if (only_changed && same_as_default(value, value_text(defaults, f))) continue;
+        if (only_changed && same_value(value_text(defaults, f), value)) continue;
         out += fmt::format("    {}: {},\n", f.name, value);
     }
     out += ")\n";
@@ -148,6 +137,17 @@ ron::Result<Settings> read_record(std::string_view text) {
 }
 
 }  // namespace
+
+// Values within a small tolerance of the default's written value are not
+// worth a line: a slider left near its default keeps the file short.
+bool same_value(std::string_view default_written, std::string_view written) {
+    const std::vector<double> a = numbers_in(default_written);
+    const std::vector<double> b = numbers_in(written);
+    if (a.empty() || a.size() != b.size()) return written == default_written;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::fabs(a[i] - b[i]) <= 0.00001 * std::max(1.0, std::fabs(a[i])))) return false;
+    return true;
+}
 
 std::string Settings::to_text() const { return record_text(*this, false); }
 

@@ -83,4 +83,9 @@ struct Settings {
     static zvk_core::Result<Settings, std::string> from_text(std::string_view text);
 };
 
+// Whether a written value counts as the default's written value: their
+// numbers pairwise within 0.00001 of the default's (relative above 1), or,
+// where the numbers do not pair up, the same text.
+bool same_value(std::string_view default_written, std::string_view written);
+
 }  // namespace zvk_render::remaster

@@ -55,24 +55,39 @@ fi
 bin="$work"
 if [ "$compile_only" = 0 ] && [ -n "${ZVK_DRIVER_BUILDS:-}" ]; then bin="$ZVK_DRIVER_BUILDS"; fi
 
-# Compiles every source of one build in parallel and links it.
+# Compiles the sources of one build in parallel and links the driver
+# against the rest as an archive, as CMake links it against the libraries,
+# so that only the members it needs are taken. The first build compiles
+# every source and notes which those were; the later ones compile only
+# them (over a third of the sources serve other parts of the libraries).
+needed=()
 compile() {
     local name="$1"; shift
-    mkdir -p "$work/$name.o"
-    local i=0 objects=() pids=()
-    for src in "${sources[@]}"; do
-        objects+=("$work/$name.o/$i.o")
-        "${cache[@]}" "$@" "${flags[@]}" -c "$src" -o "$work/$name.o/$i.o" &
+    local dir="$work/$name.o" i n=0 pids=() members=()
+    local driver=$((${#sources[@]} - 1))
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    for i in "${!sources[@]}"; do
+        if [ "${#needed[@]}" -gt 0 ] && [ -z "${needed[$i]:-}" ]; then continue; fi
+        if [ "$i" != "$driver" ]; then members+=("$dir/$i.o"); fi
+        "${cache[@]}" "$@" "${flags[@]}" -c "${sources[$i]}" -o "$dir/$i.o" &
         pids+=($!)
-        i=$((i + 1))
+        n=$((n + 1))
         # At most one compiler a core.
-        if [ $((i % jobs)) -eq 0 ]; then
+        if [ $((n % jobs)) -eq 0 ]; then
             for pid in "${pids[@]}"; do wait "$pid"; done
             pids=()
         fi
     done
     for pid in "${pids[@]}"; do wait "$pid"; done
-    "$@" "${objects[@]}" -lfmt -licuuc -o "$work/$name"
+    ar rcs "$dir/driver.a" "${members[@]}"
+    "$@" "$dir/$driver.o" "$dir/driver.a" -lfmt -licuuc -o "$work/$name" -Wl,-Map="$dir/driver.map"
+    if [ "${#needed[@]}" -eq 0 ]; then
+        needed[$driver]=1
+        for i in $(grep -oE 'driver\.a\([0-9]+\.o\)' "$dir/driver.map" | grep -oE '[0-9]+' | sort -u); do
+            needed[$i]=1
+        done
+    fi
 }
 
 # Runs one build with the switches of every run.

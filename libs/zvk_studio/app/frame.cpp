@@ -12,7 +12,7 @@
 #include "zvk_studio/app/editor.hpp"
 #include "zvk_studio/app/keys.hpp"
 #include "zvk_studio/canvas/canvas.hpp"
-#include "zvk_studio/packs/build_tab.hpp"
+#include "zvk_studio/packs/frame.hpp"
 #include "zvk_studio/panels/browser.hpp"
 #include "zvk_studio/panels/hierarchy.hpp"
 
@@ -104,10 +104,7 @@ void Editor::draw(gui::Context& context) {
                 packs.save();
             header_band();
             status_band("packs status", packs.status);
-            // The workbench as far as it is built: the build's poll, then
-            // its "Build and play" tab while a pack is open.
-            packs::poll_frame(context, packs);
-            gui::central_panel(context, {}, [&](gui::Rect) { packs::build(context, packs); });
+            packs::ui(context, packs);
             close_dialog(context);
             help(context);
             break;

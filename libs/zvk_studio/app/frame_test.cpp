@@ -221,6 +221,7 @@ TEST_F(StudioFrame, PacksCtrlSSavesADirtyPackWhateverHasTheKeyboard) {
     EXPECT_FALSE(item("Play it")) << "no pack, no build tab";
     editor->packs.open(folder);
     ASSERT_TRUE(editor->packs.pack) << editor->packs.status;
+    editor->packs.tab = zvk_studio::packs::Tab::Build;
     probe_open = true;
     harness->frame();
     EXPECT_EQ(harness->titles.back(), "ZVK Studio: Test pack");

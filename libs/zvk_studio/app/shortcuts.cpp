@@ -80,19 +80,10 @@ void Editor::look_shortcuts(gui::Context& context) {
     if (!keys || !keys->command)
         return;
     const LookKeys& k = *keys;
-    // One snapshot list's last entry becomes the look; the look goes onto
-    // the other list.
-    const auto step = [&](std::vector<zvk_render::remaster::Settings>& from,
-                          std::vector<zvk_render::remaster::Settings>& to) {
-        if (from.empty())
-            return;
-        to.push_back(std::exchange(looks.settings, std::move(from.back())));
-        from.pop_back();
-    };
     if (k.z && !k.shift)
-        step(looks.undo, looks.redo);
+        looks.undo_step();
     if ((k.z && k.shift) || k.y)
-        step(looks.redo, looks.undo);
+        looks.redo_step();
     if (k.s)
         looks.save();
 }

@@ -9,15 +9,16 @@
 #include "gui/layout.hpp"
 #include "gui/widgets.hpp"
 #include "zvk_studio/packs/build_and_play.hpp"
+#include "zvk_studio/packs/feedback.hpp"
 
 namespace zvk_studio::packs {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr gui::Rgba red{227, 108, 92, 255};
-constexpr gui::Rgba green{134, 201, 127, 255};
-constexpr gui::Rgba amber{232, 187, 92, 255};
+constexpr gui::Rgba red = problem_red;
+constexpr gui::Rgba green = all_clear_green;
+constexpr gui::Rgba amber = note_amber;
 constexpr gui::Rgba gold{212, 166, 74, 255};
 
 void heading(gui::Context& context, std::string_view text) {

@@ -17,12 +17,24 @@
 #include "testing/studio_packs.hpp"
 #include "zvk_studio/packs/build_and_play.hpp"
 #include "zvk_studio/packs/build_tab.hpp"
+#include "zvk_studio/packs/frame.hpp"
 
 namespace zvk_studio::packs {
 namespace {
 namespace fs = std::filesystem;
 
 class BuildTabRender : public gpu::testing::GpuTest {};
+
+void write_checked_png(zvk_testing::Harness& harness, const fs::path& out) {
+    auto pixels = harness.read_frame();
+    ASSERT_TRUE(pixels) << pixels.error();
+    zvk_testing::PngPicture picture{.width = harness.frame_width(), .height = harness.frame_height()};
+    picture.samples.assign(pixels->begin(), pixels->end());
+    const auto png = zvk_testing::write_png(picture);
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                               static_cast<std::streamsize>(png.size()));
+    EXPECT_EQ(std::system(fmt::format("pngcheck -q '{}'", out.string()).c_str()), 0);
+}
 
 TEST_F(BuildTabRender, TabAfterABuildRendersToAValidPng) {
     zvk_testing::PackLibrary library;
@@ -49,16 +61,25 @@ TEST_F(BuildTabRender, TabAfterABuildRendersToAValidPng) {
         harness.frame();
         ASSERT_TRUE(editor.build_result && *editor.build_result);
 
-        auto pixels = harness.read_frame();
-        ASSERT_TRUE(pixels) << pixels.error();
-        zvk_testing::PngPicture picture{.width = harness.frame_width(), .height = harness.frame_height()};
-        picture.samples.assign(pixels->begin(), pixels->end());
-        const auto png = zvk_testing::write_png(picture);
-        const fs::path out = ZVK_BUILD_TAB_PNG;
-        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                   static_cast<std::streamsize>(png.size()));
-        EXPECT_EQ(std::system(fmt::format("pngcheck -q '{}'", out.string()).c_str()), 0);
+        write_checked_png(harness, ZVK_BUILD_TAB_PNG);
     }
+}
+
+TEST_F(BuildTabRender, PacksModeWithAPackOpenRendersToAValidPng) {
+    zvk_testing::PackLibrary library;
+    const fs::path folder = zvk_testing::write_pack(library.temp.path() / "work" / "shown", {.id = "test.shown"});
+    zvk_testing::write_scenery(folder / "stadiums" / "england", {"stadium.glb"});
+    zvk_testing::write_file(folder, "movies/intro.mp4", "not a movie");
+    PackEditor editor = PackEditor::create(zvk_testing::studio_game_data(), folder);
+    ASSERT_TRUE(editor.pack) << editor.status;
+    editor.tab = Tab::Stadiums;
+    auto started = zvk_testing::Harness::start_frames([&](gui::Context& context) { ui(context, editor); }, {1400, 900},
+                                                      zvk_testing::HarnessGpu{device, queue, adapter()});
+    ASSERT_TRUE(started) << started.error();
+    auto& harness = **started;
+    harness.frame();
+    harness.frame();
+    write_checked_png(harness, ZVK_PACKS_MODE_PNG);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ namespace zvk_studio::packs {
 
 // The new-pack form while its window is open.
 struct NewPack {
+    std::string id;
     std::string name;
-    std::string folder;
-    bool open = true;
+    bool in_library = true;  // made in the library's packs folder, else in a picked one
 };
 
 // One pack of the library, as the side panel lists it.

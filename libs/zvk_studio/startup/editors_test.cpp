@@ -47,7 +47,7 @@ TEST(StudioEditors, EveryModeOpensWithoutAGpu) {
     auto& app = dynamic_cast<zvk_studio::app::EditorApp&>(h->app()).editor;
     // No GPU render state: no exact painter, no preview.
     EXPECT_FALSE(app.screens.exact);
-    EXPECT_FALSE(app.looks.has_gpu);
+    EXPECT_FALSE(app.looks.render_state);
     EXPECT_EQ(app.screens.start, "boot");
     EXPECT_EQ(app.screens.exes, std::vector<fs::path>{"/x/ZVK.exe"});
     EXPECT_EQ(app.looks.stadium, "stadium1");

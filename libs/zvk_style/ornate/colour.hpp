@@ -6,12 +6,14 @@
 
 #include "gui/context.hpp"
 #include "gui/widget_log.hpp"
+#include "zvk_style/palette.hpp"
 
 namespace zvk_style::ornate {
 
-inline constexpr gui::Rgba gold{212, 166, 74, 255};
-inline constexpr gui::Rgba dark_gold{140, 106, 42, 255};
-inline constexpr gui::Rgba pale_gold{246, 227, 176, 255};
+// The palette's golds, also under the painters' own names.
+using zvk_style::dark_gold;
+using zvk_style::gold;
+using zvk_style::pale_gold;
 inline constexpr gui::Rgba gold_85{180, 141, 63, 217};
 inline constexpr gui::Rgba white{255, 255, 255, 255};
 
