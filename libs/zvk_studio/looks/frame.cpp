@@ -209,7 +209,7 @@ void stadiums(Looks& looks, gui::Context& context) {
     std::optional<std::string> picked;
     for (const std::string& name : looks.stadiums) {
         const bool bold = has_look_file(name);
-        if (bold) ImGui::PushFont(context.font(zvk_style::heading_family, 13));
+        if (bold) ImGui::PushFont(context.font(zvk_style::heading_family(), 13));
         if (gui::selectable_label(context, name == looks.stadium, name).clicked && name != looks.stadium) picked = name;
         if (bold) ImGui::PopFont();
         if (bold && context.recorder()) context.recorder()->items.back().text_colour = gui::Rgba{255, 255, 255, 255};
