@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zvk_studio/app/editor.hpp"
+#include "zvk_studio/canvas/edits.hpp"
 #include "zvk_studio/app/swap_sides.hpp"
 
 namespace zvk_studio::app {
@@ -130,19 +131,7 @@ void Editor::nudge(float dx, float dy) {
         }
     }
     const zvk_hud::Rect box = e->local_box(parent);
-    const float lo[2] = {box[0] + dx, box[1] + dy};
-    const float hi[2] = {box[2] + dx, box[3] + dy};
-    for (int a = 0; a < 2; ++a) {
-        const float min = e->anchors.min[a] * parent[a];
-        const float max = e->anchors.max[a] * parent[a];
-        if (e->anchors.min[a] != e->anchors.max[a]) {
-            e->position[a] = lo[a] - min;
-            e->size[a] = max - hi[a];
-        } else {
-            e->size[a] = hi[a] - lo[a];
-            e->position[a] = lo[a] + e->alignment[a] * e->size[a] - min;
-        }
-    }
+    canvas::box_to_position_and_size(*e, {box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy}, parent);
 }
 
 }  // namespace zvk_studio::app

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "gui/context.hpp"
@@ -36,8 +37,18 @@ class Vfs;
 
 namespace zvk_studio::app {
 
-// What the texture browser is picking a texture for; the panels fill it in.
-struct Pick {};
+// What the texture browser is picking a texture for: an image element's
+// texture, a value's preview, or a new image (the default).
+struct Pick {
+    struct NewImage {};
+    struct ForElement {
+        zvk_hud::Path path;
+    };
+    struct ForValue {
+        std::string name;
+    };
+    std::variant<NewImage, ForElement, ForValue> target;
+};
 
 // The hierarchy panel's state of one row.
 struct HierarchyRow {

@@ -11,7 +11,10 @@
 #include "zvk_studio/app/bars.hpp"
 #include "zvk_studio/app/editor.hpp"
 #include "zvk_studio/app/keys.hpp"
+#include "zvk_studio/canvas/canvas.hpp"
 #include "zvk_studio/packs/frame.hpp"
+#include "zvk_studio/panels/browser.hpp"
+#include "zvk_studio/panels/hierarchy.hpp"
 
 namespace zvk_studio::app {
 
@@ -33,8 +36,8 @@ std::string title_of(const Editor& e) {
     return {};
 }
 
-// The panels that come with the HUD editor's canvas and panels; until they
-// are here, their places stay empty.
+// The details and values panels; until they are here, their places stay
+// empty.
 void empty(gui::Rect) {}
 
 }  // namespace
@@ -67,10 +70,12 @@ void Editor::draw(gui::Context& context) {
                 gui::horizontal_wrapped(context, [&] { toolbar(context); });
             });
             band(context, Band::Bottom, "status", bar_frame(), [&] { hud_status_bar(context); });
-            gui::left_panel(context, {"hierarchy", 280, 96, true}, empty);
+            gui::left_panel(context, {"hierarchy", 280, 96, true},
+                            [&](gui::Rect) { panels::hierarchy(*this, context); });
+            panels::browser(*this, context);
             gui::right_panel(context, {"details", 360, 96, true}, empty);
             gui::bottom_panel(context, {"values", 230, 20, true}, empty);
-            gui::central_panel(context, {}, empty);
+            gui::central_panel(context, {.margin = {0, 0}}, [&](gui::Rect) { canvas::show(*this, context); });
             if (naming)
                 name_dialog(context);
             close_dialog(context);

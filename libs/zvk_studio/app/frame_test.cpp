@@ -79,8 +79,9 @@ protected:
         ASSERT_TRUE(harness->click(menu)) << menu;
         harness->frame();
     }
+    // A click on the status bar, where it selects nothing (the canvas would).
     void close_menus() {
-        harness->input.pointer = gui::Vec2{800, 500};
+        harness->input.pointer = gui::Vec2{800, 954};
         harness->input.buttons[0] = true;
         harness->frame();
         harness->input.buttons[0] = false;

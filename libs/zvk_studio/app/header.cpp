@@ -14,6 +14,7 @@
 #include "gui/widgets.hpp"
 #include "zvk_studio/app/bars.hpp"
 #include "zvk_studio/app/editor.hpp"
+#include "zvk_studio/panels/screen_sizes.hpp"
 #include "zvk_style/logo.hpp"
 #include "zvk_style/tab.hpp"
 #include "zvk_style/theme.hpp"
@@ -35,29 +36,11 @@ constexpr std::array<Tab, 4> tabs{{
     {Mode::Packs, "Resource packs", "Make or change a pack: its contents, models, shaders; build and play it"},
 }};
 
-struct Preset {
-    const char* label;
-    std::array<std::uint32_t, 2> size;
-};
-
-constexpr std::array<Preset, 11> presets{{
-    {"640 x 480 (4:3, the original's)", {640, 480}},
-    {"1024 x 768 (4:3)", {1024, 768}},
-    {"1280 x 720 (16:9)", {1280, 720}},
-    {"1600 x 900 (16:9)", {1600, 900}},
-    {"1920 x 1080 (16:9)", {1920, 1080}},
-    {"2560 x 1440 (16:9)", {2560, 1440}},
-    {"3840 x 2160 (16:9)", {3840, 2160}},
-    {"1280 x 800 (16:10)", {1280, 800}},
-    {"1920 x 1200 (16:10)", {1920, 1200}},
-    {"2560 x 1080 (21:9)", {2560, 1080}},
-    {"3440 x 1440 (21:9)", {3440, 1440}},
-}};
 
 constexpr gui::Rgba recording{227, 108, 92, 255};
 
 std::string screen_text(const std::array<std::uint32_t, 2>& screen) {
-    for (const Preset& p : presets)
+    for (const auto& p : panels::screen_presets)
         if (p.size == screen)
             return p.label;
     return fmt::format("{} x {}", screen[0], screen[1]);
@@ -135,14 +118,7 @@ void Editor::header(gui::Context& context) {
 
 void Editor::toolbar(gui::Context& context) {
     gui::label(context, "Screen");
-    gui::combo(context, "##screen", 210, screen_text(screen), [&] {
-        for (const Preset& p : presets) {
-            if (gui::selectable_label(context, p.size == screen, p.label).clicked) {
-                screen = p.size;
-                view.fit();
-            }
-        }
-    });
+    gui::combo(context, "##screen", 210, screen_text(screen), [&] { panels::screen_sizes(*this, context); });
     side_field(context, "##width", screen[0], " w");
     side_field(context, "##height", screen[1], " h");
     if (gui::button(context, "Swap", {.hover_text = "Portrait or landscape"}).clicked) {

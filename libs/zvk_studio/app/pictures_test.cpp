@@ -109,7 +109,7 @@ TEST_F(Pictures, ValueUpkeepFillsDefaultsTeamColoursAndSweeps) {
               zvk_hud::Hint{zvk_hud::Hint::TeamColour{"team.right"}}),
     };
     e.values = {};  // the stock scene's values went with its parameters
-    e.textures.colours["red"] = {0.5f, 0.25f, 0};
+    e.textures.colours["red"] = std::array<float, 3>{0.5f, 0.25f, 0};
     EXPECT_FALSE(e.derive_values(0));
     EXPECT_EQ(e.values.number("score"), 5);
     EXPECT_TRUE(*e.values.get("colour.left") == (Value{Value::Colour{{0.5f, 0.25f, 0, 1}}}));
