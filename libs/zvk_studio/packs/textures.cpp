@@ -177,7 +177,7 @@ void textures(gui::Context& context, PackEditor& editor) {
     const fs::path folder = editor.pack->dir;
     gui::horizontal(context, [&] {
         gui::label(context, "Find");
-        gui::text_field(context, "Find", editor.texture_filter, {.width = 200});
+        gui::text_field(context, "##Find", editor.texture_filter, {.width = 200});
         gui::check_box(context, editor.textures_flag, "Only the pack's");
         gui::label(context, fmt::format("{} in the pack", editor.pack_textures.size()));
     });

@@ -102,7 +102,7 @@ void left_column(gui::Context& context, PackEditor& editor, const fs::path& pack
     bool make = false;
     gui::horizontal(context, [&] {
         gui::label(context, "New file");
-        gui::text_field(context, "New file", view.new_name, {.width = 220, .hint = "match.cli or teams/Carrow/aim.cli"});
+        gui::text_field(context, "##New file", view.new_name, {.width = 220, .hint = "match.cli or teams/Carrow/aim.cli"});
         make = gui::button(context, "Make it", {.enabled = can_make(view, new_script_name(view.new_name))}).clicked;
     });
     if (make) make_script(editor, pack_folder);
@@ -113,7 +113,7 @@ void left_column(gui::Context& context, PackEditor& editor, const fs::path& pack
     }
     const std::string shown = shown_path(*view.script.file, pack_folder);
     gui::label(context, shown, {.style = gui::LabelStyle::Strong});
-    gui::text_area(context, shown, view.script.text, 18, available_width(context));
+    gui::text_area(context, "##" + shown, view.script.text, 18, available_width(context));
 
     zvk_sim::console::Console console;
     const std::vector<zvk_sim::console::Error> errors = console.run_script(
@@ -134,7 +134,7 @@ void left_column(gui::Context& context, PackEditor& editor, const fs::path& pack
 void right_column(gui::Context& context, TuningView& view) {
     gui::horizontal(context, [&] {
         gui::label(context, "Find a setting");
-        gui::text_field(context, "Find a setting", view.filter, {.width = 200});
+        gui::text_field(context, "##Find a setting", view.filter, {.width = 200});
     });
     const std::vector<std::size_t> entries = registry_entries(view.filter);
     gui::label(context, fmt::format("{} entries; click one to add its line", entries.size()),
