@@ -60,7 +60,7 @@ void load_pack_picture(gui::Context& context, PackEditor& editor, const std::str
     editor.pack_picture = Shown{std::move(*texture), loaded->width, loaded->height, *png, now};
 }
 
-void picture(gui::Context& context, const std::optional<Shown>& shown, const char* caption) {
+void texture_picture(gui::Context& context, const std::optional<Shown>& shown, const char* caption) {
     vertical_group(context, [&] {
         if (!shown) {
             gui::label(context, fmt::format("{}: none", caption));
@@ -73,6 +73,7 @@ void picture(gui::Context& context, const std::optional<Shown>& shown, const cha
 
 std::string export_texture(PackEditor& editor, const fs::path& folder, const std::string& name) {
     const fs::path destination = zvk_packs::authoring::texture_png(folder, name);
+    if (!editor.vfs) return fmt::format("{}: no game data", name);
     auto loaded = zvk_assets::texture::load(*editor.vfs, name);
     if (!loaded) return loaded.error().text();
     if (loaded->levels.empty()) return fmt::format("{}: no picture", name);
@@ -109,8 +110,8 @@ TextureAction selected_texture_body(gui::Context& context, PackEditor& editor, c
     load_pack_picture(context, editor, name);
     gui::label(context, name, {.style = gui::LabelStyle::Strong});
     gui::horizontal(context, [&] {
-        picture(context, editor.game_picture, "The game's");
-        picture(context, editor.pack_picture, "The pack's");
+        texture_picture(context, editor.game_picture, "The game's");
+        texture_picture(context, editor.pack_picture, "The pack's");
     });
     if (editor.game_picture && editor.pack_picture &&
         proportions_differ(editor.game_picture->width, editor.game_picture->height, editor.pack_picture->width,

@@ -27,9 +27,9 @@ using zvk_sim::console::Ty;
 
 namespace {
 
-constexpr std::string_view first_line = "# Tuning: one console entry a line\n";
+constexpr std::string_view new_script_line = "# Tuning: one console entry a line\n";
 
-bool is_cli(const fs::path& path) { return zvk_core::ascii_lower(path.extension().string()) == ".cli"; }
+bool is_cli_script(const fs::path& path) { return zvk_core::ascii_lower(path.extension().string()) == ".cli"; }
 
 std::vector<fs::path> cli_files_in(const fs::path& folder) {
     std::vector<fs::path> out;
@@ -37,13 +37,13 @@ std::vector<fs::path> cli_files_in(const fs::path& folder) {
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code type_ec;
-        if (is_cli(it->path()) && it->is_regular_file(type_ec)) out.push_back(it->path());
+        if (is_cli_script(it->path()) && it->is_regular_file(type_ec)) out.push_back(it->path());
     }
     std::sort(out.begin(), out.end());
     return out;
 }
 
-std::string_view type_name(Ty ty) {
+std::string_view tuning_type_name(Ty ty) {
     switch (ty) {
     case Ty::Int: return "int";
     case Ty::Float: return "float";
@@ -55,9 +55,9 @@ std::string_view type_name(Ty ty) {
     return "word";
 }
 
-bool has_default(const Def& def) { return !def.types.empty() && !def.logged; }
+bool shows_default(const Def& def) { return !def.types.empty() && !def.logged; }
 
-std::string shown_path(const fs::path& file, const fs::path& pack_folder) {
+std::string script_label(const fs::path& file, const fs::path& pack_folder) {
     const fs::path relative = file.lexically_relative(pack_folder);
     if (relative.empty() || *relative.begin() == "..") return file.generic_string();
     return relative.generic_string();
@@ -81,20 +81,20 @@ void make_script(PackEditor& editor, const fs::path& pack_folder) {
     if (!fs::exists(file, ec)) {
         fs::path temp = file;
         temp += ".part";
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(first_line.data());
-        (void)zvk_core::write_atomic(file, temp, {bytes, first_line.size()});
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(new_script_line.data());
+        (void)zvk_core::write_atomic(file, temp, {bytes, new_script_line.size()});
     }
     open_script(view, file);
     view.new_name.clear();
     editor.refresh();
 }
 
-void left_column(gui::Context& context, PackEditor& editor, const fs::path& pack_folder) {
+void scripts_column(gui::Context& context, PackEditor& editor, const fs::path& pack_folder) {
     TuningView& view = editor.tuning;
     std::optional<fs::path> clicked;
     gui::horizontal_wrapped(context, [&] {
         for (const fs::path& file : scripts(pack_folder))
-            if (gui::selectable_label(context, view.script.file == file, shown_path(file, pack_folder)).clicked)
+            if (gui::selectable_label(context, view.script.file == file, script_label(file, pack_folder)).clicked)
                 clicked = file;
     });
     if (clicked && !view.script.changed()) open_script(view, *clicked);
@@ -111,7 +111,7 @@ void left_column(gui::Context& context, PackEditor& editor, const fs::path& pack
         gui::label(context, "Open a script above, or make one.");
         return;
     }
-    const std::string shown = shown_path(*view.script.file, pack_folder);
+    const std::string shown = script_label(*view.script.file, pack_folder);
     gui::label(context, shown, {.style = gui::LabelStyle::Strong});
     gui::text_area(context, "##" + shown, view.script.text, 18, available_width(context));
 
@@ -131,7 +131,7 @@ void left_column(gui::Context& context, PackEditor& editor, const fs::path& pack
     });
 }
 
-void right_column(gui::Context& context, TuningView& view) {
+void registry_column(gui::Context& context, TuningView& view) {
     gui::horizontal(context, [&] {
         gui::label(context, "Find a setting");
         gui::text_field(context, "##Find a setting", view.filter, {.width = 200});
@@ -207,17 +207,17 @@ std::string entry_text(const Def& def) {
     std::string types;
     for (const Ty ty : def.types) {
         if (!types.empty()) types += ", ";
-        types += type_name(ty);
+        types += tuning_type_name(ty);
     }
     if (def.types.empty()) types = def.logged ? "command" : "variable";
     const char* team = def.scope == Scope::Team ? ", a team's" : "";
-    const std::string value = has_default(def) ? " = " + zvk_core::display(def.defaults[0]) : std::string();
+    const std::string value = shows_default(def) ? " = " + zvk_core::display(def.defaults[0]) : std::string();
     return fmt::format("{} ({}{}{})", def.name, types, team, value);
 }
 
 void add_line(std::string& text, const Def& def) {
     if (!text.empty() && text.back() != '\n') text += '\n';
-    const std::string value = has_default(def) ? zvk_core::display(def.defaults[0]) : std::string();
+    const std::string value = shows_default(def) ? zvk_core::display(def.defaults[0]) : std::string();
     text += fmt::format("{} {}\n", def.name, value);
 }
 
@@ -235,8 +235,8 @@ void tuning(gui::Context& context, PackEditor& editor) {
                   "after the game's own scripts for every match; tuning/teams/<team folder>/*.cli run into that team's "
                   "slot.");
     two_columns(
-        context, "tuning columns", [&] { left_column(context, editor, pack_folder); },
-        [&] { right_column(context, editor.tuning); });
+        context, "tuning columns", [&] { scripts_column(context, editor, pack_folder); },
+        [&] { registry_column(context, editor.tuning); });
 }
 
 }  // namespace zvk_studio::packs::tuning

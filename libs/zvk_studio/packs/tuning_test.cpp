@@ -24,7 +24,7 @@ const std::string gameplay_only =
     "left) and save, then come back.";
 
 // The first entry of the table that `wanted` accepts.
-const Def& first_entry(const std::function<bool(const Def&)>& wanted) {
+const Def& first_table_entry(const std::function<bool(const Def&)>& wanted) {
     const auto table = zvk_sim::console::table();
     const auto found = std::find_if(table.begin(), table.end(), wanted);
     EXPECT_NE(found, table.end());
@@ -137,14 +137,14 @@ TEST_F(TuningTab, TheRegistryOffersEveryEntryButIgnoredOnesAndAClickAddsItsLine)
     ASSERT_LT(offered, static_cast<std::ptrdiff_t>(table.size()));
     EXPECT_EQ(registry_entries("").size(), static_cast<std::size_t>(offered));
 
-    const Def& variable = first_entry([](const Def& d) {
+    const Def& variable = first_table_entry([](const Def& d) {
         return !d.types.empty() && !d.logged && d.scope == Scope::Team && d.defaults[0] != 0;
     });
-    const Def& command = first_entry([](const Def& d) { return d.types.empty() && d.logged && d.scope != Scope::Ignored; });
+    const Def& command = first_table_entry([](const Def& d) { return d.types.empty() && d.logged && d.scope != Scope::Ignored; });
     const std::string value = zvk_core::display(variable.defaults[0]);
     EXPECT_NE(entry_text(variable).find(fmt::format(", a team's = {})", value)), std::string::npos) << entry_text(variable);
     EXPECT_EQ(entry_text(command), fmt::format("{} (command)", command.name));
-    EXPECT_EQ(entry_text(first_entry([](const Def& d) { return d.name == "Lights.Enable"; })),
+    EXPECT_EQ(entry_text(first_table_entry([](const Def& d) { return d.name == "Lights.Enable"; })),
               "Lights.Enable (bool)");
 
     open();
