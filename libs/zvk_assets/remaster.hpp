@@ -70,6 +70,13 @@ Result<texture::Texture> load_png(const std::filesystem::path& path);
 // when they use them: a BC7 cache hit needs none.
 Result<texture::Texture> load_png_level0(const std::filesystem::path& path);
 
+// Writes width x height RGBA pixels (rows top first) as an 8-bit RGBA PNG
+// at `path`, making its missing folders. The file is written under a
+// temporary name beside it and renamed into place, so a cut-short write
+// never leaves half a picture where a reader looks. Errors: "{path}: {reason}".
+zvk_core::Result<void, std::string> save_png(const std::filesystem::path& path, std::uint32_t width,
+                                             std::uint32_t height, std::span<const std::uint8_t> pixels);
+
 // Level 0 and every half-size level below it down to 1 x 1. Each smaller
 // pixel averages four larger ones weighted by alpha, so fully transparent
 // pixels lend no colour.

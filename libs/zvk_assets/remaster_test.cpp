@@ -479,5 +479,34 @@ TEST(MipChain, SizesHalveDownToOnePixel) {
     for (const auto& l : levels) EXPECT_EQ(l, std::vector<std::uint8_t>(l.size(), 77));
 }
 
+TEST(SavePng, WritesDeepFoldersAndReplacesAnOldFileWithAPictureThatReadsBack) {
+    TempDir dir;
+    const fs::path path = dir.path() / "a" / "b" / "c" / "pic.png";
+    const std::vector<std::uint8_t> first(2 * 3 * 4, 200);
+    ASSERT_TRUE(save_png(path, 2, 3, first));
+    const std::vector<std::uint8_t> one{10, 20, 30, 40};
+    ASSERT_TRUE(save_png(path, 1, 1, one));
+    auto read = load_png_level0(path);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->width, 1u);
+    EXPECT_EQ(read->height, 1u);
+    EXPECT_EQ(read->levels.at(0), one);
+    EXPECT_FALSE(fs::exists(dir.path() / "a" / "b" / "c" / "pic.png.part"));
+}
+
+TEST(SavePng, NamesThePathInEveryError) {
+    TempDir dir;
+    const fs::path path = dir.path() / "short.png";
+    auto short_pixels = save_png(path, 2, 2, std::vector<std::uint8_t>(15, 0));
+    ASSERT_FALSE(short_pixels);
+    EXPECT_EQ(short_pixels.error().rfind(path.string() + ": ", 0), 0u) << short_pixels.error();
+    EXPECT_FALSE(fs::exists(path));
+
+    const fs::path blocked = dir.write("file", "x") / "under" / "pic.png";
+    auto no_folder = save_png(blocked, 1, 1, std::vector<std::uint8_t>(4, 0));
+    ASSERT_FALSE(no_folder);
+    EXPECT_EQ(no_folder.error().rfind(blocked.string() + ": ", 0), 0u) << no_folder.error();
+}
+
 }  // namespace
 }  // namespace zvk_assets::remaster

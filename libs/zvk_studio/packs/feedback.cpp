@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "gui/context.hpp"
+#include "gui/layout.hpp"
 
 namespace zvk_studio::packs {
 
@@ -63,6 +64,27 @@ void scroll_area(gui::Context& context, const std::string& id, const std::functi
     ImGui::BeginChild(id.c_str(), ImVec2(0, 0), false);
     if (body) body();
     ImGui::EndChild();
+}
+
+void vertical_group(gui::Context& context, const std::function<void()>& body) {
+    gui::before_item(context, 0);
+    ImGui::BeginGroup();
+    // The group's own items stack; the row resumes after it.
+    std::vector<gui::Context::Row> rows;
+    rows.swap(context.rows());
+    if (body) body();
+    rows.swap(context.rows());
+    ImGui::EndGroup();
+}
+
+void two_columns(gui::Context& context, const std::string& id, const std::function<void()>& left,
+                 const std::function<void()>& right) {
+    (void)context;
+    ImGui::Columns(2, id.c_str(), false);
+    if (left) left();
+    ImGui::NextColumn();
+    if (right) right();
+    ImGui::Columns(1);
 }
 
 void empty_hint(gui::Context& context, const gui::Response& response, std::string_view text, const std::string& hint) {

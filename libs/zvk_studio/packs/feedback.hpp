@@ -49,6 +49,13 @@ void next_width(gui::Context& context, float points);
 // A vertical scroll area that takes the rest of the region.
 void scroll_area(gui::Context& context, const std::string& id, const std::function<void()>& body);
 
+// One item of the current row holding `body` laid out top to bottom.
+void vertical_group(gui::Context& context, const std::function<void()>& body);
+
+// Two columns of equal width side by side, `left` then `right`.
+void two_columns(gui::Context& context, const std::string& id, const std::function<void()>& left,
+                 const std::function<void()>& right);
+
 // A weak `hint` drawn inside the field of `response` while `text` is empty.
 void empty_hint(gui::Context& context, const gui::Response& response, std::string_view text, const std::string& hint);
 

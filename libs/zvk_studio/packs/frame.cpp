@@ -17,6 +17,8 @@
 #include "zvk_studio/packs/new_pack.hpp"
 #include "zvk_studio/packs/side.hpp"
 #include "zvk_studio/packs/stadiums.hpp"
+#include "zvk_studio/packs/textures.hpp"
+#include "zvk_studio/packs/tuning.hpp"
 #include "zvk_style/tab.hpp"
 #include "zvk_style/theme.hpp"
 
@@ -78,10 +80,10 @@ void ui_inner(gui::Context& context, PackEditor& editor) {
     case Tab::Movies: movies(context, editor, folder); break;
     case Tab::Stadiums: stadiums(context, editor, folder); break;
     case Tab::Build: build(context, editor); break;
-    case Tab::Textures:
+    case Tab::Textures: textures(context, editor); break;
+    case Tab::Tuning: tuning::tuning(context, editor); break;
     case Tab::Models:
-    case Tab::Shaders:
-    case Tab::Tuning: not_yet(context); break;
+    case Tab::Shaders: not_yet(context); break;
     }
 }
 

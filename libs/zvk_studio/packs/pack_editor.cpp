@@ -92,6 +92,7 @@ void PackEditor::open(const fs::path& folder) {
     build_folder = parent ? parent->string() : std::string();
     status = fmt::format("Opened {}.", opened->dir.string());
     pack = std::move(*opened);
+    pack_picture.reset();
     build_result.reset();
     refresh();
 }

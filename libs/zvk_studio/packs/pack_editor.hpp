@@ -20,6 +20,7 @@
 #include "zvk_packs/manifest.hpp"
 #include "zvk_packs/pack.hpp"
 #include "zvk_studio/packs/build_slot.hpp"
+#include "zvk_studio/packs/shown.hpp"
 #include "zvk_studio/packs/views.hpp"
 
 namespace zvk_assets::vfs {
@@ -66,6 +67,8 @@ struct PackEditor {
     std::string texture_filter;
     std::optional<std::string> selected_texture;
     std::map<std::string, std::filesystem::path> pack_textures;
+    std::optional<Shown> game_picture;  // of the selected texture
+    std::optional<Shown> pack_picture;  // its replacement; dropped on every open
     std::vector<std::string> game_movies;
     std::vector<std::string> game_stadiums;
     std::string build_folder;

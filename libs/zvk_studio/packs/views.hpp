@@ -22,9 +22,12 @@ struct EditedFile {
 };
 
 namespace tuning {
-// The tuning tab: the script being edited.
+// The tuning tab: the script being edited, the registry's filter and the
+// name typed for a new script.
 struct TuningView {
     EditedFile script;
+    std::string filter;
+    std::string new_name;
     std::string save() { return script.save(); }
 };
 }  // namespace tuning
