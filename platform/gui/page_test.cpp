@@ -14,6 +14,7 @@
 #include "gui/numbers.hpp"
 #include "gui/painter.hpp"
 #include "gui/panels.hpp"
+#include "gui/progress.hpp"
 #include "gui/widgets.hpp"
 #include "testing/gui_harness.hpp"
 #include "testing/png_writer.hpp"
@@ -54,6 +55,7 @@ struct PageApp : gui::App {
                 gui::tree(c, "layer 1", true, [&] { gui::label(c, "Layer 1"); }, [&] { gui::selectable_label(c, true, "Object"); });
             });
             gui::scroll_rows(c, {"rows", 120}, 50, 18, [&](std::size_t i) { gui::label(c, "row " + std::to_string(i), {gui::LabelStyle::Weak}); });
+            gui::progress_bar(c, 0.4f, "Importing", {212, 166, 74, 255});
         });
         gui::central_panel(c, {}, [&](Rect inner) {
             gui::grid(c, {"fields", 2, {8, 4}, true}, [&] {

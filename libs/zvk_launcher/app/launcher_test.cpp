@@ -52,7 +52,7 @@ protected:
     std::vector<gui::Item> tab_items() const {
         std::vector<gui::Item> out;
         for (const auto& i : harness->recorder.items) {
-            if (i.id.rfind("tab ", 0) == 0) out.push_back(i);
+            if (i.id.rfind("tab ", 0) == 0 && i.kind != gui::ItemKind::Area) out.push_back(i);
         }
         return out;
     }
