@@ -1,6 +1,7 @@
 // The canvas in the studio's frame, driven by a pointer through the
 // harness, and its picking over evaluated frames.
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "testing/hud_studio.hpp"
@@ -185,11 +186,13 @@ TEST_F(Canvas, ADragIsOneUndoStepAndALockedSelectionMovesWhatIsBelow) {
     editor->selection = Path{1};
     harness->frame();
     const std::size_t steps = editor->undo_list.size();
-    const auto d = drag(at(130, 130), {zoom * 20, 0});
+    // The pointer moves in whole points, as the window's does.
+    const float by = std::round(zoom * 20);
+    const auto d = drag(at(130, 130), {by, 0});
     ASSERT_TRUE(d);
     EXPECT_EQ(d->path, (Path{0}));
     EXPECT_EQ(editor->undo_list.size(), steps + 1);
-    EXPECT_NEAR(editor->scene.elements[0].position[0], 140, 0.01f);
+    EXPECT_NEAR(editor->scene.elements[0].position[0], 120 + by / zoom, 0.01f);
     EXPECT_EQ(editor->scene.elements[1].position, (zvk_hud::Vec2{100, 100}));
     // No handles on a locked selection.
     editor->selection = Path{1};
