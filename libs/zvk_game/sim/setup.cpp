@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "zvk_core/files.hpp"
+#include "zvk_core/text.hpp"
 #include "zvk_core/parse_float.hpp"
 #include "zvk_formats/formotion.hpp"
 #include "zvk_formats/heightmap.hpp"
@@ -44,13 +45,6 @@ void run_pack_script(Console& console, const std::filesystem::path& path) {
     auto bytes = zvk_core::read_file(path);
     if (!bytes) return say(fmt::format("{}: {}", name, bytes.error().text()));
     run_text(console, name, *bytes);
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 // A NaN floor would spread to every position, so such a file counts as
@@ -118,9 +112,9 @@ zvk_core::Result<Built, std::string> new_match(const Vfs& vfs, const std::array<
         if (vfs.exists(name)) run_data_script(console, vfs, name);
 
     std::vector<std::string> splines;
-    const std::string gfx_lower = lower(gfx);
+    const std::string gfx_lower = zvk_core::ascii_lower(gfx);
     for (const std::string& name : vfs.with_extension("qsp"))
-        if (lower(name).starts_with(gfx_lower)) splines.push_back(name);
+        if (zvk_core::ascii_lower(name).starts_with(gfx_lower)) splines.push_back(name);
     std::sort(splines.begin(), splines.end());
 
     const std::string challenge = fmt::format("match/{}/Challenge.cli", folder);
@@ -162,7 +156,7 @@ zvk_core::Result<Built, std::string> new_match(const Vfs& vfs, const std::array<
     if (!shared) shared = database(vfs, "match/skyhp/formotionDB.txt");
     if (!shared) {
         say(fmt::format("{} not found: off-ball chasers use the placeholder movement", own));
-    } else if (lower(folder) == "skyhp") {
+    } else if (zvk_core::ascii_lower(folder) == "skyhp") {
         std::array<std::optional<zvk_formats::formotion::Database>, 2> dbs;
         for (std::size_t t = 0; t < 2; ++t)
             dbs[t] = database(vfs, fmt::format("{}/formotionDB.txt", script_folder(teams[t])));

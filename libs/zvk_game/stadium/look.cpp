@@ -12,17 +12,6 @@
 #include "zvk_render/material.hpp"
 
 namespace zvk_game::stadium {
-namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
-
 std::optional<std::string> group_file(const zvk_assets::vfs::Vfs& vfs, std::span<const std::string> folders,
                                       std::string_view file) {
     for (const std::string& folder : folders) {
@@ -33,7 +22,7 @@ std::optional<std::string> group_file(const zvk_assets::vfs::Vfs& vfs, std::span
 }
 
 bool is_reflection(std::string_view texture) {
-    const std::string name = lower(texture);
+    const std::string name = zvk_core::ascii_lower(texture);
     if (name.ends_with("_ref")) return true;
     for (const char* word : {"reflection", "water", "lake", "pond", "moat"})
         if (name.find(word) != std::string::npos) return true;

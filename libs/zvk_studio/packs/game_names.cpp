@@ -4,16 +4,10 @@
 #include <string_view>
 
 #include "zvk_assets/vfs.hpp"
+#include "zvk_core/text.hpp"
 
 namespace zvk_studio::packs {
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool ends_with(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -28,7 +22,7 @@ bool plain_name(std::string_view name) {
 std::vector<std::string> sorted_ignoring_case(std::vector<std::string> names) {
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
-    for (auto& name : names) keyed.emplace_back(lower(name), std::move(name));
+    for (auto& name : names) keyed.emplace_back(zvk_core::ascii_lower(name), std::move(name));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
     const std::string* last = nullptr;
@@ -57,7 +51,7 @@ std::vector<std::string> split(std::string_view text) {
 std::vector<std::string> game_textures(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     for (const auto& path : paths) {
-        const std::string key = lower(path);
+        const std::string key = zvk_core::ascii_lower(path);
         if (key.size() > 3 && ends_with(key, ".fsh")) names.push_back(path);
     }
     return sorted_ignoring_case(std::move(names));
@@ -66,7 +60,7 @@ std::vector<std::string> game_textures(const std::vector<std::string>& paths) {
 std::vector<std::string> game_movies(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     for (const auto& path : paths) {
-        if (!ends_with(lower(path), ".tgq")) continue;
+        if (!ends_with(zvk_core::ascii_lower(path), ".tgq")) continue;
         std::string_view name = path;
         if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
         if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
@@ -79,8 +73,8 @@ std::vector<std::string> game_stadiums(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     for (const auto& path : paths) {
         const auto parts = split(path);
-        if (parts.size() != 4 || lower(parts[0]) != "stadium" || lower(parts[2]) != "gfx" ||
-            lower(parts[3]) != "stadium.fpm")
+        if (parts.size() != 4 || zvk_core::ascii_lower(parts[0]) != "stadium" || zvk_core::ascii_lower(parts[2]) != "gfx" ||
+            zvk_core::ascii_lower(parts[3]) != "stadium.fpm")
             continue;
         if (plain_name(parts[1])) names.push_back(parts[1]);
     }
@@ -94,7 +88,7 @@ namespace models {
 std::vector<std::string> game_models(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     for (const auto& path : paths)
-        if (ends_with(lower(path), ".fpm")) names.push_back(path);
+        if (ends_with(zvk_core::ascii_lower(path), ".fpm")) names.push_back(path);
     return sorted_ignoring_case(std::move(names));
 }
 
